@@ -1,0 +1,256 @@
+#include "GatedPowerSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+// A treap keyed by the power; equal powers share one node with a repeat count, so a
+// steady signal holds a handful of nodes however long it runs.
+struct GatedPowerSet::Node {
+    float key = 0.0f;
+    uint32_t priority = 0;
+    int32_t left = -1;
+    int32_t right = -1;
+    int32_t repeats = 0;
+    int64_t subtreeCount = 0;
+    double subtreeSum = 0.0;  // recomputed from the children, never accumulated
+};
+
+GatedPowerSet::GatedPowerSet() = default;
+GatedPowerSet::~GatedPowerSet() = default;
+
+GatedPowerSet::Node& GatedPowerSet::At(int32_t index) {
+    return pages_[static_cast<size_t>(index) >> kPageBits][index & (kPageSize - 1)];
+}
+
+const GatedPowerSet::Node& GatedPowerSet::At(int32_t index) const {
+    return pages_[static_cast<size_t>(index) >> kPageBits][index & (kPageSize - 1)];
+}
+
+int32_t GatedPowerSet::NewNode(float key) {
+    int32_t index;
+    if (freeList_ >= 0) {
+        index = freeList_;
+        freeList_ = At(index).left;
+    } else {
+        if (nextUnused_ == static_cast<int32_t>(pages_.size()) * kPageSize)
+            pages_.push_back(std::make_unique<Node[]>(kPageSize));
+        index = nextUnused_++;
+    }
+    // xorshift32: a fixed seed keeps the tree shape (and so the rounding of the sums)
+    // reproducible from run to run.
+    randomState_ ^= randomState_ << 13;
+    randomState_ ^= randomState_ >> 17;
+    randomState_ ^= randomState_ << 5;
+    Node& node = At(index);
+    node.key = key;
+    node.priority = randomState_;
+    node.left = node.right = -1;
+    node.repeats = 1;
+    node.subtreeCount = 1;
+    node.subtreeSum = key;
+    return index;
+}
+
+void GatedPowerSet::FreeNode(int32_t index) {
+    At(index).left = freeList_;
+    freeList_ = index;
+}
+
+void GatedPowerSet::Update(int32_t index) {
+    Node& node = At(index);
+    int64_t count = node.repeats;
+    double sum = static_cast<double>(node.key) * node.repeats;
+    if (node.left >= 0) {
+        count += At(node.left).subtreeCount;
+        sum += At(node.left).subtreeSum;
+    }
+    if (node.right >= 0) {
+        count += At(node.right).subtreeCount;
+        sum += At(node.right).subtreeSum;
+    }
+    node.subtreeCount = count;
+    node.subtreeSum = sum;
+}
+
+int32_t GatedPowerSet::RotateRight(int32_t index) {
+    const int32_t pivot = At(index).left;
+    At(index).left = At(pivot).right;
+    At(pivot).right = index;
+    Update(index);
+    Update(pivot);
+    return pivot;
+}
+
+int32_t GatedPowerSet::RotateLeft(int32_t index) {
+    const int32_t pivot = At(index).right;
+    At(index).right = At(pivot).left;
+    At(pivot).left = index;
+    Update(index);
+    Update(pivot);
+    return pivot;
+}
+
+int32_t GatedPowerSet::InsertAt(int32_t index, float key) {
+    if (index < 0) return NewNode(key);
+    Node& node = At(index);
+    if (key == node.key) {
+        ++node.repeats;
+        Update(index);
+        return index;
+    }
+    if (key < node.key) {
+        const int32_t child = InsertAt(node.left, key);
+        At(index).left = child;
+        if (At(child).priority > At(index).priority) return RotateRight(index);
+    } else {
+        const int32_t child = InsertAt(node.right, key);
+        At(index).right = child;
+        if (At(child).priority > At(index).priority) return RotateLeft(index);
+    }
+    Update(index);
+    return index;
+}
+
+int32_t GatedPowerSet::Merge(int32_t left, int32_t right) {
+    if (left < 0) return right;
+    if (right < 0) return left;
+    if (At(left).priority > At(right).priority) {
+        At(left).right = Merge(At(left).right, right);
+        Update(left);
+        return left;
+    }
+    At(right).left = Merge(left, At(right).left);
+    Update(right);
+    return right;
+}
+
+int32_t GatedPowerSet::RemoveAt(int32_t index, float key, bool& removed) {
+    if (index < 0) return -1;
+    Node& node = At(index);
+    if (key == node.key) {
+        removed = true;
+        if (node.repeats > 1) {
+            --node.repeats;
+            Update(index);
+            return index;
+        }
+        const int32_t merged = Merge(node.left, node.right);
+        FreeNode(index);
+        return merged;
+    }
+    if (key < node.key)
+        At(index).left = RemoveAt(node.left, key, removed);
+    else
+        At(index).right = RemoveAt(node.right, key, removed);
+    if (removed) Update(index);
+    return index;
+}
+
+void GatedPowerSet::Insert(float power) {
+    root_ = InsertAt(root_, power);
+}
+
+bool GatedPowerSet::Remove(float power) {
+    bool removed = false;
+    root_ = RemoveAt(root_, power, removed);
+    return removed;
+}
+
+void GatedPowerSet::Clear() {
+    root_ = -1;
+    freeList_ = -1;
+    nextUnused_ = 0;
+}
+
+int64_t GatedPowerSet::Count() const {
+    return root_ < 0 ? 0 : At(root_).subtreeCount;
+}
+
+GatedPowerSet::Tally GatedPowerSet::All() const {
+    if (root_ < 0) return {};
+    return {At(root_).subtreeCount, At(root_).subtreeSum};
+}
+
+GatedPowerSet::Tally GatedPowerSet::Above(float threshold) const {
+    Tally tally;
+    int32_t index = root_;
+    while (index >= 0) {
+        const Node& node = At(index);
+        if (node.key > threshold) {
+            tally.count += node.repeats;
+            tally.sum += static_cast<double>(node.key) * node.repeats;
+            if (node.right >= 0) {
+                tally.count += At(node.right).subtreeCount;
+                tally.sum += At(node.right).subtreeSum;
+            }
+            index = node.left;
+        } else {
+            index = node.right;
+        }
+    }
+    return tally;
+}
+
+int64_t GatedPowerSet::CountBelow(float value) const {
+    int64_t below = 0;
+    int32_t index = root_;
+    while (index >= 0) {
+        const Node& node = At(index);
+        if (node.key < value) {
+            below += node.repeats;
+            if (node.left >= 0) below += At(node.left).subtreeCount;
+            index = node.right;
+        } else {
+            index = node.left;
+        }
+    }
+    return below;
+}
+
+float GatedPowerSet::ElementAt(int64_t rank) const {
+    if (rank < 0 || rank >= Count()) return 0.0f;
+    int32_t index = root_;
+    while (index >= 0) {
+        const Node& node = At(index);
+        const int64_t leftCount = node.left >= 0 ? At(node.left).subtreeCount : 0;
+        if (rank < leftCount) {
+            index = node.left;
+        } else if (rank < leftCount + node.repeats) {
+            return node.key;
+        } else {
+            rank -= leftCount + node.repeats;
+            index = node.right;
+        }
+    }
+    return 0.0f;
+}
+
+double GatedPowerSet::RelativeGatedMean(double relativeFactor) const {
+    const Tally all = All();
+    if (all.count == 0) return 0.0;
+    const float relative = static_cast<float>(all.Mean() * relativeFactor);
+    const Tally gated = Above(std::max(relative, 1e-7f));
+    return static_cast<float>(gated.Mean());
+}
+
+GatedPowerSet::RangePowers GatedPowerSet::NearestRankRange(double relativeFactor) const {
+    RangePowers result;
+    const Tally all = All();
+    if (all.count == 0) return result;
+    const int64_t n = all.count;
+    const float gate = std::max(static_cast<float>(all.Mean() * relativeFactor), 1e-7f);
+    int64_t first = CountBelow(gate);
+    if (first >= n) first = n - 1;
+    // Nearest rank over [first, n - 1]; std::round rounds halves away from zero.
+    const auto limit = [n](double x) {
+        return std::clamp<int64_t>(static_cast<int64_t>(std::round(x)), -1, n - 1);
+    };
+    const int64_t lowIndex = limit(0.1 * static_cast<double>(n - 1) + 0.9 * static_cast<double>(first));
+    const int64_t highIndex =
+        limit(0.95 * static_cast<double>(n - 1) + 0.050000000000000044 * static_cast<double>(first));
+    if (lowIndex < 0 || highIndex < 0) return result;
+    result.valid = true;
+    result.low = ElementAt(lowIndex);
+    result.high = ElementAt(highIndex);
+    return result;
+}

@@ -1,0 +1,84 @@
+// An ordered multiset of block powers with counts and double sums per subtree, so that
+// BS.1770 gating (mean above a threshold) and nearest-rank percentiles cost O(log n) per
+// change and per query. It mirrors a stored history: insert a power when it is written,
+// remove the old one when its position is overwritten.
+//
+// Single-threaded: the writer of the history owns it (the engine under the plug-in lock).
+// Storage is paged and never shrinks; a page is allocated only when 4096 distinct powers
+// are held beyond what earlier pages hold, so steady use allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GatedPowerSet {
+public:
+    struct Tally {
+        int64_t count = 0;  // number of elements (with repeats)
+        double sum = 0.0;   // their sum
+        double Mean() const { return count > 0 ? sum / static_cast<double>(count) : 0.0; }
+    };
+
+    GatedPowerSet();
+    ~GatedPowerSet();
+    GatedPowerSet(const GatedPowerSet&) = delete;
+    GatedPowerSet& operator=(const GatedPowerSet&) = delete;
+
+    // Adds one element. O(log n); allocates a node page only when the pool is exhausted.
+    void Insert(float power);
+    // Removes one element equal to power; false (and no change) when none is held.
+    bool Remove(float power);
+    // Empties the set; keeps the node pages for reuse.
+    void Clear();
+
+    // Every element: count and sum.
+    Tally All() const;
+    // Elements strictly above the threshold.
+    Tally Above(float threshold) const;
+    // Number of elements strictly below the value: the ascending index of the first
+    // element not below it (equals Count() when there is none).
+    int64_t CountBelow(float value) const;
+    // The element at an ascending rank 0 .. Count() - 1 (0 outside that range).
+    float ElementAt(int64_t rank) const;
+
+    int64_t Count() const;
+    bool Empty() const { return Count() == 0; }
+
+    // BS.1770 gating over the held powers: relative threshold = mean of all elements x
+    // relativeFactor (0.1 for -10 LU), and the mean of the elements above both it and the
+    // absolute gate 1e-7 (-70 LUFS), compared as floats. 0 when no element passes.
+    double RelativeGatedMean(double relativeFactor) const;
+
+    // Loudness-range percentiles by nearest rank over the elements not below the
+    // relative threshold (mean x relativeFactor, 0.01 for -20 LU): the 10 % and 95 %
+    // powers. valid is false when the set is empty.
+    struct RangePowers {
+        bool valid = false;
+        float low = 0.0f;
+        float high = 0.0f;
+    };
+    RangePowers NearestRankRange(double relativeFactor) const;
+
+private:
+    struct Node;
+    static constexpr int kPageBits = 12;
+    static constexpr int kPageSize = 1 << kPageBits;
+
+    Node& At(int32_t index);
+    const Node& At(int32_t index) const;
+    int32_t NewNode(float key);
+    void FreeNode(int32_t index);
+    void Update(int32_t index);
+    int32_t RotateRight(int32_t index);
+    int32_t RotateLeft(int32_t index);
+    int32_t InsertAt(int32_t index, float key);
+    int32_t RemoveAt(int32_t index, float key, bool& removed);
+    int32_t Merge(int32_t left, int32_t right);
+
+    std::vector<std::unique_ptr<Node[]>> pages_;
+    int32_t root_ = -1;
+    int32_t freeList_ = -1;
+    int32_t nextUnused_ = 0;  // nodes below this index were handed out at least once
+    uint32_t randomState_ = 0x9E3779B9u;
+};
