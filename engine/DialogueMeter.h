@@ -57,7 +57,7 @@ public:
     // Empties the six 10 Hz series and the sorted list and clears the readouts (the
     // engine's full reset; call SetSampleRate after it).
     void Reset();
-    // 1.105 companions of the engine's own history operations.
+    // Companions of the engine's own history operations (same meaning, 10 Hz series).
     void ResizeHistories(int64_t length10Hz);
     void ClearHistoriesFromStart();
     void SetHistoryStart(int64_t first10Hz);

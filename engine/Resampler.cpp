@@ -1,0 +1,347 @@
+#include "Resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double FlushTiny(double y)
+{
+    const int kind = std::fpclassify(y);
+    return (kind == FP_ZERO || kind == FP_SUBNORMAL) ? 0.0 : y;
+}
+
+// Four independent sums keep the adds off one dependency chain.
+inline double Dot(const double* a, const double* b, int count)
+{
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        s0 += a[j] * b[j];
+        s1 += a[j + 1] * b[j + 1];
+        s2 += a[j + 2] * b[j + 2];
+        s3 += a[j + 3] * b[j + 3];
+    }
+    for (; j < count; ++j) s0 += a[j] * b[j];
+    return (s0 + s2) + (s1 + s3);
+}
+
+// Two rows against one history stretch, sharing the history loads.
+inline void DualDot(const double* a, const double* rowA, const double* rowB, int count,
+                    double& sumA, double& sumB)
+{
+    double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        a0 += a[j] * rowA[j];
+        a1 += a[j + 1] * rowA[j + 1];
+        b0 += a[j] * rowB[j];
+        b1 += a[j + 1] * rowB[j + 1];
+    }
+    for (; j < count; ++j) {
+        a0 += a[j] * rowA[j];
+        b0 += a[j] * rowB[j];
+    }
+    sumA = a0 + a1;
+    sumB = b0 + b1;
+}
+
+bool IsWhole(double x) { return std::isfinite(x) && x == std::floor(x); }
+
+}  // namespace
+
+void ResamplerLowPass::SetCutoff(double cutoff, double q)
+{
+    if (std::fabs(cutoff - lastCutoff_) < 1e-6) return;
+    lastCutoff_ = cutoff;
+    const double w = kPi * cutoff;
+    const double alpha = std::sin(w) / (2.0 * q);
+    const double k = 1.0 / (1.0 + alpha);
+    a1_ = -2.0 * std::cos(w) * k;
+    a2_ = (1.0 - alpha) * k;
+    b1_ = (1.0 - std::cos(w)) * k;
+    b0_ = b1_ / 2.0;
+    b2_ = b0_;
+}
+
+void ResamplerLowPass::Run(int stage, double* samples, int count)
+{
+    if (stage < 0 || stage >= kMaxStages) return;
+    State s = states_[stage];
+    for (int i = 0; i < count; ++i) {
+        const double x = samples[i];
+        const double y = FlushTiny(b0_ * x + b1_ * s.x1 + b2_ * s.x2 - a1_ * s.y1 - a2_ * s.y2);
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        samples[i] = y;
+    }
+    states_[stage] = s;
+}
+
+void ResamplerLowPass::ClearStates()
+{
+    for (State& s : states_) s = State{};
+}
+
+Resampler::Resampler() = default;
+Resampler::~Resampler() = default;
+
+void Resampler::SetMode(bool linear, int stageCount, bool sinc, int sincTaps, int sincOversampling)
+{
+    sincTaps_ = (sinc && sincTaps >= 4) ? std::min(sincTaps & ~1, kMaxSincTaps) : 0;
+    sincOversampling_ = sincTaps_ != 0 ? std::clamp(sincOversampling, 1, 8192) : 1;
+    stageCount_ = sincTaps_ != 0 ? 0 : std::clamp(stageCount, 0, ResamplerLowPass::kMaxStages);
+    linear_ = linear && sincTaps_ == 0;
+    if (stageCount_ == 0) lowPass_.reset();
+    feedMode_ = false;
+    if (sincTaps_ == 0) {
+        tableTaps_ = 0;
+        tableCutoff_ = -1.0;
+        tableExact_ = false;
+    }
+}
+
+void Resampler::SetFilterParameters(double position, double q)
+{
+    filterPosition_ = static_cast<float>(position);
+    filterQ_ = static_cast<float>(q);
+}
+
+void Resampler::SetRates(double inputRate, double outputRate)
+{
+    inputRate = std::max(1.0, inputRate);
+    outputRate = std::max(1.0, outputRate);
+    if (inputRate != inputRate_ || outputRate != outputRate_) {
+        inputRate_ = inputRate;
+        outputRate_ = outputRate;
+        ratio_ = inputRate / outputRate;
+    }
+}
+
+void Resampler::Reset()
+{
+    position_ = 0.0;
+    historyFill_ = 0;
+    lastRequest_ = 0;
+    latencyCount_ = 0;
+    if (lowPass_) lowPass_->ClearStates();
+}
+
+bool Resampler::EnsureHistory(int64_t samples)
+{
+    if (samples <= static_cast<int64_t>(history_.size())) return true;
+    if (samples > INT32_MAX) return false;
+    try {
+        history_.resize(static_cast<size_t>(samples), 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+int Resampler::PrepareInput(int outputCount, double** input)
+{
+    const int taps = sincTaps_;
+    if (taps >= 2) {
+        const int half = taps / 2;
+        if (half > 1 && historyFill_ < half - 1 && EnsureHistory(half - 1)) {
+            std::fill(history_.begin() + historyFill_, history_.begin() + (half - 1), 0.0);
+            latencyCount_ += (half - 1) - historyFill_;
+            historyFill_ = half - 1;
+        }
+    }
+    int64_t need;
+    if (feedMode_) {
+        need = outputCount;
+    } else {
+        need = static_cast<int64_t>(outputCount * ratio_) - historyFill_ + 4 + (taps >= 2 ? taps : 0);
+    }
+    need = std::max<int64_t>(0, need);
+    while (!EnsureHistory(historyFill_ + need) && need > 4) need /= 2;
+    need = std::min<int64_t>(need, static_cast<int64_t>(history_.size()) - historyFill_);
+    need = std::max<int64_t>(0, need);
+    lastRequest_ = static_cast<int>(need);
+    if (input) *input = history_.data() + historyFill_;
+    return lastRequest_;
+}
+
+void Resampler::BuildTable(double cutoff)
+{
+    const int taps = sincTaps_;
+    if (taps == 0) return;
+    const int wanted = sincOversampling_;
+    int rows = wanted;
+    double ideal = 0.0;
+    if (ratio_ < 1.0 && IsWhole(outputRate_ / inputRate_) && outputRate_ / inputRate_ > 1.0) {
+        ideal = outputRate_ / inputRate_;
+    } else if (IsWhole(ratio_) && ratio_ >= 1.0) {
+        ideal = 1.0;
+    } else if (IsWhole(inputRate_) && IsWhole(outputRate_) && inputRate_ > 0 && outputRate_ > 0) {
+        const double v = std::max(1.0, outputRate_ / (2.0 * wanted));
+        if (inputRate_ >= v) {
+            int64_t a = static_cast<int64_t>(outputRate_);
+            int64_t b = static_cast<int64_t>(inputRate_);
+            for (;;) {
+                const int64_t r = a % b;
+                if (static_cast<double>(r) < v) {
+                    if (r == 0) ideal = outputRate_ / static_cast<double>(b);
+                    break;
+                }
+                a = b;
+                b = r;
+            }
+        }
+    }
+    if (ideal > 0.0 && ideal <= 2.0 * wanted) rows = static_cast<int>(ideal);
+    const bool exact = ideal == static_cast<double>(rows);
+
+    if (tableTaps_ == taps && tableRows_ == rows && tableCutoff_ == cutoff) return;
+    tableCutoff_ = cutoff;
+    tableRows_ = rows;
+    tableExact_ = exact;
+    const size_t total = static_cast<size_t>(rows + 1) * static_cast<size_t>(taps);
+    try {
+        table_.assign(total, 0.0);
+    } catch (const std::bad_alloc&) {
+        tableTaps_ = 0;
+        return;
+    }
+    tableTaps_ = taps;
+
+    const int half = taps / 2;
+    double sum = 0.0;
+    size_t written = 0;
+    for (int s = 0; s <= rows / 2; ++s) {
+        const int count = (rows % 2 == 0 && s == rows / 2) ? half : taps;
+        double* row = table_.data() + static_cast<size_t>(s) * taps;
+        for (int j = 0; j < count; ++j) {
+            double value;
+            if (s == 0 && j == half) {
+                value = 1.0;
+            } else {
+                const double u = j + static_cast<double>(s) / rows;
+                // 4-term Blackman-Harris window.
+                const double w = 0.35875 - 0.48829 * std::cos(2 * kPi * u / taps) +
+                                 0.14128 * std::cos(4 * kPi * u / taps) -
+                                 0.01168 * std::cos(6 * kPi * u / taps);
+                const double z = (u - half) * kPi * cutoff;
+                value = w * std::sin(z) / z;
+                sum += s > 0 ? 2.0 * value : value;
+            }
+            row[j] = value;
+        }
+        written = static_cast<size_t>(s) * taps + count;
+    }
+    const double scale = rows / (sum + 1.0);
+    for (size_t e = 0; e < written; ++e) table_[e] *= scale;
+    for (size_t e = 0; e < total / 2; ++e) table_[total - 1 - e] = table_[e];
+}
+
+int Resampler::Process(double* destination, int inputCount, int outputCount)
+{
+    const int taps = sincTaps_;
+    inputCount = std::max(0, inputCount);
+    const int accepted = std::min(inputCount, lastRequest_);
+    double* fresh = history_.data() + historyFill_;
+
+    if (stageCount_ > 0 && ratio_ > 1.0 && accepted > 0) {
+        if (!lowPass_) lowPass_ = std::make_unique<ResamplerLowPass>();
+        lowPass_->SetCutoff(filterPosition_ * (1.0 / ratio_), filterQ_);
+        for (int s = 0; s < stageCount_; ++s) lowPass_->Run(s, fresh, accepted);
+    }
+
+    int64_t end;
+    bool flushed = false;
+    if (inputCount < lastRequest_) {
+        historyFill_ += inputCount;
+        const int64_t zeros = 2 * (static_cast<int64_t>(taps) + lastRequest_ - inputCount);
+        if (EnsureHistory(historyFill_ + zeros)) {
+            std::fill(history_.begin() + historyFill_, history_.begin() + (historyFill_ + zeros), 0.0);
+            end = historyFill_ + zeros;
+            flushed = true;
+        } else {
+            end = historyFill_;
+        }
+    } else {
+        historyFill_ += lastRequest_;
+        end = historyFill_;
+    }
+    lastRequest_ = 0;
+
+    const double* hist = history_.data();
+    double p = position_;
+    int produced = 0;
+    if (taps != 0) {
+        BuildTable(ratio_ > 1.0 ? 1.0 / (ratio_ * 1.03) : 1.0);
+        const int t = tableTaps_;
+        const int r = tableRows_;
+        if (t != 0) {
+            const double* table = table_.data();
+            while (produced < outputCount) {
+                const int64_t i = static_cast<int64_t>(p);
+                if (!(i < end - t - 1)) break;
+                const double frac = p - static_cast<double>(i);
+                if (tableExact_) {
+                    const int row = r - static_cast<int>(frac * r + 0.5);
+                    destination[produced] = Dot(hist + i, table + static_cast<size_t>(row) * t, t);
+                } else {
+                    const double x = frac * r;
+                    const int ix = static_cast<int>(x);
+                    const double f = x - ix;
+                    double upper, lower;
+                    DualDot(hist + i, table + static_cast<size_t>(r - ix) * t,
+                            table + static_cast<size_t>(r - ix - 1) * t, t, upper, lower);
+                    destination[produced] = (1.0 - f) * upper + f * lower;
+                }
+                ++produced;
+                p += ratio_;
+            }
+        }
+    } else if (linear_) {
+        while (produced < outputCount) {
+            const int64_t i = static_cast<int64_t>(p);
+            if (!(i < end - 1)) break;
+            const double f = p - static_cast<double>(i);
+            destination[produced++] = hist[i] * (1.0 - f) + hist[i + 1] * f;
+            p += ratio_;
+        }
+    } else {
+        while (produced < outputCount) {
+            const int64_t i = static_cast<int64_t>(p);
+            if (!(i < end)) break;
+            destination[produced++] = hist[i];
+            p += ratio_;
+        }
+    }
+
+    if (stageCount_ > 0 && ratio_ < 1.0 && produced > 0) {
+        if (!lowPass_) lowPass_ = std::make_unique<ResamplerLowPass>();
+        lowPass_->SetCutoff(filterPosition_ * ratio_, filterQ_);
+        for (int s = 0; s < stageCount_; ++s) lowPass_->Run(s, destination, produced);
+    }
+
+    if (produced > 0 && flushed) {
+        const double lead = taps != 0 ? tableTaps_ / 2 - 1 : 0;
+        const double over = (p - historyFill_ + lead) / ratio_;
+        if (over > 0) produced = std::max(0, produced - static_cast<int>(over + 0.5));
+    }
+
+    const int64_t drop = std::min<int64_t>(static_cast<int64_t>(p), historyFill_);
+    p -= static_cast<double>(drop);
+    if (taps != 0 && tableExact_ && tableRows_ > 0) p = std::floor(tableRows_ * p + 0.5) / tableRows_;
+    position_ = p;
+    if (drop > 0) {
+        const int64_t keep = historyFill_ - drop;
+        if (keep > 0) std::memmove(history_.data(), history_.data() + drop, static_cast<size_t>(keep) * sizeof(double));
+        historyFill_ = static_cast<int>(std::max<int64_t>(0, keep));
+    }
+    return produced;
+}

@@ -1,0 +1,91 @@
+// One-channel sample-rate converter: windowed-sinc interpolation from a precomputed
+// table, linear interpolation, or sample picking (the last two optionally behind a chain
+// of second-order low-pass stages). The caller pulls output: PrepareInput says how many
+// input samples the next n outputs need and where to write them; Process converts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Second-order low-pass stages sharing one coefficient set, each with its own state.
+class ResamplerLowPass {
+public:
+    static constexpr int kMaxStages = 256;
+
+    // cutoff: fraction of the Nyquist frequency. Changes under 1e-6 are ignored.
+    void SetCutoff(double cutoff, double q);
+    // Runs stage `stage` in place over count samples.
+    void Run(int stage, double* samples, int count);
+    void ClearStates();
+
+private:
+    struct State { double x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
+    double lastCutoff_ = -1.0;
+    double a1_ = 0, a2_ = 0, b0_ = 0, b1_ = 0, b2_ = 0;
+    State states_[kMaxStages];
+};
+
+class Resampler {
+public:
+    static constexpr int kMaxSincTaps = 8192;
+
+    Resampler();
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    // Sinc taps below 4 turn sinc off; odd counts drop to even; at most 8192. The stage
+    // count is 0 in sinc mode (and at most 256 otherwise).
+    void SetMode(bool linear, int stageCount, bool sinc, int sincTaps, int sincOversampling);
+    // position: low-pass cut-off as a fraction of the lower Nyquist frequency.
+    void SetFilterParameters(double position, double q);
+    // Rates below 1 count as 1.
+    void SetRates(double inputRate, double outputRate);
+    // Starts a fresh stream: no history, filters cleared.
+    void Reset();
+
+    // Input samples needed for outputCount outputs; *input points where to write them.
+    // Allocates only when the history must grow past its largest size so far.
+    int PrepareInput(int outputCount, double** input);
+    // Converts after the caller wrote inputCount samples (fewer than asked flushes the
+    // tail with zeros). Writes at most outputCount samples to destination; returns how
+    // many. Audio thread once the history and table are sized: no allocation.
+    int Process(double* destination, int inputCount, int outputCount);
+
+    // Inspection, for set-up checks and tests.
+    double Ratio() const { return ratio_; }
+    int SincTaps() const { return sincTaps_; }
+    int TableTaps() const { return tableTaps_; }
+    int TableRows() const { return tableRows_; }  // interpolation rows R; the table holds R + 1
+    bool TableIsExact() const { return tableExact_; }
+    int LatencyCount() const { return latencyCount_; }
+    const double* TableRow(int row) const { return tableTaps_ ? table_.data() + size_t(row) * size_t(tableTaps_) : nullptr; }
+    // Builds the sinc table for the cut-off now (normally done by the first Process).
+    void BuildTable(double cutoff);
+
+private:
+    bool EnsureHistory(int64_t samples);
+
+    double inputRate_ = 44100.0;
+    double outputRate_ = 44100.0;
+    double position_ = 0.0;      // fractional read position in the history, input samples
+    double ratio_ = 1.0;         // input / output
+    double tableCutoff_ = -1.0;  // -1: no table built
+    float filterQ_ = 0.707f;
+    float filterPosition_ = 0.693f;
+    std::vector<double> history_;  // holds historyFill_ samples; never shrinks
+    std::vector<double> table_;    // (rows + 1) x taps, symmetric
+    std::unique_ptr<ResamplerLowPass> lowPass_;
+    int tableTaps_ = 0;
+    int lastRequest_ = 0;
+    int latencyCount_ = 0;
+    int historyFill_ = 0;
+    int tableRows_ = 0;
+    int sincTaps_ = 0;
+    int stageCount_ = 1;
+    int sincOversampling_ = 1;
+    bool linear_ = true;
+    bool feedMode_ = false;  // when set, PrepareInput's count is an input count
+    bool tableExact_ = false;
+};

@@ -1,0 +1,207 @@
+#include "Resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<double> Sine(double frequencyHz, double rateHz, double amplitude, int count)
+{
+    std::vector<double> out(count);
+    for (int i = 0; i < count; ++i) out[i] = amplitude * std::sin(2 * kPi * frequencyHz * i / rateHz);
+    return out;
+}
+
+void SetSinc(Resampler& r, double inRate, double outRate, int taps, int oversampling)
+{
+    r.SetMode(false, 0, true, taps, oversampling);
+    r.SetFilterParameters(1.0, 0.707);
+    r.SetRates(inRate, outRate);
+    r.Reset();
+}
+
+// Pulls the whole input through in steps of `step` outputs, the way the speech
+// detector does, ending with one short call that flushes the tail.
+std::vector<double> Convert(Resampler& r, const std::vector<double>& in, int step = 64)
+{
+    std::vector<double> out;
+    std::vector<double> chunk(step);
+    size_t used = 0;
+    for (;;) {
+        double* area = nullptr;
+        const int need = r.PrepareInput(step, &area);
+        const int give = static_cast<int>(std::min<size_t>(need, in.size() - used));
+        for (int i = 0; i < give; ++i) area[i] = in[used + i];
+        used += give;
+        const int got = r.Process(chunk.data(), give, step);
+        out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+        // Once the input is used up, short calls flush the tail until nothing is left.
+        if (give < need && got == 0) break;
+    }
+    return out;
+}
+
+double Rms(const std::vector<double>& x, size_t from, size_t to)
+{
+    double s = 0;
+    for (size_t i = from; i < to; ++i) s += x[i] * x[i];
+    return std::sqrt(s / double(to - from));
+}
+
+// Frequency from the interpolated times of the first and last upward zero crossings.
+double CrossingFrequency(const std::vector<double>& x, size_t from, size_t to, double rate)
+{
+    double first = -1, last = -1;
+    int intervals = -1;
+    for (size_t i = from; i + 1 < to; ++i) {
+        if (x[i] < 0 && x[i + 1] >= 0) {
+            const double t = double(i) + x[i] / (x[i] - x[i + 1]);
+            if (first < 0) first = t;
+            last = t;
+            ++intervals;
+        }
+    }
+    return intervals > 0 ? intervals * rate / (last - first) : 0.0;
+}
+
+}  // namespace
+
+TEST(Resampler, EqualRatesInSincModeGiveTheInputSampleForSample)
+{
+    Resampler r;
+    SetSinc(r, 48000, 48000, 38, 19);
+    const auto in = Sine(997, 48000, 0.7, 5000);
+    const auto out = Convert(r, in);
+    EXPECT_TRUE(r.TableIsExact());
+    EXPECT_EQ(r.TableRows(), 1);  // two stored rows
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t i = 0; i < in.size() && i < out.size(); ++i) ASSERT_NEAR(out[i], in[i], 1e-12) << "sample " << i;
+    // Row 1 is the unit impulse one tap before the centre.
+    const double* row1 = r.TableRow(1);
+    for (int j = 0; j < 38; ++j) EXPECT_NEAR(row1[j], j == 18 ? 1.0 : 0.0, 1e-12) << "tap " << j;
+}
+
+TEST(Resampler, TableIsExactOnlyWhenTheRatesShareAUsableGrid)
+{
+    struct Row { double in, out; int taps, oversampling; bool exact; int rows; };
+    const Row rows[] = {
+        {44100, 16000, 34, 17, false, 17},  // Euclid stops at remainder 400 < 470
+        {48000, 16000, 38, 19, true, 1},    // integer ratio 3
+        {96000, 16000, 76, 38, true, 1},
+        {16000, 48000, 38, 19, true, 3},    // up by the integer 3
+        {32000, 48000, 38, 19, true, 3},    // gcd 16000: grid of 3 output phases
+        {44100, 48000, 38, 19, false, 19},  // 44100 / 48000 has no short grid
+        {22050, 16000, 22, 11, false, 11},
+    };
+    for (const Row& row : rows) {
+        Resampler r;
+        SetSinc(r, row.in, row.out, row.taps, row.oversampling);
+        r.BuildTable(row.in > row.out ? 1.0 / (row.in / row.out * 1.03) : 1.0);
+        SCOPED_TRACE(testing::Message() << row.in << " -> " << row.out);
+        EXPECT_EQ(r.TableIsExact(), row.exact);
+        EXPECT_EQ(r.TableRows(), row.rows);
+        EXPECT_EQ(r.TableTaps(), row.taps);
+        for (int s = 0; s <= r.TableRows(); ++s) {
+            double sum = 0;
+            for (int j = 0; j < row.taps; ++j) sum += r.TableRow(s)[j];
+            EXPECT_NEAR(sum, 1.0, 0.01) << "row " << s;
+        }
+    }
+}
+
+TEST(Resampler, SincTapsFollowTheModeRules)
+{
+    struct Row { bool sinc; int taps, oversampling; int wantTaps; };
+    const Row rows[] = {{true, 3, 2, 0}, {true, 7, 3, 6}, {true, 4, 2, 4}, {false, 38, 19, 0}, {true, 9000, 0, 8192}};
+    for (const Row& row : rows) {
+        Resampler r;
+        r.SetMode(false, 0, row.sinc, row.taps, row.oversampling);
+        EXPECT_EQ(r.SincTaps(), row.wantTaps) << "taps " << row.taps;
+    }
+}
+
+TEST(Resampler, DownTo16kAndBackKeepsASinesFrequencyAndLevel)
+{
+    const double rate = 44100;
+    const auto in = Sine(1000, rate, 0.5, 44100 * 2);
+    Resampler down, up;
+    SetSinc(down, rate, 16000, 34, 17);
+    SetSinc(up, 16000, rate, 34, 17);
+    const auto low = Convert(down, in);
+    EXPECT_NEAR(double(low.size()), in.size() * 16000 / rate, 3.0);
+    EXPECT_NEAR(CrossingFrequency(low, 1000, low.size() - 1000, 16000), 1000.0, 0.01);
+    EXPECT_NEAR(20 * std::log10(Rms(low, 2000, low.size() - 2000) / (0.5 / std::sqrt(2.0))), 0.0, 0.05);
+
+    const auto back = Convert(up, low);
+    EXPECT_NEAR(double(back.size()), double(in.size()), 8.0);
+    EXPECT_NEAR(CrossingFrequency(back, 3000, back.size() - 3000, rate), 1000.0, 0.01);
+    EXPECT_NEAR(20 * std::log10(Rms(back, 5000, back.size() - 5000) / (0.5 / std::sqrt(2.0))), 0.0, 0.1);
+}
+
+TEST(Resampler, DownConversionRejectsWhatLiesAboveTheNewNyquist)
+{
+    // 34 taps put the cut-off at 8000 / 1.03 Hz with a transition of about 4 kHz: what
+    // lies above 8 kHz is attenuated at once, and beyond the transition it is gone.
+    struct Row { double frequencyHz, maxLevelDb; };
+    const Row rows[] = {{8500, -6}, {10000, -20}, {12000, -60}, {13000, -90}, {16000, -100}, {20000, -100}};
+    const double rate = 44100;
+    for (const Row& row : rows) {
+        Resampler r;
+        SetSinc(r, rate, 16000, 34, 17);
+        const auto out = Convert(r, Sine(row.frequencyHz, rate, 1.0, 44100));
+        const double levelDb = 20 * std::log10(Rms(out, 1000, out.size() - 1000) / std::sqrt(0.5));
+        EXPECT_LT(levelDb, row.maxLevelDb) << row.frequencyHz << " Hz";
+    }
+    // A tone well inside the pass band is kept.
+    Resampler r;
+    SetSinc(r, rate, 16000, 34, 17);
+    const auto out = Convert(r, Sine(3000, rate, 1.0, 44100));
+    EXPECT_NEAR(20 * std::log10(Rms(out, 1000, out.size() - 1000) / std::sqrt(0.5)), 0.0, 0.1);
+}
+
+TEST(Resampler, LinearUpByTwoInterpolatesHalfway)
+{
+    Resampler r;
+    r.SetMode(true, 0, false, 0, 0);
+    r.SetRates(32000, 64000);
+    std::vector<double> in(300);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = std::sin(0.1 * double(i)) + 0.01 * double(i);
+    const auto out = Convert(r, in);
+    ASSERT_GE(out.size(), 2 * in.size() - 4);
+    for (size_t k = 0; k + 1 < in.size() && 2 * k + 1 < out.size(); ++k) {
+        ASSERT_DOUBLE_EQ(out[2 * k], in[k]) << k;
+        ASSERT_NEAR(out[2 * k + 1], 0.5 * (in[k] + in[k + 1]), 1e-15) << k;
+    }
+}
+
+TEST(Resampler, ShortLastCallFlushesTheTailAndTrimsIt)
+{
+    for (int count : {1000, 1001, 4410, 12345}) {
+        Resampler r;
+        SetSinc(r, 44100, 16000, 34, 17);
+        const auto out = Convert(r, std::vector<double>(count, 0.25));
+        EXPECT_NEAR(double(out.size()), count * 16000.0 / 44100.0, 2.0) << count;
+    }
+}
+
+TEST(Resampler, LowPassFlushesSubnormalOutputsToZero)
+{
+    ResamplerLowPass lp;
+    lp.SetCutoff(0.5, 0.707);
+    std::vector<double> x(64, 1e-310);
+    lp.Run(0, x.data(), int(x.size()));
+    for (double v : x) EXPECT_EQ(v, 0.0);
+
+    // Picking with two stages behind it still converts, and the filter's first output of
+    // a unit step is b0.
+    Resampler r;
+    r.SetMode(false, 2, false, 0, 0);
+    r.SetRates(64000, 32000);
+    const auto out = Convert(r, std::vector<double>(2000, 1.0));
+    ASSERT_GT(out.size(), 900u);
+    EXPECT_NEAR(out.back(), 1.0, 1e-3);  // unit gain at 0 Hz
+}
