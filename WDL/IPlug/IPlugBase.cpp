@@ -1,0 +1,418 @@
+#include "IPlugBase.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace
+{
+template <size_t N>
+void CopyName(char (&dest)[N], const char* src)
+{
+  std::snprintf(dest, N, "%s", src ? src : "");
+}
+
+// "%Y%m%d %H:%M " and the offset from UTC as sign and "%02d%02d".
+std::string ConstructionTimeStamp()
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  const size_t n = std::strftime(text, sizeof(text), "%Y%m%d %H:%M ", &local);
+  const long offsetMinutes = local.tm_gmtoff / 60;
+  const long absMinutes = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  std::snprintf(text + n, sizeof(text) - n, "%c%02ld%02ld", offsetMinutes < 0 ? '-' : '+', absMinutes / 60,
+                absMinutes % 60);
+  return text;
+}
+} // namespace
+
+SpinLockGuard::SpinLockGuard(IPlugBase& plug) : mLock(plug.GetSpinLock())
+{
+  mLock.Lock();
+}
+
+IPlugBase::IPlugBase(const IPlugConfig& config)
+  : mUniqueID(config.uniqueId)
+  , mMfrID(config.mfrId)
+  , mVersion(config.version)
+  , mApiKind(config.apiKind)
+  , mFirstGroupParamCount(config.firstGroupParamCount > 0 ? config.firstGroupParamCount : 0)
+  , mSecondGroupParamCount(config.secondGroupParamCount > 0 ? config.secondGroupParamCount : 0)
+{
+  CopyName(mEffectName, config.effectName);
+  CopyName(mProductName, config.productName);
+  CopyName(mMfrName, config.mfrName);
+
+  const int nParams = mFirstGroupParamCount + mSecondGroupParamCount;
+  mParams.reserve(nParams);
+  for (int i = 0; i < nParams; ++i)
+    mParams.push_back(IParam::Create());
+
+  auto slot = std::make_unique<PresetSlot>();
+  CopyName(slot->name, "empty");
+  mPresets.push_back(std::move(slot));
+
+  int maxInputs = 0, maxOutputs = 0;
+  ParseChannelIO(config.channelIOList, maxInputs, maxOutputs);
+  mInputPointers.assign(maxInputs, nullptr);
+  mOutputPointers.assign(maxOutputs, nullptr);
+  for (int i = 0; i < maxInputs; ++i)
+  {
+    auto channel = std::make_unique<InputChannel>();
+    channel->slot = &mInputPointers[i];
+    mInChannels.push_back(std::move(channel));
+  }
+  for (int i = 0; i < maxOutputs; ++i)
+  {
+    auto channel = std::make_unique<OutputChannel>();
+    channel->slot = &mOutputPointers[i];
+    mOutChannels.push_back(std::move(channel));
+  }
+
+  TraceMessage("IPlugBase::IPlugBase", __LINE__, "%s %s", mEffectName, ConstructionTimeStamp().c_str());
+}
+
+IPlugBase::~IPlugBase()
+{
+  mGraphics.reset();
+  mResizeControl = nullptr;
+  mPresets.clear();
+  mInChannels.clear();
+  mOutChannels.clear();
+  mDelayLine.reset();
+  if (mTimer)
+    mTimer->Stop();
+  mTimer.reset();
+  mParams.clear();
+}
+
+void IPlugBase::ParseChannelIO(const char* list, int& maxInputs, int& maxOutputs)
+{
+  maxInputs = maxOutputs = 0;
+  if (!list)
+    return;
+  const char* p = list;
+  for (;;)
+  {
+    // A token that does not parse leaves 0 in the numbers it lacks.
+    int inputs = 0, outputs = 0;
+    std::sscanf(p, "%d-%d", &inputs, &outputs);
+    mChannelIO.push_back({inputs, outputs});
+    if (inputs > maxInputs)
+      maxInputs = inputs;
+    if (outputs > maxOutputs)
+      maxOutputs = outputs;
+    const char* blank = std::strchr(p, ' ');
+    if (!blank)
+      break;
+    p = blank + 1;
+  }
+}
+
+void IPlugBase::Reset()
+{
+  SpinLockGuard guard(mLock);
+}
+
+void IPlugBase::HandleParamChange(int paramIdx, int source)
+{
+  SpinLockGuard guard(mLock);
+}
+
+void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+  if (!outputs || nFrames <= 0)
+    return;
+  const int nIn = NInChannels();
+  const int nOut = NOutChannels();
+  for (int j = 0; j < nOut; ++j)
+  {
+    double* out = outputs[j];
+    if (!out)
+      continue;
+    const double* in = (inputs && j < nIn) ? inputs[j] : nullptr;
+    if (in)
+    {
+      if (in != out)
+        std::memmove(out, in, sizeof(double) * static_cast<size_t>(nFrames));
+    }
+    else
+      std::memset(out, 0, sizeof(double) * static_cast<size_t>(nFrames));
+  }
+}
+
+void IPlugBase::SetActive(bool active)
+{
+  SpinLockGuard guard(mLock);
+}
+
+void IPlugBase::HandleMidiMessage(const MidiMessage* message)
+{
+  SendMidiMessage(message);
+}
+
+bool IPlugBase::GetMidiNoteText(int note, char* text)
+{
+  if (text)
+    text[0] = '\0';
+  return false;
+}
+
+bool IPlugBase::SaveState(StateChunk& chunk)
+{
+  return SerializeParams(chunk);
+}
+
+int IPlugBase::LoadState(const StateChunk& chunk, int position)
+{
+  return UnserializeParams(chunk, position);
+}
+
+bool IPlugBase::StateEquals(const double* values, int first)
+{
+  if (!values)
+    return false;
+  const int n = NParams();
+  for (int i = 0; i < n; ++i)
+  {
+    const float current = static_cast<float>(mParams[i]->Value());
+    const float stored = static_cast<float>(values[first + i]);
+    if (!(std::fabs(current - stored) < 1e-5f))
+      return false;
+  }
+  return true;
+}
+
+void IPlugBase::SetParamFromEditor(int paramIdx, double normalized)
+{
+  IParam* param = GetParam(paramIdx);
+  if (!param)
+    return;
+  param->Set(param->FromNormalized(normalized));
+  HostSetParamValue(paramIdx, normalized);
+  HandleParamChange(paramIdx, kParamSourceEditor);
+}
+
+void IPlugBase::SetLatency(int samples)
+{
+  mLatency = samples;
+  if (mDelayLine)
+  {
+    const int length = samples > 0 ? samples : 0;
+    mDelayLine->length = length;
+    mDelayLine->buffer.assign(static_cast<size_t>(length) * static_cast<size_t>(mDelayLine->channels), 0.0);
+    mDelayLine->writePosition = 0;
+  }
+}
+
+void IPlugBase::CreateLatencyDelayLine(int channels)
+{
+  mDelayLine = std::make_unique<LatencyDelayLine>();
+  mDelayLine->channels = channels > 0 ? channels : 0;
+  SetLatency(mLatency);
+}
+
+void IPlugBase::PushParamsToControls()
+{
+  if (!mGraphics)
+    return;
+  const int n = NParams();
+  for (int i = 0; i < n; ++i)
+    mGraphics->SetControlFromParam(i, mParams[i]->Value(), false);
+}
+
+void IPlugBase::SetBlockSize(int nFrames)
+{
+  if (nFrames == mBlockSize)
+    return;
+  const size_t frames = nFrames > 0 ? static_cast<size_t>(nFrames) : 0;
+  for (auto& channel : mInChannels)
+  {
+    channel->scratch.assign(frames, 0.0);
+    if (!channel->connected)
+      PointSlotAtScratch(*channel);
+  }
+  for (auto& channel : mOutChannels)
+  {
+    channel->scratch.assign(frames, 0.0);
+    if (!channel->connected)
+      PointSlotAtScratch(*channel);
+  }
+  mBlockSize = nFrames;
+}
+
+IParam* IPlugBase::GetParam(int paramIdx) const
+{
+  if (paramIdx < 0 || paramIdx >= NParams())
+    return nullptr;
+  return mParams[paramIdx].get();
+}
+
+void IPlugBase::SetParamValue(int paramIdx, double value, int source)
+{
+  IParam* param = GetParam(paramIdx);
+  if (!param)
+    return;
+  const double stored = param->Set(value);
+  HostSetParamValue(paramIdx, param->ToNormalized(stored));
+  HandleParamChange(paramIdx, source);
+}
+
+void IPlugBase::RefreshAllParams()
+{
+  const int n = NParams();
+  for (int i = 0; i < n; ++i)
+    HandleParamChange(i, kParamSourceStateLoad);
+}
+
+PresetSlot* IPlugBase::GetPresetSlot(int index) const
+{
+  if (index < 0 || index >= NPresets())
+    return nullptr;
+  return mPresets[index].get();
+}
+
+void IPlugBase::MakeDefaultPreset()
+{
+  for (auto& slot : mPresets)
+    if (!slot->used)
+    {
+      slot->used = true;
+      CopyName(slot->name, "Default");
+      slot->chunk.Clear();
+      SaveState(slot->chunk);
+      return;
+    }
+}
+
+int IPlugBase::GetDecimalVersion() const
+{
+  const int major = static_cast<int>(mVersion >> 16);
+  const int minor = static_cast<int>((mVersion >> 8) & 0xFF);
+  const int patch = static_cast<int>(mVersion & 0xFF);
+  return major * 10000 + minor * 100 + patch;
+}
+
+std::string IPlugBase::GetVersionString() const
+{
+  char text[48];
+  std::snprintf(text, sizeof(text), "V%u.%u.%u", mVersion >> 16, (mVersion >> 8) & 0xFF, mVersion & 0xFF);
+  return text;
+}
+
+void IPlugBase::SetHostChannelValues(int64_t inputValue, int64_t outputValue)
+{
+  mHostInputChannelValue = inputValue;
+  mHostOutputChannelValue = outputValue;
+}
+
+bool IPlugBase::IsLegalIO(int inputs, int outputs) const
+{
+  for (const ChannelIOPair& pair : mChannelIO)
+    if (pair.inputs == inputs && pair.outputs == outputs)
+      return true;
+  return false;
+}
+
+bool IPlugBase::IsInChannelConnected(int index) const
+{
+  const InputChannel* channel = GetInChannel(index);
+  return channel && channel->connected;
+}
+
+bool IPlugBase::IsOutChannelConnected(int index) const
+{
+  const OutputChannel* channel = GetOutChannel(index);
+  return channel && channel->connected;
+}
+
+int IPlugBase::NInChannelsConnected() const
+{
+  int n = 0;
+  for (const auto& channel : mInChannels)
+    n += channel->connected ? 1 : 0;
+  return n;
+}
+
+int IPlugBase::NOutChannelsConnected() const
+{
+  int n = 0;
+  for (const auto& channel : mOutChannels)
+    n += channel->connected ? 1 : 0;
+  return n;
+}
+
+void IPlugBase::PointSlotAtScratch(InputChannel& channel)
+{
+  *channel.slot = channel.scratch.empty() ? nullptr : channel.scratch.data();
+}
+
+void IPlugBase::PointSlotAtScratch(OutputChannel& channel)
+{
+  *channel.slot = channel.scratch.empty() ? nullptr : channel.scratch.data();
+}
+
+void IPlugBase::SetInputChannelConnections(int first, int count, bool connected)
+{
+  for (int i = first < 0 ? 0 : first; i < first + count && i < NInChannels(); ++i)
+  {
+    InputChannel& channel = *mInChannels[i];
+    channel.connected = connected;
+    if (!connected)
+    {
+      std::fill(channel.scratch.begin(), channel.scratch.end(), 0.0);
+      PointSlotAtScratch(channel);
+    }
+  }
+}
+
+void IPlugBase::SetOutputChannelConnections(int first, int count, bool connected)
+{
+  for (int i = first < 0 ? 0 : first; i < first + count && i < NOutChannels(); ++i)
+  {
+    OutputChannel& channel = *mOutChannels[i];
+    channel.connected = connected;
+    if (!connected)
+    {
+      channel.hostBuffer = nullptr;
+      PointSlotAtScratch(channel);
+    }
+  }
+}
+
+InputChannel* IPlugBase::GetInChannel(int index) const
+{
+  if (index < 0 || index >= NInChannels())
+    return nullptr;
+  return mInChannels[index].get();
+}
+
+OutputChannel* IPlugBase::GetOutChannel(int index) const
+{
+  if (index < 0 || index >= NOutChannels())
+    return nullptr;
+  return mOutChannels[index].get();
+}
+
+void IPlugBase::SetGraphics(IPlugEditorLink* graphics)
+{
+  if (mGraphics.get() != graphics)
+    mGraphics.reset(graphics);
+}
+
+void IPlugBase::SetTimer(Timer* timer)
+{
+  if (mTimer.get() == timer)
+    return;
+  if (mTimer)
+    mTimer->Stop();
+  mTimer.reset(timer);
+}
+
+void IPlugBase::CreateIdleTimer()
+{
+  SetTimer(Timer::Create([this](Timer& timer) { OnIdleTick(timer); }));
+}
