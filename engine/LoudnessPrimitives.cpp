@@ -1,0 +1,106 @@
+#include "LoudnessPrimitives.h"
+
+#include <cmath>
+#include <algorithm>
+
+void DecibelScale::SetAmplitudeFloor(double floorDb) {
+    amplitudeFloorDb = floorDb;
+    amplitudeFloorLinear = std::pow(10.0, floorDb / 20.0);
+}
+
+void DecibelScale::SetPowerFloor(double floorDb) {
+    powerFloorDb = floorDb;
+    powerFloorLinear = std::pow(10.0, floorDb / 10.0);
+}
+
+double DecibelScale::AmplitudeToDb(double amplitude) const {
+    return amplitude > amplitudeFloorLinear ? 20.0 * std::log10(amplitude) : amplitudeFloorDb;
+}
+
+double DecibelScale::PowerToDb(double power) const {
+    return power > powerFloorLinear ? 10.0 * std::log10(power) : powerFloorDb;
+}
+
+double DecibelScale::ToPower(double db) const {
+    return db > powerFloorDb ? std::pow(10.0, db / 10.0) : 0.0;
+}
+
+BiquadCoefficients BiquadCoefficients::ForSampleRate(const BiquadCoefficients& reference, double targetRate) {
+    if (targetRate == reference.sampleRate) {
+        BiquadCoefficients same = reference;
+        same.sampleRate = targetRate;
+        return same;
+    }
+    const double a1 = reference.a1, a2 = reference.a2;
+    const double b0 = reference.b0, b1 = reference.b1, b2 = reference.b2;
+    const double g = (a2 + 1.0) * (a1 - 2.0) - (a2 - 1.0) * a1;
+    const double kSquared = ((a2 + 1.0) * (-a1 - 2.0) - (1.0 - a2) * a1) / g;
+    const double kOverQ = ((1.0 - a2) * (a1 - 2.0) - (a2 - 1.0) * (-a1 - 2.0)) / g;
+    const double a0 = 1.0 + kOverQ + kSquared;
+    const double k = std::sqrt(kSquared);
+    const double q = k / kOverQ;
+    const double vh = (b0 - b1 + b2) * a0 / 4.0;
+    const double vb = (b0 - b2) * a0 / 2.0 / kOverQ;
+    const double vl = (b0 + b1 + b2) * a0 / 4.0 / kSquared;
+    const double kt = std::tan(std::atan(k) * reference.sampleRate / targetRate);
+    const double d = 1.0 + kt / q + kt * kt;
+    BiquadCoefficients result;
+    result.sampleRate = targetRate;
+    result.a1 = 2.0 * (kt * kt - 1.0) / d;
+    result.a2 = (1.0 - kt / q + kt * kt) / d;
+    result.b0 = (vh + vb * kt / q + vl * kt * kt) / d;
+    result.b1 = 2.0 * (vl * kt * kt - vh) / d;
+    result.b2 = (vh - vb * kt / q + vl * kt * kt) / d;
+    return result;
+}
+
+BiquadCoefficients KWeightingShelfReference() {
+    BiquadCoefficients c;
+    c.sampleRate = 48000.0;
+    c.a1 = -1.69065929318241;
+    c.a2 = 0.73248077421585;
+    c.b0 = 1.53512485958697;
+    c.b1 = -2.69169618940638;
+    c.b2 = 1.19839281085285;
+    return c;
+}
+
+BiquadCoefficients KWeightingHighPassReference() {
+    BiquadCoefficients c;
+    c.sampleRate = 48000.0;
+    c.a1 = -1.99004745483398;
+    c.a2 = 0.99007225036621;
+    c.b0 = 1.0;
+    c.b1 = -2.0;
+    c.b2 = 1.0;
+    return c;
+}
+
+void SlidingPowerWindow::Configure(int32_t windowEntries) {
+    windowLength = windowEntries < 0 ? 0 : windowEntries;
+    ringLength = windowLength + 1;
+    ring.assign(static_cast<size_t>(ringLength), 0.0);
+    Clear();
+}
+
+void SlidingPowerWindow::Clear() {
+    std::fill(ring.begin(), ring.end(), 0.0);
+    writePosition = 0;
+    fillCount = 0;
+    runningSum = 0.0;
+    lastMean = 0.0;
+}
+
+double SlidingPowerWindow::Mean() {
+    if (!std::isnormal(runningSum)) runningSum = 0.0;
+    lastMean = windowLength > 0 ? runningSum / static_cast<double>(windowLength) : 0.0;
+    return lastMean;
+}
+
+void PeakEnvelope::SetTimes(PeakEnvelope& envelope, double rateHz, double attackMs, double releaseMs,
+                            int32_t mode) {
+    envelope.mode = mode;
+    envelope.value = 0.0;
+    envelope.attackCoefficient = attackMs < 1e-7 ? 0.0 : std::exp(-1.0 / (rateHz * attackMs * 0.001));
+    envelope.releaseCoefficient = releaseMs < 1e-7 ? 0.0 : std::exp(-1.0 / (rateHz * releaseMs * 0.001));
+}

@@ -1,0 +1,80 @@
+// Building blocks of the loudness engine: decibel conversions with floors, biquad
+// coefficients re-derived for a sample rate, the sliding mean-power window and the peak
+// envelope record of the peak meters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Conversions to dB with a floor for amplitudes and one for powers.
+struct DecibelScale {
+    double amplitudeFloorDb = -200.0;
+    double powerFloorDb = -100.0;
+    double amplitudeFloorLinear = 1e-10;
+    double powerFloorLinear = 1e-10;
+
+    void SetAmplitudeFloor(double floorDb);
+    void SetPowerFloor(double floorDb);
+    // 20 log10(x) above the linear amplitude floor, else the dB floor.
+    double AmplitudeToDb(double amplitude) const;
+    // 10 log10(p) above the linear power floor, else the dB floor.
+    double PowerToDb(double power) const;
+    // 10^(dB / 10) above the dB power floor, else 0.
+    double ToPower(double db) const;
+};
+
+// One biquad section (a0 = 1).
+struct BiquadCoefficients {
+    double sampleRate = 48000.0;
+    double a1 = 0.0, a2 = 0.0, b0 = 1.0, b1 = 0.0, b2 = 0.0;
+
+    // The same analog prototype (gain, Q and corner recovered from the reference) mapped
+    // to the target rate by the bilinear transform with the corner pre-warped.
+    static BiquadCoefficients ForSampleRate(const BiquadCoefficients& reference, double targetRate);
+};
+
+// The two BS.1770 K-weighting stages at 48 kHz.
+BiquadCoefficients KWeightingShelfReference();
+BiquadCoefficients KWeightingHighPassReference();
+
+// Mean power over the last `window` entries: a ring of window + 1 entries and a running
+// sum. Audio thread: Push never allocates (Configure does).
+struct SlidingPowerWindow {
+    std::vector<double> ring;
+    int32_t ringLength = 1;
+    int32_t writePosition = 0;
+    int32_t fillCount = 0;
+    int32_t extraLength = 0;
+    int32_t windowLength = 0;
+    double scale = 1.0;  // kept for the record layout; the mean does not use it
+    double runningSum = 0.0;
+    double lastMean = 0.0;
+
+    void Configure(int32_t windowEntries);
+    void Clear();
+    void Push(double value) {
+        ring[static_cast<size_t>(writePosition)] = value;
+        if (++writePosition == ringLength) writePosition = 0;
+        double leaving = 0.0;
+        if (fillCount < ringLength) ++fillCount;
+        if (fillCount == ringLength) leaving = ring[static_cast<size_t>(writePosition)];
+        runningSum += value - leaving;
+    }
+    // The window holds `windowLength` real entries.
+    bool Full() const { return fillCount >= windowLength; }
+    // Running sum flushed to 0 when zero or subnormal, divided by the window length.
+    double Mean();
+};
+
+// Envelope record of the peak meters.
+struct PeakEnvelope {
+    double value = 0.0;
+    double attackCoefficient = 0.0;
+    double releaseCoefficient = 0.0;
+    int32_t mode = 0;
+
+    // Sets the mode, value 0 and the coefficients exp(-1 / (rate x time x 0.001)), each 0
+    // when its time is below 1e-7 ms.
+    static void SetTimes(PeakEnvelope& envelope, double rateHz, double attackMs, double releaseMs, int32_t mode);
+};
