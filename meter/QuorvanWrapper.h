@@ -1,0 +1,19 @@
+#pragma once
+
+// Quorvan_Meter derives from the wrapper of the deliverable it is compiled into. Each
+// deliverable's build sets one QV_WRAPPER_* definition; its branch below names the wrapper
+// class (QuorvanWrapper) and the argument that the wrapper's constructor takes
+// (QuorvanInstanceInfo), which the meter passes on unchanged.
+
+#if defined(QV_WRAPPER_CMD)
+
+#include "IPlugCMD.h"
+
+using QuorvanWrapper = IPlugCMD;
+using QuorvanInstanceInfo = IPlugConfig;
+// The command-line analyser differs from the other deliverables in a few defaults.
+inline constexpr bool kQuorvanCommandLineBuild = true;
+
+#else
+#error "Quorvan_Meter needs a wrapper: define QV_WRAPPER_CMD (or another deliverable's QV_WRAPPER_*)"
+#endif

@@ -1,0 +1,143 @@
+#include "Quorvan_Meter.h"
+
+#include "ParameterTable.h"
+#include "TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+IParam::ParamType TypeOf(ParamKind kind)
+{
+  switch (kind)
+  {
+  case ParamKind::Bool:
+    return IParam::kTypeBool;
+  case ParamKind::Int:
+    return IParam::kTypeInt;
+  case ParamKind::Enum:
+    return IParam::kTypeEnum;
+  case ParamKind::Double:
+    return IParam::kTypeDouble;
+  case ParamKind::None:
+    break;
+  }
+  return IParam::kTypeNone;
+}
+
+class QuorvanMeterTest : public ::testing::Test
+{
+protected:
+  TempConfigDir mConfig;
+  std::unique_ptr<Quorvan_Meter> mMeter = std::make_unique<Quorvan_Meter>();
+
+  IParam& Param(int index) { return *mMeter->GetParam(index); }
+};
+} // namespace
+
+TEST_F(QuorvanMeterTest, EveryParameterIsInitialisedFromTheTable)
+{
+  ASSERT_EQ(mMeter->NParams(), Param::kCount);
+  for (const ParameterSpec& spec : ParameterTable())
+  {
+    SCOPED_TRACE("parameter " + std::to_string(spec.index));
+    const IParam& param = Param(spec.index);
+    double expectedDefault = spec.defaultValue;
+    if (spec.index == Param::ChannelConfiguration)
+      expectedDefault = 1.0; // the command-line analyser starts in STEREO
+    EXPECT_EQ(param.Type(), TypeOf(spec.kind));
+    EXPECT_EQ(param.GetMin(), spec.minValue);
+    EXPECT_EQ(param.GetMax(), spec.maxValue);
+    EXPECT_EQ(param.GetStep(), spec.step);
+    EXPECT_EQ(param.GetDefault(), expectedDefault);
+    EXPECT_EQ(param.Value(), expectedDefault);
+    EXPECT_STREQ(param.GetName(), "");
+    EXPECT_STREQ(param.GetLabel(), "");
+    EXPECT_STREQ(param.GetGroup(), "");
+    EXPECT_EQ(param.GetShape().GetKind(), 0) << "linear shape";
+    // Only initialised parameters snap to their step.
+    EXPECT_EQ((param.GetFlags() & IParam::kFlagStepped) != 0, spec.IsInitialised());
+  }
+}
+
+TEST_F(QuorvanMeterTest, NoPresetIsChosenAfterConstruction)
+{
+  EXPECT_EQ(mMeter->GetCurrentPresetIdx(), -1);
+}
+
+TEST_F(QuorvanMeterTest, DisplayPrecisionFollowsTheStep)
+{
+  struct Case
+  {
+    int index;
+    int precision;
+  };
+  const Case cases[] = {
+      {Param::LoudnessScaleOffset, 0},  // int
+      {Param::DynamicsScaleRange, 1},   // step 0.1
+      {Param::IntegratedEbuTolPlus, 1}, // step 0.5
+      {Param::TimeCodeStart, 6},        // step 1e-9: at most six decimals
+      {Param::PlayPause, 0},            // bool
+      {Param::HistogramView, 0},        // enum
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Param(c.index).GetDisplayPrecision(), c.precision) << "parameter " << c.index;
+}
+
+TEST_F(QuorvanMeterTest, SwitchesShowOffAndOn)
+{
+  const IParam& param = Param(Param::PlayPause);
+  ASSERT_NE(param.GetDisplayTextForValue(0.0), nullptr);
+  ASSERT_NE(param.GetDisplayTextForValue(1.0), nullptr);
+  EXPECT_STREQ(param.GetDisplayTextForValue(0.0), "off");
+  EXPECT_STREQ(param.GetDisplayTextForValue(1.0), "on");
+  // Choices carry no item texts of their own.
+  EXPECT_EQ(Param(Param::HistogramView).NDisplayTexts(), 0);
+  EXPECT_EQ(Param(Param::MeasurementMode).NDisplayTexts(), 0);
+}
+
+TEST_F(QuorvanMeterTest, ValuesAreRoundedToTheStepThenClampedToTheRange)
+{
+  struct Case
+  {
+    int index;
+    double set;
+    double stored;
+  };
+  const Case cases[] = {
+      {Param::DynamicsScaleRange, 24.04, 24.0},
+      {Param::DynamicsScaleRange, 5.0, 10.0},
+      {Param::RelativeGate, -9.4, -9.0},
+      {Param::RelativeGate, -7.0, -8.0},
+      {Param::ChannelConfiguration, 1001.0, 1000.0},
+      {Param::PresetIndex, -5.0, -1.0},
+      {Param::IntegratedEbuTolPlus, 0.74, 0.5},
+      {Param::IntegratedEbuTolPlus, 0.75, 1.0}, // halves away from zero
+      {Param::HistogramView, 2.6, 2.0},
+      {Param::PlayPause, 0.4, 0.0},
+      {Param::PlayPause, 0.6, 1.0},
+      {Param::MomentaryWindowMs, 400.5, 401.0},
+      {Param::TimeCodeStart, 1.25, 1.25},
+      {Param::ClearMeasurements, 0.7, 0.7}, // not initialised: no step rounding
+      {Param::Reserved48, 1.5, 1.0},
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_NEAR(Param(c.index).Set(c.set), c.stored, 1e-12) << "parameter " << c.index << " set to " << c.set;
+    EXPECT_NEAR(Param(c.index).Value(), c.stored, 1e-12) << "parameter " << c.index << " set to " << c.set;
+  }
+}
+
+TEST_F(QuorvanMeterTest, MenuParametersMoveByOneStepPerEntryInNormalisedForm)
+{
+  const IParam& mode = Param(Param::MeasurementMode); // -1 to 1000
+  EXPECT_NEAR(mode.ToNormalized(0.0), 1.0 / 1001.0, 1e-15);
+  EXPECT_NEAR(mode.ToNormalized(1.0) - mode.ToNormalized(0.0), 1.0 / 1001.0, 1e-15);
+  EXPECT_EQ(mode.ToNormalized(-1.0), 0.0);
+  EXPECT_EQ(mode.ToNormalized(1000.0), 1.0);
+  EXPECT_EQ(mode.Constrain(mode.FromNormalized(mode.ToNormalized(3.0))), 3.0);
+}
