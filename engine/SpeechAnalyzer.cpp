@@ -1,0 +1,385 @@
+#include "SpeechAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Twiddles for the largest size and the two Hamming-type windows, built once.
+struct Tables {
+    float cosine[512];
+    float sine[512];
+    float window512[512];
+    float window1024[1024];
+    Tables()
+    {
+        for (int m = 0; m < 512; ++m) {
+            cosine[m] = static_cast<float>(std::cos(2 * kPi * m / 1024));
+            sine[m] = static_cast<float>(std::sin(2 * kPi * m / 1024));
+        }
+        for (int n = 0; n < 512; ++n) window512[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 512));
+        for (int n = 0; n < 1024; ++n) window1024[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 1024));
+    }
+};
+
+const Tables& GetTables()
+{
+    static const Tables tables;
+    return tables;
+}
+
+struct Stump {
+    int feature;
+    float threshold;
+    float polarity;
+    float weight;
+};
+
+constexpr Stump kStumps[20] = {
+    {0, 5.694554f, +1, 1.123807f}, {3, 1.44407f, +1, 0.765697f},   {4, 0.844887f, -1, 0.412701f},
+    {0, 5.807882f, +1, 0.42657f},  {6, 0.24544f, -1, 0.458908f},   {5, 0.200922f, -1, 0.32631f},
+    {5, 0.196127f, -1, 0.292287f}, {0, 5.82425f, +1, 0.306604f},   {4, 0.862523f, -1, 0.262362f},
+    {1, -10.885657f, +1, 0.14712f}, {2, 6.042284f, +1, 0.084314f}, {0, 5.820881f, +1, 0.077929f},
+    {5, 0.194203f, -1, 0.046505f}, {2, 5.974709f, +1, 0.101153f},  {0, 5.818805f, +1, 0.023984f},
+    {5, 0.194148f, -1, 0.014321f}, {4, 0.866923f, -1, 0.045337f},  {5, 0.194921f, -1, 0.022334f},
+    {0, 5.820068f, +1, 0.015777f}, {4, 0.868066f, -1, 0.01912f},
+};
+
+// Copies a ring into time order, oldest (the entry at the write index) first.
+template <int N>
+void InTimeOrder(const float (&ring)[N], int index, float* out)
+{
+    for (int k = 0; k < N; ++k) out[k] = ring[(index + k) % N];
+}
+
+template <int N>
+double Mean(const float (&ring)[N])
+{
+    double s = 0;
+    for (float v : ring) s += v;
+    return s / N;
+}
+
+}  // namespace
+
+int Fft::Transform(float* re, float* im, int size)
+{
+    if (size != 256 && size != 512 && size != 1024) return -1;
+    const Tables& t = GetTables();
+    for (int i = 1, j = 0; i < size; ++i) {
+        int bit = size >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (int length = 2; length <= size; length <<= 1) {
+        const int half = length / 2;
+        const int step = 1024 / length;
+        for (int base = 0; base < size; base += length) {
+            for (int k = 0; k < half; ++k) {
+                const float wr = t.cosine[k * step];
+                const float wi = -t.sine[k * step];
+                const int a = base + k;
+                const int b = a + half;
+                const float xr = re[b] * wr - im[b] * wi;
+                const float xi = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - xr;
+                im[b] = im[a] - xi;
+                re[a] += xr;
+                im[a] += xi;
+            }
+        }
+    }
+    return 0;
+}
+
+float SpeechClassifier::Score(const float* features)
+{
+    float score = 0.0f;
+    for (const Stump& s : kStumps) {
+        const float d = features[s.feature] - s.threshold;
+        const float sign = d < 0.0f ? -1.0f : 1.0f;  // NaN counts as +1
+        score += s.polarity * s.weight * sign;
+    }
+    return score;
+}
+
+void SpeechAnalyzer::Reset()
+{
+    GetTables();
+    std::memset(fifo_, 0, sizeof fifo_);
+    fifoWrite_ = 32;
+    fifoRead_ = 0;
+    std::memset(frame_, 0, sizeof frame_);
+    std::memset(slopes_, 0, sizeof slopes_);
+    slopeIndex_ = 0;
+    std::fill(std::begin(halfPeaks_), std::end(halfPeaks_), 32768.0f);
+    halfPeakIndex_ = 0;
+    std::memset(envelope_, 0, sizeof envelope_);
+    envelopeIndex_ = 0;
+    std::memset(envelopeHistory_, 0, sizeof envelopeHistory_);
+    std::memset(dips_, 0, sizeof dips_);
+    dipIndex_ = 0;
+    std::memset(variances_, 0, sizeof variances_);
+    varianceIndex_ = 0;
+    std::memset(autocorr1_, 0, sizeof autocorr1_);
+    std::memset(autocorr2_, 0, sizeof autocorr2_);
+    std::memset(flux_, 0, sizeof flux_);
+    fluxIndex_ = 0;
+    std::memset(previousMagnitude_, 0, sizeof previousMagnitude_);
+    for (ZeroCrossings& z : crossings_) {
+        std::memset(z.counts, 0, sizeof z.counts);
+        z.index = 0;
+        z.negative = 0;
+    }
+    std::memset(scores_, 0, sizeof scores_);
+    scoreIndex_ = 0;
+    std::memset(features_, 0, sizeof features_);
+    blockCounter_ = -24;
+    result_ = -1;
+}
+
+int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
+{
+    for (int i = 0; i < kBlockSize; ++i) fifo_[(fifoWrite_ + i) & 2047] = block[i];
+    fifoWrite_ = (fifoWrite_ + kBlockSize) & 2047;
+    for (int i = 0; i < kBlockSize; ++i) frame_[i] = fifo_[(fifoRead_ + i) & 2047];
+    fifoRead_ = (fifoRead_ + kBlockSize) & 2047;
+
+    UpdateSlope(frame_);
+    UpdateSlope(frame_ + 512);
+    for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q);
+    UpdateFlux(frame_);
+
+    if (++blockCounter_ == 8) {
+        ComputeFeatures();
+        scores_[scoreIndex_] = SpeechClassifier::Score(features_);
+        scoreIndex_ = (scoreIndex_ + 1) % 4;
+        const float sum = scores_[0] + scores_[1] + scores_[2] + scores_[3];
+        result_ = sum >= 0.0f ? 1 : 0;
+        blockCounter_ = 0;
+    }
+    return result_;
+}
+
+void SpeechAnalyzer::UpdateSlope(const float* x)
+{
+    double absSum = 0, sum = 0;
+    float peak = 0;
+    for (int n = 0; n < 512; ++n) {
+        absSum += std::fabs(x[n]);
+        sum += x[n];
+        peak = std::max(peak, std::fabs(x[n]));
+    }
+    if (absSum < 5120.0) {
+        slopes_[slopeIndex_] = 0.0f;
+        slopeIndex_ = (slopeIndex_ + 1) % 64;
+        return;
+    }
+    const float mean = static_cast<float>(sum / 512);
+    halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
+    halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
+    const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
+    const float* w = GetTables().window512;
+    for (int n = 0; n < 512; ++n) {
+        slopeRe_[n] = (x[n] - mean) * w[n] / scale;
+        slopeIm_[n] = 0.0f;
+    }
+    Fft::Transform(slopeRe_, slopeIm_, 512);
+    double sumKd = 0, sumD = 0;
+    for (int k = 0; k < 256; ++k) {
+        const float power = slopeRe_[k] * slopeRe_[k] + slopeIm_[k] * slopeIm_[k];
+        const double d = power > 0.0f ? 10.0 * std::log10(static_cast<double>(power)) : -120.0;
+        sumKd += k * d;
+        sumD += d;
+    }
+    // 357908480 = 256 * sum(k^2) - (sum k)^2 over k = 0..255; sum k = 32640.
+    slopes_[slopeIndex_] = static_cast<float>((256.0 * sumKd - sumD * 32640.0) / 357908480.0);
+    slopeIndex_ = (slopeIndex_ + 1) % 64;
+}
+
+void SpeechAnalyzer::UpdateQuarter(const float* x)
+{
+    double sum = 0, squares = 0;
+    for (int n = 0; n < 256; ++n) {
+        sum += x[n];
+        squares += static_cast<double>(x[n]) * x[n];
+    }
+    const float energy = static_cast<float>(squares / 256);
+    envelope_[envelopeIndex_] = energy;
+    envelopeIndex_ = (envelopeIndex_ + 1) % 128;
+    dips_[dipIndex_] = energy;
+    dipIndex_ = (dipIndex_ + 1) % 128;
+
+    const double mean = sum / 256;
+    double deviation = 0;
+    for (int n = 0; n < 256; ++n) deviation += (x[n] - mean) * (x[n] - mean);
+    variances_[varianceIndex_] = static_cast<float>(deviation / 256);
+    varianceIndex_ = (varianceIndex_ + 1) % 128;
+
+    for (ZeroCrossings& z : crossings_) {
+        int count = 0;
+        for (int n = 0; n < 256; ++n) {
+            if (z.negative == 0 && x[n] < 0.0f) {
+                z.negative = 1;
+                ++count;
+            } else if (z.negative == 1 && x[n] > 0.0f) {
+                z.negative = 0;
+                ++count;
+            }
+        }
+        z.counts[z.index] = static_cast<float>(count);
+        z.index = (z.index + 1) % 128;
+    }
+}
+
+void SpeechAnalyzer::UpdateFlux(const float* x)
+{
+    float peak = 0;
+    for (int n = 0; n < 1024; ++n) peak = std::max(peak, std::fabs(x[n]));
+    const float a = std::max(1.0f, peak);
+    const float* w = GetTables().window1024;
+    for (int n = 0; n < 1024; ++n) {
+        fluxRe_[n] = x[n] / a * w[n];
+        fluxIm_[n] = 0.0f;
+    }
+    Fft::Transform(fluxRe_, fluxIm_, 1024);
+    double energy = 0;
+    for (int k = 0; k < 512; ++k) {
+        const float m = std::sqrt(fluxRe_[k] * fluxRe_[k] + fluxIm_[k] * fluxIm_[k]);
+        fluxRe_[k] = m;  // the magnitude spectrum, kept in place
+        energy += static_cast<double>(m) * m + static_cast<double>(previousMagnitude_[k]) * previousMagnitude_[k];
+    }
+    const double g = energy > 0.0 ? std::sqrt(energy / 1024) : 1.0;
+    double flux = 0;
+    for (int k = 7; k <= 499; ++k) {
+        const double d = (fluxRe_[k] - previousMagnitude_[k]) / g;
+        flux += d * d;
+    }
+    std::memcpy(previousMagnitude_, fluxRe_, sizeof previousMagnitude_);
+    flux_[fluxIndex_] = static_cast<float>(flux);
+    fluxIndex_ = (fluxIndex_ + 1) % 32;
+}
+
+void SpeechAnalyzer::ComputeFeatures()
+{
+    // 0: flux level.
+    const double fluxMean = Mean(flux_);
+    features_[kFluxLevel] = fluxMean > 0 ? static_cast<float>(std::log(fluxMean)) : 0.0f;
+
+    // 1: third central moment of the slopes, on a log scale.
+    {
+        const double mu = Mean(slopes_);
+        double m3 = 0;
+        for (float v : slopes_) m3 += (v - mu) * (v - mu) * (v - mu);
+        m3 /= 64;
+        features_[kSlopeIrregularity] = std::fabs(m3) > 0 ? static_cast<float>(std::log(std::fabs(m3))) : 0.0f;
+    }
+
+    // 2: deep dips of the energy below a quarter of its mean, in storage order.
+    {
+        const float mu = static_cast<float>(Mean(dips_));
+        int dips = 0;
+        for (int i = 1; i < 128; ++i)
+            if (4.0f * dips_[i] < mu && 4.0f * dips_[i - 1] > mu) ++dips;
+        features_[kEnvelopeDips] = static_cast<float>(dips);
+    }
+
+    // 3: skewness of the zero-crossing counts.
+    {
+        const float* c = crossings_[0].counts;
+        double mu = 0;
+        for (int i = 0; i < 128; ++i) mu += c[i];
+        mu /= 128;
+        double m2 = 0, m3 = 0;
+        for (int i = 0; i < 128; ++i) {
+            const double d = c[i] - mu;
+            m2 += d * d;
+            m3 += d * d * d;
+        }
+        m2 /= 128;
+        m3 /= 128;
+        features_[kZeroCrossingSkewness] = (std::fabs(m3) > 0 && m2 > 0) ? static_cast<float>(m3 / (m2 * std::sqrt(m2))) : 0.0f;
+    }
+
+    // 4: median over mean of the zero-crossing counts.
+    {
+        float sorted[128];
+        std::memcpy(sorted, crossings_[1].counts, sizeof sorted);
+        std::sort(std::begin(sorted), std::end(sorted), std::greater<float>());
+        double mean = 0;
+        for (float v : sorted) mean += v;
+        mean /= 128;
+        const double median = (sorted[63] + sorted[64]) / 2.0;
+        features_[kZeroCrossingMedianRatio] = mean != 0 ? static_cast<float>(median / mean) : 0.0f;
+    }
+
+    features_[kVarianceRhythm] = VarianceRhythm();
+    features_[kEnvelopeRhythm] = EnvelopeRhythm();
+}
+
+float SpeechAnalyzer::VarianceRhythm()
+{
+    const double m = Mean(variances_);
+    if (m <= 0) return 0.0f;
+    double t = 0;
+    for (float v : variances_) t += v / m;
+    t /= 128;
+    float ordered[128];
+    InTimeOrder(variances_, varianceIndex_, ordered);
+    for (int k = 0; k < 256; ++k) {
+        varianceRe_[k] = k < 128 ? static_cast<float>(ordered[k] / m - t) : 0.0f;
+        varianceIm_[k] = 0.0f;
+    }
+    Fft::Transform(varianceRe_, varianceIm_, 256);
+    for (int k = 0; k < 256; ++k) {
+        varianceRe_[k] = varianceRe_[k] * varianceRe_[k] + varianceIm_[k] * varianceIm_[k];
+        varianceIm_[k] = 0.0f;
+    }
+    Fft::Transform(varianceRe_, varianceIm_, 256);  // autocorrelation x 256
+    float smoothed0 = 0.0f, best = 0.0f;
+    for (int k = 0; k < 128; ++k) {
+        const float s = varianceRe_[k] + 0.5f * autocorr1_[k] + 0.25f * autocorr2_[k];
+        if (k == 0) smoothed0 = s;
+        if (k >= 10) best = std::max(best, s);
+    }
+    std::memcpy(autocorr2_, autocorr1_, sizeof autocorr2_);
+    std::memcpy(autocorr1_, varianceRe_, sizeof autocorr1_);
+    return smoothed0 != 0.0f ? best / smoothed0 : 0.0f;
+}
+
+float SpeechAnalyzer::EnvelopeRhythm()
+{
+    float series[256];
+    std::memcpy(series, envelopeHistory_, sizeof envelopeHistory_);
+    InTimeOrder(envelope_, envelopeIndex_, series + 128);
+    double mu = 0;
+    for (float v : series) mu += v;
+    mu /= 256;
+    for (int k = 0; k < 512; ++k) {
+        envelopeRe_[k] = k < 256 ? static_cast<float>(series[k] - mu) : 0.0f;
+        envelopeIm_[k] = 0.0f;
+    }
+    // The history moves on by the 32 entries the ring is about to drop.
+    std::memmove(envelopeHistory_, envelopeHistory_ + 32, 96 * sizeof(float));
+    std::memcpy(envelopeHistory_ + 96, series + 128, 32 * sizeof(float));
+
+    Fft::Transform(envelopeRe_, envelopeIm_, 512);
+    for (int k = 0; k < 512; ++k) {
+        envelopeRe_[k] = envelopeRe_[k] * envelopeRe_[k] + envelopeIm_[k] * envelopeIm_[k];
+        envelopeIm_[k] = 0.0f;
+    }
+    Fft::Transform(envelopeRe_, envelopeIm_, 512);
+    const float a0 = envelopeRe_[0];
+    if (!(a0 > 0.0f)) return 0.0f;
+    float best = 0.0f;
+    for (int k = 30; k <= 255; ++k) best = std::max(best, envelopeRe_[k]);
+    return best / a0;
+}

@@ -1,0 +1,103 @@
+// Speech analysis of one channel group at 16 kHz: seven acoustic features updated block
+// by block (1024 samples), classified every 8 blocks by 20 weighted decision stumps.
+// The constants and tables define the detector; no published standard describes it.
+#pragma once
+
+#include <cstdint>
+
+// In-place radix-2 complex transform on separate float arrays, X[k] = sum x[n] e^(-2 pi i k n / N),
+// unscaled, natural order. Sizes 256, 512 and 1024 only.
+struct Fft {
+    // Returns 0, or -1 for any other size (the arrays are left alone).
+    static int Transform(float* re, float* im, int size);
+};
+
+enum SpeechFeature : int {
+    kFluxLevel = 0,
+    kSlopeIrregularity = 1,
+    kEnvelopeDips = 2,
+    kZeroCrossingSkewness = 3,
+    kZeroCrossingMedianRatio = 4,
+    kVarianceRhythm = 5,
+    kEnvelopeRhythm = 6,
+    kFeatureCount = 7,
+};
+
+struct SpeechClassifier {
+    // Weighted sum of the 20 stumps over a feature vector.
+    static float Score(const float* features);
+};
+
+class alignas(32) SpeechAnalyzer {
+public:
+    static constexpr int kBlockSize = 1024;
+
+    SpeechAnalyzer() { Reset(); }
+    // Result -1, block counter -24, every ring and tracker at its start state.
+    void Reset();
+
+    // Audio thread: no allocation. One block of 1024 samples already scaled to 16-bit
+    // full scale (x 32768). Returns the current result: -1 (no decision yet), 0 or 1.
+    int AnalyzeScaledBlock(const float* block);
+
+    int Result() const { return result_; }
+    const float* Features() const { return features_; }
+    // The last analysis frame (lags the input by 32 samples).
+    const float* Frame() const { return frame_; }
+
+private:
+    void UpdateSlope(const float* half);
+    void UpdateQuarter(const float* quarter);
+    void UpdateFlux(const float* frame);
+    void ComputeFeatures();
+    float VarianceRhythm();
+    float EnvelopeRhythm();
+
+    // Sample FIFO: the analysis frame lags the converted signal by 32 samples.
+    float fifo_[2048];
+    int fifoWrite_;
+    int fifoRead_;
+    float frame_[kBlockSize];
+
+    // Spectral slope of each half-frame.
+    float slopes_[64];
+    int slopeIndex_;
+    float halfPeaks_[16];
+    int halfPeakIndex_;
+    float slopeRe_[512], slopeIm_[512];
+
+    // Quarter-frame energies: envelope ring with its older history, and the dip ring.
+    float envelope_[128];
+    int envelopeIndex_;
+    float envelopeHistory_[128];
+    float envelopeRe_[512], envelopeIm_[512];
+    float dips_[128];
+    int dipIndex_;
+
+    // Quarter-frame variances and the two earlier autocorrelations.
+    float variances_[128];
+    int varianceIndex_;
+    float autocorr1_[128];
+    float autocorr2_[128];
+    float varianceRe_[256], varianceIm_[256];
+
+    // Spectral flux of each frame.
+    float flux_[32];
+    int fluxIndex_;
+    float previousMagnitude_[512];
+    float fluxRe_[1024], fluxIm_[1024];
+
+    // Two zero-crossing trackers, fed identically (one per feature).
+    struct ZeroCrossings {
+        float counts[128];
+        int index;
+        int negative;  // 0: last non-zero sample positive (or none yet), 1: negative
+    };
+    ZeroCrossings crossings_[2];
+
+    float scores_[4];
+    int scoreIndex_;
+    float features_[kFeatureCount];
+    int blockCounter_;
+    int result_;
+};

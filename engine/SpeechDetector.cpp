@@ -1,0 +1,109 @@
+#include "SpeechDetector.h"
+
+#include <cmath>
+
+SpeechDetector::SpeechDetector()
+{
+    for (Resampler& r : converters_) {
+        r.SetFilterParameters(1.0, 0.707);
+        r.SetMode(false, 0, true, 38, 19);
+        r.SetRates(44100, kInternalRate);
+    }
+}
+
+int SpeechDetector::SincLengthForRate(int rateHz)
+{
+    switch (rateHz) {
+    case 22050: return 22;
+    case 32000: return 26;
+    case 44100: return 34;
+    case 48000: return 38;
+    case 88200: return 72;
+    case 96000: return 76;
+    case 192000: return 104;
+    default: {
+        const int n = static_cast<int>(std::ceil(rateHz / 48000.0 * 38.0));
+        return (n % 2 != 0) ? n - 1 : n;
+    }
+    }
+}
+
+void SpeechDetector::SetSampleRate(int rateHz)
+{
+    clockCounter_ = 0;
+    stagingFill_ = 0;
+    stepNeed_ = 0;
+    stepGroups_ = 0;
+    stepOutputs_ = 0;
+    for (int g = 0; g < 3; ++g) {
+        stagingArea_[g] = nullptr;
+        stagingNeed_[g] = 0;
+    }
+    // A new stream starts a new block, so that the first decision comes after exactly
+    // 32 blocks of converted signal.
+    blockFill_ = 0;
+
+    if (rateHz != rate_ || sincLength_ == 0) {
+        rate_ = rateHz;
+        rateRatio_ = static_cast<double>(rateHz) / kInternalRate;
+        blockLength_ = static_cast<int>(rateHz * 0.1);
+        sincLength_ = SincLengthForRate(rateHz);
+        for (Resampler& r : converters_) {
+            if (sincLength_ >= 4) {
+                r.SetMode(false, 0, true, std::min(sincLength_, Resampler::kMaxSincTaps),
+                          std::clamp(sincLength_ / 2, 1, 8192));
+            } else {
+                r.SetMode(true, 1, false, 0, 0);
+            }
+            r.SetFilterParameters(1.0, 0.707);
+            r.SetRates(std::max(1, rateHz), kInternalRate);
+        }
+    }
+    for (Resampler& r : converters_) r.Reset();
+}
+
+void SpeechDetector::SetChannels(int left, int right, int centre)
+{
+    left_ = left;
+    right_ = right;
+    centre_ = centre;
+}
+
+void SpeechDetector::OpenStep(int groups)
+{
+    // Never ask for more outputs than the block has room for.
+    stepOutputs_ = std::min(step_, kBlockSize - blockFill_);
+    stepGroups_ = groups;
+    stepNeed_ = 1;
+    for (int g = 0; g < groups; ++g) {
+        stagingNeed_[g] = converters_[g].PrepareInput(stepOutputs_, &stagingArea_[g]);
+        stepNeed_ = std::max(stepNeed_, stagingNeed_[g]);
+    }
+    stagingFill_ = 0;
+}
+
+void SpeechDetector::CloseStep()
+{
+    int produced = 0;
+    for (int g = 0; g < stepGroups_; ++g) {
+        const int got = converters_[g].Process(blocks_[g] + blockFill_, stagingNeed_[g], stepOutputs_);
+        if (g == 0) produced = got;
+    }
+    blockFill_ += produced;
+    stepGroups_ = 0;
+    stagingFill_ = 0;
+}
+
+int SpeechDetector::AnalyzeBlock(SpeechAnalyzer& analyser, const double* block, const double* zeroBlock)
+{
+    float scaled[kBlockSize];
+    float peak = 0.0f;
+    for (int i = 0; i < kBlockSize; ++i) {
+        scaled[i] = static_cast<float>(block[i] * 32768.0);
+        peak = std::max(peak, std::fabs(scaled[i]));
+    }
+    if (peak < 1.0f) {
+        for (int i = 0; i < kBlockSize; ++i) scaled[i] = static_cast<float>(zeroBlock[i]);
+    }
+    return analyser.AnalyzeScaledBlock(scaled);
+}

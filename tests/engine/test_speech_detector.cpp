@@ -1,0 +1,391 @@
+#include "SpeechDetector.h"
+#include "test_speech_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <vector>
+
+using speechaudio::kPi;
+
+namespace {
+
+// Naive DFT power or magnitude bins 0 .. bins-1 of x (length n), in double.
+std::vector<std::complex<double>> Dft(const std::vector<double>& x, int bins)
+{
+    const int n = int(x.size());
+    std::vector<double> c(n), s(n);
+    for (int m = 0; m < n; ++m) {
+        c[m] = std::cos(2 * kPi * m / n);
+        s[m] = std::sin(2 * kPi * m / n);
+    }
+    std::vector<std::complex<double>> out(bins);
+    for (int k = 0; k < bins; ++k) {
+        double re = 0, im = 0;
+        for (int i = 0; i < n; ++i) {
+            const int m = int((int64_t(k) * i) % n);
+            re += x[i] * c[m];
+            im -= x[i] * s[m];
+        }
+        out[k] = {re, im};
+    }
+    return out;
+}
+
+double Hamming(int n, int size) { return 0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / size); }
+
+// The seven features after the first 32 blocks of a stream, straight from their
+// definitions: frames lag the stream by 32 samples, every ring holds exactly those 32
+// frames, the envelope history and the earlier autocorrelations are still zero.
+std::vector<double> ReferenceFeatures(const std::vector<float>& stream)
+{
+    auto frame = [&](int b) {
+        std::vector<double> f(1024);
+        for (int n = 0; n < 1024; ++n) {
+            const int i = b * 1024 + n - 32;
+            f[n] = i < 0 ? 0.0 : stream[size_t(i)];
+        }
+        return f;
+    };
+    std::vector<double> slopes, energies, variances, crossings, fluxes;
+    std::vector<double> peaks(16, 32768.0);
+    int peakIndex = 0;
+    int negative = 0;
+    std::vector<double> previous(512, 0.0);
+    for (int b = 0; b < 32; ++b) {
+        const auto x = frame(b);
+        for (int h = 0; h < 2; ++h) {
+            std::vector<double> half(x.begin() + 512 * h, x.begin() + 512 * (h + 1));
+            double abs = 0, sum = 0, peak = 0;
+            for (double v : half) {
+                abs += std::fabs(v);
+                sum += v;
+                peak = std::max(peak, std::fabs(v));
+            }
+            if (abs < 5120) {
+                slopes.push_back(0);
+                continue;
+            }
+            peaks[peakIndex] = std::max(1.0, peak);
+            peakIndex = (peakIndex + 1) % 16;
+            const double scale = std::max(1.0, *std::max_element(peaks.begin(), peaks.end()));
+            std::vector<double> u(512);
+            for (int n = 0; n < 512; ++n) u[n] = (half[n] - sum / 512) * Hamming(n, 512) / scale;
+            const auto spectrum = Dft(u, 256);
+            double skd = 0, sd = 0, sk = 0, skk = 0;
+            for (int k = 0; k < 256; ++k) {
+                const double p = std::norm(spectrum[k]);
+                const double d = p > 0 ? 10 * std::log10(p) : -120;
+                skd += k * d;
+                sd += d;
+                sk += k;
+                skk += double(k) * k;
+            }
+            slopes.push_back((256 * skd - sd * sk) / (256 * skk - sk * sk));
+        }
+        for (int q = 0; q < 4; ++q) {
+            double sum = 0, sq = 0;
+            int count = 0;
+            for (int n = 0; n < 256; ++n) {
+                const double v = x[256 * q + n];
+                sum += v;
+                sq += v * v;
+                if (negative == 0 && v < 0) {
+                    negative = 1;
+                    ++count;
+                } else if (negative == 1 && v > 0) {
+                    negative = 0;
+                    ++count;
+                }
+            }
+            energies.push_back(sq / 256);
+            double var = 0;
+            for (int n = 0; n < 256; ++n) var += std::pow(x[256 * q + n] - sum / 256, 2);
+            variances.push_back(var / 256);
+            crossings.push_back(count);
+        }
+        double peak = 0;
+        for (double v : x) peak = std::max(peak, std::fabs(v));
+        std::vector<double> u(1024);
+        for (int n = 0; n < 1024; ++n) u[n] = x[n] / std::max(1.0, peak) * Hamming(n, 1024);
+        const auto spectrum = Dft(u, 512);
+        double e = 0;
+        std::vector<double> m(512);
+        for (int k = 0; k < 512; ++k) {
+            m[k] = std::abs(spectrum[k]);
+            e += m[k] * m[k] + previous[k] * previous[k];
+        }
+        const double g = e > 0 ? std::sqrt(e / 1024) : 1.0;
+        double flux = 0;
+        for (int k = 7; k <= 499; ++k) flux += std::pow((m[k] - previous[k]) / g, 2);
+        previous = m;
+        fluxes.push_back(flux);
+    }
+    auto mean = [](const std::vector<double>& v) {
+        double s = 0;
+        for (double x : v) s += x;
+        return s / double(v.size());
+    };
+    std::vector<double> f(7);
+    f[0] = std::log(mean(fluxes));
+    {
+        const double mu = mean(slopes);
+        double m3 = 0;
+        for (double v : slopes) m3 += std::pow(v - mu, 3);
+        f[1] = std::log(std::fabs(m3 / 64));
+    }
+    {
+        const double mu = mean(energies);
+        int dips = 0;
+        for (int i = 1; i < 128; ++i) dips += (4 * energies[i] < mu && 4 * energies[i - 1] > mu);
+        f[2] = dips;
+    }
+    {
+        const double mu = mean(crossings);
+        double m2 = 0, m3 = 0;
+        for (double v : crossings) {
+            m2 += std::pow(v - mu, 2) / 128;
+            m3 += std::pow(v - mu, 3) / 128;
+        }
+        f[3] = m3 / (m2 * std::sqrt(m2));
+        auto sorted = crossings;
+        std::sort(sorted.begin(), sorted.end());
+        f[4] = (sorted[63] + sorted[64]) / 2 / mu;
+    }
+    {
+        const double m = mean(variances);
+        std::vector<double> u(128);
+        double t = 0;
+        for (double v : variances) t += v / m / 128;
+        for (int k = 0; k < 128; ++k) u[k] = variances[k] / m - t;
+        auto lagged = [&](int lag) {
+            double s = 0;
+            for (int n = 0; n + lag < 128; ++n) s += u[n] * u[n + lag];
+            return s;
+        };
+        double best = 0;
+        for (int k = 10; k < 128; ++k) best = std::max(best, lagged(k));
+        f[5] = best / lagged(0);
+    }
+    {
+        std::vector<double> s(128, 0.0);
+        s.insert(s.end(), energies.begin(), energies.end());
+        const double mu = mean(s);
+        for (double& v : s) v -= mu;
+        auto lagged = [&](int lag) {
+            double r = 0;
+            for (int n = 0; n + lag < 256; ++n) r += s[n] * s[n + lag];
+            return r;
+        };
+        double best = 0;
+        for (int k = 30; k <= 255; ++k) best = std::max(best, lagged(k));
+        f[6] = best / lagged(0);
+    }
+    return f;
+}
+
+// Voiced syllables at 4 per second with a gliding pitch, noisy consonants and short
+// pauses, at 16 kHz and 16-bit scale.
+std::vector<float> SyllableStream(int samples)
+{
+    std::vector<float> x(static_cast<size_t>(samples));
+    uint32_t seed = 12345;
+    double phase = 0;
+    for (int i = 0; i < samples; ++i) {
+        const double t = i / 16000.0;
+        const double pitch = 130 + 40 * std::sin(2 * kPi * 0.7 * t);
+        phase += 2 * kPi * pitch / 16000.0;
+        const double syllable = std::fmod(t, 0.25);
+        const double voiced = syllable < 0.16 ? std::sin(kPi * syllable / 0.16) : 0.0;
+        double v = 0;
+        for (int h = 1; h <= 6; ++h) v += std::sin(h * phase) / h;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (double(seed >> 8) / double(1 << 24) - 0.5);
+        const double fricative = (syllable > 0.18 && syllable < 0.22) ? 0.4 : 0.0;
+        x[size_t(i)] = float(32768 * (0.25 * voiced * v + fricative * noise + 0.001 * noise));
+    }
+    return x;
+}
+
+// Share of the analyser decisions (after the first) that say speech, for a mono or
+// stereo signal fed through the detector.
+struct Tally {
+    int decisions = 0;
+    int speech = 0;
+    double Share() const { return decisions ? double(speech) / decisions : 0.0; }
+};
+
+Tally Classify(const std::vector<std::vector<double>>& channels, int rateHz)
+{
+    SpeechDetector detector;
+    detector.SetSampleRate(rateHz);
+    SpeechAnalyzer analyser;
+    Tally tally;
+    std::vector<const double*> pointers;
+    for (const auto& c : channels) pointers.push_back(c.data());
+    const int frames = int(channels[0].size());
+    int previousResult = -1;
+    int blocks = 0;
+    for (int first = 0; first < frames; first += 512) {
+        const int count = std::min(512, frames - first);
+        detector.PushSamples(pointers.data(), first, count, int(channels.size()), [&] {
+            const int r = SpeechDetector::AnalyzeBlock(analyser, detector.Block(0), detector.ZeroBlock());
+            ++blocks;
+            if (r != -1 && (blocks - 32) % 8 == 0) {
+                ++tally.decisions;
+                tally.speech += r;
+            }
+            previousResult = r;
+        });
+    }
+    return tally;
+}
+
+}  // namespace
+
+TEST(Fft, MatchesTheDefinitionAndRefusesOtherSizes)
+{
+    for (int size : {256, 512, 1024}) {
+        std::vector<float> re(size), im(size);
+        std::vector<double> x(size);
+        for (int i = 0; i < size; ++i) {
+            x[i] = std::sin(0.37 * i) + 0.25 * std::cos(1.9 * i * i / double(size));
+            re[i] = float(x[i]);
+        }
+        ASSERT_EQ(Fft::Transform(re.data(), im.data(), size), 0);
+        const auto want = Dft(x, size);
+        for (int k = 0; k < size; ++k) {
+            ASSERT_NEAR(re[k], want[k].real(), 2e-3) << size << " bin " << k;
+            ASSERT_NEAR(im[k], want[k].imag(), 2e-3) << size << " bin " << k;
+        }
+    }
+    std::vector<float> re(128, 1.0f), im(128, 0.0f);
+    EXPECT_EQ(Fft::Transform(re.data(), im.data(), 128), -1);
+    EXPECT_EQ(re[0], 1.0f);
+}
+
+TEST(SpeechAnalyzer, SevenFeaturesOfAFixedBlockMatchTheirDefinitions)
+{
+    const auto stream = SyllableStream(32 * 1024);
+    SpeechAnalyzer analyser;
+    for (int b = 0; b < 31; ++b) ASSERT_EQ(analyser.AnalyzeScaledBlock(stream.data() + 1024 * b), -1) << "block " << b;
+    const int result = analyser.AnalyzeScaledBlock(stream.data() + 31 * 1024);
+    ASSERT_NE(result, -1);
+
+    const auto want = ReferenceFeatures(stream);
+    const float* got = analyser.Features();
+    const double tolerance[7] = {1e-3, 2e-3, 0, 1e-4, 1e-6, 1e-3, 1e-3};
+    const char* names[7] = {"flux level", "slope irregularity", "envelope dips", "zero-crossing skewness",
+                            "zero-crossing median ratio", "variance rhythm", "envelope rhythm"};
+    for (int f = 0; f < 7; ++f) {
+        std::printf("feature %d (%s): %.6f (reference %.6f)\n", f, names[f], got[f], want[f]);
+        EXPECT_NEAR(got[f], want[f], tolerance[f] * std::max(1.0, std::fabs(want[f]))) << names[f];
+    }
+    // The first decision rests on one score: speech when it is not negative.
+    EXPECT_EQ(result, SpeechClassifier::Score(got) >= 0.0f ? 1 : 0);
+}
+
+TEST(SpeechAnalyzer, DecidesAfter32BlocksThenEvery8)
+{
+    const auto stream = SyllableStream(60 * 1024);
+    SpeechAnalyzer analyser;
+    std::vector<int> decidedAt;
+    float lastFeature = 0.0f;  // features are zero until the first computation
+    for (int b = 0; b < 60; ++b) {
+        const int r = analyser.AnalyzeScaledBlock(stream.data() + 1024 * b);
+        if (b < 31) {
+            EXPECT_EQ(r, -1);
+        }
+        if (analyser.Features()[0] != lastFeature) {
+            decidedAt.push_back(b + 1);
+            lastFeature = analyser.Features()[0];
+        }
+    }
+    EXPECT_EQ(decidedAt, (std::vector<int>{32, 40, 48, 56}));
+}
+
+TEST(SpeechDetector, SilentBlocksAreAnalysedAsExactSilence)
+{
+    SpeechAnalyzer analyser;
+    std::vector<double> faint(1024);
+    for (int i = 0; i < 1024; ++i) faint[i] = (i % 2 ? 1 : -1) * 0.9 / 32768.0;  // below one 16-bit step
+    const std::vector<double> zero(1024, 0.0);
+    for (int b = 0; b < 32; ++b) SpeechDetector::AnalyzeBlock(analyser, faint.data(), zero.data());
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(analyser.Frame()[i], 0.0f);
+    // Zero crossings, energies and slopes of silence are all 0.
+    EXPECT_EQ(analyser.Features()[kZeroCrossingSkewness], 0.0f);
+    EXPECT_EQ(analyser.Features()[kZeroCrossingMedianRatio], 0.0f);
+    EXPECT_EQ(analyser.Features()[kSlopeIrregularity], 0.0f);
+    EXPECT_EQ(analyser.Features()[kEnvelopeRhythm], 0.0f);
+}
+
+TEST(SpeechDetector, SincLengthAndModeFollowTheRate)
+{
+    struct Row { int rate, taps; bool sinc; };
+    const Row rows[] = {{22050, 22, true}, {32000, 26, true}, {44100, 34, true}, {48000, 38, true},
+                        {88200, 72, true}, {96000, 76, true}, {192000, 104, true}, {8000, 6, true},
+                        {4000, 4, true},   {2000, 2, false}, {176400, 140, true}};
+    for (const Row& row : rows) {
+        SpeechDetector d;
+        d.SetSampleRate(row.rate);
+        EXPECT_EQ(d.SincLength(), row.taps) << row.rate;
+        EXPECT_EQ(d.Converter(0).SincTaps(), row.sinc ? row.taps : 0) << row.rate;
+        EXPECT_EQ(d.BlockLength(), int(row.rate * 0.1)) << row.rate;
+    }
+}
+
+TEST(SpeechDetector, FirstBlockCallbacksComeEvery1024ConvertedSamples)
+{
+    for (int rate : {44100, 48000}) {
+        SpeechDetector d;
+        d.SetSampleRate(rate);
+        const auto tone = speechaudio::Tone(rate, 3.0, 440, 0.5);
+        const double* p = tone.data();
+        std::vector<int> at;
+        for (int i = 0; i < int(tone.size()); ++i) d.PushSamples(&p, i, 1, 1, [&] { at.push_back(i + 1); });
+        ASSERT_GE(at.size(), 40u);
+        // 32 blocks = 2.048 s of converted signal; the converter's lead-in shortens it by
+        // half its taps at most.
+        EXPECT_NEAR(at[31], 2.048 * rate, d.SincLength()) << rate;
+        EXPECT_NEAR(at[39] - at[31], 8 * 1024 * rate / 16000.0, 1.5) << rate;
+    }
+}
+
+TEST(SpeechDetector, EspeakSpeechIsMostlySpeech)
+{
+    const auto speech = speechaudio::RenderSpeech(speechaudio::SpeechText(), speechaudio::TempPath("speech.wav"));
+    ASSERT_FALSE(speech.samples.empty()) << "espeak-ng did not render speech (tools/setup.sh installs it)";
+    struct Row { const char* name; int rate; int channels; };
+    const Row rows[] = {{"22.05 kHz mono", 22050, 1}, {"48 kHz stereo", 48000, 2}, {"44.1 kHz mono", 44100, 1}};
+    for (const Row& row : rows) {
+        std::vector<double> x = row.rate == int(speech.rateHz) ? speech.samples : speechaudio::Interpolate(speech, row.rate);
+        for (double& v : x) v *= 0.7;
+        std::vector<std::vector<double>> channels(size_t(row.channels), x);
+        if (row.channels == 2) for (double& v : channels[1]) v *= 0.5;
+        const Tally t = Classify(channels, row.rate);
+        std::printf("%s: %d of %d decisions say speech (%.0f %%)\n", row.name, t.speech, t.decisions, 100 * t.Share());
+        RecordProperty(std::string("speech_share_") + row.name, std::to_string(t.Share()));
+        ASSERT_GT(t.decisions, 20) << row.name;
+        EXPECT_GT(t.Share(), 0.5) << row.name;
+    }
+}
+
+TEST(SpeechDetector, ToneNoiseAndMusicAreMostlyNotSpeech)
+{
+    const int rate = 48000;
+    struct Row { const char* name; std::vector<double> signal; };
+    const Row rows[] = {
+        {"1 kHz tone", speechaudio::Tone(rate, 20.0, 1000, 0.3)},
+        {"white noise", speechaudio::WhiteNoise(rate, 20.0, 0.3, 20261219u)},
+        {"music", speechaudio::Music(rate, 20.0)},
+    };
+    for (const Row& row : rows) {
+        const Tally t = Classify({row.signal}, rate);
+        std::printf("%s: %d of %d decisions say speech (%.0f %%)\n", row.name, t.speech, t.decisions, 100 * t.Share());
+        ASSERT_GT(t.decisions, 20) << row.name;
+        EXPECT_LT(t.Share(), 0.5) << row.name;
+    }
+}
