@@ -1,5 +1,6 @@
 #include "IPlugBase.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -201,9 +202,14 @@ void IPlugBase::SetLatency(int samples)
   mLatency = samples;
   if (mDelayLine)
   {
-    const int length = samples > 0 ? samples : 0;
-    mDelayLine->length = length;
-    mDelayLine->buffer.assign(static_cast<size_t>(length) * static_cast<size_t>(mDelayLine->channels), 0.0);
+    const int64_t length = samples > 0 ? samples : 0;
+    const int64_t bytes = length * mDelayLine->channels * static_cast<int64_t>(sizeof(double));
+    mDelayLine->buffer.Resize(bytes <= INT32_MAX ? static_cast<int>(bytes) : 0);
+    const bool sized = mDelayLine->buffer.GetSize() == bytes;
+    // A line that cannot be had delays nothing rather than reading past its end.
+    mDelayLine->length = sized ? static_cast<int32_t>(length) : 0;
+    if (void* data = mDelayLine->buffer.Get())
+      std::memset(data, 0, static_cast<size_t>(mDelayLine->buffer.GetSize()));
     mDelayLine->writePosition = 0;
   }
 }
@@ -228,20 +234,23 @@ void IPlugBase::SetBlockSize(int nFrames)
 {
   if (nFrames == mBlockSize)
     return;
-  const size_t frames = nFrames > 0 ? static_cast<size_t>(nFrames) : 0;
   for (auto& channel : mInChannels)
-  {
-    channel->scratch.assign(frames, 0.0);
-    if (!channel->connected)
-      PointSlotAtScratch(*channel);
-  }
+    SizeScratch(*channel, nFrames);
   for (auto& channel : mOutChannels)
-  {
-    channel->scratch.assign(frames, 0.0);
-    if (!channel->connected)
-      PointSlotAtScratch(*channel);
-  }
+    SizeScratch(*channel, nFrames);
   mBlockSize = nFrames;
+}
+
+void IPlugBase::SizeScratch(InputChannel& channel, int nFrames)
+{
+  int64_t bytes = nFrames > 0 ? static_cast<int64_t>(nFrames) * static_cast<int64_t>(sizeof(double)) : 0;
+  if (bytes > INT32_MAX)
+    bytes = 0;
+  channel.scratch.Resize(static_cast<int>(bytes));
+  if (double* data = channel.ScratchData())
+    std::memset(data, 0, static_cast<size_t>(channel.scratch.GetSize()));
+  if (!channel.connected)
+    PointSlotAtScratch(channel);
 }
 
 IParam* IPlugBase::GetParam(int paramIdx) const
@@ -347,12 +356,7 @@ int IPlugBase::NOutChannelsConnected() const
 
 void IPlugBase::PointSlotAtScratch(InputChannel& channel)
 {
-  *channel.slot = channel.scratch.empty() ? nullptr : channel.scratch.data();
-}
-
-void IPlugBase::PointSlotAtScratch(OutputChannel& channel)
-{
-  *channel.slot = channel.scratch.empty() ? nullptr : channel.scratch.data();
+  *channel.slot = channel.ScratchData();
 }
 
 void IPlugBase::SetInputChannelConnections(int first, int count, bool connected)
@@ -363,7 +367,8 @@ void IPlugBase::SetInputChannelConnections(int first, int count, bool connected)
     channel.connected = connected;
     if (!connected)
     {
-      std::fill(channel.scratch.begin(), channel.scratch.end(), 0.0);
+      if (double* data = channel.ScratchData())
+        std::memset(data, 0, static_cast<size_t>(channel.scratch.GetSize()));
       PointSlotAtScratch(channel);
     }
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapBuffer.h"
 #include "HostId.h"
 #include "IParam.h"
 #include "IPlugConfig.h"
@@ -17,6 +18,7 @@
 #include "IPlugStructs.h"
 #include "RecursiveSpinLock.h"
 #include "StateChunk.h"
+#include "WDL_String.h"
 #include "Timer.h"
 
 // The framework's trace hook; it does nothing in these builds.
@@ -27,16 +29,15 @@ struct InputChannel
 {
   bool connected = false;
   double** slot = nullptr;
-  std::vector<double> scratch; // block-size doubles, zeroed
-  std::string label;
+  HeapBuffer scratch{HeapBuffer::kLargeGranularity}; // block-size doubles, zeroed
+  WDL_String label;
+
+  double* ScratchData() { return static_cast<double*>(scratch.Get()); }
+  int ScratchFrames() const { return scratch.GetSize() / static_cast<int>(sizeof(double)); }
 };
 
-struct OutputChannel
+struct OutputChannel : InputChannel
 {
-  bool connected = false;
-  double** slot = nullptr;
-  std::vector<double> scratch;
-  std::string label;
   double* hostBuffer = nullptr; // the host's output of the current block
 };
 
@@ -44,7 +45,7 @@ struct OutputChannel
 // latency above 0.
 struct LatencyDelayLine
 {
-  std::vector<double> buffer; // length x channels
+  HeapBuffer buffer{HeapBuffer::kLargeGranularity}; // length x channels doubles
   int32_t writePosition = 0;
   int32_t channels = 0;
   int32_t length = 0;
@@ -223,8 +224,8 @@ public:
 
 private:
   void ParseChannelIO(const char* list, int& maxInputs, int& maxOutputs);
-  void PointSlotAtScratch(InputChannel& channel);
-  void PointSlotAtScratch(OutputChannel& channel);
+  static void PointSlotAtScratch(InputChannel& channel);
+  static void SizeScratch(InputChannel& channel, int nFrames);
 
   std::vector<ChannelIOPair> mChannelIO;
   RecursiveSpinLock mLock;

@@ -1,7 +1,6 @@
 #include "StateChunk.h"
 
 #include <limits>
-#include <new>
 
 
 namespace
@@ -9,27 +8,16 @@ namespace
 constexpr int64_t kMaxLength = std::numeric_limits<int32_t>::max();
 }
 
-StateChunk::StateChunk(int granularity) : mGranularity(granularity > 0 ? granularity : kDefaultGranularity) {}
+StateChunk::StateChunk(int granularity) : mData(granularity > 0 ? granularity : kDefaultGranularity) {}
 
 bool StateChunk::EnsureCapacity(int64_t bytes)
 {
-  if (bytes <= static_cast<int64_t>(mData.size()))
+  if (bytes <= mData.GetSize())
     return true;
   if (bytes > kMaxLength)
     return false;
-  int64_t rounded = (bytes + mGranularity - 1) / mGranularity * mGranularity;
-  if (rounded > kMaxLength)
-    rounded = kMaxLength;
-  try
-  {
-    mData.reserve(static_cast<size_t>(rounded));
-    mData.resize(static_cast<size_t>(bytes));
-  }
-  catch (const std::bad_alloc&)
-  {
-    return false;
-  }
-  return true;
+  mData.Resize(static_cast<int>(bytes), false);
+  return mData.GetSize() >= bytes;
 }
 
 int StateChunk::PutBytes(const void* bytes, int n)
@@ -47,9 +35,9 @@ int StateChunk::PutBytes(const void* bytes, int n)
   if (!EnsureCapacity(newLength))
     return -1;
   if (n > 0 && bytes)
-    std::memcpy(mData.data() + mLength, bytes, static_cast<size_t>(n));
+    std::memcpy(Bytes() + mLength, bytes, static_cast<size_t>(n));
   else if (n > 0)
-    std::memset(mData.data() + mLength, 0, static_cast<size_t>(n));
+    std::memset(Bytes() + mLength, 0, static_cast<size_t>(n));
   mLength = static_cast<int32_t>(newLength);
   return mLength;
 }
@@ -76,7 +64,7 @@ int StateChunk::GetBytes(void* out, int n, int position) const
   if (end > mLength)
     return -1;
   if (n > 0)
-    std::memcpy(out, mData.data() + position, static_cast<size_t>(n));
+    std::memcpy(out, Bytes() + position, static_cast<size_t>(n));
   return static_cast<int>(end);
 }
 
@@ -87,7 +75,7 @@ bool StateChunk::Resize(int newLength)
   if (!mReadOnly && !EnsureCapacity(newLength))
     return false;
   if (!mReadOnly && newLength > mLength)
-    std::memset(mData.data() + mLength, 0, static_cast<size_t>(newLength - mLength));
+    std::memset(Bytes() + mLength, 0, static_cast<size_t>(newLength - mLength));
   mLength = newLength;
   return true;
 }
@@ -98,7 +86,7 @@ void StateChunk::SetReadOnly(bool readOnly)
   {
     // Nothing was stored while measuring: the measured bytes become zeros.
     if (EnsureCapacity(mLength))
-      std::memset(mData.data(), 0, static_cast<size_t>(mLength));
+      std::memset(Bytes(), 0, static_cast<size_t>(mLength));
     else
       mLength = 0;
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <vector>
+#include "HeapBuffer.h"
 
 class WDL_String;
 
@@ -52,8 +52,8 @@ public:
   // the storage cannot grow.
   bool Resize(int newLength);
   void Clear() { mLength = 0; }
-  uint8_t* GetData() { return mLength > 0 ? mData.data() : nullptr; }
-  const uint8_t* GetData() const { return mLength > 0 ? mData.data() : nullptr; }
+  uint8_t* GetData() { return mLength > 0 ? Bytes() : nullptr; }
+  const uint8_t* GetData() const { return mLength > 0 ? Bytes() : nullptr; }
 
   // While read-only, appends only advance the length (to measure what would be
   // written) and every read fails.
@@ -68,9 +68,12 @@ public:
 
 private:
   bool EnsureCapacity(int64_t bytes);
+  uint8_t* Bytes() { return static_cast<uint8_t*>(mData.Get()); }
+  const uint8_t* Bytes() const { return static_cast<const uint8_t*>(mData.Get()); }
 
-  std::vector<uint8_t> mData;
-  int mGranularity;
+  // Its used size is the storage; it never falls below the length unless the
+  // chunk is read-only.
+  HeapBuffer mData;
   int32_t mLength = 0;
   bool mReadOnly = false;
 };

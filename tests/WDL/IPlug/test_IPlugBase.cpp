@@ -168,14 +168,14 @@ TEST(IPlugBase, SetBlockSizeSizesAndZeroesEveryScratchBuffer)
   EXPECT_EQ(plug.GetBlockSize(), 512);
   for (int i = 0; i < plug.NInChannels(); ++i)
   {
-    const InputChannel* channel = plug.GetInChannel(i);
-    ASSERT_EQ(channel->scratch.size(), 512u);
-    EXPECT_EQ(*channel->slot, channel->scratch.data()) << "a disconnected input reads its own scratch";
-    for (double s : channel->scratch)
-      ASSERT_EQ(s, 0.0);
+    InputChannel* channel = plug.GetInChannel(i);
+    ASSERT_EQ(channel->ScratchFrames(), 512);
+    EXPECT_EQ(*channel->slot, channel->ScratchData()) << "a disconnected input reads its own scratch";
+    for (int k = 0; k < channel->ScratchFrames(); ++k)
+      ASSERT_EQ(channel->ScratchData()[k], 0.0);
   }
   for (int i = 0; i < plug.NOutChannels(); ++i)
-    EXPECT_EQ(plug.GetOutChannel(i)->scratch.size(), 512u);
+    EXPECT_EQ(plug.GetOutChannel(i)->ScratchFrames(), 512);
   plug.SetInputChannelConnections(0, 1, true);
   EXPECT_TRUE(plug.IsInChannelConnected(0));
   EXPECT_FALSE(plug.IsInChannelConnected(1));
@@ -275,7 +275,7 @@ TEST(IPlugBase, SetLatencyResizesAnExistingDelayLine)
   const LatencyDelayLine* line = plug.GetLatencyDelayLine();
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->length, 64);
-  EXPECT_EQ(line->buffer.size(), 128u);
+  EXPECT_EQ(line->buffer.GetSize(), 128 * 8);
   EXPECT_EQ(line->writePosition, 0);
 }
 

@@ -25,7 +25,7 @@ TEST(IPlugCMD, ConstructionConnectsEveryChannelAndIdentifiesNoHost)
   EXPECT_EQ(plug.NInChannelsConnected(), 24);
   EXPECT_EQ(plug.NOutChannelsConnected(), 24);
   for (int i = 0; i < plug.NInChannels(); ++i)
-    ASSERT_EQ(plug.GetInChannel(i)->scratch.size(), 1024u);
+    ASSERT_EQ(plug.GetInChannel(i)->ScratchFrames(), 1024);
   EXPECT_NE(plug.GetTimer(), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "StateChunk.h"
+#include "WDL_String.h"
 
 namespace
 {
@@ -141,4 +142,89 @@ TEST(StateChunk, ResizeKeepsBytesBelowAndZeroesNewOnes)
   EXPECT_EQ(chunk.Size(), 0);
   EXPECT_EQ(chunk.GetData(), nullptr);
   EXPECT_EQ(chunk.legacyContainers, 0);
+}
+
+TEST(StateChunk, TextsReplaceTheWholeDestination)
+{
+  struct Case
+  {
+    const char* stored;
+    const char* before;
+  };
+  const Case cases[] = {
+    {"short", "a much longer text that was there before"},
+    {"", "not empty"},
+    {"Quorvan Meter 2 \xC3\xA9\xE2\x82\xAC", ""},
+    {"same", "same"},
+  };
+  for (const Case& c : cases)
+  {
+    StateChunk chunk;
+    ASSERT_EQ(chunk.PutString(c.stored), 4 + int(std::strlen(c.stored)));
+    WDL_String out(c.before);
+    EXPECT_EQ(chunk.GetString(out, 0), chunk.Size()) << "stored \"" << c.stored << "\"";
+    EXPECT_STREQ(out.Get(), c.stored) << "stored \"" << c.stored << "\" over \"" << c.before << "\"";
+  }
+}
+
+TEST(StateChunk, TextsAreALengthAndBytesWithoutTerminator)
+{
+  StateChunk chunk;
+  chunk.PutString("abc");
+  ASSERT_EQ(chunk.Size(), 7);
+  const uint8_t expected[] = {3, 0, 0, 0, 'a', 'b', 'c'};
+  EXPECT_EQ(std::memcmp(chunk.GetData(), expected, sizeof(expected)), 0);
+  EXPECT_EQ(chunk.PutString(nullptr), 11) << "a null text is stored empty";
+}
+
+TEST(StateChunk, DamagedTextsFailAndLeaveTheDestination)
+{
+  struct Case
+  {
+    const char* what;
+    int32_t length;
+    int bytesAfter;
+    int position;
+  };
+  const Case cases[] = {
+    {"length 5, 3 bytes follow", 5, 3, 0},
+    {"negative length", -1, 8, 0},
+    {"huge length", INT32_MAX, 8, 0},
+    {"length field cut", 0, 0, 2},
+    {"negative position", 1, 1, -1},
+  };
+  for (const Case& c : cases)
+  {
+    StateChunk chunk;
+    chunk.Put(c.length);
+    chunk.PutBytes("xxxxxxxx", c.bytesAfter);
+    WDL_String out("keep");
+    EXPECT_EQ(chunk.GetString(out, c.position), -1) << c.what;
+    EXPECT_STREQ(out.Get(), "keep") << c.what;
+  }
+  StateChunk readOnly;
+  readOnly.PutString("abc");
+  readOnly.SetReadOnly(true);
+  WDL_String out("keep");
+  EXPECT_EQ(readOnly.GetString(out, 0), -1);
+}
+
+TEST(StateChunk, ConsecutiveTextsAndValuesReadBackInOrder)
+{
+  StateChunk chunk;
+  chunk.PutString("first");
+  chunk.Put(int64_t(-5));
+  chunk.PutString("");
+  chunk.PutString("third");
+  WDL_String a, b("x"), c;
+  int64_t v = 0;
+  int p = chunk.GetString(a, 0);
+  p = chunk.Get(&v, p);
+  p = chunk.GetString(b, p);
+  p = chunk.GetString(c, p);
+  EXPECT_EQ(p, chunk.Size());
+  EXPECT_STREQ(a.Get(), "first");
+  EXPECT_EQ(v, -5);
+  EXPECT_STREQ(b.Get(), "");
+  EXPECT_STREQ(c.Get(), "third");
 }
