@@ -53,6 +53,31 @@ bool qg_freetype_available()
   return Library().get() != nullptr;
 }
 
+qg_font_cache* qg_font_cache::of(qg_context& ctx, bool create)
+{
+  if (!ctx.fontCache && create)
+    ctx.fontCache = std::make_unique<qg_font_cache>();
+  return static_cast<qg_font_cache*>(ctx.fontCache.get());
+}
+
+const qg_font_cache* qg_font_cache::of(const qg_context& ctx)
+{
+  return static_cast<const qg_font_cache*>(ctx.fontCache.get());
+}
+
+int qg_context::find_font(const std::string& name) const
+{
+  const qg_font_cache* cache = qg_font_cache::of(*this);
+  return cache != nullptr ? cache->find(name) : -1;
+}
+
+bool qg_context::add_font_from_memory(const std::string& name, const unsigned char* data, std::size_t size)
+{
+  if (kind != kCairo)
+    return false;
+  return qg_font_cache::of(*this, true)->add_from_memory(name, data, size) >= 0;
+}
+
 qg_font_cache::qg_font_cache()
 {
   entries_.reserve(64);

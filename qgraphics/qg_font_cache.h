@@ -2,6 +2,8 @@
 // Per-context cache of the fonts a cairo drawing context can draw with: FreeType faces wrapped in
 // cairo font faces, found by registration name, each with the names of its fallback fonts.
 
+#include "qg_context.h"
+
 #include <cairo.h>
 
 #include <cstdint>
@@ -22,11 +24,15 @@ struct qg_font_entry
   cairo_font_face_t* font_face = nullptr;  // the cache holds one reference
 };
 
-class qg_font_cache
+class qg_font_cache : public qg_font_cache_base
 {
 public:
+  // The cache of a context: null when it has none yet, unless `create` makes an empty one.
+  static qg_font_cache* of(qg_context& ctx, bool create);
+  static const qg_font_cache* of(const qg_context& ctx);
+
   qg_font_cache();
-  ~qg_font_cache();
+  ~qg_font_cache() override;
   qg_font_cache(const qg_font_cache&) = delete;
   qg_font_cache& operator=(const qg_font_cache&) = delete;
 
