@@ -125,6 +125,7 @@ void IPlugBase::HandleParamChange(int paramIdx, int source)
 
 void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
+  // Audio thread: no allocation, locks or I/O.
   if (!outputs || nFrames <= 0)
     return;
   const int nIn = NInChannels();
