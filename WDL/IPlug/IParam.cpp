@@ -40,10 +40,12 @@ std::unique_ptr<IParam> IParam::Create()
   return std::make_unique<IParam>();
 }
 
-IParam::IParam() : mShape(std::make_unique<ShapeLinear>()) {}
+IParam::IParam() : mShape(std::make_unique<ShapeLinear>())
+{
+}
 
-void IParam::InitDouble(const char* name, double defaultValue, double minValue, double maxValue,
-                        double step, const char* label, int flags, const char* group, const Shape& shape,
+void IParam::InitDouble(const char* name, double defaultValue, double minValue, double maxValue, double step,
+                        const char* label, int flags, const char* group, const Shape& shape,
                         DisplayFunc displayFunc)
 {
   if (mType == kTypeNone)

@@ -28,9 +28,9 @@ public:
   enum Flags : int32_t
   {
     kFlagCannotAutomate = 1,
-    kFlagStepped = 2,        // the value snaps to the nearest multiple of the step
-    kFlagNegateDisplay = 4,  // display texts show the negated value
-    kFlagSignDisplay = 8,    // display texts show a sign
+    kFlagStepped = 2,       // the value snaps to the nearest multiple of the step
+    kFlagNegateDisplay = 4, // display texts show the negated value
+    kFlagSignDisplay = 8,   // display texts show a sign
   };
 
   static constexpr int32_t kKindCode = 21;

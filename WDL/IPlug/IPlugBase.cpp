@@ -8,8 +8,7 @@
 
 namespace
 {
-template <size_t N>
-void CopyName(char (&dest)[N], const char* src)
+template <size_t N> void CopyName(char (&dest)[N], const char* src)
 {
   std::snprintf(dest, N, "%s", src ? src : "");
 }
@@ -36,12 +35,9 @@ SpinLockGuard::SpinLockGuard(IPlugBase& plug) : mLock(plug.GetSpinLock())
 }
 
 IPlugBase::IPlugBase(const IPlugConfig& config)
-  : mUniqueID(config.uniqueId)
-  , mMfrID(config.mfrId)
-  , mVersion(config.version)
-  , mApiKind(config.apiKind)
-  , mFirstGroupParamCount(config.firstGroupParamCount > 0 ? config.firstGroupParamCount : 0)
-  , mSecondGroupParamCount(config.secondGroupParamCount > 0 ? config.secondGroupParamCount : 0)
+    : mUniqueID(config.uniqueId), mMfrID(config.mfrId), mVersion(config.version), mApiKind(config.apiKind),
+      mFirstGroupParamCount(config.firstGroupParamCount > 0 ? config.firstGroupParamCount : 0),
+      mSecondGroupParamCount(config.secondGroupParamCount > 0 ? config.secondGroupParamCount : 0)
 {
   CopyName(mEffectName, config.effectName);
   CopyName(mProductName, config.productName);

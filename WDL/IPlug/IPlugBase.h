@@ -22,7 +22,9 @@
 #include "Timer.h"
 
 // The framework's trace hook; it does nothing in these builds.
-inline void TraceMessage(const char* /*function*/, int /*line*/, const char* /*format*/, ...) {}
+inline void TraceMessage(const char* /*function*/, int /*line*/, const char* /*format*/, ...)
+{
+}
 
 // One channel of the plug-in; `slot` is its entry in the data-pointer array.
 struct InputChannel

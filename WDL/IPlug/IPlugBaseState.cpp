@@ -79,7 +79,8 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position)
   // Reads `count` stored values into `target(i, value)` for i below `current`
   // and steps over the rest by their size. A value that cannot be read is
   // not stored: the position becomes -1 and reading ends.
-  auto readValues = [&](int64_t count, int64_t current, auto&& target) {
+  auto readValues = [&](int64_t count, int64_t current, auto&& target)
+  {
     const int64_t used = count < current ? count : current;
     for (int64_t i = 0; i < used && position >= 0; ++i)
     {
@@ -97,20 +98,28 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position)
 
   // Without a resize control the stored GUI-size values are stepped over.
   const int guiCurrent = mResizeControl ? mResizeControl->NGuiSizeValues() : 0;
-  readValues(storedGui, guiCurrent, [&](int i, double value) {
-    if (IParam* guiValue = mResizeControl->GetGuiSizeValue(i))
-      guiValue->Set(value);
-  });
+  readValues(storedGui, guiCurrent,
+             [&](int i, double value)
+             {
+               if (IParam* guiValue = mResizeControl->GetGuiSizeValue(i))
+                 guiValue->Set(value);
+             });
 
-  readValues(storedFirst, mFirstGroupParamCount, [&](int i, double value) {
-    TraceMessage("IPlugBase::UnserializeParams", __LINE__, "%d %s %f", i, mParams[i]->GetName(), value);
-    mParams[i]->Set(value);
-  });
-  readValues(storedSecond, mSecondGroupParamCount, [&](int j, double value) {
-    const int i = mFirstGroupParamCount + j;
-    TraceMessage("IPlugBase::UnserializeParams", __LINE__, "%d %s %f", i, mParams[i]->GetName(), value);
-    mParams[i]->Set(value);
-  });
+  readValues(storedFirst, mFirstGroupParamCount,
+             [&](int i, double value)
+             {
+               TraceMessage("IPlugBase::UnserializeParams", __LINE__, "%d %s %f", i, mParams[i]->GetName(),
+                            value);
+               mParams[i]->Set(value);
+             });
+  readValues(storedSecond, mSecondGroupParamCount,
+             [&](int j, double value)
+             {
+               const int i = mFirstGroupParamCount + j;
+               TraceMessage("IPlugBase::UnserializeParams", __LINE__, "%d %s %f", i, mParams[i]->GetName(),
+                            value);
+               mParams[i]->Set(value);
+             });
 
   {
     SpinLockGuard guard(mLock);

@@ -29,10 +29,10 @@ inline constexpr uint32_t kPlugUniqueId = FourCharCodeInMemoryOrder("Qzvn");
 inline constexpr uint32_t kPlugMfrId = FourCharCodeInMemoryOrder("Qkwd");
 inline constexpr uint32_t kPlugVersion = PackVersion(2, 5, 14);
 inline constexpr const char* kPlugChannelIOList =
-  "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10 11-11 12-12 13-13 14-14 15-15 16-16 24-24";
+    "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10 11-11 12-12 13-13 14-14 15-15 16-16 24-24";
 // The AAX build has no 24-channel configuration.
 inline constexpr const char* kPlugChannelIOListAax =
-  "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10 11-11 12-12 13-13 14-14 15-15 16-16";
+    "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10 11-11 12-12 13-13 14-14 15-15 16-16";
 inline constexpr int kPlugParamCount = 221;
 inline constexpr double kPlugDefaultSampleRate = 44100.0;
 

@@ -2,13 +2,14 @@
 
 #include <limits>
 
-
 namespace
 {
 constexpr int64_t kMaxLength = std::numeric_limits<int32_t>::max();
 }
 
-StateChunk::StateChunk(int granularity) : mData(granularity > 0 ? granularity : kDefaultGranularity) {}
+StateChunk::StateChunk(int granularity) : mData(granularity > 0 ? granularity : kDefaultGranularity)
+{
+}
 
 bool StateChunk::EnsureCapacity(int64_t bytes)
 {

@@ -21,8 +21,7 @@ public:
   // Appends the image of one value; returns the new length, or -1 (nothing
   // changed) when the chunk cannot grow: the length would pass 2^31 - 1 or the
   // storage cannot be allocated.
-  template <class T>
-  int Put(const T& value)
+  template <class T> int Put(const T& value)
   {
     static_assert(std::is_arithmetic_v<T>, "only plain numbers have a stored image");
     return PutBytes(&value, static_cast<int>(sizeof(T)));
@@ -35,8 +34,7 @@ public:
   // Reads one value at `position`; returns the next position, or -1 (the output
   // keeps what the caller put there) when the chunk is read-only, the position
   // is negative or the value runs past the end.
-  template <class T>
-  int Get(T* out, int position) const
+  template <class T> int Get(T* out, int position) const
   {
     static_assert(std::is_arithmetic_v<T>, "only plain numbers have a stored image");
     return GetBytes(out, static_cast<int>(sizeof(T)), position);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-Timer::Timer(Callback callback) : mCallback(std::move(callback)) {}
+Timer::Timer(Callback callback) : mCallback(std::move(callback))
+{
+}
 
 Timer* Timer::Create(Callback callback)
 {

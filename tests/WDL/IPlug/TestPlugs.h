@@ -25,7 +25,10 @@ public:
     IPlugCMD::HandleParamChange(paramIdx, source);
     changes.push_back({paramIdx, source});
   }
-  void HostSetParamValue(int paramIdx, double normalized) override { hostValues.emplace_back(paramIdx, normalized); }
+  void HostSetParamValue(int paramIdx, double normalized) override
+  {
+    hostValues.emplace_back(paramIdx, normalized);
+  }
   void OnIdleTick(Timer&) override { ++idleTicks; }
   void OnEditorResized(int width, int height) override { resized.emplace_back(width, height); }
 

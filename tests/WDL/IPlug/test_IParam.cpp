@@ -48,24 +48,24 @@ TEST(IParam, ConstrainRoundsToTheStepThenClamps)
     double min, max, step, in, expected;
   };
   const Case cases[] = {
-    {0, 1, 0.25, 0.26, 0.25},
-    {0, 1, 0.25, 0.375, 0.5},
-    {0, 1, 0.25, 0.125, 0.25},   // halves away from zero
-    {-1, 1, 0.25, -0.125, -0.25}, // also below zero
-    {0, 1, 0.25, 7.0, 1.0},
-    {0, 1, 0.25, -3.0, 0.0},
-    {-60, 0, 0.1, -23.04, -23.0},
-    {-60, 0, 0.1, -23.06, -23.1},
-    {0, 86400, 1, 86400.4, 86400},
-    {0, 100, 1, std::numeric_limits<double>::infinity(), 100},
-    {0, 100, 1, -std::numeric_limits<double>::infinity(), 0},
+      {0, 1, 0.25, 0.26, 0.25},
+      {0, 1, 0.25, 0.375, 0.5},
+      {0, 1, 0.25, 0.125, 0.25},    // halves away from zero
+      {-1, 1, 0.25, -0.125, -0.25}, // also below zero
+      {0, 1, 0.25, 7.0, 1.0},
+      {0, 1, 0.25, -3.0, 0.0},
+      {-60, 0, 0.1, -23.04, -23.0},
+      {-60, 0, 0.1, -23.06, -23.1},
+      {0, 86400, 1, 86400.4, 86400},
+      {0, 100, 1, std::numeric_limits<double>::infinity(), 100},
+      {0, 100, 1, -std::numeric_limits<double>::infinity(), 0},
   };
   for (const Case& c : cases)
   {
     IParam p;
     p.InitDouble("", c.min, c.min, c.max, c.step);
-    EXPECT_NEAR(p.Constrain(c.in), c.expected, 1e-12) << "range " << c.min << ".." << c.max << " step " << c.step
-                                                      << " input " << c.in;
+    EXPECT_NEAR(p.Constrain(c.in), c.expected, 1e-12)
+        << "range " << c.min << ".." << c.max << " step " << c.step << " input " << c.in;
   }
 }
 
@@ -113,7 +113,7 @@ TEST(IParam, NormalisedValuesRoundTripThroughTheLinearShape)
       EXPECT_GE(n, 0.0);
       EXPECT_LE(n, 1.0);
       EXPECT_NEAR(p.Constrain(p.FromNormalized(n)), p.Constrain(value), 1e-9)
-        << "range " << c.min << ".." << c.max << " value " << value;
+          << "range " << c.min << ".." << c.max << " value " << value;
       p.SetNormalized(n);
       EXPECT_NEAR(p.Value(), p.Constrain(value), 1e-9);
     }

@@ -96,19 +96,50 @@ TEST(IPlugBase, LegalChannelListIsParsedIntoPairsAndChannelRecords)
     int inputs, outputs;
   };
   const Case cases[] = {
-    {kPlugChannelIOList,
-     {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13},
-      {14, 14}, {15, 15}, {16, 16}, {24, 24}},
-     24, 24},
-    {kPlugChannelIOListAax,
-     {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13},
-      {14, 14}, {15, 15}, {16, 16}},
-     16, 16},
-    {"2-4", {{2, 4}}, 2, 4},
-    {"1-2 6-1", {{1, 2}, {6, 1}}, 6, 2},
-    // A token that does not parse keeps 0 for what it lacks.
-    {"2-2 x 5", {{2, 2}, {0, 0}, {5, 0}}, 5, 2},
-    {"", {{0, 0}}, 0, 0},
+      {kPlugChannelIOList,
+       {{1, 1},
+        {2, 2},
+        {3, 3},
+        {4, 4},
+        {5, 5},
+        {6, 6},
+        {7, 7},
+        {8, 8},
+        {9, 9},
+        {10, 10},
+        {11, 11},
+        {12, 12},
+        {13, 13},
+        {14, 14},
+        {15, 15},
+        {16, 16},
+        {24, 24}},
+       24,
+       24},
+      {kPlugChannelIOListAax,
+       {{1, 1},
+        {2, 2},
+        {3, 3},
+        {4, 4},
+        {5, 5},
+        {6, 6},
+        {7, 7},
+        {8, 8},
+        {9, 9},
+        {10, 10},
+        {11, 11},
+        {12, 12},
+        {13, 13},
+        {14, 14},
+        {15, 15},
+        {16, 16}},
+       16,
+       16},
+      {"2-4", {{2, 4}}, 2, 4},
+      {"1-2 6-1", {{1, 2}, {6, 1}}, 6, 2},
+      // A token that does not parse keeps 0 for what it lacks.
+      {"2-2 x 5", {{2, 2}, {0, 0}, {5, 0}}, 5, 2},
+      {"", {{0, 0}}, 0, 0},
   };
   for (const Case& c : cases)
   {
@@ -295,10 +326,12 @@ TEST(IPlugBase, DefaultOperationsTakeTheLockAndNestUnderIt)
   // Another thread's Reset waits for the holder.
   std::atomic<bool> done{false};
   plug.GetSpinLock().Lock();
-  std::thread other([&] {
-    plug.Reset();
-    done.store(true);
-  });
+  std::thread other(
+      [&]
+      {
+        plug.Reset();
+        done.store(true);
+      });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(done.load());
   plug.GetSpinLock().Unlock();

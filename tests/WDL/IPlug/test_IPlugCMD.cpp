@@ -7,7 +7,10 @@ namespace
 class ManualClock : public ::testing::Test
 {
 protected:
-  void SetUp() override { TimerList::Instance().SetClock([this] { return mNowMs; }); }
+  void SetUp() override
+  {
+    TimerList::Instance().SetClock([this] { return mNowMs; });
+  }
   void TearDown() override { TimerList::Instance().SetClock(nullptr); }
   int64_t mNowMs = 0;
 };

@@ -14,10 +14,18 @@ void InitParams(IPlugBase& plug)
     IParam* p = plug.GetParam(i);
     switch (i % 4)
     {
-      case 0: p->InitBool(i % 8 == 0); break;
-      case 1: p->InitEnum("", 1, 5); break;
-      case 2: p->InitDouble("", -23.0, -60.0, 0.0, 0.1); break;
-      default: p->InitDouble("", 0.0, 0.0, 86400.0, 1.0); break;
+    case 0:
+      p->InitBool(i % 8 == 0);
+      break;
+    case 1:
+      p->InitEnum("", 1, 5);
+      break;
+    case 2:
+      p->InitDouble("", -23.0, -60.0, 0.0, 0.1);
+      break;
+    default:
+      p->InitDouble("", 0.0, 0.0, 86400.0, 1.0);
+      break;
     }
   }
 }
@@ -175,12 +183,12 @@ TEST(ParamBlock, EveryTruncationPointFailsAndKeepsWhatWasNotRead)
     const int guiComplete = cut < 12 ? 0 : std::min(7, (cut - 12) / 8);
     for (int i = 0; i < 7; ++i)
       ASSERT_EQ(destSizes.GetGuiSizeValue(i)->Value(), i < guiComplete ? 10.0 + i : -1.0)
-        << "cut at byte " << cut << ", size value " << i;
+          << "cut at byte " << cut << ", size value " << i;
     const int paramsComplete = cut < 12 + 56 ? 0 : (cut - 12 - 56) / 8;
     const std::vector<double> after = Values(dest);
     for (int i = 0; i < dest.NParams(); ++i)
       ASSERT_EQ(after[i], i < paramsComplete ? stored[i] : before[i])
-        << "cut at byte " << cut << ", parameter " << i;
+          << "cut at byte " << cut << ", parameter " << i;
   }
 }
 
@@ -297,7 +305,8 @@ TEST(PatchParamInChunk, RefusesIndicesOutOfRangeAndUnreadableBlocks)
   StateChunk chunk;
   ASSERT_TRUE(plug.SerializeParams(chunk));
   const std::vector<uint8_t> original(chunk.GetData(), chunk.GetData() + chunk.Size());
-  auto unchanged = [&](const StateChunk& c) {
+  auto unchanged = [&](const StateChunk& c)
+  {
     return c.Size() == static_cast<int>(original.size()) &&
            std::equal(original.begin(), original.end(), c.GetData());
   };

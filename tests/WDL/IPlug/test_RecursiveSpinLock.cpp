@@ -45,10 +45,12 @@ TEST(RecursiveSpinLock, UnlockByAnotherThreadDoesNotReleaseTheOwnersLock)
 
   // A third thread still has to wait until the owner unlocks.
   std::atomic<bool> acquired{false};
-  std::thread waiter([&] {
-    SpinLockGuard guard(lock);
-    acquired.store(true);
-  });
+  std::thread waiter(
+      [&]
+      {
+        SpinLockGuard guard(lock);
+        acquired.store(true);
+      });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(acquired.load());
   lock.Unlock();
@@ -67,19 +69,21 @@ TEST(RecursiveSpinLock, SerialisesThreadsThatNestTheLock)
   std::atomic<int> overlaps{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&] {
-      for (int i = 0; i < kRounds; ++i)
-      {
-        SpinLockGuard outer(lock);
-        if (++inside != 1)
-          overlaps.fetch_add(1);
+    threads.emplace_back(
+        [&]
         {
-          SpinLockGuard inner(lock);
-          ++counter;
-        }
-        --inside;
-      }
-    });
+          for (int i = 0; i < kRounds; ++i)
+          {
+            SpinLockGuard outer(lock);
+            if (++inside != 1)
+              overlaps.fetch_add(1);
+            {
+              SpinLockGuard inner(lock);
+              ++counter;
+            }
+            --inside;
+          }
+        });
   for (std::thread& t : threads)
     t.join();
   EXPECT_EQ(counter, int64_t(kThreads) * kRounds);

@@ -9,8 +9,7 @@
 
 namespace
 {
-template <class T>
-void ExpectRoundTrip(const T& value, const char* what)
+template <class T> void ExpectRoundTrip(const T& value, const char* what)
 {
   StateChunk chunk;
   ASSERT_EQ(chunk.Put(int8_t(0x5A)), 1) << what;
@@ -152,10 +151,10 @@ TEST(StateChunk, TextsReplaceTheWholeDestination)
     const char* before;
   };
   const Case cases[] = {
-    {"short", "a much longer text that was there before"},
-    {"", "not empty"},
-    {"Quorvan Meter 2 \xC3\xA9\xE2\x82\xAC", ""},
-    {"same", "same"},
+      {"short", "a much longer text that was there before"},
+      {"", "not empty"},
+      {"Quorvan Meter 2 \xC3\xA9\xE2\x82\xAC", ""},
+      {"same", "same"},
   };
   for (const Case& c : cases)
   {
@@ -187,11 +186,9 @@ TEST(StateChunk, DamagedTextsFailAndLeaveTheDestination)
     int position;
   };
   const Case cases[] = {
-    {"length 5, 3 bytes follow", 5, 3, 0},
-    {"negative length", -1, 8, 0},
-    {"huge length", INT32_MAX, 8, 0},
-    {"length field cut", 0, 0, 2},
-    {"negative position", 1, 1, -1},
+      {"length 5, 3 bytes follow", 5, 3, 0}, {"negative length", -1, 8, 0},
+      {"huge length", INT32_MAX, 8, 0},      {"length field cut", 0, 0, 2},
+      {"negative position", 1, 1, -1},
   };
   for (const Case& c : cases)
   {

@@ -68,11 +68,13 @@ TEST_F(ManualClockTimers, CallbacksMayStopThemselvesAndOthers)
 {
   int firedSelf = 0, firedOther = 0;
   std::unique_ptr<Timer> other;
-  std::unique_ptr<Timer> self(Timer::Create([&](Timer& t) {
-    ++firedSelf;
-    t.Stop();
-    other.reset();
-  }));
+  std::unique_ptr<Timer> self(Timer::Create(
+      [&](Timer& t)
+      {
+        ++firedSelf;
+        t.Stop();
+        other.reset();
+      }));
   other.reset(Timer::Create([&](Timer&) { ++firedOther; }));
   EXPECT_EQ(AdvanceTo(1020), 1);
   EXPECT_EQ(AdvanceTo(1040), 0);
@@ -85,10 +87,12 @@ TEST_F(ManualClockTimers, TimerCreatedInACallbackWaitsForItsOwnInterval)
 {
   std::unique_ptr<Timer> child;
   int childFired = 0;
-  std::unique_ptr<Timer> parent(Timer::Create([&](Timer&) {
-    if (!child)
-      child.reset(Timer::Create([&](Timer&) { ++childFired; }));
-  }));
+  std::unique_ptr<Timer> parent(Timer::Create(
+      [&](Timer&)
+      {
+        if (!child)
+          child.reset(Timer::Create([&](Timer&) { ++childFired; }));
+      }));
   EXPECT_EQ(AdvanceTo(1020), 1);
   EXPECT_EQ(childFired, 0);
   EXPECT_EQ(AdvanceTo(1040), 2);
