@@ -15,6 +15,11 @@ struct PatternDeleter
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
+struct ConfigDeleter
+{
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+
 struct FileCloser
 {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -35,9 +40,10 @@ bool MatchHasFamily(FcPattern* match, const std::string& family)
 
 SystemFontFile FindSystemFontFile(const std::string& familyName)
 {
-  if (!FcInit())
-    throw std::runtime_error("HRESULT failed");
-  FcConfig* config = FcConfigGetCurrent();
+  // A private configuration for the lookup: a plug-in must not change its host's fontconfig
+  // state, and the few lookups (once, when text first meets a missing character) are cheap.
+  std::unique_ptr<FcConfig, ConfigDeleter> ownConfig(FcInitLoadConfigAndFonts());
+  FcConfig* config = ownConfig.get();
   if (config == nullptr)
     throw std::runtime_error("HRESULT failed");
 
