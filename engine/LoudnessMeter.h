@@ -1,0 +1,317 @@
+// The loudness measurement engine: BS.1770 K-weighting, the momentary and short-term
+// windows, 4x true peak, gated integrated loudness, loudness range, PLR and dynamics,
+// with readouts at 100 Hz and 10 Hz written into the measurement histories.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "GatedPowerSet.h"
+#include "HistoryRoutines.h"
+#include "LoudnessPrimitives.h"
+#include "MeasurementHistory.h"
+#include "TruePeakBank.h"
+
+class QuorvanRecalculate;
+
+// Readout ids of LoudnessMeter::GetReadout.
+enum ReadoutId : int {
+    kReadoutMomentary = 1,
+    kReadoutShortTerm = 2,
+    kReadoutMaxMomentary = 4,
+    kReadoutMaxShortTerm = 5,
+    kReadoutMaxTruePeak = 6,
+    kReadoutLoudnessRange = 7,
+    kReadoutDialogueLoudnessRange = 8,
+    kReadoutIntegrated = 9,
+    kReadoutDialogueIntegrated = 10,
+    kReadoutDynamics = 11,
+    kReadoutPlr = 12,
+    kReadoutLraLow = 13,
+    kReadoutLraHigh = 14,
+};
+
+// Histogram mode (parameter 9).
+enum class MeasurementMode : int { Elapsed = 0, TimeCode = 1, SystemTime = 2, Continuous = 3 };
+
+// The engine's live values. Read by other threads without the lock: each is a whole value
+// of the last or the current tick (relaxed).
+struct MeterReadouts {
+    std::atomic<double> momentaryDb{-120.0};
+    std::atomic<double> shortTermDb{-120.0};
+    std::atomic<double> integratedDb{-120.0};
+    std::atomic<double> loudnessRangeLu{0.0};
+    std::atomic<double> lraHighDb{0.0};
+    std::atomic<double> lraLowDb{0.0};
+    std::atomic<double> truePeakDb{-120.0};
+    std::atomic<double> maxTruePeakDb{-120.0};
+    std::atomic<double> dynamicsDb{0.0};
+    std::atomic<double> plrDb{0.0};
+    std::atomic<double> maxMomentaryDb{-120.0};
+    std::atomic<double> maxShortTermDb{-120.0};
+
+    void Reset();
+};
+
+// The plug-in side the engine calls on a full reset: its recursive lock around the reset
+// and the parameters the reset sets (146 := 0, 145 := rate, 149 := 150 := -1). Plain
+// function pointers; any may be null.
+struct LoudnessMeterOwner {
+    void* context = nullptr;
+    void (*lock)(void* context) = nullptr;
+    void (*unlock)(void* context) = nullptr;
+    void (*afterReset)(void* context, double sampleRate) = nullptr;
+};
+
+class LoudnessMeter {
+public:
+    static constexpr int kMaxChannels = 24;
+    static constexpr double kLoudnessOffset = 0.8529037030705663;  // -0.691 dB
+    static constexpr double kAbsoluteGatePower = 1e-7;             // -70 LUFS
+    static constexpr float kEmptyPower = 1e-12f;
+
+    LoudnessMeter(const LoudnessMeterOwner& owner, const std::atomic<uint8_t>* processingFlag);
+    ~LoudnessMeter();
+    LoudnessMeter(const LoudnessMeter&) = delete;
+    LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+
+    // Set-up (not the audio thread: allocates the windows and run buffers).
+    void SetSampleRate(double rateHz);
+    double SampleRate() const { return sampleRate_; }
+    // Window lengths in ms (parameters 101 and 216): rebuild their rings empty.
+    void SetMomentaryWindowMs(int windowMs);
+    void SetShortTermWindowMs(int windowMs);
+    // Parameter 47: the 48-tap table when on, the 124-tap low-pass when off.
+    void SetTruePeakEco(bool eco);
+    void SetTruePeakCoefficients(const double* interleaved, int tapsPerPhase);
+
+    // Settings applied by the parameter changes (under the plug-in lock).
+    void SetInputChannelCount(int channels) { inputChannels_ = channels; }
+    // The active layout: its index, channel count and weights (one per channel slot).
+    void SetLayout(int layoutIndex, int channelCount, const double* weights);
+    int LayoutIndex() const { return layoutIndex_; }
+    int LayoutChannelCount() const { return layoutChannels_; }
+    void SetMeasurementMode(MeasurementMode mode) { mode_ = mode; }
+    MeasurementMode Mode() const { return mode_; }
+    void SetPaused(bool paused) { paused_ = paused; }
+    void SetRelativeGateFactor(double factor) { relativeGateFactor_ = factor; }
+    double RelativeGateFactor() const { return relativeGateFactor_; }
+
+    // Time line: the caller sets the position of the next frame.
+    void SetPosition(int64_t position) { position_ = position; }
+    int64_t Position() const { return position_; }
+    void SetStartOffset(int64_t samples) { startOffset_ = samples; }
+    int64_t StartOffset() const { return startOffset_; }
+    // The host transport's restart request: phase counters and tick counts 0, seek at the
+    // current position.
+    void RequestRestart();
+
+    // Audio thread: no locks or I/O; allocates only when a history reaches a new page.
+    // One measurement step for the frame at that index of the block, at Position(); the
+    // caller advances the position.
+    void ProcessSample(const double* const* channels, int frameIndex);
+    // Audio thread, same rules: frames [firstFrame, firstFrame + frameCount) at Position(),
+    // Position() + 1, ...; leaves Position() after the last frame. Equal to the same
+    // frames fed one by one, but filtered and peak-detected in vectorised runs.
+    void ProcessBlock(const double* const* channels, int firstFrame, int frameCount);
+
+    // Full measurement reset (takes the owner's lock; never waits for a re-measurement:
+    // a running or queued one is aborted and publishes nothing).
+    void Reset();
+    // Filters and windows restart at the current position; results and histories stay.
+    void RestartWindows();
+
+    double GetReadout(int readoutId) const;
+    double GetIntegrated() const;
+    const MeterReadouts& Readouts() const { return readouts_; }
+
+    // Per-channel true peak of the last 10 ms and the maxima, dBTP (other threads read
+    // them whole, relaxed).
+    double ChannelTruePeakDb(int channel) const { return channelPeakDb_[static_cast<size_t>(channel)].load(std::memory_order_relaxed); }
+    double ChannelMaxTruePeakDb(int channel) const { return channelMaxPeakDb_[static_cast<size_t>(channel)].load(std::memory_order_relaxed); }
+
+    void AttachRecalculation(QuorvanRecalculate* recalculation) { recalculation_ = recalculation; }
+    QuorvanRecalculate* Recalculation() const { return recalculation_; }
+
+    // ---- histories (the engine's time line) ----
+    // Empties or resizes every series (new entries get their empty values; in TIME CODE
+    // mode the content is cleared first). The gated sets follow.
+    void ResizeHistories(int64_t length10Hz, int64_t length100Hz);
+    void ClearHistoriesFromStart();
+    // Records the capacity; pages are stored only where values are written, so nothing is
+    // committed for empty capacity and recorded histories stay as they are.
+    void ReserveHistories(int64_t entries10Hz, int64_t entries100Hz);
+    int64_t Capacity10Hz() const { return capacity10Hz_; }
+    int64_t Capacity100Hz() const { return capacity100Hz_; }
+    // Parameter 185 (hours, clamped to 1..24): grows the recorded capacities when smaller.
+    // Returns the wanted 100 Hz entries (for the display copies).
+    int64_t ApplyHistoryCapacity(double hoursParameter);
+    void SetHistoryStart(int64_t first100Hz, int64_t first10Hz);
+    void UpdatePosition100Hz();
+    void UpdatePosition10Hz();
+    void UpdateMeasurementStart();
+    int64_t History100HzLength() const;
+    int64_t History10HzLength() const;
+    // After a state load: the gated sets rebuilt from the stored powers (every stored
+    // position counts as measured with full windows) and the values recomputed.
+    void RebuildGatedSets();
+    // The LRA list in ascending order (the state chunk stores it).
+    void CopySortedShortTermPowers(std::vector<float>& out) const;
+    void UpdateSpeechPercent();
+
+    int64_t FirstValid100Hz() const { return first100Hz_; }
+    int64_t FirstValid10Hz() const { return first10Hz_; }
+    bool StartKnown() const { return startKnown_; }
+    int32_t Current100HzIndex() const { return current100_.load(std::memory_order_relaxed); }
+    int32_t Previous100HzIndex() const { return previous100_.load(std::memory_order_relaxed); }
+    int32_t Current10HzIndex() const { return current10_.load(std::memory_order_relaxed); }
+    int64_t Ticks10Hz() const { return ticks10_; }
+    int64_t Ticks100Hz() const { return ticks100_; }
+    bool UnmeasuredAhead() const { return unmeasuredAhead_; }
+    double SpeechPercent() const { return speechRatio_.percent; }
+
+    // Read-back values of the current position (from the tick before the new write).
+    struct ReadBack {
+        float shortTermDb = -120.0f;
+        float dynamicsDb = 0.0f;
+        float truePeakDb = -120.0f;
+        float momentaryPower = kEmptyPower;
+        float shortTermPower = kEmptyPower;
+        bool shortTermDbValid = false;
+        bool dynamicsValid = false;
+        bool truePeakValid = false;
+        bool momentaryPowerValid = false;
+        bool shortTermPowerValid = false;
+    };
+    const ReadBack& ReadBackValues() const { return readBack_; }
+
+    // The series, in their declared order.
+    ByteHistory speechFlags{0};
+    ByteHistory pauseFlags{1};
+    ByteHistory states100{kNeverMeasured};
+    ByteHistory states10{kNeverMeasured};
+    FloatHistory momentaryPower{kEmptyPower};
+    FloatHistory shortTermPower{kEmptyPower};
+    FloatHistory shortTermDb{-120.0f};
+    FloatHistory momentaryDb{-120.0f};
+    FloatHistory truePeakDb{-120.0f};
+    FloatHistory spareSeries{-120.0f};
+    FloatHistory dynamicsDb{-120.0f};
+    FloatHistory integratedDb{-120.0f};
+    FloatHistory loudnessRangeDb{0.0f};
+
+private:
+    void ConfigureRunBuffers();
+    void ResetPeakState();
+    void SeekCheck();
+    int64_t IndexOf(int64_t position, int32_t period) const;
+    void ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position);
+    void Tick100Hz(double momentaryMean, double shortTermMean, int64_t position);
+    void Tick10Hz(double momentaryMean, double shortTermMean, bool momentaryFull, int64_t position);
+    int SpeechFlagOfTick() const;
+    // Writes keeping the gated sets equal to the stored powers they mirror.
+    void WriteMomentaryPower(int64_t index, float value, bool fullWindow);
+    void WriteShortTermPower(int64_t index, float value, bool fullWindow);
+    void WriteSpeechFlag(int64_t index, uint8_t flag);
+    void RecomputeIntegrated();
+    void RecomputeLoudnessRange();
+    void UpdatePlr();
+    void PushFirstValid();
+    template <typename F> void ForEachSeries(F&& f);
+
+    DecibelScale scale_;
+    LoudnessMeterOwner owner_;
+    const std::atomic<uint8_t>* processingFlag_ = nullptr;
+
+    // K-weighting: one coefficient set for the rate (the same for every slot) and the
+    // state of both stages per channel slot.
+    BiquadCoefficients shelfReference_ = KWeightingShelfReference();
+    BiquadCoefficients highPassReference_ = KWeightingHighPassReference();
+    BiquadCoefficients shelf_ = shelfReference_;
+    BiquadCoefficients highPass_ = highPassReference_;
+    struct FilterState {
+        double x1[kMaxChannels] = {}, x2[kMaxChannels] = {}, y1[kMaxChannels] = {}, y2[kMaxChannels] = {};
+        double z1[kMaxChannels] = {}, z2[kMaxChannels] = {};  // stage 2 outputs (its inputs are stage 1's y)
+    } filters_;
+
+    TruePeakBank truePeak_;
+    bool truePeakEco_ = false;
+
+    SlidingPowerWindow shortTermWindow_;
+    SlidingPowerWindow momentaryWindow_;
+    SlidingPowerWindow peakAverageWindow_;
+    double peakRing_[150] = {};
+    int peakRingPosition_ = 0;
+    double peakRingMax_ = 0.0;
+    int peakRingMaxIndex_ = 0;
+    int momentaryWindowMs_ = 400;
+    int shortTermWindowMs_ = 3000;
+
+    MeterReadouts readouts_;
+    std::array<std::atomic<double>, kMaxChannels> channelPeakDb_;
+    std::array<std::atomic<double>, kMaxChannels> channelMaxPeakDb_;
+    double runningPeak_[kMaxChannels] = {};
+
+    QuorvanRecalculate* recalculation_ = nullptr;
+
+    int64_t phase10_ = 0, phase100_ = 0;
+    int64_t ticks10_ = 0, ticks100_ = 0;
+    double sampleRate_ = 44100.0;
+    int64_t capacity10Hz_ = 0, capacity100Hz_ = 0;
+    ReadBack readBack_;
+    bool startKnown_ = false;
+    int64_t first100Hz_ = 0, first10Hz_ = 0;
+
+    int inputChannels_ = 2;
+    int32_t period10_ = 4410, period100_ = 441;
+    int layoutChannels_ = 2;
+    int layoutIndex_ = 1;
+    double weights_[kMaxChannels];
+
+    int64_t position_ = 0;
+    int64_t seekIndex_ = 0;
+    bool seekPending_ = true;
+    bool unmeasuredAhead_ = false;
+    MeasurementMode mode_ = MeasurementMode::Elapsed;
+    std::atomic<int32_t> current100_{0}, previous100_{0}, current10_{0}, previous10_{0};
+    bool paused_ = false;
+    double relativeGateFactor_ = 0.1;
+    int64_t startOffset_ = 0;
+
+    // The gated sets: momentary powers of full 400 ms windows above the absolute gate
+    // (integrated loudness) and short-term powers after the 3 s warm-up (loudness range),
+    // exactly the stored ones; the membership bytes say which positions are in.
+    GatedPowerSet integratedSet_;
+    GatedPowerSet rangeSet_;
+    ByteHistory inIntegratedSet_{0};
+    ByteHistory inRangeSet_{0};
+    SpeechRatio speechRatio_;
+
+    // Run buffers: per-channel powers of the current run (the dialogue feed) and the
+    // summed power per frame.
+    int runCapacity_ = 0;
+    std::vector<double> channelPowers_;
+    std::vector<const double*> channelPowerPointers_;
+    std::vector<double> framePower_;
+};
+
+// Every series of the time line but the spare one, with whether it runs at 100 Hz.
+template <typename F>
+inline void LoudnessMeter::ForEachSeries(F&& f) {
+    f(speechFlags, true);
+    f(pauseFlags, true);
+    f(states100, true);
+    f(shortTermDb, true);
+    f(momentaryDb, true);
+    f(truePeakDb, true);
+    f(dynamicsDb, true);
+    f(inRangeSet_, false);
+    f(inIntegratedSet_, false);
+    f(states10, false);
+    f(momentaryPower, false);
+    f(shortTermPower, false);
+    f(integratedDb, false);
+    f(loudnessRangeDb, false);
+}

@@ -1,0 +1,348 @@
+// The engine's 100 Hz and 10 Hz ticks and its time line (histories, gated sets).
+#include <algorithm>
+#include <cmath>
+
+#include "LoudnessMeter.h"
+
+namespace {
+
+void StoreRelaxed(std::atomic<double>& target, double value) { target.store(value, std::memory_order_relaxed); }
+double LoadRelaxed(const std::atomic<double>& source) { return source.load(std::memory_order_relaxed); }
+void RaiseRelaxed(std::atomic<double>& target, double value) {
+    if (value > LoadRelaxed(target)) StoreRelaxed(target, value);
+}
+
+}  // namespace
+
+// Audio thread: no allocation (but history pages), locks or I/O.
+void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_t position) {
+    MeterReadouts& r = readouts_;
+    const double momentary = scale_.PowerToDb(momentaryMean);
+    const double shortTerm = scale_.PowerToDb(shortTermMean);
+    StoreRelaxed(r.momentaryDb, momentary);
+    StoreRelaxed(r.shortTermDb, shortTerm);
+    RaiseRelaxed(r.maxMomentaryDb, momentary);
+    RaiseRelaxed(r.maxShortTermDb, shortTerm);
+
+    double overall = 0.0;
+    for (int c = 0; c < kMaxChannels; ++c) {
+        const double db = scale_.AmplitudeToDb(runningPeak_[c]);
+        channelPeakDb_[static_cast<size_t>(c)].store(db, std::memory_order_relaxed);
+        RaiseRelaxed(channelMaxPeakDb_[static_cast<size_t>(c)], db);
+        overall = std::max(overall, runningPeak_[c]);
+    }
+    const double truePeak = scale_.AmplitudeToDb(overall);
+    StoreRelaxed(r.truePeakDb, truePeak);
+    RaiseRelaxed(r.maxTruePeakDb, truePeak);
+
+    // Largest peak of the last 150 ticks (1.5 s), then its 150-tick average.
+    peakRing_[peakRingPosition_] = overall;
+    if (peakRingMax_ <= overall) {
+        peakRingMax_ = overall;
+        peakRingMaxIndex_ = peakRingPosition_;
+    } else if (peakRingPosition_ == peakRingMaxIndex_) {
+        peakRingMax_ = peakRing_[0];
+        peakRingMaxIndex_ = 0;
+        for (int i = 1; i < 150; ++i)
+            if (peakRing_[i] >= peakRingMax_) {
+                peakRingMax_ = peakRing_[i];
+                peakRingMaxIndex_ = i;
+            }
+    }
+    if (++peakRingPosition_ == 150) peakRingPosition_ = 0;
+    peakAverageWindow_.Push(peakRingMax_);
+    const double average = peakAverageWindow_.Mean();
+    const double peakDb = scale_.AmplitudeToDb(average);
+    const double dynamics = (peakDb > -70.0 && shortTerm > -70.0) ? std::max(0.0, peakDb - shortTerm) : 0.0;
+    StoreRelaxed(r.dynamicsDb, dynamics);
+    std::fill(std::begin(runningPeak_), std::end(runningPeak_), 0.0);
+
+    previous100_.store(current100_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const int64_t index = IndexOf(position, period100_);
+    current100_.store(static_cast<int32_t>(index), std::memory_order_relaxed);
+    const bool storable = index < kHistoryIndexLimit;
+    if (storable) GrowStates(states100, index);
+
+    const uint8_t speech = static_cast<uint8_t>(SpeechFlagOfTick());
+    const auto writeAll = [&] {
+        momentaryDb.Put(index, static_cast<float>(momentary), -120.0f);
+        shortTermDb.Put(index, static_cast<float>(shortTerm), -120.0f);
+        truePeakDb.Put(index, static_cast<float>(truePeak), -120.0f);
+        dynamicsDb.Put(index, static_cast<float>(dynamics), 0.0f);
+        pauseFlags.Put(index, paused_ ? 1 : 0, 1);
+        WriteSpeechFlag(index, speech);
+    };
+    if (mode_ == MeasurementMode::Elapsed || mode_ == MeasurementMode::TimeCode) {
+        const uint8_t state = storable ? states100.Get(index) : static_cast<uint8_t>(kNeverMeasured);
+        const bool measured = index >= first100Hz_ && state == kMeasuredFull;
+        readBack_.shortTermDbValid = measured && index < shortTermDb.Length();
+        readBack_.shortTermDb = readBack_.shortTermDbValid ? shortTermDb.Get(index) : -120.0f;
+        readBack_.dynamicsValid = measured && index < dynamicsDb.Length();
+        readBack_.dynamicsDb = readBack_.dynamicsValid ? dynamicsDb.Get(index) : 0.0f;
+        readBack_.truePeakValid = measured && index < truePeakDb.Length();
+        readBack_.truePeakDb = readBack_.truePeakValid ? truePeakDb.Get(index) : -120.0f;
+        if (storable) {
+            if (ticks100_ > 299 || state != kMeasuredFull || unmeasuredAhead_) writeAll();
+            if (ticks100_ > 299)
+                states100.Set(index, kMeasuredFull);
+            else if (state != kMeasuredFull || unmeasuredAhead_)
+                states100.Set(index, kMeasuredWarmingUp);
+        }
+    } else {
+        if (storable) {
+            writeAll();
+            states100.Set(index, kMeasuredFull);
+        }
+        readBack_.shortTermDb = -120.0f;
+        readBack_.dynamicsDb = 0.0f;
+        readBack_.truePeakDb = -120.0f;
+        readBack_.shortTermDbValid = readBack_.dynamicsValid = readBack_.truePeakValid = false;
+    }
+
+    speechRatio_.SetRange(std::max<int64_t>(0, first100Hz_), speechFlags.Length() - 1);
+    speechRatio_.Update();
+    UpdatePlr();
+}
+
+// Audio thread: no allocation (but history pages), locks or I/O.
+void LoudnessMeter::Tick10Hz(double momentaryMean, double shortTermMean, bool momentaryFull, int64_t position) {
+    previous10_.store(current10_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const int64_t index = IndexOf(position, period10_);
+    current10_.store(static_cast<int32_t>(index), std::memory_order_relaxed);
+    if (index >= kHistoryIndexLimit) return;
+    GrowStates(states10, index);
+    const float u = static_cast<float>(momentaryMean);
+    const float t = static_cast<float>(shortTermMean);
+    // The loudness-range warm-up: 30 ticks admit only complete 3 s windows.
+    const bool rangeWarm = ticks10_ >= 30;
+
+    if (mode_ == MeasurementMode::Elapsed || mode_ == MeasurementMode::TimeCode) {
+        const uint8_t state = states10.Get(index);
+        const bool measured = index >= first10Hz_ && state == kMeasuredFull;
+        readBack_.momentaryPowerValid = measured && index < momentaryPower.Length();
+        readBack_.momentaryPower = readBack_.momentaryPowerValid ? momentaryPower.Get(index) : kEmptyPower;
+        readBack_.shortTermPowerValid = measured && index < shortTermPower.Length();
+        readBack_.shortTermPower = readBack_.shortTermPowerValid ? shortTermPower.Get(index) : kEmptyPower;
+        const bool atStart = static_cast<double>(position) < 3.0 * sampleRate_;
+        if (paused_) {
+            WriteMomentaryPower(index, kEmptyPower, false);
+            WriteShortTermPower(index, kEmptyPower, false);
+        } else if (atStart || ticks10_ > 29 || state != kMeasuredFull || unmeasuredAhead_) {
+            WriteMomentaryPower(index, u, momentaryFull);
+            WriteShortTermPower(index, t, rangeWarm);
+        }
+        if (atStart || ticks10_ > 29)
+            states10.Set(index, kMeasuredFull);
+        else if (state != kMeasuredFull || unmeasuredAhead_)
+            states10.Set(index, kMeasuredWarmingUp);
+    } else {
+        if (paused_) {
+            WriteMomentaryPower(index, kEmptyPower, false);
+            WriteShortTermPower(index, kEmptyPower, false);
+        } else {
+            WriteMomentaryPower(index, u, momentaryFull);
+            WriteShortTermPower(index, t, rangeWarm);
+            states10.Set(index, kMeasuredFull);
+        }
+        readBack_.momentaryPower = readBack_.shortTermPower = kEmptyPower;
+        readBack_.momentaryPowerValid = readBack_.shortTermPowerValid = false;
+    }
+
+    integratedDb.Put(index, static_cast<float>(LoadRelaxed(readouts_.integratedDb)), -120.0f);
+    loudnessRangeDb.Put(index, static_cast<float>(LoadRelaxed(readouts_.loudnessRangeLu)), 0.0f);
+
+    RecomputeIntegrated();
+    RecomputeLoudnessRange();
+    UpdatePlr();
+}
+
+int LoudnessMeter::SpeechFlagOfTick() const { return 0; }
+
+void LoudnessMeter::WriteMomentaryPower(int64_t index, float value, bool fullWindow) {
+    if (inIntegratedSet_.Get(index)) integratedSet_.Remove(momentaryPower.Get(index));
+    if (!momentaryPower.Put(index, value, kEmptyPower)) return;
+    const bool member = fullWindow && static_cast<double>(value) >= kAbsoluteGatePower && index >= first10Hz_;
+    inIntegratedSet_.Put(index, member ? 1 : 0, 0);
+    if (member) integratedSet_.Insert(value);
+}
+
+void LoudnessMeter::WriteShortTermPower(int64_t index, float value, bool fullWindow) {
+    if (inRangeSet_.Get(index)) rangeSet_.Remove(shortTermPower.Get(index));
+    if (!shortTermPower.Put(index, value, kEmptyPower)) return;
+    const bool member = fullWindow && static_cast<double>(value) >= kAbsoluteGatePower && index >= first10Hz_;
+    inRangeSet_.Put(index, member ? 1 : 0, 0);
+    if (member) rangeSet_.Insert(value);
+}
+
+void LoudnessMeter::WriteSpeechFlag(int64_t index, uint8_t flag) {
+    // An overwrite inside the counted range moves the count with it.
+    if (index < speechFlags.Length() && index >= speechRatio_.previousFirst && index <= speechRatio_.previousLast &&
+        speechRatio_.previousFirst >= 0) {
+        const int change = (flag != 0 ? 1 : 0) - (speechFlags.Get(index) != 0 ? 1 : 0);
+        if (change != 0) {
+            speechRatio_.speechCount = std::max<int64_t>(0, speechRatio_.speechCount + change);
+            speechRatio_.percent = speechRatio_.entries > 0 ? static_cast<double>(speechRatio_.speechCount) /
+                                                                  static_cast<double>(speechRatio_.entries) * 100.0
+                                                            : 0.0;
+        }
+    }
+    speechFlags.Put(index, flag, 0);
+}
+
+void LoudnessMeter::RecomputeIntegrated() {
+    const double mean = integratedSet_.RelativeGatedMean(relativeGateFactor_);
+    StoreRelaxed(readouts_.integratedDb, scale_.PowerToDb(mean));
+}
+
+void LoudnessMeter::RecomputeLoudnessRange() {
+    const GatedPowerSet::RangePowers range = rangeSet_.NearestRankRange(0.01);
+    if (!range.valid) {
+        StoreRelaxed(readouts_.lraLowDb, 0.0);
+        StoreRelaxed(readouts_.lraHighDb, 0.0);
+        StoreRelaxed(readouts_.loudnessRangeLu, 0.0);
+        return;
+    }
+    const double low = scale_.PowerToDb(range.low);
+    const double high = scale_.PowerToDb(range.high);
+    StoreRelaxed(readouts_.lraLowDb, low);
+    StoreRelaxed(readouts_.lraHighDb, high);
+    StoreRelaxed(readouts_.loudnessRangeLu, high - low);
+}
+
+void LoudnessMeter::UpdatePlr() {
+    // Without a gated block there is no programme loudness to compare the peak with.
+    const double integrated = LoadRelaxed(readouts_.integratedDb);
+    const double plr = integrated > -120.0 ? std::max(0.0, LoadRelaxed(readouts_.maxTruePeakDb) - integrated) : 0.0;
+    StoreRelaxed(readouts_.plrDb, plr);
+}
+
+// ---------------------------------------------------------------- time line
+
+void LoudnessMeter::UpdateMeasurementStart() {
+    if (mode_ == MeasurementMode::TimeCode) {
+        const int64_t b = IndexOf(position_, period100_);
+        const int64_t a = IndexOf(position_, period10_);
+        if (!startKnown_) {
+            first100Hz_ = b;
+            first10Hz_ = a;
+            startKnown_ = true;
+        } else if (b < first100Hz_) {
+            first100Hz_ = b;
+        } else if (a < first10Hz_) {
+            first10Hz_ = a;
+        }
+    } else {
+        first100Hz_ = first10Hz_ = 0;
+        startKnown_ = true;
+    }
+    PushFirstValid();
+}
+
+void LoudnessMeter::PushFirstValid() {
+    const int64_t first100 = std::max<int64_t>(first100Hz_, 0);
+    const int64_t first10 = std::max<int64_t>(first10Hz_, 0);
+    ForEachSeries([&](auto& series, bool is100Hz) { series.SetFirstValid(is100Hz ? first100 : first10); });
+    spareSeries.SetFirstValid(first100);
+}
+
+void LoudnessMeter::UpdatePosition100Hz() {
+    previous100_.store(current100_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    current100_.store(static_cast<int32_t>(IndexOf(position_, period100_)), std::memory_order_relaxed);
+}
+
+void LoudnessMeter::UpdatePosition10Hz() {
+    previous10_.store(current10_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    current10_.store(static_cast<int32_t>(IndexOf(position_, period10_)), std::memory_order_relaxed);
+}
+
+int64_t LoudnessMeter::History100HzLength() const {
+    return std::min({dynamicsDb.Length(), speechFlags.Length(), states100.Length(), pauseFlags.Length(),
+                     truePeakDb.Length(), momentaryDb.Length(), shortTermDb.Length()});
+}
+
+int64_t LoudnessMeter::History10HzLength() const {
+    return std::min({states10.Length(), momentaryPower.Length(), shortTermPower.Length(), loudnessRangeDb.Length(),
+                     integratedDb.Length()});
+}
+
+void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {
+    if (mode_ == MeasurementMode::TimeCode) ClearHistoriesFromStart();
+    if (length10Hz <= 0 && length100Hz <= 0) {
+        ForEachSeries([](auto& series, bool) { series.Clear(); });
+        integratedSet_.Clear();
+        rangeSet_.Clear();
+        speechRatio_.Clear();
+        RecomputeIntegrated();
+        RecomputeLoudnessRange();
+        UpdatePlr();
+        return;
+    }
+    ForEachSeries([&](auto& series, bool is100Hz) { series.Resize(is100Hz ? length100Hz : length10Hz); });
+    RebuildGatedSets();
+}
+
+void LoudnessMeter::ClearHistoriesFromStart() {
+    ForEachSeries([](auto& series, bool) { series.Fill(series.FirstValid(), series.Length(), series.EmptyValue()); });
+    integratedSet_.Clear();
+    rangeSet_.Clear();
+}
+
+void LoudnessMeter::ReserveHistories(int64_t entries10Hz, int64_t entries100Hz) {
+    capacity10Hz_ = std::max(capacity10Hz_, entries10Hz);
+    capacity100Hz_ = std::max(capacity100Hz_, entries100Hz);
+}
+
+int64_t LoudnessMeter::ApplyHistoryCapacity(double hoursParameter) {
+    const int64_t hours = std::clamp<int64_t>(static_cast<int64_t>(hoursParameter), 1, 24);
+    const int64_t wanted10 = hours * 36000;
+    const int64_t wanted100 = hours * 360000;
+    if (capacity10Hz_ < wanted10 || capacity100Hz_ < wanted100) ReserveHistories(wanted10, wanted100);
+    return wanted100;
+}
+
+void LoudnessMeter::SetHistoryStart(int64_t first100Hz, int64_t first10Hz) {
+    first100Hz_ = std::max<int64_t>(first100Hz, 0);
+    first10Hz_ = std::max<int64_t>(first10Hz, 0);
+    PushFirstValid();
+    RebuildGatedSets();
+}
+
+void LoudnessMeter::RebuildGatedSets() {
+    integratedSet_.Clear();
+    rangeSet_.Clear();
+    const int64_t first = std::max<int64_t>(first10Hz_, 0);
+    // Stored positions count as full windows but for those a fresh start leaves partial:
+    // the momentary window fills after its length, the range warm-up lasts 30 ticks.
+    const int64_t partialTicks =
+        period10_ >= 1 ? std::max<int64_t>(0, (momentaryWindow_.windowLength + period10_ - 1) / period10_ - 1) : 0;
+    const int64_t length = momentaryPower.Length();
+    inIntegratedSet_.Resize(0);
+    inRangeSet_.Resize(0);
+    for (int64_t i = first; i < length; ++i) {
+        const float m = momentaryPower.Get(i);
+        const bool momentaryMember = i >= first + partialTicks && static_cast<double>(m) >= kAbsoluteGatePower;
+        inIntegratedSet_.Put(i, momentaryMember ? 1 : 0, 0);
+        if (momentaryMember) integratedSet_.Insert(m);
+        const float s = i < shortTermPower.Length() ? shortTermPower.Get(i) : kEmptyPower;
+        const bool rangeMember = i >= first + 30 && static_cast<double>(s) >= kAbsoluteGatePower;
+        inRangeSet_.Put(i, rangeMember ? 1 : 0, 0);
+        if (rangeMember) rangeSet_.Insert(s);
+    }
+    RecomputeIntegrated();
+    RecomputeLoudnessRange();
+    UpdatePlr();
+}
+
+void LoudnessMeter::CopySortedShortTermPowers(std::vector<float>& out) const {
+    out.clear();
+    const int64_t count = rangeSet_.Count();
+    out.reserve(static_cast<size_t>(count));
+    for (int64_t rank = 0; rank < count; ++rank) out.push_back(rangeSet_.ElementAt(rank));
+}
+
+void LoudnessMeter::UpdateSpeechPercent() {
+    const int64_t last = speechFlags.Length() - 1;
+    const int64_t first = std::clamp<int64_t>(first100Hz_, 0, std::max<int64_t>(last, 0));
+    speechRatio_.SetRange(first, last);
+    speechRatio_.Update();
+}

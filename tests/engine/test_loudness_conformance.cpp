@@ -1,0 +1,49 @@
+// EBU Tech 3341 (loudness) and Tech 3342 (loudness range) cases, generated, at 44.1 and
+// 48 kHz, with the standards' tolerances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support_loudness.h"
+
+using namespace enginetest;
+using namespace testsignals;
+
+namespace {
+
+class AtRate : public ::testing::TestWithParam<double> {};
+
+std::vector<double> WeightsFor(const Signal& signal) {
+    if (signal.ChannelCount() == 5) return {1.0, 1.0, 1.0, kSurroundWeight, kSurroundWeight};
+    return {};
+}
+
+}  // namespace
+
+TEST_P(AtRate, Tech3341IntegratedCasesReadTheirLoudness) {
+    for (const auto& c : Tech3341IntegratedCases(GetParam())) {
+        Options options;
+        options.weights = WeightsFor(c.signal);
+        const auto engine = Measure(c.signal, options);
+        EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), c.integratedLufs, c.toleranceLu) << c.name;
+    }
+}
+
+TEST_P(AtRate, Tech3341SteadyTonesReadTheirMomentaryAndShortTermLevel) {
+    // Cases 1 and 2 also check the momentary and short-term values of the steady tone.
+    for (double level : {-23.0, -33.0}) {
+        const auto engine = Measure(ToneSteps(GetParam(), 2, {{20, level}}));
+        EXPECT_NEAR(engine->GetReadout(kReadoutMomentary), level, 0.1) << level;
+        EXPECT_NEAR(engine->GetReadout(kReadoutShortTerm), level, 0.1) << level;
+    }
+}
+
+TEST_P(AtRate, Tech3342RangeCasesReadTheirLoudnessRange) {
+    for (const auto& c : Tech3342RangeCases(GetParam())) {
+        const auto engine = Measure(c.signal);
+        EXPECT_NEAR(engine->GetReadout(kReadoutLoudnessRange), c.loudnessRangeLu, c.toleranceLu) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AtRate, ::testing::Values(44100.0, 48000.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
