@@ -5,6 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
+
+#include "GatedPowerSet.h"
+#include "MeasurementHistory.h"
+#include "SpeechDetector.h"
 
 // One call's worth of sample frames handed over by the loudness engine, in the engine's
 // own frame order (the engine runs its K-weighting first, then feeds this).
@@ -27,8 +32,23 @@ struct DialogueFeed {
 // engine's measurement-start update and returns the engine's first valid 10 Hz index.
 using DialogueHistoryStartFn = int64_t (*)(void* context, int64_t tickPosition);
 
+// What the selection-aware readers need of the range re-measurement: the stored
+// selection pair (-1, -1: none) and the selection's dialogue values.
+struct DialogueSelectionSource {
+    const std::atomic<int32_t>* first = nullptr;
+    const std::atomic<int32_t>* last = nullptr;
+    const std::atomic<double>* speechPercent = nullptr;
+    const std::atomic<double>* integratedDb = nullptr;
+    const std::atomic<double>* loudnessRangeLu = nullptr;
+};
+
 class DialogueMeter {
 public:
+    // Power offset of BS.1770: 10 log10 of a mean square times this is in LUFS (-0.691 dB).
+    static constexpr double kLoudnessOffset = 0.8529037030705663;
+    static constexpr double kAbsoluteGatePower = 1e-7;  // -70 LUFS
+    static constexpr float kEmptyPower = 1e-12f;
+
     DialogueMeter();
     ~DialogueMeter();
     DialogueMeter(const DialogueMeter&) = delete;
@@ -39,28 +59,35 @@ public:
     // the rate differs from the last one (the converter tables and averaging rings).
     void SetSampleRate(double rateHz);
 
-    // Audio thread: no allocation, locks or I/O. Takes feed.frameCount frames. Any
-    // length is accepted; the engine's 100 Hz ticks see the group decisions exactly as a
-    // frame-by-frame feed would when each call ends on the engine's tick frame.
+    // Audio thread: no allocation, locks or I/O (but the histories' page allocation once
+    // per 8192 positions). Takes feed.frameCount frames of any length; the engine's
+    // 100 Hz ticks see the group decisions exactly as a frame-by-frame feed would when
+    // each call ends on the engine's tick frame.
     void Process(const DialogueFeed& feed, DialogueHistoryStartFn historyStart, void* context);
 
     // The 100 ms clock restarts (the host transport's restart request).
-    void RestartClock();
+    void RestartClock() { detector_.SetClockCounter(0); }
 
-    // Front-channel positions of the layout (-1: the layout has none).
+    // Front-channel positions of the layout (-1: the layout has none), for the averages
+    // and the detector.
     void SetChannels(int left, int right, int centre);
     // Parameters 97 (threshold, a speech percentage) and 98 (1 = fallback on).
     void SetFallback(double thresholdPercent, bool enabled);
     // The programme's integrated loudness (selection-aware), copied in by the sample feed.
     void SetFallbackValue(double integratedDb) { fallbackDb_.store(integratedDb, std::memory_order_relaxed); }
+    void AttachSelection(const DialogueSelectionSource& source) { selection_ = source; }
 
-    // Empties the six 10 Hz series and the sorted list and clears the readouts (the
-    // engine's full reset; call SetSampleRate after it).
+    // Empties the six 10 Hz series and the gated sets and clears the readouts (the
+    // engine's full reset; SetSampleRate follows it).
     void Reset();
     // Companions of the engine's own history operations (same meaning, 10 Hz series).
     void ResizeHistories(int64_t length10Hz);
     void ClearHistoriesFromStart();
     void SetHistoryStart(int64_t first10Hz);
+    // After a state load filled the series: rebuilds the gated sets and the readouts
+    // from them (positions from the start; the range set from 30 positions after it, of
+    // measured positions only).
+    void RebuildFromHistories();
 
     // Decisions of groups 1..3 (index 0..2): -1 none yet, 0 not speech, 1 speech.
     int Decision(int group) const { return decisions_[group]; }
@@ -71,17 +98,75 @@ public:
     double LiveLoudnessRangeLu() const { return loudnessRangeLu_.load(std::memory_order_relaxed); }
     double LiveLowPercentileDb() const { return lowPercentileDb_.load(std::memory_order_relaxed); }
     double LiveHighPercentileDb() const { return highPercentileDb_.load(std::memory_order_relaxed); }
+    double LiveSpeechPercent() const { return speechPercent_.load(std::memory_order_relaxed); }
+    // Gated powers of the last tick (1e-12 when nothing was gated).
+    double GatedMomentaryPower() const { return gatedMomentary_; }
+    double GatedShortTermPower() const { return gatedShortTerm_; }
 
-    // Readout rules: fallback first, then the selection while one is active, else live.
+    // Readout rules: the fallback first (when on and the live speech percentage is below
+    // its threshold), then the selection while one is active, else the live value.
     double GetIntegrated() const;
     double GetLoudnessRange() const;
     double GetSpeechPercent() const;
     // The engine publishes the speech percentage of its speech-flag series here.
     void SetSpeechPercent(double percent) { speechPercent_.store(percent, std::memory_order_relaxed); }
+    // Restores the readouts from a state (the gated sets follow RebuildFromHistories).
+    void SetLiveValues(double integratedDb, double loudnessRangeLu);
+
+    // The 10 Hz series (readers without the lock go by Length()).
+    FloatHistory& MomentaryPowerHistory() { return momentaryPower_; }
+    FloatHistory& ShortTermPowerHistory() { return shortTermPower_; }
+    FloatHistory& IntegratedHistory() { return integratedDbHistory_; }
+    FloatHistory& LoudnessRangeHistory() { return loudnessRangeHistory_; }
+    ByteHistory& States() { return states_; }
+    const FloatHistory& MomentaryPowerHistory() const { return momentaryPower_; }
+    const FloatHistory& ShortTermPowerHistory() const { return shortTermPower_; }
+    const FloatHistory& IntegratedHistory() const { return integratedDbHistory_; }
+    const FloatHistory& LoudnessRangeHistory() const { return loudnessRangeHistory_; }
+    const ByteHistory& States() const { return states_; }
+    // The loudness-range powers, ascending (the state chunk's sorted list).
+    void CopySortedShortTermPowers(std::vector<float>& out) const;
+    // The common length of the six series.
+    int64_t HistoryLength() const;
+
+    const SpeechDetector& Detector() const { return detector_; }
+    int DetectorDelayFrames() const { return delayFrames_; }
 
 private:
+    // Delayed running sums of one group's powers over the 400 ms and 3 s windows that end
+    // D frames in the past, brought up to date at each tick from a ring of the powers.
+    struct GroupAverages {
+        std::vector<double> ring;  // power-of-two length
+        int64_t pushes = 0;        // frames pushed since the set-up
+        int64_t summedTo = -1;     // pushes - 1 when the sums were last brought up to date
+        double momentarySum = 0;
+        double shortTermSum = 0;
+    };
+
+    void PushPowers(const double* const* powers, int offset, int count, int channelCount);
+    void OnDetectorBlock(int channelCount);
+    void Tick(const DialogueFeed& feed, int64_t tickPosition, DialogueHistoryStartFn historyStart, void* context);
+    double GatedMean(const bool gates[3], bool shortTerm);
+    void BringSumsUpToDate(GroupAverages& g);
+    void WriteMomentary(int64_t index, float value);
+    void WriteShortTerm(int64_t index, float value, bool rangeMember);
+    void UpdateReadouts();
+    void ClearSetsAndReadouts();
+
     int decisions_[3] = {-1, -1, -1};
-    int lastChannelCount_ = 2;
+    alignas(32) SpeechAnalyzer analysers_[3];
+    GroupAverages averages_[3];
+    int64_t ringMask_ = 0;
+    int momentaryWindow_ = 0;  // frames
+    int shortTermWindow_ = 0;  // frames
+
+    DialogueSelectionSource selection_;
+    int delayFrames_ = 0;  // D: the detector's analysis span
+    int period_ = 4410;    // frames of the 100 ms clock
+    int64_t sampleCounter_ = 0;
+    double fallbackThreshold_ = 15.0;
+    bool fallbackEnabled_ = false;
+
     // Read by the GUI and the recalculation without the lock: whole values, relaxed.
     std::atomic<double> fallbackDb_{-120.0};
     std::atomic<double> integratedDb_{-120.0};
@@ -89,4 +174,25 @@ private:
     std::atomic<double> lowPercentileDb_{-120.0};
     std::atomic<double> highPercentileDb_{-120.0};
     std::atomic<double> speechPercent_{0.0};
+    double gatedMomentary_ = 1e-12;
+    double gatedShortTerm_ = 1e-12;
+
+    int64_t currentIndex_ = 0;
+    int64_t previousIndex_ = 0;
+    int channels_[3] = {0, 1, 2};
+    int lastChannelCount_ = 2;
+
+    FloatHistory momentaryPower_{kEmptyPower};
+    FloatHistory shortTermPower_{kEmptyPower};
+    FloatHistory integratedDbHistory_{-120.0f};
+    FloatHistory loudnessRangeHistory_{0.0f};
+    ByteHistory states_{kNeverMeasured};
+    // The gated sets mirror the stored powers: every momentary power above the absolute
+    // gate, and the short-term powers admitted to the loudness range (after its 3 s of
+    // full windows), whose positions the membership bytes mark.
+    GatedPowerSet momentarySet_;
+    GatedPowerSet rangeSet_;
+    ByteHistory inRangeSet_{0};
+
+    SpeechDetector detector_;
 };

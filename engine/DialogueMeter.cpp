@@ -1,0 +1,433 @@
+#include "DialogueMeter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "HistoryRoutines.h"
+
+namespace {
+
+bool IsTiny(double x)
+{
+    const int kind = std::fpclassify(x);
+    return kind == FP_ZERO || kind == FP_SUBNORMAL;
+}
+
+// Nearest integer, halves away from zero.
+int64_t RoundHalfAway(double x) { return static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5); }
+
+}  // namespace
+
+DialogueMeter::DialogueMeter()
+{
+    SetSampleRate(44100.0);
+}
+
+DialogueMeter::~DialogueMeter() = default;
+
+void DialogueMeter::SetSampleRate(double rateHz)
+{
+    const int rate = std::max(1, static_cast<int>(rateHz));
+    sampleCounter_ = 0;
+    period_ = static_cast<int>(rate * 0.1);
+    detector_.SetSampleRate(rate);
+    delayFrames_ = static_cast<int>(std::ceil(detector_.SampleRate() * 2.048));
+    for (SpeechAnalyzer& a : analysers_) a.Reset();
+
+    momentaryWindow_ = static_cast<int>(rate * 0.4);
+    shortTermWindow_ = 3 * rate;
+    // The ring holds every power a tick may still need: D + 3 s + one period.
+    int64_t length = 1;
+    while (length < int64_t(delayFrames_) + shortTermWindow_ + std::max(period_, 1) + 2) length <<= 1;
+    ringMask_ = length - 1;
+    for (GroupAverages& g : averages_) {
+        if (static_cast<int64_t>(g.ring.size()) != length) g.ring.assign(static_cast<size_t>(length), 0.0);
+        g.pushes = 0;
+        g.summedTo = -1;
+        g.momentarySum = 0;
+        g.shortTermSum = 0;
+    }
+
+    if (momentaryPower_.Length() < 2) {
+        speechPercent_.store(0.0, std::memory_order_relaxed);
+        integratedDb_.store(-120.0, std::memory_order_relaxed);
+        loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
+    }
+    for (int& d : decisions_) d = -1;
+}
+
+void DialogueMeter::SetChannels(int left, int right, int centre)
+{
+    channels_[0] = left;
+    channels_[1] = right;
+    channels_[2] = centre;
+    detector_.SetChannels(left, right, centre);
+}
+
+void DialogueMeter::SetFallback(double thresholdPercent, bool enabled)
+{
+    fallbackThreshold_ = thresholdPercent;
+    fallbackEnabled_ = enabled;
+}
+
+void DialogueMeter::Process(const DialogueFeed& feed, DialogueHistoryStartFn historyStart, void* context)
+{
+    const int n = feed.channelCount;
+    lastChannelCount_ = n;
+    int done = 0;
+    while (done < feed.frameCount) {
+        if (detector_.ClockCounter() >= detector_.BlockLength()) detector_.SetClockCounter(0);
+        const int untilTick = std::max(1, detector_.BlockLength() - detector_.ClockCounter());
+        const int count = std::min(feed.frameCount - done, untilTick);
+
+        detector_.PushSamples(feed.samples, feed.firstFrame + done, count, n, [this, n] { OnDetectorBlock(n); });
+        PushPowers(feed.powers, done, count, n);
+        detector_.SetClockCounter(detector_.ClockCounter() + count);
+        done += count;
+
+        if (detector_.ClockCounter() == detector_.BlockLength()) {
+            // The tick frame is the last of this stretch; the sample counter counts the
+            // frames before it.
+            sampleCounter_ += count - 1;
+            Tick(feed, feed.position + done - 1, historyStart, context);
+            sampleCounter_ += 1;
+        } else {
+            sampleCounter_ += count;
+        }
+    }
+}
+
+void DialogueMeter::PushPowers(const double* const* powers, int offset, int count, int channelCount)
+{
+    const int groups = channelCount >= 3 ? 3 : (channelCount >= 1 ? channelCount : 0);
+    for (int g = 0; g < groups; ++g) {
+        GroupAverages& avg = averages_[g];
+        const int channel = channels_[g];
+        const double* src = (powers && channel >= 0 && channel < channelCount) ? powers[channel] : nullptr;
+        double* ring = avg.ring.data();
+        int64_t at = avg.pushes;
+        for (int k = 0; k < count;) {
+            const int64_t slot = at & ringMask_;
+            const int run = static_cast<int>(std::min<int64_t>(count - k, ringMask_ + 1 - slot));
+            if (src) {
+                for (int j = 0; j < run; ++j) ring[slot + j] = src[offset + k + j];
+            } else {
+                std::fill(ring + slot, ring + slot + run, 0.0);
+            }
+            k += run;
+            at += run;
+        }
+        avg.pushes = at;
+    }
+}
+
+void DialogueMeter::OnDetectorBlock(int channelCount)
+{
+    const double* zero = detector_.ZeroBlock();
+    if (channelCount == 1 || channelCount == 2) {
+        decisions_[0] = SpeechDetector::AnalyzeBlock(analysers_[0], detector_.Block(0), zero);
+    } else if (channelCount >= 3) {
+        for (int g = 0; g < 3; ++g) decisions_[g] = SpeechDetector::AnalyzeBlock(analysers_[g], detector_.Block(g), zero);
+    }
+}
+
+void DialogueMeter::BringSumsUpToDate(GroupAverages& g)
+{
+    // The sums cover the powers pushed D + window .. D frames before the newest one,
+    // exactly what a running sum updated at every push would hold.
+    const int64_t newest = g.pushes - 1;
+    if (newest == g.summedTo) return;
+    const double* ring = g.ring.data();
+    auto sumRange = [&](int64_t from, int64_t to) {  // pushes [from, to], those that exist
+        from = std::max<int64_t>(from, 0);
+        double s = 0;
+        for (int64_t j = from; j <= to; ++j) s += ring[j & ringMask_];
+        return s;
+    };
+    const int64_t newEnd = newest - delayFrames_;
+    const int64_t oldEnd = g.summedTo - delayFrames_;
+    const double incoming = sumRange(oldEnd + 1, newEnd);
+    g.momentarySum += incoming - sumRange(oldEnd + 1 - momentaryWindow_, newEnd - momentaryWindow_);
+    g.shortTermSum += incoming - sumRange(oldEnd + 1 - shortTermWindow_, newEnd - shortTermWindow_);
+    g.summedTo = newest;
+}
+
+double DialogueMeter::GatedMean(const bool gates[3], bool shortTerm)
+{
+    double total = 0;
+    for (int g = 0; g < 3; ++g) {
+        if (!gates[g]) continue;
+        double& sum = shortTerm ? averages_[g].shortTermSum : averages_[g].momentarySum;
+        if (IsTiny(sum)) sum = 0.0;
+        total += sum / (shortTerm ? shortTermWindow_ : momentaryWindow_);
+    }
+    return total;
+}
+
+void DialogueMeter::Tick(const DialogueFeed& feed, int64_t tickPosition, DialogueHistoryStartFn historyStart,
+                         void* context)
+{
+    const int n = feed.channelCount;
+    const int64_t start = historyStart ? historyStart(context, tickPosition) : momentaryPower_.FirstValid();
+    SetHistoryStart(start);
+
+    bool gates[3] = {false, false, false};
+    if (n == 1) {
+        gates[0] = decisions_[0] == 1;
+    } else if (n == 2) {
+        gates[0] = gates[1] = decisions_[0] == 1;
+    } else if (n >= 3) {
+        for (int g = 0; g < 3; ++g) gates[g] = decisions_[g] == 1;
+    }
+    for (int g = 0; g < 3; ++g)
+        if (gates[g]) BringSumsUpToDate(averages_[g]);
+    gatedMomentary_ = std::max(kLoudnessOffset * GatedMean(gates, false), double(kEmptyPower));
+    gatedShortTerm_ = std::max(kLoudnessOffset * GatedMean(gates, true), double(kEmptyPower));
+    // Groups not gated this tick still need their sums kept current for later ticks.
+    for (int g = 0; g < 3; ++g)
+        if (!gates[g]) BringSumsUpToDate(averages_[g]);
+
+    previousIndex_ = currentIndex_;
+    const int tenHzPeriod = detector_.SampleRate() / 10;
+    int64_t c = tenHzPeriod >= 1 ? tickPosition / tenHzPeriod : 0;
+    if (c < 0) c = 0;
+    currentIndex_ = c;
+    if (c >= kHistoryIndexLimit) {
+        UpdateReadouts();
+        return;
+    }
+    GrowStates(states_, c);
+
+    const bool decided = decisions_[0] != -1 && (n <= 2 || (decisions_[1] != -1 && decisions_[2] != -1));
+    const bool rangeWarm = sampleCounter_ > int64_t(delayFrames_) + 30 * int64_t(period_);
+    const bool rangeMember = decided && rangeWarm;
+    const float momentary = static_cast<float>(gatedMomentary_);
+    const float shortTerm = static_cast<float>(gatedShortTerm_);
+
+    if (!feed.elapsedMode && !feed.timeCodeMode) {
+        if (feed.paused) {
+            WriteMomentary(c, kEmptyPower);
+            WriteShortTerm(c, kEmptyPower, false);
+        } else {
+            WriteMomentary(c, momentary);
+            WriteShortTerm(c, shortTerm, rangeMember);
+            states_.Set(c, kMeasuredFull);
+        }
+    } else if (feed.paused) {
+        WriteMomentary(c, kEmptyPower);
+        WriteShortTerm(c, kEmptyPower, false);
+    } else {
+        const double rate = detector_.SampleRate();
+        const bool isFinal = tickPosition <= int64_t(delayFrames_) + int64_t(3 * rate) || rangeWarm;
+        const uint8_t state = states_.Get(c);
+        if (isFinal || state != kMeasuredFull || feed.unmeasuredAhead) {
+            WriteMomentary(c, momentary);
+            WriteShortTerm(c, shortTerm, rangeMember);
+        }
+        if (isFinal) {
+            states_.Set(c, kMeasuredFull);
+        } else if (state != kMeasuredFull || feed.unmeasuredAhead) {
+            states_.Set(c, kMeasuredWarmingUp);
+        }
+    }
+
+    // The values as they stand before this tick's update.
+    integratedDbHistory_.Put(c, static_cast<float>(LiveIntegratedDb()), -120.0f);
+    loudnessRangeHistory_.Put(c, static_cast<float>(LiveLoudnessRangeLu()), 0.0f);
+    UpdateReadouts();
+}
+
+void DialogueMeter::WriteMomentary(int64_t index, float value)
+{
+    if (index < momentaryPower_.Length()) {
+        const float old = momentaryPower_.Get(index);
+        if (old > kAbsoluteGatePower) momentarySet_.Remove(old);
+    }
+    momentaryPower_.Put(index, value, kEmptyPower);
+    if (value > kAbsoluteGatePower) momentarySet_.Insert(value);
+}
+
+void DialogueMeter::WriteShortTerm(int64_t index, float value, bool rangeMember)
+{
+    if (inRangeSet_.Get(index) != 0) {
+        rangeSet_.Remove(shortTermPower_.Get(index));
+        inRangeSet_.Set(index, 0);
+    }
+    shortTermPower_.Put(index, value, kEmptyPower);
+    if (rangeMember && value > kAbsoluteGatePower) {
+        rangeSet_.Insert(value);
+        inRangeSet_.Put(index, 1, 0);
+    }
+}
+
+void DialogueMeter::UpdateReadouts()
+{
+    // Absolute gate only: the sets hold nothing at or below it.
+    const GatedPowerSet::Tally all = momentarySet_.All();
+    const double mean = all.Mean();
+    integratedDb_.store(all.count > 0 && mean > kAbsoluteGatePower ? 10.0 * std::log10(mean) : -120.0,
+                        std::memory_order_relaxed);
+
+    const int64_t count = rangeSet_.Count();
+    if (count == 0) {
+        loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
+        lowPercentileDb_.store(-120.0, std::memory_order_relaxed);
+        highPercentileDb_.store(-120.0, std::memory_order_relaxed);
+        return;
+    }
+    const int64_t lowIndex = std::min(RoundHalfAway((count - 1) * 0.1), count - 1);
+    const int64_t highIndex = std::min(RoundHalfAway((count - 1) * 0.95), count - 1);
+    const float lowPower = rangeSet_.ElementAt(lowIndex);
+    const float highPower = rangeSet_.ElementAt(highIndex);
+    const double low = lowPower > kAbsoluteGatePower ? 10.0 * std::log10(lowPower) : -120.0;
+    const double high = highPower > kAbsoluteGatePower ? 10.0 * std::log10(highPower) : -120.0;
+    lowPercentileDb_.store(low, std::memory_order_relaxed);
+    highPercentileDb_.store(high, std::memory_order_relaxed);
+    loudnessRangeLu_.store(high - low, std::memory_order_relaxed);
+}
+
+void DialogueMeter::ClearSetsAndReadouts()
+{
+    momentarySet_.Clear();
+    rangeSet_.Clear();
+    inRangeSet_.Clear();
+    integratedDb_.store(-120.0, std::memory_order_relaxed);
+    loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
+    lowPercentileDb_.store(-120.0, std::memory_order_relaxed);
+    highPercentileDb_.store(-120.0, std::memory_order_relaxed);
+    gatedMomentary_ = gatedShortTerm_ = kEmptyPower;
+}
+
+void DialogueMeter::Reset()
+{
+    momentaryPower_.Clear();
+    shortTermPower_.Clear();
+    integratedDbHistory_.Clear();
+    loudnessRangeHistory_.Clear();
+    states_.Clear();
+    ClearSetsAndReadouts();
+    speechPercent_.store(0.0, std::memory_order_relaxed);
+    currentIndex_ = previousIndex_ = 0;
+}
+
+void DialogueMeter::ResizeHistories(int64_t length10Hz)
+{
+    length10Hz = std::clamp<int64_t>(length10Hz, 0, kHistoryIndexLimit);
+    // Dropped positions leave the gated sets.
+    for (int64_t i = length10Hz; i < momentaryPower_.Length(); ++i) {
+        const float old = momentaryPower_.Get(i);
+        if (old > kAbsoluteGatePower) momentarySet_.Remove(old);
+    }
+    for (int64_t i = length10Hz; i < inRangeSet_.Length(); ++i) {
+        if (inRangeSet_.Get(i) != 0) {
+            rangeSet_.Remove(shortTermPower_.Get(i));
+            inRangeSet_.Set(i, 0);
+        }
+    }
+    momentaryPower_.Resize(length10Hz);
+    shortTermPower_.Resize(length10Hz);
+    integratedDbHistory_.Resize(length10Hz);
+    loudnessRangeHistory_.Resize(length10Hz);
+    states_.Resize(length10Hz);
+    if (inRangeSet_.Length() > length10Hz) inRangeSet_.Resize(length10Hz);
+}
+
+void DialogueMeter::ClearHistoriesFromStart()
+{
+    const int64_t first = momentaryPower_.FirstValid();
+    for (int64_t i = first; i < momentaryPower_.Length(); ++i) {
+        const float old = momentaryPower_.Get(i);
+        if (old > kAbsoluteGatePower) momentarySet_.Remove(old);
+    }
+    for (int64_t i = first; i < inRangeSet_.Length(); ++i) {
+        if (inRangeSet_.Get(i) != 0) {
+            rangeSet_.Remove(shortTermPower_.Get(i));
+            inRangeSet_.Set(i, 0);
+        }
+    }
+    momentaryPower_.Fill(first, momentaryPower_.Length(), kEmptyPower);
+    shortTermPower_.Fill(first, shortTermPower_.Length(), kEmptyPower);
+    integratedDbHistory_.Fill(first, integratedDbHistory_.Length(), -120.0f);
+    loudnessRangeHistory_.Fill(first, loudnessRangeHistory_.Length(), 0.0f);
+    states_.Fill(first, states_.Length(), kNeverMeasured);
+    UpdateReadouts();
+}
+
+void DialogueMeter::SetHistoryStart(int64_t first10Hz)
+{
+    first10Hz = std::max<int64_t>(first10Hz, 0);
+    momentaryPower_.SetFirstValid(first10Hz);
+    shortTermPower_.SetFirstValid(first10Hz);
+    integratedDbHistory_.SetFirstValid(first10Hz);
+    loudnessRangeHistory_.SetFirstValid(first10Hz);
+    states_.SetFirstValid(first10Hz);
+}
+
+void DialogueMeter::RebuildFromHistories()
+{
+    momentarySet_.Clear();
+    rangeSet_.Clear();
+    inRangeSet_.Clear();
+    const int64_t first = momentaryPower_.FirstValid();
+    for (int64_t i = first; i < momentaryPower_.Length(); ++i) {
+        const float v = momentaryPower_.Get(i);
+        if (v > kAbsoluteGatePower) momentarySet_.Insert(v);
+    }
+    for (int64_t i = first + 30; i < shortTermPower_.Length(); ++i) {
+        const float v = shortTermPower_.Get(i);
+        if (v > kAbsoluteGatePower && states_.Get(i) == kMeasuredFull) {
+            rangeSet_.Insert(v);
+            inRangeSet_.Put(i, 1, 0);
+        }
+    }
+    UpdateReadouts();
+}
+
+void DialogueMeter::SetLiveValues(double integratedDb, double loudnessRangeLu)
+{
+    integratedDb_.store(integratedDb, std::memory_order_relaxed);
+    loudnessRangeLu_.store(loudnessRangeLu, std::memory_order_relaxed);
+}
+
+void DialogueMeter::CopySortedShortTermPowers(std::vector<float>& out) const
+{
+    const int64_t count = rangeSet_.Count();
+    out.resize(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) out[static_cast<size_t>(i)] = rangeSet_.ElementAt(i);
+}
+
+int64_t DialogueMeter::HistoryLength() const
+{
+    return std::min({momentaryPower_.Length(), shortTermPower_.Length(), integratedDbHistory_.Length(),
+                     loudnessRangeHistory_.Length(), states_.Length()});
+}
+
+namespace {
+
+bool SelectionActive(const DialogueSelectionSource& s)
+{
+    if (!s.first || !s.last) return false;
+    return !(s.first->load(std::memory_order_relaxed) == -1 && s.last->load(std::memory_order_relaxed) == -1);
+}
+
+}  // namespace
+
+double DialogueMeter::GetIntegrated() const
+{
+    if (fallbackEnabled_ && fallbackThreshold_ > LiveSpeechPercent()) return fallbackDb_.load(std::memory_order_relaxed);
+    if (SelectionActive(selection_) && selection_.integratedDb) return selection_.integratedDb->load(std::memory_order_relaxed);
+    return LiveIntegratedDb();
+}
+
+double DialogueMeter::GetLoudnessRange() const
+{
+    if (SelectionActive(selection_) && selection_.loudnessRangeLu)
+        return selection_.loudnessRangeLu->load(std::memory_order_relaxed);
+    return LiveLoudnessRangeLu();
+}
+
+double DialogueMeter::GetSpeechPercent() const
+{
+    if (SelectionActive(selection_) && selection_.speechPercent) return selection_.speechPercent->load(std::memory_order_relaxed);
+    return LiveSpeechPercent();
+}
