@@ -2,25 +2,41 @@
 
 #include "ParameterInit.h"
 #include "ParameterTable.h"
+#include "SettingsStores.h"
 
-// Construction runs in a fixed order: the wrapper base (which creates all 221
-// parameters empty), the measurement members, the parameter table, the editor window,
-// the "Settings" and "News" stores, the version bookkeeping, the editor's controls and
-// the stored settings, and finally the default preset. Later steps rely on earlier ones:
-// the stores must exist before anything reads stored values, and the current preset
-// index is cleared only after the default preset was applied.
+static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
+
+namespace
+{
+constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
+} // namespace
+
+// Construction order matters. The wrapper base creates all 221 parameters empty and the
+// members are built next; then the parameters get their table values, the stores are
+// opened, and only then are the parameters initialised whose defaults come from stored
+// settings. The current preset index is cleared last, after any preset was applied.
 Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info) : QuorvanWrapper(info)
 {
   InitParameters();
 
+  mSettingsStore = MakeSettingsStore(*this);
+  mNewsStore = MakeNewsStore(*this);
+
   InitTooltipParameter();
 
-  InitPresetIndexParameter(static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue));
+  InitPresetIndexParameter(
+      mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
+                             static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
   // No preset chosen yet.
   SetCurrentPresetIdx(-1);
 }
 
-Quorvan_Meter::~Quorvan_Meter() = default;
+Quorvan_Meter::~Quorvan_Meter()
+{
+  // The last chance to keep what this instance changed: save past any back-off.
+  mSettingsStore->Save(true);
+  mNewsStore->Save(true);
+}
 
 void Quorvan_Meter::InitParameters()
 {
@@ -40,6 +56,7 @@ void Quorvan_Meter::InitTooltipParameter()
   InitParameterFromSpec(*GetParam(Param::EnableTooltips), ParameterTable()[Param::EnableTooltips]);
 }
 
+// A stored index outside the parameter's range is clamped into it.
 void Quorvan_Meter::InitPresetIndexParameter(int storedDefaultPresetIndex)
 {
   InitParameterFromSpec(*GetParam(Param::PresetIndex), ParameterTable()[Param::PresetIndex],

@@ -3,6 +3,10 @@
 #include "ParameterIndex.h"
 #include "QuorvanWrapper.h"
 
+#include <memory>
+
+class SettingsStore;
+
 // The meter's plug-in object, the same in every deliverable: only its wrapper base
 // differs (see QuorvanWrapper.h). It owns everything one meter instance needs.
 // Parameters are addressed by their Param::Index names.
@@ -16,12 +20,20 @@ public:
   Quorvan_Meter(const Quorvan_Meter&) = delete;
   Quorvan_Meter& operator=(const Quorvan_Meter&) = delete;
 
+  // The "Settings" store (the user's preferences) and the "News" store; both exist for
+  // the whole life of the object and are saved when it is destroyed.
+  SettingsStore& GetSettingsStore() { return *mSettingsStore; }
+  SettingsStore& GetNewsStore() { return *mNewsStore; }
+
 private:
   // Every parameter of the table except those initialised later in construction.
   void InitParameters();
-  // Parameter 86 waits for the stored-version bookkeeping that follows the stores.
+  // EnableTooltips waits for the stored-version bookkeeping that follows the stores.
   void InitTooltipParameter();
   void InitPresetIndexParameter(int storedDefaultPresetIndex);
 
-  // Members are built in declaration order, after the wrapper base.
+  // Members are built in declaration order, after the wrapper base; the measurement
+  // members come first, the stores after them.
+  std::unique_ptr<SettingsStore> mSettingsStore;
+  std::unique_ptr<SettingsStore> mNewsStore;
 };

@@ -1,6 +1,10 @@
 #include "Quorvan_Meter.h"
 
+#include "AppDataFolder.h"
+#include "FileUtils.h"
 #include "ParameterTable.h"
+#include "SettingsStore.h"
+#include "SettingsStores.h"
 #include "TempConfigDir.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +39,7 @@ protected:
   TempConfigDir mConfig;
   std::unique_ptr<Quorvan_Meter> mMeter = std::make_unique<Quorvan_Meter>();
 
-  IParam& Param(int index) { return *mMeter->GetParam(index); }
+  IParam& ParamAt(int index) { return *mMeter->GetParam(index); }
 };
 } // namespace
 
@@ -45,7 +49,7 @@ TEST_F(QuorvanMeterTest, EveryParameterIsInitialisedFromTheTable)
   for (const ParameterSpec& spec : ParameterTable())
   {
     SCOPED_TRACE("parameter " + std::to_string(spec.index));
-    const IParam& param = Param(spec.index);
+    const IParam& param = ParamAt(spec.index);
     double expectedDefault = spec.defaultValue;
     if (spec.index == Param::ChannelConfiguration)
       expectedDefault = 1.0; // the command-line analyser starts in STEREO
@@ -85,19 +89,19 @@ TEST_F(QuorvanMeterTest, DisplayPrecisionFollowsTheStep)
       {Param::HistogramView, 0},        // enum
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Param(c.index).GetDisplayPrecision(), c.precision) << "parameter " << c.index;
+    EXPECT_EQ(ParamAt(c.index).GetDisplayPrecision(), c.precision) << "parameter " << c.index;
 }
 
 TEST_F(QuorvanMeterTest, SwitchesShowOffAndOn)
 {
-  const IParam& param = Param(Param::PlayPause);
+  const IParam& param = ParamAt(Param::PlayPause);
   ASSERT_NE(param.GetDisplayTextForValue(0.0), nullptr);
   ASSERT_NE(param.GetDisplayTextForValue(1.0), nullptr);
   EXPECT_STREQ(param.GetDisplayTextForValue(0.0), "off");
   EXPECT_STREQ(param.GetDisplayTextForValue(1.0), "on");
   // Choices carry no item texts of their own.
-  EXPECT_EQ(Param(Param::HistogramView).NDisplayTexts(), 0);
-  EXPECT_EQ(Param(Param::MeasurementMode).NDisplayTexts(), 0);
+  EXPECT_EQ(ParamAt(Param::HistogramView).NDisplayTexts(), 0);
+  EXPECT_EQ(ParamAt(Param::MeasurementMode).NDisplayTexts(), 0);
 }
 
 TEST_F(QuorvanMeterTest, ValuesAreRoundedToTheStepThenClampedToTheRange)
@@ -127,17 +131,94 @@ TEST_F(QuorvanMeterTest, ValuesAreRoundedToTheStepThenClampedToTheRange)
   };
   for (const Case& c : cases)
   {
-    EXPECT_NEAR(Param(c.index).Set(c.set), c.stored, 1e-12) << "parameter " << c.index << " set to " << c.set;
-    EXPECT_NEAR(Param(c.index).Value(), c.stored, 1e-12) << "parameter " << c.index << " set to " << c.set;
+    EXPECT_NEAR(ParamAt(c.index).Set(c.set), c.stored, 1e-12)
+        << "parameter " << c.index << " set to " << c.set;
+    EXPECT_NEAR(ParamAt(c.index).Value(), c.stored, 1e-12) << "parameter " << c.index << " set to " << c.set;
   }
 }
 
 TEST_F(QuorvanMeterTest, MenuParametersMoveByOneStepPerEntryInNormalisedForm)
 {
-  const IParam& mode = Param(Param::MeasurementMode); // -1 to 1000
+  const IParam& mode = ParamAt(Param::MeasurementMode); // -1 to 1000
   EXPECT_NEAR(mode.ToNormalized(0.0), 1.0 / 1001.0, 1e-15);
   EXPECT_NEAR(mode.ToNormalized(1.0) - mode.ToNormalized(0.0), 1.0 / 1001.0, 1e-15);
   EXPECT_EQ(mode.ToNormalized(-1.0), 0.0);
   EXPECT_EQ(mode.ToNormalized(1000.0), 1.0);
   EXPECT_EQ(mode.Constrain(mode.FromNormalized(mode.ToNormalized(3.0))), 3.0);
+}
+
+namespace
+{
+std::string SettingsFolder(const TempConfigDir& config)
+{
+  return (config.Path() / "config" / "Quorvan" / "Quorvan Meter 2").string();
+}
+
+// Writes the "Settings" file as an earlier run would have left it.
+void StoreDefaultPresetIndex(const TempConfigDir& config, int index)
+{
+  SettingsStore store;
+  store.Open(BuildSettingsFilePath("Quorvan", "Quorvan Meter 2", "Settings", true), true,
+             kSettingsScrambleKey);
+  store.SetInt("Settings", "Default Preset Index", index);
+  ASSERT_TRUE(store.Save(true));
+}
+} // namespace
+
+TEST(QuorvanMeterStores, BothStoresLiveInTheSettingsFolder)
+{
+  TempConfigDir config;
+  Quorvan_Meter meter;
+  EXPECT_TRUE(IsDirectory(SettingsFolder(config)));
+  EXPECT_EQ(meter.GetSettingsStore().GetPath(), SettingsFolder(config) + "/Settings");
+  EXPECT_EQ(meter.GetNewsStore().GetPath(), SettingsFolder(config) + "/News");
+  // A fresh installation: nothing to read, every value at its default.
+  EXPECT_FALSE(meter.GetSettingsStore().IsLoaded());
+  EXPECT_EQ(meter.GetParam(Param::PresetIndex)->Value(), 29.0);
+}
+
+TEST(QuorvanMeterStores, StoresAreSavedWhenTheMeterIsDestroyed)
+{
+  TempConfigDir config;
+  {
+    Quorvan_Meter meter;
+    meter.GetSettingsStore().SetInt("Settings", "Some Preference", 7);
+    meter.GetNewsStore().SetString("News", "News Title", "Hello");
+  }
+  SettingsStore settings;
+  settings.Open(SettingsFolder(config) + "/Settings", true, kSettingsScrambleKey);
+  EXPECT_EQ(settings.GetInt("Settings", "Some Preference", 0), 7);
+  SettingsStore news;
+  news.Open(SettingsFolder(config) + "/News", false, "");
+  EXPECT_EQ(news.GetString("News", "News Title", ""), "Hello");
+  // "Settings" is scrambled on disk, "News" is not.
+  std::string rawSettings, rawNews;
+  ASSERT_TRUE(ReadWholeFile(FileRetryTiming(), SettingsFolder(config) + "/Settings", rawSettings, false));
+  ASSERT_TRUE(ReadWholeFile(FileRetryTiming(), SettingsFolder(config) + "/News", rawNews, false));
+  EXPECT_EQ(rawSettings.find("Some Preference"), std::string::npos);
+  EXPECT_NE(rawNews.find("News Title=Hello"), std::string::npos);
+}
+
+TEST(QuorvanMeterStores, PresetIndexDefaultComesFromTheSettingsStoreClampedToItsRange)
+{
+  struct Case
+  {
+    int stored;
+    double expected;
+  };
+  const Case cases[] = {{5, 5.0}, {0, 0.0}, {1000, 1000.0}, {5000, 1000.0}, {-7, -1.0}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("stored " + std::to_string(c.stored));
+    TempConfigDir config;
+    StoreDefaultPresetIndex(config, c.stored);
+    Quorvan_Meter meter;
+    const IParam& preset = *meter.GetParam(Param::PresetIndex);
+    EXPECT_EQ(preset.Type(), IParam::kTypeInt);
+    EXPECT_EQ(preset.GetDefault(), c.expected);
+    EXPECT_EQ(preset.Value(), c.expected);
+    EXPECT_EQ(preset.GetMin(), -1.0);
+    EXPECT_EQ(preset.GetMax(), 1000.0);
+    EXPECT_EQ(meter.GetCurrentPresetIdx(), -1);
+  }
 }
