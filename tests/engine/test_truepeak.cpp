@@ -1,0 +1,235 @@
+#include "TruePeakFilter.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+double ToDb(double amplitude)
+{
+  return 20.0 * std::log10(amplitude);
+}
+
+// The largest result from sample skipFrames on (an abrupt start rings the FIR for its
+// first 32 outputs; the steady tone's peak is what a tone case checks).
+double PeakThroughFilter(const std::vector<double>& samples, bool eco, size_t skipFrames = 0)
+{
+  TruePeakFilter filter;
+  filter.SetEco(eco);
+  double peak = 0.0;
+  for (size_t n = 0; n < samples.size(); ++n)
+  {
+    const double result = filter.Process(samples[n]);
+    if (n >= skipFrames)
+      peak = std::max(peak, result);
+  }
+  return peak;
+}
+
+double SamplePeak(const std::vector<double>& samples)
+{
+  double peak = 0.0;
+  for (double x : samples)
+    peak = std::max(peak, std::fabs(x));
+  return peak;
+}
+
+struct ToneCase
+{
+  const char* name;
+  double rateHz;
+  double frequencyHz;
+  double peakDb;       // the sine's true (continuous) peak
+  double phaseDeg;     // start phase: places the samples off the crests
+  double minimumGapDb; // how far below the true peak the sample peak lies, at least
+};
+
+// Tones whose inter-sample peak is known analytically: a sine's continuous peak is its
+// amplitude whatever its samples show. Tolerance +0.2 / -0.4 dB as the standard gives.
+const ToneCase kToneCases[] = {
+    {"48k_quarter_rate_45deg_0dB", 48000.0, 12000.0, 0.0, 45.0, 3.0},
+    {"48k_quarter_rate_45deg_minus6dB", 48000.0, 12000.0, -6.0, 45.0, 3.0},
+    {"48k_sixth_rate_0deg", 48000.0, 8000.0, 0.0, 0.0, 1.2},
+    {"48k_eighth_rate_22deg", 48000.0, 6000.0, -1.0, 22.5, 0.6},
+    {"48k_third_rate_0deg", 48000.0, 16000.0, -3.0, 0.0, 1.2},
+    {"48k_1kHz_minus6dB", 48000.0, 1000.0, -6.0, 0.0, 0.0},
+    {"48k_997Hz_0dB", 48000.0, 997.0, 0.0, 10.0, 0.0},
+    {"44k1_quarter_rate_45deg", 44100.0, 11025.0, 0.0, 45.0, 3.0},
+    {"44k1_sixth_rate_0deg", 44100.0, 7350.0, -2.0, 0.0, 1.2},
+    {"44k1_third_rate_0deg", 44100.0, 14700.0, 0.0, 0.0, 1.2},
+    {"44k1_997Hz_minus3dB", 44100.0, 997.0, -3.0, 0.0, 0.0},
+    {"96k_quarter_rate_45deg", 96000.0, 24000.0, 0.0, 45.0, 3.0},
+    {"96k_sixth_rate_0deg", 96000.0, 16000.0, -1.0, 0.0, 1.2},
+    {"96k_eighth_rate_22deg", 96000.0, 12000.0, -6.0, 22.5, 0.6},
+    {"96k_1kHz_0dB", 96000.0, 1000.0, 0.0, 0.0, 0.0},
+};
+
+class TruePeakTones : public ::testing::TestWithParam<std::tuple<ToneCase, bool>>
+{
+};
+
+TEST_P(TruePeakTones, ReadsTheSinesContinuousPeakWithinTolerance)
+{
+  const auto& [tone, eco] = GetParam();
+  testsignals::Signal signal(tone.rateHz, 1);
+  testsignals::AppendSine(signal, 1.0, tone.frequencyHz, {tone.peakDb}, tone.phaseDeg * kPi / 180.0);
+  const auto& samples = signal.channels[0];
+
+  // The row really holds an inter-sample peak where it claims one.
+  EXPECT_LE(ToDb(SamplePeak(samples)), tone.peakDb - tone.minimumGapDb + 1e-9);
+
+  const double measuredDb = ToDb(PeakThroughFilter(samples, eco, 64));
+  EXPECT_LE(measuredDb, tone.peakDb + 0.2);
+  EXPECT_GE(measuredDb, tone.peakDb - 0.4);
+}
+
+std::string ToneName(const ::testing::TestParamInfo<std::tuple<ToneCase, bool>>& info)
+{
+  return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_eco" : "_long");
+}
+
+INSTANTIATE_TEST_SUITE_P(Conformance, TruePeakTones,
+                         ::testing::Combine(::testing::ValuesIn(kToneCases), ::testing::Bool()), ToneName);
+
+TEST(TruePeakFilter, DcSettlesAtTheLargestPhaseSum)
+{
+  std::vector<double> ones(200, 1.0);
+  EXPECT_NEAR(PeakThroughFilter(ones, true, 100), 1.0015869140625, 1e-12);
+  // The long set: 4 x the largest sum over one phase of the low-pass.
+  EXPECT_NEAR(PeakThroughFilter(ones, false, 100), 4.0 * 0.2521710768860092, 1e-9);
+}
+
+TEST(TruePeakFilter, CoefficientSetsAreInterleavedByTapAndPhase)
+{
+  const double* eco = TruePeakFilter::EcoCoefficients();
+  EXPECT_EQ(eco[4 * 0 + 0], 0.001708984375);
+  EXPECT_EQ(eco[4 * 6 + 0], 0.97216796875);
+  EXPECT_EQ(eco[4 * 5 + 3], 0.97216796875);
+  EXPECT_EQ(eco[4 * 11 + 1], -0.0189208984375);
+  EXPECT_EQ(eco[4 * 0 + 3], -0.00830078125);
+
+  const double* longSet = TruePeakFilter::LongCoefficients();
+  EXPECT_EQ(longSet[0], 4.0 * -0.00010596953952139623);
+  EXPECT_EQ(longSet[61], 4.0 * 0.245155966844678);
+  EXPECT_EQ(longSet[62], longSet[61]);
+  EXPECT_EQ(longSet[123], longSet[0]);
+  const double sum = std::accumulate(longSet, longSet + 124, 0.0);
+  EXPECT_NEAR(sum, 4.0 * 1.0077045729150138, 1e-12);
+}
+
+TEST(TruePeakFilter, WithoutAChosenSetReturnsTheSampleMagnitude)
+{
+  TruePeakFilter filter;
+  EXPECT_EQ(filter.TapsPerPhase(), 0);
+  EXPECT_EQ(filter.Process(-0.25), 0.25);
+  EXPECT_EQ(filter.Process(0.5), 0.5);
+  const double block[] = {0.1, -0.7, 0.3};
+  EXPECT_EQ(filter.ProcessBlock(block, 3), 0.7);
+}
+
+TEST(TruePeakFilter, ParameterPicksEcoAtOrAboveOneHalf)
+{
+  EXPECT_FALSE(TruePeakFilter::EcoFromParameter(0.49));
+  EXPECT_TRUE(TruePeakFilter::EcoFromParameter(0.5));
+  TruePeakFilter filter;
+  filter.SetEco(true);
+  EXPECT_EQ(filter.TapsPerPhase(), 12);
+  filter.SetEco(false);
+  EXPECT_EQ(filter.TapsPerPhase(), 31);
+}
+
+TEST(TruePeakFilter, QuarterRateSineAt45DegreesReadsAbout3dBAboveItsSamples)
+{
+  testsignals::Signal signal(48000.0, 1);
+  testsignals::AppendSine(signal, 0.1, 12000.0, {0.0}, kPi / 4.0);
+  EXPECT_NEAR(SamplePeak(signal.channels[0]), std::sqrt(0.5), 1e-9);
+  for (bool eco : {true, false})
+    EXPECT_NEAR(PeakThroughFilter(signal.channels[0], eco, 64), 1.0, 0.03) << (eco ? "eco" : "long");
+}
+
+TEST(TruePeakFilter, ResetForgetsEverySampleBefore)
+{
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (bool eco : {true, false})
+  {
+    TruePeakFilter used, fresh;
+    used.SetEco(eco);
+    fresh.SetEco(eco);
+    for (int n = 0; n < 100; ++n)
+      used.Process(dist(random));
+    used.Reset();
+    double history[32];
+    used.CopyHistory(history, 32);
+    EXPECT_TRUE(std::all_of(history, history + 32, [](double v) { return v == 0.0; }));
+    for (int n = 0; n < 64; ++n)
+    {
+      const double x = dist(random);
+      const double a = used.Process(x);
+      EXPECT_EQ(a, fresh.Process(x));
+      EXPECT_GE(a, std::fabs(x));
+    }
+  }
+}
+
+TEST(TruePeakFilter, BlockPathMatchesPerSamplePathForAnyBlockSplit)
+{
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> samples(5000);
+  for (auto& x : samples)
+    x = dist(random);
+  const int splits[] = {1, 3, 7, 8, 9, 31, 32, 33, 255, 256, 257, 1000};
+  for (bool eco : {true, false})
+  {
+    TruePeakFilter single, block;
+    single.SetEco(eco);
+    block.SetEco(eco);
+    size_t at = 0;
+    for (int round = 0; at < samples.size(); ++round)
+    {
+      const int frames =
+          static_cast<int>(std::min<size_t>(splits[round % std::size(splits)], samples.size() - at));
+      double expected = 0.0;
+      for (int n = 0; n < frames; ++n)
+        expected = std::max(expected, single.Process(samples[at + static_cast<size_t>(n)]));
+      const double got = block.ProcessBlock(samples.data() + at, frames);
+      ASSERT_NEAR(got, expected, expected * 2e-6) << "eco " << eco << " frames " << frames << " at " << at;
+      at += static_cast<size_t>(frames);
+    }
+    double a[32], b[32];
+    single.CopyHistory(a, 32);
+    block.CopyHistory(b, 32);
+    EXPECT_TRUE(std::equal(a, a + 32, b));
+    // Both continue identically from there: the position wrapped the same way.
+    EXPECT_EQ(single.Process(0.3), block.Process(0.3));
+  }
+}
+
+TEST(TruePeakFilter, ChannelsBlockGivesEachChannelItsOwnPeak)
+{
+  std::vector<double> loud(100, 0.0), quiet(100, 0.0);
+  loud[50] = 0.9;
+  quiet[20] = -0.1;
+  TruePeakFilter filters[2];
+  for (auto& f : filters)
+    f.SetEco(false);
+  const double* channels[] = {loud.data(), quiet.data()};
+  double peaks[2];
+  TruePeakFilter::ProcessChannels(filters, channels, 2, 100, peaks);
+  EXPECT_NEAR(peaks[0], PeakThroughFilter(loud, false), 1e-6);
+  EXPECT_NEAR(peaks[1], PeakThroughFilter(quiet, false), 1e-7);
+  EXPECT_GT(peaks[0], 0.9 - 1e-12);
+}
+
+} // namespace
