@@ -67,9 +67,8 @@ public:
   virtual ~qg_font_cache_base() = default;
 };
 
-class qg_context
+struct qg_context
 {
-public:
   enum Kind : std::int32_t
   {
     kNone = 0,

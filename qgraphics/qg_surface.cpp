@@ -24,8 +24,10 @@ bool SetSize(qg_surface& s, double width, double height, double scale)
   s.width = width;
   s.height = height;
   s.scale = scale;
-  const double pw = std::ceil(width * scale);
-  const double ph = std::ceil(height * scale);
+  // Logical sizes come from pixel sizes divided by the scale; the tolerance keeps a rounding error
+  // of that division from adding a pixel column the window does not have.
+  const double pw = std::ceil(width * scale - 1e-7);
+  const double ph = std::ceil(height * scale - 1e-7);
   if (pw > qg_surface::kMaxPixelSide || ph > qg_surface::kMaxPixelSide)
   {
     s.failure = "Surface of " + std::to_string(static_cast<long long>(pw)) + " x " +

@@ -9,7 +9,7 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 class Presenter;
-class qg_context;
+struct qg_context;
 
 struct qg_surface
 {
