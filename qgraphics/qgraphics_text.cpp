@@ -47,22 +47,48 @@ bool CharConvertible(std::string_view s, std::size_t at, std::size_t len)
   return lead >= 0xF0 && lead <= 0xF4;
 }
 
-void AddRunExtents(qg_text_extents& acc, const cairo_text_extents_t& e)
+// Running extents of the runs of one string. The ink box is the union of the runs' ink boxes at
+// their pen positions (adding up the runs' own widths would lose the space between them).
+struct ExtentsSum
 {
-  acc.width += e.width;
-  acc.x_advance += e.x_advance;
-  acc.height = std::max(acc.height, e.height);
-  acc.y_advance = std::max(acc.y_advance, e.y_advance);
-  acc.x_bearing = e.x_bearing < 0 ? std::min(e.x_bearing, acc.x_bearing) : std::max(e.x_bearing, acc.x_bearing);
-  acc.y_bearing = e.y_bearing < 0 ? std::min(e.y_bearing, acc.y_bearing) : std::max(e.y_bearing, acc.y_bearing);
-}
+  void Add(double penX, const cairo_text_extents_t& e)
+  {
+    advance += e.x_advance;
+    yAdvance = std::max(yAdvance, e.y_advance);
+    if (e.width <= 0 && e.height <= 0)
+      return;
+    const double l = penX + e.x_bearing, t = e.y_bearing;
+    if (!any)
+      left = l, top = t, right = l + e.width, bottom = t + e.height;
+    else
+    {
+      left = std::min(left, l), top = std::min(top, t);
+      right = std::max(right, l + e.width), bottom = std::max(bottom, t + e.height);
+    }
+    any = true;
+  }
+  void Store(qg_text_extents& out) const
+  {
+    out = qg_text_extents();
+    out.x_advance = advance;
+    out.y_advance = yAdvance;
+    if (!any)
+      return;
+    out.x_bearing = left;
+    out.y_bearing = top;
+    out.width = right - left;
+    out.height = bottom - top;
+  }
+  bool any = false;
+  double left = 0, top = 0, right = 0, bottom = 0, advance = 0, yAdvance = 0;
+};
 
 // Lays a string out on a cairo context with the context's font and its fallback fonts, drawing it
 // or (with `measure` set) adding up its extents.
 class GlyphRunner
 {
 public:
-  GlyphRunner(qg_context& ctx, cairo_t* cr, const qg_font_entry* primary, qg_text_extents* measure)
+  GlyphRunner(qg_context& ctx, cairo_t* cr, const qg_font_entry* primary, ExtentsSum* measure)
       : ctx_(ctx), cr_(cr), primary_(primary), measure_(measure)
   {
     if (measure_ == nullptr && cairo_has_current_point(cr_))
@@ -214,7 +240,7 @@ private:
     cairo_text_extents_t e{};
     cairo_scaled_font_glyph_extents(font, glyphs, count, &e);
     if (measure_ != nullptr)
-      AddRunExtents(*measure_, e);
+      measure_->Add(penX_, e);
     else
       cairo_show_glyphs(cr_, glyphs, count);
     penX_ += e.x_advance;
@@ -223,7 +249,7 @@ private:
   qg_context& ctx_;
   cairo_t* cr_;
   const qg_font_entry* primary_;
-  qg_text_extents* measure_;
+  ExtentsSum* measure_;
   double penX_ = 0.0, penY_ = 0.0;
 };
 
@@ -318,7 +344,9 @@ void qgraphics_text::text_extents(qg_context& ctx, std::string_view s, qg_text_e
   const qg_font_entry* entry = EntryOf(ctx, font_index);
   if (cr == nullptr || entry == nullptr || s.empty())
     return;
-  GlyphRunner(ctx, cr, entry, &out).Run(s);
+  ExtentsSum sum;
+  GlyphRunner(ctx, cr, entry, &sum).Run(s);
+  sum.Store(out);
 }
 
 void qgraphics_text::font_extents(qg_context& ctx, qg_font_extents& out)
