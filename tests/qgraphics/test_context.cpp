@@ -410,3 +410,28 @@ TEST(ContextKinds, ContextOnAFailedOrPixelSurfaceIgnoresEverything)
   EXPECT_EQ(none->kind, qg_context::kNone);
   qg_context::destroy(none);
 }
+
+TEST_F(ContextTest, AlphaVariantKeepsTheColourAndPatternMatrixMapsUserSpaceOntoTheGradient)
+{
+  ctx->set_source_rgba(1, 0, 0, 1);
+  ctx->set_source_alpha(0.5);
+  EXPECT_EQ(ctx->paint.red, 1.0);
+  EXPECT_EQ(ctx->paint.alpha, 0.5);
+  ctx->rectangle(0, 0, 10, 10);
+  ctx->fill();
+  EXPECT_NEAR(At(5, 5).g, 128, 2);
+
+  // A gradient over 0..1 in pattern space, stretched over 0..100 user units by its matrix.
+  qg_paint p = qg_paint::create_linear(0, 0, 1, 0);
+  p.add_color_stop(0, 0, 0, 0, 1);
+  p.add_color_stop(1, 1, 1, 1, 1);
+  p.applyMatrix = true;
+  p.matrix = AffineMatrix(0.01, 0, 0, 1, 0, 0);
+  ctx->set_source(p);
+  EXPECT_FALSE(ctx->paint.applyMatrix); // applied once
+  ctx->rectangle(0, 20, 100, 10);
+  ctx->fill();
+  EXPECT_NEAR(At(50, 25).r, 128, 4);
+  EXPECT_LT(At(5, 25).r, 20);
+  EXPECT_GT(At(95, 25).r, 235);
+}
