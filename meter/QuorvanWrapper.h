@@ -2,8 +2,9 @@
 
 // Quorvan_Meter derives from the wrapper of the deliverable it is compiled into. Each
 // deliverable's build sets one QV_WRAPPER_* definition; its branch below names the wrapper
-// class (QuorvanWrapper) and the argument that the wrapper's constructor takes
-// (QuorvanInstanceInfo), which the meter passes on unchanged.
+// class (QuorvanWrapper), the argument that the wrapper's constructor takes
+// (QuorvanInstanceInfo, passed on unchanged) and whether the build is the command-line
+// analyser (kQuorvanCommandLineBuild), which differs from the others in a few defaults.
 
 #if defined(QV_WRAPPER_CMD)
 
@@ -11,7 +12,6 @@
 
 using QuorvanWrapper = IPlugCMD;
 using QuorvanInstanceInfo = IPlugConfig;
-// The command-line analyser differs from the other deliverables in a few defaults.
 inline constexpr bool kQuorvanCommandLineBuild = true;
 
 #else

@@ -12,9 +12,13 @@ constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
 } // namespace
 
 // Construction order matters. The wrapper base creates all 221 parameters empty and the
-// members are built next; then the parameters get their table values, the stores are
-// opened, and only then are the parameters initialised whose defaults come from stored
-// settings. The current preset index is cleared last, after any preset was applied.
+// members (measurement first) are built next. Then, in the body: the parameters get their
+// table values before anything reads them (the engine is connected to its recalculator
+// after this); the stores are opened before anything reads stored values; the parameters
+// whose defaults depend on stored settings follow them, the default preset selection
+// last; the current preset index is cleared only after that preset was applied. Audio
+// setup that needs the final parameter values (channel count, sample rate, history
+// capacity) comes at the very end.
 Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info) : QuorvanWrapper(info)
 {
   InitParameters();
