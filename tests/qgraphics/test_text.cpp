@@ -342,3 +342,51 @@ TEST(Text, PixelSnappedTextLandsOnAWholePixelBaseline)
   }
   EXPECT_LT(greyBelow, 6);
 }
+
+TEST(TextFonts, FontsComeFromMemoryResourcesAndFallbackLinksByName)
+{
+  qg_surface* surface = qg_surface::create_image(50, 50, 1.0);
+  qg_context* ctx = qg_context::create_for_surface(surface);
+  qgraphics_text text;
+  const EmbeddedFont* bold = FindEmbeddedFont("OpenSans-Bold");
+  EXPECT_TRUE(ctx->add_font_from_memory("OpenSans-Bold", bold->data, bold->size));
+  EXPECT_TRUE(ctx->add_font_from_memory("OpenSans-Bold", bold->data, bold->size)); // there already
+  EXPECT_EQ(ctx->find_font("OpenSans-Bold"), 0);
+  const unsigned char junk[16] = {};
+  EXPECT_FALSE(ctx->add_font_from_memory("Junk", junk, sizeof junk));
+
+  // Resources are the font files built into the program, named by their registration name.
+  EXPECT_TRUE(text.add_font_from_resource(*ctx, "Game", "PressStart2P"));
+  EXPECT_TRUE(text.add_font_from_resource(*ctx, "Game", "no such resource")); // loaded already
+  EXPECT_FALSE(text.add_font_from_resource(*ctx, "Other", "no such resource"));
+  EXPECT_EQ(ctx->find_font("Other"), -1);
+
+  const qg_font_cache* cache = qg_font_cache::of(*ctx);
+  ASSERT_NE(cache, nullptr);
+  const int before = cache->count();
+  // A fallback of a font that is not loaded does nothing, not even load the fallback.
+  const EmbeddedFont* regular = FindEmbeddedFont("OpenSans-Regular");
+  text.add_fallback_font(*ctx, "Not loaded", "Fallback", regular->data, regular->size, "");
+  EXPECT_EQ(cache->count(), before);
+  // Linked twice, kept once; a fallback given by resource name is loaded from that resource.
+  text.add_fallback_font(*ctx, "OpenSans-Bold", "Fallback", regular->data, regular->size, "");
+  text.add_fallback_font(*ctx, "OpenSans-Bold", "Fallback", regular->data, regular->size, "");
+  text.add_fallback_font(*ctx, "OpenSans-Bold", "Pixel", nullptr, 0, "PressStart2P");
+  text.add_fallback_font(*ctx, "OpenSans-Bold", "Nowhere", nullptr, 0, "no such resource");
+  const qg_font_entry& entry = cache->entry(ctx->find_font("OpenSans-Bold"));
+  EXPECT_EQ(entry.fallback_names, std::vector<std::string>({"Fallback", "Pixel"}));
+  EXPECT_GE(ctx->find_font("Pixel"), 0);
+  EXPECT_EQ(ctx->find_font("Nowhere"), -1);
+
+  // A context that draws nothing takes no fonts.
+  qg_context* none = qg_context::create_for_surface(nullptr);
+  EXPECT_FALSE(none->add_font_from_memory("OpenSans-Bold", bold->data, bold->size));
+  EXPECT_EQ(none->find_font("OpenSans-Bold"), -1);
+  text.font_index = 0;
+  qg_text_extents e;
+  text.text_extents(*none, "abc", e);
+  EXPECT_EQ(e.x_advance, 0);
+  qg_context::destroy(none);
+  qg_context::destroy(ctx);
+  qg_surface::destroy(surface);
+}
