@@ -1,0 +1,128 @@
+#include "Formatting.h"
+
+#include <cmath>
+#include <ctime>
+
+double RoundToOneDecimal(double x)
+{
+  return std::round(x * 10.0) / 10.0;
+}
+
+std::string GetMonthName(int month)
+{
+  static const char* const kNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+  if (month < 1 || month > 12)
+    return "Error";
+  return kNames[month - 1];
+}
+
+namespace
+{
+std::string FormatNow(const char* format)
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!::localtime_r(&now, &local))
+    return "";
+  char buffer[256];
+  const size_t length = std::strftime(buffer, sizeof(buffer), format, &local);
+  return std::string(buffer, length);
+}
+} // namespace
+
+std::string CurrentTimeString()
+{
+  return FormatNow("%X");
+}
+
+std::string CurrentDateString()
+{
+  return FormatNow("%m/%d/%Y");
+}
+
+double TextSizeFactor(int index)
+{
+  static const double kFactors[8] = {1.05, 1.1, 1.15, 1.2, 1.25, 1.3, 1.4, 1.5};
+  if (index < 1 || index > 8)
+    return 1.0;
+  return kFactors[index - 1];
+}
+
+int GraphTimeSpanMs(int index, int explicitSeconds)
+{
+  if (explicitSeconds > 0)
+  {
+    // Clamped so an absurd stored value cannot overflow.
+    const long long steps = static_cast<long long>(explicitSeconds) * 100;
+    return steps > 2147483647LL ? 2147483647 : static_cast<int>(steps);
+  }
+  const int i = index;
+  if (i == -2)
+    return 200;
+  if (i == -1)
+    return 300;
+  if (i == 0)
+    return 500;
+  if (i >= 1 && i <= 3)
+    return i * 1000;
+  if (i >= 4 && i <= 12)
+    return i * 6000 - 18000;
+  if (i >= 13 && i <= 22)
+    return i * 30000 - 330000;
+  if (i >= 23 && i <= 46)
+    return i * 60000 - 1020000;
+  if (i >= 47 && i <= 60)
+    return i * 180000 - 6660000;
+  if (i >= 61 && i <= 72)
+    return i * 360000 - 17280000;
+  return 1000;
+}
+
+std::string FormatCentiseconds(int centiseconds)
+{
+  if (centiseconds < 0)
+    return "ERROR";
+  const int h = centiseconds / 360000;
+  const int m = (centiseconds % 360000) / 6000;
+  const int s = (centiseconds % 360000 % 6000) / 100;
+  const std::string hs = std::to_string(h), ms = std::to_string(m), ss = std::to_string(s);
+  if (s > 0)
+  {
+    if (h > 0)
+      return hs + "h " + ms + "m " + ss + "s";
+    if (m > 0)
+      return ms + "m " + ss + "s";
+    return ss + " sec";
+  }
+  if (h > 0 && m > 0)
+    return hs + "h " + ms + "m";
+  if (h > 0)
+    return hs + " hrs";
+  if (m > 0)
+    return ms + " min";
+  return "ERROR";
+}
+
+std::string UrlEncode(const std::string& text)
+{
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text)
+  {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved)
+    {
+      out += static_cast<char>(c);
+    }
+    else
+    {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}

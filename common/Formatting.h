@@ -1,0 +1,24 @@
+#pragma once
+// Formatting and lookup functions whose exact outputs are stored, sent or shown.
+
+#include <string>
+
+// x * 10 rounded to the nearest integer (halves away from zero), then / 10.
+double RoundToOneDecimal(double x);
+// "January" .. "December" for 1 .. 12, else "Error".
+std::string GetMonthName(int month);
+// The current local time ("%X", the locale's form) and date ("%m/%d/%Y").
+std::string CurrentTimeString();
+std::string CurrentDateString();
+// The factor of the text-size setting: 1.05 .. 1.5 for 1 .. 8, else 1.0.
+double TextSizeFactor(int index);
+// The window length of a graph, in 100 Hz steps (units of 10 ms, the history's
+// resolution; 8,640,000 steps are 24 h): explicitSeconds x 100 when it is above
+// 0, else from the time-span index.
+int GraphTimeSpanMs(int index, int explicitSeconds);
+// "45 sec", "1m 30s", "1h 0m 5s", "5 min", "2h 30m", "1 hrs"; "ERROR" when under
+// a second or negative.
+std::string FormatCentiseconds(int centiseconds);
+// Percent-encodes everything but the unreserved characters of URIs
+// (A-Z a-z 0-9 - . _ ~), for values placed in a query string.
+std::string UrlEncode(const std::string& text);

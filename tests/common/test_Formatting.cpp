@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Formatting.h"
+#include "SystemVersion.h"
+
+TEST(Formatting, FormatCentisecondsTable)
+{
+  struct Row
+  {
+    int centiseconds;
+    const char* text;
+  };
+  const Row rows[] = {
+    {99, "ERROR"},      {0, "ERROR"},         {-100, "ERROR"},       {100, "1 sec"},       {4500, "45 sec"},
+    {9000, "1m 30s"},   {6000, "1 min"},      {360000, "1 hrs"},     {366100, "1h 1m 1s"}, {360100, "1h 0m 1s"},
+    {900000, "2h 30m"}, {30000, "5 min"},     {8640000, "24 hrs"},   {6099, "1 min"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(FormatCentiseconds(row.centiseconds), row.text) << "centiseconds " << row.centiseconds;
+}
+
+TEST(Formatting, GraphTimeSpanCountsHundredHertzSteps)
+{
+  struct Row
+  {
+    int index;
+    int explicitSeconds;
+    int steps;
+  };
+  const Row rows[] = {
+    {-2, 0, 200},     {-1, 0, 300},       {0, 0, 500},        {1, 0, 1000},       {3, 0, 3000},
+    {4, 0, 6000},     {12, 0, 54000},     {13, 0, 60000},     {22, 0, 330000},    {23, 0, 360000},
+    {46, 0, 1740000}, {47, 0, 1800000},   {60, 0, 4140000},   {61, 0, 4680000},   {72, 0, 8640000},
+    {73, 0, 1000},    {-3, 0, 1000},      {0, 5, 500},        {72, 86400, 8640000}, {5, -1, 12000},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(GraphTimeSpanMs(row.index, row.explicitSeconds), row.steps)
+      << "index " << row.index << " explicit " << row.explicitSeconds;
+  EXPECT_EQ(GraphTimeSpanMs(0, 2147483647), 2147483647) << "clamped, not overflowed";
+}
+
+TEST(Formatting, SmallLookups)
+{
+  EXPECT_EQ(RoundToOneDecimal(1.25), 1.3);
+  EXPECT_EQ(RoundToOneDecimal(-1.25), -1.3);
+  EXPECT_EQ(RoundToOneDecimal(0.25), 0.3);
+  EXPECT_EQ(RoundToOneDecimal(-23.04), -23.0);
+  EXPECT_EQ(GetMonthName(1), "January");
+  EXPECT_EQ(GetMonthName(12), "December");
+  EXPECT_EQ(GetMonthName(0), "Error");
+  EXPECT_EQ(GetMonthName(13), "Error");
+  const double factors[] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.25, 1.3, 1.4, 1.5, 1.0};
+  for (int i = 0; i <= 9; ++i)
+    EXPECT_EQ(TextSizeFactor(i), factors[i]) << "index " << i;
+  EXPECT_TRUE(std::regex_match(CurrentDateString(), std::regex("[01][0-9]/[0-3][0-9]/[0-9]{4}")));
+  EXPECT_FALSE(CurrentTimeString().empty());
+}
+
+TEST(Formatting, UrlEncodeKeepsOnlyUnreservedCharacters)
+{
+  EXPECT_EQ(UrlEncode("Linux-6.1.0 Debian GNU/Linux 12 (bookworm)"),
+            "Linux-6.1.0%20Debian%20GNU%2FLinux%2012%20%28bookworm%29");
+  EXPECT_EQ(UrlEncode("a&b=c~_\xC3\xA4"), "a%26b%3Dc~_%C3%A4");
+  EXPECT_EQ(UrlEncode(""), "");
+}
+
+TEST(SystemVersion, KernelReleaseAndPrettyName)
+{
+  struct Row
+  {
+    std::string release;
+    std::string osRelease;
+    std::string text;
+  };
+  const Row rows[] = {
+    {"6.1.0-18-amd64", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
+     "Linux-6.1.0-18-amd64 Debian GNU/Linux 12 (bookworm)"},
+    {"6.5.0", "PRETTY_NAME='Ubuntu 23.10'\n", "Linux-6.5.0 Ubuntu 23.10"},
+    {"6.5.0", "PRETTY_NAME=Arch\\ Linux\r\n", "Linux-6.5.0 Arch Linux"},
+    {"6.5.0", "PRETTY_NAME=\"Say \\\"hi\\\"\"", "Linux-6.5.0 Say \"hi\""},
+    {"6.5.0", "", "Linux-6.5.0"},
+    {"6.5.0", "NAME=x\n", "Linux-6.5.0"},
+    {"", "PRETTY_NAME=x", "Linux-Unknown "},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(FormatSystemVersionString(row.release, row.osRelease), row.text) << "release " << row.release;
+  const std::string live = GetWindowsVersionString();
+  EXPECT_EQ(live.rfind("Linux-", 0), 0u) << live;
+}
