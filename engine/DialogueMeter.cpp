@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "HistoryRoutines.h"
 
@@ -36,17 +37,14 @@ void DialogueMeter::SetSampleRate(double rateHz)
 
     momentaryWindow_ = static_cast<int>(rate * 0.4);
     shortTermWindow_ = 3 * rate;
-    // The ring holds every power a tick may still need: D + 3 s + one period.
+    // Frame j belongs to segment (j + D) / g, so every window end (tick frame + 1 - D)
+    // is a segment boundary.
+    segmentFrames_ = std::max(1, std::gcd(period_, std::gcd(momentaryWindow_, shortTermWindow_)));
+    const int64_t span = (int64_t(shortTermWindow_) + delayFrames_) / segmentFrames_ + 4;
     int64_t length = 1;
-    while (length < int64_t(delayFrames_) + shortTermWindow_ + std::max(period_, 1) + 2) length <<= 1;
-    ringMask_ = length - 1;
-    for (GroupAverages& g : averages_) {
-        if (static_cast<int64_t>(g.ring.size()) != length) g.ring.assign(static_cast<size_t>(length), 0.0);
-        g.pushes = 0;
-        g.summedTo = -1;
-        g.momentarySum = 0;
-        g.shortTermSum = 0;
-    }
+    while (length < span) length <<= 1;
+    segmentMask_ = length - 1;
+    ResetAverages();
 
     if (momentaryPower_.Length() < 2) {
         speechPercent_.store(0.0, std::memory_order_relaxed);
@@ -54,6 +52,28 @@ void DialogueMeter::SetSampleRate(double rateHz)
         loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
     }
     for (int& d : decisions_) d = -1;
+}
+
+void DialogueMeter::ResetAverages()
+{
+    for (GroupSegments& g : segments_) {
+        const size_t length = static_cast<size_t>(segmentMask_ + 1);
+        if (g.sums.size() != length) g.sums.assign(length, 0.0);
+        else std::fill(g.sums.begin(), g.sums.end(), 0.0);
+        g.open = 0;
+    }
+    framesSinceSetup_ = 0;
+    openSegment_ = delayFrames_ / segmentFrames_;
+    openSegmentEnd_ = (openSegment_ + 1) * segmentFrames_ - delayFrames_;
+}
+
+void DialogueMeter::ClearTickCount()
+{
+    // Window ends sit on the segment grid of the clock, so a new clock phase starts a
+    // new grid.
+    detector_.SetClockCounter(0);
+    sampleCounter_ = 0;
+    ResetAverages();
 }
 
 void DialogueMeter::SetChannels(int left, int right, int centre)
@@ -97,27 +117,48 @@ void DialogueMeter::Process(const DialogueFeed& feed, DialogueHistoryStartFn his
     }
 }
 
+namespace {
+
+// Four partial sums so the adds do not wait on each other.
+double Sum(const double* x, int count)
+{
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        s0 += x[i];
+        s1 += x[i + 1];
+        s2 += x[i + 2];
+        s3 += x[i + 3];
+    }
+    for (; i < count; ++i) s0 += x[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
 void DialogueMeter::PushPowers(const double* const* powers, int offset, int count, int channelCount)
 {
+    // Groups that are not fed (fewer channels) take silence.
     const int groups = channelCount >= 3 ? 3 : (channelCount >= 1 ? channelCount : 0);
+    const double* sources[3] = {nullptr, nullptr, nullptr};
     for (int g = 0; g < groups; ++g) {
-        GroupAverages& avg = averages_[g];
         const int channel = channels_[g];
-        const double* src = (powers && channel >= 0 && channel < channelCount) ? powers[channel] : nullptr;
-        double* ring = avg.ring.data();
-        int64_t at = avg.pushes;
-        for (int k = 0; k < count;) {
-            const int64_t slot = at & ringMask_;
-            const int run = static_cast<int>(std::min<int64_t>(count - k, ringMask_ + 1 - slot));
-            if (src) {
-                for (int j = 0; j < run; ++j) ring[slot + j] = src[offset + k + j];
-            } else {
-                std::fill(ring + slot, ring + slot + run, 0.0);
+        if (powers && channel >= 0 && channel < channelCount) sources[g] = powers[channel];
+    }
+    for (int k = 0; k < count;) {
+        const int run = static_cast<int>(std::min<int64_t>(count - k, openSegmentEnd_ - framesSinceSetup_));
+        for (int g = 0; g < groups; ++g)
+            if (sources[g]) segments_[g].open += Sum(sources[g] + offset + k, run);
+        k += run;
+        framesSinceSetup_ += run;
+        if (framesSinceSetup_ == openSegmentEnd_) {
+            for (GroupSegments& s : segments_) {
+                s.sums[static_cast<size_t>(openSegment_ & segmentMask_)] = s.open;
+                s.open = 0;
             }
-            k += run;
-            at += run;
+            ++openSegment_;
+            openSegmentEnd_ += segmentFrames_;
         }
-        avg.pushes = at;
     }
 }
 
@@ -131,35 +172,26 @@ void DialogueMeter::OnDetectorBlock(int channelCount)
     }
 }
 
-void DialogueMeter::BringSumsUpToDate(GroupAverages& g)
+double DialogueMeter::WindowSum(int group, int windowFrames) const
 {
-    // The sums cover the powers pushed D + window .. D frames before the newest one,
-    // exactly what a running sum updated at every push would hold.
-    const int64_t newest = g.pushes - 1;
-    if (newest == g.summedTo) return;
-    const double* ring = g.ring.data();
-    auto sumRange = [&](int64_t from, int64_t to) {  // pushes [from, to], those that exist
-        from = std::max<int64_t>(from, 0);
-        double s = 0;
-        for (int64_t j = from; j <= to; ++j) s += ring[j & ringMask_];
-        return s;
-    };
-    const int64_t newEnd = newest - delayFrames_;
-    const int64_t oldEnd = g.summedTo - delayFrames_;
-    const double incoming = sumRange(oldEnd + 1, newEnd);
-    g.momentarySum += incoming - sumRange(oldEnd + 1 - momentaryWindow_, newEnd - momentaryWindow_);
-    g.shortTermSum += incoming - sumRange(oldEnd + 1 - shortTermWindow_, newEnd - shortTermWindow_);
-    g.summedTo = newest;
+    // The window holds the frames pushed D + window .. D + 1 frames before the next one.
+    const int64_t endSegment = framesSinceSetup_ / segmentFrames_;
+    const int64_t firstSegment = std::max<int64_t>(0, endSegment - windowFrames / segmentFrames_);
+    const std::vector<double>& sums = segments_[group].sums;
+    double total = 0;
+    for (int64_t s = firstSegment; s < endSegment; ++s) total += sums[static_cast<size_t>(s & segmentMask_)];
+    return total;
 }
 
 double DialogueMeter::GatedMean(const bool gates[3], bool shortTerm)
 {
     double total = 0;
+    const int window = shortTerm ? shortTermWindow_ : momentaryWindow_;
     for (int g = 0; g < 3; ++g) {
         if (!gates[g]) continue;
-        double& sum = shortTerm ? averages_[g].shortTermSum : averages_[g].momentarySum;
+        double sum = WindowSum(g, window);
         if (IsTiny(sum)) sum = 0.0;
-        total += sum / (shortTerm ? shortTermWindow_ : momentaryWindow_);
+        total += sum / window;
     }
     return total;
 }
@@ -179,13 +211,8 @@ void DialogueMeter::Tick(const DialogueFeed& feed, int64_t tickPosition, Dialogu
     } else if (n >= 3) {
         for (int g = 0; g < 3; ++g) gates[g] = decisions_[g] == 1;
     }
-    for (int g = 0; g < 3; ++g)
-        if (gates[g]) BringSumsUpToDate(averages_[g]);
     gatedMomentary_ = std::max(kLoudnessOffset * GatedMean(gates, false), double(kEmptyPower));
     gatedShortTerm_ = std::max(kLoudnessOffset * GatedMean(gates, true), double(kEmptyPower));
-    // Groups not gated this tick still need their sums kept current for later ticks.
-    for (int g = 0; g < 3; ++g)
-        if (!gates[g]) BringSumsUpToDate(averages_[g]);
 
     previousIndex_ = currentIndex_;
     const int tenHzPeriod = detector_.SampleRate() / 10;

@@ -65,8 +65,9 @@ public:
     // each call ends on the engine's tick frame.
     void Process(const DialogueFeed& feed, DialogueHistoryStartFn historyStart, void* context);
 
-    // The 100 ms clock restarts (the host transport's restart request).
-    void RestartClock() { detector_.SetClockCounter(0); }
+    // The host transport's restart request: the 100 ms clock restarts with the engine's
+    // phase counters, the warm-up counts from here and the windows refill.
+    void ClearTickCount();
 
     // Front-channel positions of the layout (-1: the layout has none), for the averages
     // and the detector.
@@ -133,21 +134,20 @@ public:
     int DetectorDelayFrames() const { return delayFrames_; }
 
 private:
-    // Delayed running sums of one group's powers over the 400 ms and 3 s windows that end
-    // D frames in the past, brought up to date at each tick from a ring of the powers.
-    struct GroupAverages {
-        std::vector<double> ring;  // power-of-two length
-        int64_t pushes = 0;        // frames pushed since the set-up
-        int64_t summedTo = -1;     // pushes - 1 when the sums were last brought up to date
-        double momentarySum = 0;
-        double shortTermSum = 0;
+    // The 400 ms and 3 s windows of a group end D frames in the past at every tick, and
+    // both window lengths and the tick period are whole numbers of segments, so a window
+    // is a sum of stored segment sums: one add per frame, a few dozen per tick.
+    struct GroupSegments {
+        std::vector<double> sums;  // by segment index & segmentMask_
+        double open = 0;           // the segment being filled
     };
 
     void PushPowers(const double* const* powers, int offset, int count, int channelCount);
     void OnDetectorBlock(int channelCount);
     void Tick(const DialogueFeed& feed, int64_t tickPosition, DialogueHistoryStartFn historyStart, void* context);
     double GatedMean(const bool gates[3], bool shortTerm);
-    void BringSumsUpToDate(GroupAverages& g);
+    double WindowSum(int group, int windowFrames) const;
+    void ResetAverages();
     void WriteMomentary(int64_t index, float value);
     void WriteShortTerm(int64_t index, float value, bool rangeMember);
     void UpdateReadouts();
@@ -155,8 +155,12 @@ private:
 
     int decisions_[3] = {-1, -1, -1};
     alignas(32) SpeechAnalyzer analysers_[3];
-    GroupAverages averages_[3];
-    int64_t ringMask_ = 0;
+    GroupSegments segments_[3];
+    int64_t segmentMask_ = 0;
+    int segmentFrames_ = 1;          // gcd of the period and both windows
+    int64_t framesSinceSetup_ = 0;
+    int64_t openSegment_ = 0;        // index of the segment being filled
+    int64_t openSegmentEnd_ = 0;     // frame count at which it is complete
     int momentaryWindow_ = 0;  // frames
     int shortTermWindow_ = 0;  // frames
 
