@@ -2,10 +2,14 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Big-endian reads; callers have checked that the bytes lie inside the data.
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint16_t ReadU16(const std::uint8_t* p)
+{
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
 std::uint32_t ReadU32(const std::uint8_t* p)
 {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -17,7 +21,10 @@ bool InRange(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
   return offset <= size && length <= size - offset;
 }
 
-bool HasTag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+bool HasTag(const std::uint8_t* p, const char* tag)
+{
+  return std::memcmp(p, tag, 4) == 0;
+}
 
 void AppendUtf8(std::string& out, std::uint32_t cp)
 {
@@ -167,7 +174,8 @@ FontFileInfo::FontFileInfo(const std::uint8_t* data, std::size_t size, int faceI
 
 std::string FontFileInfo::GetNameString(int nameId, NamePlatform platform) const
 {
-  if (fileData_ == nullptr || nameOffset == 0 || !InRange(nameOffset, nameLength_, fileSize_) || nameLength_ < 6)
+  if (fileData_ == nullptr || nameOffset == 0 || !InRange(nameOffset, nameLength_, fileSize_) ||
+      nameLength_ < 6)
     return {};
   const std::uint8_t* table = fileData_ + nameOffset;
   const std::uint16_t count = ReadU16(table + 2);

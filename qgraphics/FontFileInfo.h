@@ -23,7 +23,10 @@ public:
   FontFileInfo(const std::uint8_t* data, std::size_t size, int faceIndex);
 
   // True when the face was found and its "head", "name" and "hhea" tables were read.
-  bool IsValid() const { return faceData != nullptr && headOffset != 0 && nameOffset != 0 && hheaOffset != 0; }
+  bool IsValid() const
+  {
+    return faceData != nullptr && headOffset != 0 && nameOffset != 0 && hheaOffset != 0;
+  }
 
   // The name `nameId` of the chosen platform as UTF-8; empty when there is no such record or
   // its string does not lie inside the name table.
@@ -33,8 +36,9 @@ public:
   // 0 for an unrecognised or truncated one.
   static int CountFaces(const std::uint8_t* data, std::size_t size);
 
-  const std::uint8_t* faceData = nullptr; // start of the face's offset table inside the file; null when not found
-  std::uint32_t headOffset = 0;           // table offsets from the start of the file; 0 when absent
+  const std::uint8_t* faceData =
+      nullptr;                  // start of the face's offset table inside the file; null when not found
+  std::uint32_t headOffset = 0; // table offsets from the start of the file; 0 when absent
   std::uint32_t nameOffset = 0;
   std::uint32_t hheaOffset = 0;
   std::string familyName;

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 float Measure(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text)
 {
@@ -40,8 +41,8 @@ std::string TruncateTextToWidth(IGraphicsDrawing& graphics, const TextStyle& sty
   return text;
 }
 
-std::string ShortenMiddle(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text, float width,
-                          float ratio)
+std::string ShortenMiddle(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text,
+                          float width, float ratio)
 {
   if (text.empty() || Measure(graphics, style, text) <= width)
     return text;
@@ -83,8 +84,8 @@ bool CachedText::Update(IGraphicsDrawing& graphics, const TextStyle& style, cons
   return true;
 }
 
-bool CachedMultilineText::Update(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text, float w,
-                                 float r)
+bool CachedMultilineText::Update(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text,
+                                 float w, float r)
 {
   if (made && text == source && style.size == size && w == width && r == ratio)
     return false;

@@ -17,8 +17,8 @@ std::string TruncateTextToWidth(IGraphicsDrawing& graphics, const TextStyle& sty
 // The text with characters around the position ratio x (length - 1) replaced by "...", removing
 // ratio / (1 - ratio) characters before the ellipsis for every one after it, until it fits.
 // Unchanged when it is empty, fits already, has fewer than 2 characters, or cannot be shortened.
-std::string ShortenMiddle(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text, float width,
-                          float ratio);
+std::string ShortenMiddle(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text,
+                          float width, float ratio);
 
 // One shortened line, remade only when text, style size, width or ratio change.
 struct CachedText
@@ -30,7 +30,8 @@ struct CachedText
   float ratio = 0.f;
 
   // Returns true when it measured and recomputed the result.
-  bool Update(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text, float width, float ratio);
+  bool Update(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text, float width,
+              float ratio);
 
 private:
   bool made = false;
@@ -45,7 +46,8 @@ struct CachedMultilineText
   float width = 0.f;
   float ratio = 0.f;
 
-  bool Update(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text, float width, float ratio);
+  bool Update(IGraphicsDrawing& graphics, const TextStyle& style, const std::string& text, float width,
+              float ratio);
 
 private:
   bool made = false;

@@ -6,7 +6,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 // One FreeType library for the whole process, made on first use and released at exit.
 class FreeTypeLibrary
@@ -96,7 +97,8 @@ int qg_font_cache::find(const std::string& name) const
   return -1;
 }
 
-int qg_font_cache::add_from_memory(const std::string& name, const std::uint8_t* data, std::uint64_t size, int face_index)
+int qg_font_cache::add_from_memory(const std::string& name, const std::uint8_t* data, std::uint64_t size,
+                                   int face_index)
 {
   if (!qg_freetype_available())
     return -1;
@@ -111,7 +113,8 @@ int qg_font_cache::add_from_memory(const std::string& name, const std::uint8_t* 
   entry.face_index = face_index;
   {
     std::lock_guard<std::mutex> guard(Library().lock());
-    if (FT_New_Memory_Face(Library().get(), data, static_cast<FT_Long>(size), face_index, &entry.ft_face) != 0)
+    if (FT_New_Memory_Face(Library().get(), data, static_cast<FT_Long>(size), face_index, &entry.ft_face) !=
+        0)
       return -1;
   }
   return add_face(std::move(entry));

@@ -14,9 +14,9 @@ typedef struct FT_FaceRec_* FT_Face;
 
 struct qg_font_entry
 {
-  std::string name;                        // registration name; the cache key, compared byte for byte
-  std::string path;                        // file of a font loaded from a file; empty for memory fonts
-  const std::uint8_t* data = nullptr;      // bytes of a memory font; not copied, the caller keeps them alive
+  std::string name;                   // registration name; the cache key, compared byte for byte
+  std::string path;                   // file of a font loaded from a file; empty for memory fonts
+  const std::uint8_t* data = nullptr; // bytes of a memory font; not copied, the caller keeps them alive
   std::uint64_t size = 0;
   int face_index = 0;                      // face within a collection file
   std::vector<std::string> fallback_names; // tried in order for characters this font lacks
@@ -42,7 +42,8 @@ public:
   // Adds a font from caller-owned bytes (kept alive by the caller for the cache's life) or from a
   // file, unless one of that name is cached already (its index is returned, nothing is loaded).
   // Returns the index, or -1 when FreeType or cairo cannot load the face.
-  int add_from_memory(const std::string& name, const std::uint8_t* data, std::uint64_t size, int face_index = 0);
+  int add_from_memory(const std::string& name, const std::uint8_t* data, std::uint64_t size,
+                      int face_index = 0);
   int add_from_file(const std::string& name, const std::string& path, int face_index = 0);
 
   // Appends `fallback_name` to the fallback names of font `index` unless it is there already.

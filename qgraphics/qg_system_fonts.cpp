@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 struct PatternDeleter
 {
@@ -78,7 +79,9 @@ SystemFontFile FindSystemFontFile(const std::string& familyName)
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(font.filePath.c_str(), "rb"));
   if (!f)
     throw std::runtime_error("CreateFileW failed");
-  struct stat info{};
+  struct stat info
+  {
+  };
   if (fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
     throw std::runtime_error("GetFileSizeEx failed or size invalid");
   font.fileBytes.resize(static_cast<std::size_t>(info.st_size));

@@ -29,8 +29,8 @@ SystemFontFile FindSystemFontFile(const std::string& familyName);
 // collection covers Japanese, Korean and both Chinese scripts), Latin/Greek/Cyrillic, wide
 // symbol and script coverage, Thai.
 inline constexpr std::array<const char*, 4> kFallbackFontFamilies = {
-  "Noto Sans CJK JP",
-  "Noto Sans",
-  "DejaVu Sans",
-  "Loma",
+    "Noto Sans CJK JP",
+    "Noto Sans",
+    "DejaVu Sans",
+    "Loma",
 };

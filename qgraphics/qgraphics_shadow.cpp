@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 
 struct ShadowEdges
 {
-  double l, t, r, b;     // inner edges
+  double l, t, r, b;      // inner edges
   double ol, ot, or_, ob; // outer edges
 };
 
@@ -51,21 +52,24 @@ void qgraphics_panel_shadow::draw(qg_context& ctx, const RectF& rect, double cor
   ctx.translate(offset_x, offset_y);
   const ShadowEdges e = EdgesOf(x1, y1, x2, y2, w, s);
 
-  auto side = [&](double px1, double py1, double px2, double py2, double gx0, double gy0, double gx1, double gy1) {
+  auto side =
+      [&](double px1, double py1, double px2, double py2, double gx0, double gy0, double gx1, double gy1)
+  {
     qg_paint paint = qg_paint::create_linear(gx0, gy0, gx1, gy1);
     paint.add_color_stop(0, 0, 0, 0, 0);
     paint.add_color_stop(1, 0, 0, 0, alpha);
     FillPiece(ctx, px1, py1, px2, py2, paint);
   };
-  side(e.ol, e.t, e.l, e.b, x1 - s, y1, x1, y1);   // left
-  side(e.l, e.ot, e.r, e.t, x1, y1 - s, x1, y1);   // top
-  side(e.r, e.t, e.or_, e.b, x2 + s, y1, x2, y1);  // right
-  side(e.l, e.b, e.r, e.ob, x1, y2 + s, x1, y2);   // bottom
+  side(e.ol, e.t, e.l, e.b, x1 - s, y1, x1, y1);  // left
+  side(e.l, e.ot, e.r, e.t, x1, y1 - s, x1, y1);  // top
+  side(e.r, e.t, e.or_, e.b, x2 + s, y1, x2, y1); // right
+  side(e.l, e.b, e.r, e.ob, x1, y2 + s, x1, y2);  // bottom
 
   const double inner = w / (w + s);
   if (inner < 1)
   {
-    auto cornerPiece = [&](double px1, double py1, double px2, double py2, double cx, double cy) {
+    auto cornerPiece = [&](double px1, double py1, double px2, double py2, double cx, double cy)
+    {
       qg_paint paint = qg_paint::create_radial(cx, cy, 0, cx, cy, w + s);
       paint.add_color_stop(inner, 0, 0, 0, alpha);
       paint.add_color_stop(1, 0, 0, 0, 0);
@@ -97,10 +101,12 @@ void ShadowStyle::DrawRectShadow(IGraphicsDrawing& graphics, const RectF& rect, 
   const ColorARGB dark(alphaByte, 0, 0, 0);
   const float w = cornerRadius, s = size;
   const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-  const float l = std::min(cx, x1 + w), t = std::min(cy, y1 + w), r = std::max(cx, x2 - w), b = std::max(cy, y2 - w);
+  const float l = std::min(cx, x1 + w), t = std::min(cy, y1 + w), r = std::max(cx, x2 - w),
+              b = std::max(cy, y2 - w);
   const float ol = x1 - s - w, ot = y1 - s - w, orr = x2 + s + w, ob = y2 + s + w;
 
-  auto side = [&](const RectF& piece, float gx0, float gy0, float gx1, float gy1) {
+  auto side = [&](const RectF& piece, float gx0, float gy0, float gx1, float gy1)
+  {
     FillPattern pattern = FillPattern::MakeLinear(gx0, gy0, gx1, gy1, {{clear, 0.f}, {dark, 1.f}});
     pattern.antiAlias = false;
     graphics.ClearPath();
@@ -115,7 +121,8 @@ void ShadowStyle::DrawRectShadow(IGraphicsDrawing& graphics, const RectF& rect, 
   const float inner = w / (w + s);
   if (inner < 1.f)
   {
-    auto cornerPiece = [&](float px1, float py1, float px2, float py2, float ccx, float ccy) {
+    auto cornerPiece = [&](float px1, float py1, float px2, float py2, float ccx, float ccy)
+    {
       FillPattern pattern = FillPattern::MakeRadial(ccx, ccy, w + s, {{dark, inner}, {clear, 1.f}});
       pattern.antiAlias = false;
       graphics.ClearPath();

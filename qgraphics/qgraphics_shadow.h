@@ -18,10 +18,10 @@ public:
   void draw(qg_context& ctx, const RectF& rect, double corner);
 
   double opacity = static_cast<double>(0.3f);
-  double size = 20.0;     // width of the soft edge
+  double size = 20.0; // width of the soft edge
   double distance = 0.0;
-  double angle = 90.0;    // degrees; 90 moves the shadow down by the distance
-  double offset_x = 0.0;  // computed by draw
+  double angle = 90.0;   // degrees; 90 moves the shadow down by the distance
+  double offset_x = 0.0; // computed by draw
   double offset_y = 0.0;
 };
 

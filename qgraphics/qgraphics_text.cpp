@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr int kMaxFallbackPasses = 8192;
 constexpr std::size_t kMaxLines = 65536;
@@ -196,8 +197,9 @@ private:
     cairo_text_cluster_t* clusters = nullptr;
     int clusterCount = 0;
     cairo_text_cluster_flags_t flags{};
-    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, s.data(), static_cast<int>(convertible), &glyphs, &glyphCount,
-                                         &clusters, &clusterCount, &flags) != CAIRO_STATUS_SUCCESS)
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, s.data(), static_cast<int>(convertible), &glyphs,
+                                         &glyphCount, &clusters, &clusterCount,
+                                         &flags) != CAIRO_STATUS_SUCCESS)
       return 0;
     std::size_t bytes = 0;
     int glyph = 0;
@@ -222,8 +224,8 @@ private:
       return;
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(font, penX_, penY_, s.data(), static_cast<int>(s.size()), &glyphs, &count,
-                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+    if (cairo_scaled_font_text_to_glyphs(font, penX_, penY_, s.data(), static_cast<int>(s.size()), &glyphs,
+                                         &count, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
       return;
     EmitGlyphs(font, glyphs, count);
     cairo_glyph_free(glyphs);
@@ -381,17 +383,33 @@ void qgraphics_text::place_in_rect(qg_context& ctx, std::string_view s, const Re
   const double x1 = rect.left, y1 = rect.top, x2 = rect.right, y2 = rect.bottom;
   switch (h)
   {
-  case 0: x = x1; break;
-  case 1: x = x1 + (x2 - x1 - text_ext.x_advance) / 2; break;
-  case 2: x = x2 - text_ext.x_advance; break;
-  default: x = 0; break;
+  case 0:
+    x = x1;
+    break;
+  case 1:
+    x = x1 + (x2 - x1 - text_ext.x_advance) / 2;
+    break;
+  case 2:
+    x = x2 - text_ext.x_advance;
+    break;
+  default:
+    x = 0;
+    break;
   }
   switch (v)
   {
-  case 0: y = y1 + font_ext.ascent; break;
-  case 1: y = y2 - ((y2 - y1) - font_ext.height) / 2 - font_ext.descent; break;
-  case 2: y = y2; break;
-  default: y = 0; break;
+  case 0:
+    y = y1 + font_ext.ascent;
+    break;
+  case 1:
+    y = y2 - ((y2 - y1) - font_ext.height) / 2 - font_ext.descent;
+    break;
+  case 2:
+    y = y2;
+    break;
+  default:
+    y = 0;
+    break;
   }
 }
 
@@ -458,8 +476,8 @@ void qgraphics_text::show_run(qg_context& ctx, std::string_view s)
   cairo_restore(cr);
 }
 
-void qgraphics_text::draw(qg_context& ctx, std::string_view s, double size, const ColorARGB& color, const RectF& rect,
-                          int h, int v)
+void qgraphics_text::draw(qg_context& ctx, std::string_view s, double size, const ColorARGB& color,
+                          const RectF& rect, int h, int v)
 {
   if (!apply_font(ctx))
     return;
@@ -508,8 +526,8 @@ void qgraphics_text::new_line(double& pen_x, int tab_count, double tab_width, co
   }
 }
 
-void qgraphics_text::place_word(qg_context& ctx, std::string& word, double& pen_x, int tab_count, double tab_width,
-                                const std::string& tab_text, double limit)
+void qgraphics_text::place_word(qg_context& ctx, std::string& word, double& pen_x, int tab_count,
+                                double tab_width, const std::string& tab_text, double limit)
 {
   if (word.empty() || !IsValidUtf8(word))
     return; // an invalid word stays pending and takes in the following bytes
@@ -592,7 +610,8 @@ void qgraphics_text::wrap(qg_context& ctx, std::string_view s, const RectF& rect
   place_word(ctx, word, pen_x, tab_count, tab_width, tab_text, limit);
 }
 
-qg_wrapped_size qgraphics_text::measure_wrapped(qg_context& ctx, std::string_view s, double size, const RectF& rect)
+qg_wrapped_size qgraphics_text::measure_wrapped(qg_context& ctx, std::string_view s, double size,
+                                                const RectF& rect)
 {
   qg_wrapped_size result;
   if (!apply_font(ctx))
@@ -612,7 +631,8 @@ qg_wrapped_size qgraphics_text::measure_wrapped(qg_context& ctx, std::string_vie
   return result;
 }
 
-namespace {
+namespace
+{
 
 // Vertical span of line box i of n for the wrapped vertical alignment; `shown` is the line drawn in it.
 void LineBox(int v_align, const RectF& r, int i, int n, double h, double& top, double& bottom, int& shown)
@@ -638,8 +658,8 @@ void LineBox(int v_align, const RectF& r, int i, int n, double h, double& top, d
 
 } // namespace
 
-RectF qgraphics_text::measure_lines(qg_context& ctx, std::string_view s, double size, const RectF& rect, int h,
-                                    int v)
+RectF qgraphics_text::measure_lines(qg_context& ctx, std::string_view s, double size, const RectF& rect,
+                                    int h, int v)
 {
   if (!apply_font(ctx))
     return RectF();
@@ -655,8 +675,9 @@ RectF qgraphics_text::measure_lines(qg_context& ctx, std::string_view s, double 
     double top, bottom;
     int shown;
     LineBox(v, rect, i, n, lh, top, bottom, shown);
-    bounds = bounds.Union(RectF(0.f, static_cast<float>(top), static_cast<float>(advance_of(ctx, lines[shown])),
-                                static_cast<float>(bottom)));
+    bounds =
+        bounds.Union(RectF(0.f, static_cast<float>(top), static_cast<float>(advance_of(ctx, lines[shown])),
+                           static_cast<float>(bottom)));
   }
   (void)h;
   return bounds;
@@ -694,7 +715,8 @@ void qgraphics_text::draw_lines(qg_context& ctx)
   }
 }
 
-bool qgraphics_text::add_font_from_resource(qg_context& ctx, const std::string& name, const std::string& resource_name)
+bool qgraphics_text::add_font_from_resource(qg_context& ctx, const std::string& name,
+                                            const std::string& resource_name)
 {
   if (ctx.find_font(name) >= 0)
     return true;
@@ -704,9 +726,9 @@ bool qgraphics_text::add_font_from_resource(qg_context& ctx, const std::string& 
   return ctx.add_font_from_memory(name, font->data, font->size);
 }
 
-bool qgraphics_text::add_fallback_font(qg_context& ctx, const std::string& font_name, const std::string& fallback_name,
-                                       const std::uint8_t* data, std::uint64_t size, const std::string& resource_name,
-                                       int face_index)
+bool qgraphics_text::add_fallback_font(qg_context& ctx, const std::string& font_name,
+                                       const std::string& fallback_name, const std::uint8_t* data,
+                                       std::uint64_t size, const std::string& resource_name, int face_index)
 {
   if ((data == nullptr || size == 0) && !resource_name.empty())
   {
@@ -727,7 +749,8 @@ bool qgraphics_text::add_fallback_font(qg_context& ctx, const std::string& font_
   return false;
 }
 
-void qgraphics_text::rotated_placement_offset(const RectF& rect, double degrees, int h, int v, double& dx, double& dy)
+void qgraphics_text::rotated_placement_offset(const RectF& rect, double degrees, int h, int v, double& dx,
+                                              double& dy)
 {
   const double a = degrees / 180.0 * kPi;
   const double c = std::cos(a), s = std::sin(a);
@@ -754,7 +777,8 @@ void qgraphics_text::rotated_placement_offset(const RectF& rect, double degrees,
     dy = (rect.top + rect.bottom) / 2.0 - (minY + maxY) / 2;
 }
 
-double qgraphics_text::measure_text_in_rect(qg_context& ctx, const TextStyle& style, std::string_view s, RectF& rect)
+double qgraphics_text::measure_text_in_rect(qg_context& ctx, const TextStyle& style, std::string_view s,
+                                            RectF& rect)
 {
   if (s.empty() || !apply_font(ctx))
     return 0;
@@ -768,21 +792,38 @@ double qgraphics_text::measure_text_in_rect(qg_context& ctx, const TextStyle& st
   double px = 0, py = 0;
   switch (style.hAlign)
   {
-  case 0: px = given.left; break;
-  case 1: px = (given.left + given.right) / 2.0; break;
-  case 2: px = given.right; break;
-  default: px = 0; break;
+  case 0:
+    px = given.left;
+    break;
+  case 1:
+    px = (given.left + given.right) / 2.0;
+    break;
+  case 2:
+    px = given.right;
+    break;
+  default:
+    px = 0;
+    break;
   }
   switch (style.vAlign)
   {
-  case 0: py = given.top; break;
-  case 1: py = (given.top + given.bottom) / 2.0 - d / 2; break;
-  case 2: py = given.bottom; break;
-  default: py = 0; break;
+  case 0:
+    py = given.top;
+    break;
+  case 1:
+    py = (given.top + given.bottom) / 2.0 - d / 2;
+    break;
+  case 2:
+    py = given.bottom;
+    break;
+  default:
+    py = 0;
+    break;
   }
   // The anchor already holds the rectangle's left and top edge; adding them again would push the
   // box off by the rectangle's own position.
-  RectF box(static_cast<float>(px), static_cast<float>(py), static_cast<float>(px + w), static_cast<float>(py + h));
+  RectF box(static_cast<float>(px), static_cast<float>(py), static_cast<float>(px + w),
+            static_cast<float>(py + h));
   if (style.rotation != 0.f)
   {
     const double a = style.rotation / 180.0 * kPi;

@@ -83,8 +83,8 @@ public:
   qg_wrapped_size measure_wrapped(qg_context& ctx, std::string_view text, double size, const RectF& rect);
   RectF measure_lines(qg_context& ctx, std::string_view text, double size, const RectF& rect, int h_align,
                       int v_align);
-  void draw_wrapped(qg_context& ctx, std::string_view text, double size, const ColorARGB& color, const RectF& rect,
-                    int h_align, int v_align);
+  void draw_wrapped(qg_context& ctx, std::string_view text, double size, const ColorARGB& color,
+                    const RectF& rect, int h_align, int v_align);
   void draw_lines(qg_context& ctx);
 
   // Font loading into the context. A resource is one of the font files built into the program,
@@ -102,8 +102,8 @@ public:
   double measure_text_in_rect(qg_context& ctx, const TextStyle& style, std::string_view text, RectF& rect);
 
   // Offset that places a rectangle rotated by `degrees` about the origin inside `rect` by the alignments.
-  static void rotated_placement_offset(const RectF& rect, double degrees, int h_align, int v_align, double& dx,
-                                       double& dy);
+  static void rotated_placement_offset(const RectF& rect, double degrees, int h_align, int v_align,
+                                       double& dx, double& dy);
 
   std::string text;
   std::string laid_out_text;

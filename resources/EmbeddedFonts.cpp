@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace qv_resources_data {
+namespace qv_resources_data
+{
 // Generated at build time by embed_file.cmake.
 extern const unsigned char open_sans_regular[];
 extern const std::size_t open_sans_regular_size;
@@ -18,7 +19,8 @@ extern const unsigned char press_start_2p[];
 extern const std::size_t press_start_2p_size;
 } // namespace qv_resources_data
 
-namespace {
+namespace
+{
 
 using namespace qv_resources_data;
 
@@ -26,11 +28,11 @@ using namespace qv_resources_data;
 const std::array<EmbeddedFont, 5>& OpenSansTable()
 {
   static const std::array<EmbeddedFont, 5> table{{
-    {"OpenSans-Regular", open_sans_regular, open_sans_regular_size},
-    {"OpenSans-SemiBold", open_sans_semibold, open_sans_semibold_size},
-    {"OpenSans-SemiBoldItalic", open_sans_semibold_italic, open_sans_semibold_italic_size},
-    {"OpenSans-Bold", open_sans_bold, open_sans_bold_size},
-    {"OpenSans-ExtraBold", open_sans_extrabold, open_sans_extrabold_size},
+      {"OpenSans-Regular", open_sans_regular, open_sans_regular_size},
+      {"OpenSans-SemiBold", open_sans_semibold, open_sans_semibold_size},
+      {"OpenSans-SemiBoldItalic", open_sans_semibold_italic, open_sans_semibold_italic_size},
+      {"OpenSans-Bold", open_sans_bold, open_sans_bold_size},
+      {"OpenSans-ExtraBold", open_sans_extrabold, open_sans_extrabold_size},
   }};
   return table;
 }

@@ -14,7 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string FindErrorOf(const std::string& family)
 {
@@ -37,12 +38,13 @@ TEST(FontCache, EveryEmbeddedFontLoadsUnderItsRegistrationName)
   int expected = 0;
   auto fonts = EmbeddedOpenSansFonts();
   ASSERT_EQ(fonts.size(), 5u);
-  const char* const names[] = {"OpenSans-Regular", "OpenSans-SemiBold", "OpenSans-SemiBoldItalic", "OpenSans-Bold",
-                               "OpenSans-ExtraBold"};
+  const char* const names[] = {"OpenSans-Regular", "OpenSans-SemiBold", "OpenSans-SemiBoldItalic",
+                               "OpenSans-Bold", "OpenSans-ExtraBold"};
   for (std::size_t i = 0; i < fonts.size(); ++i)
   {
     EXPECT_STREQ(fonts[i].name, names[i]);
-    EXPECT_EQ(cache.add_from_memory(fonts[i].name, fonts[i].data, fonts[i].size), expected++) << fonts[i].name;
+    EXPECT_EQ(cache.add_from_memory(fonts[i].name, fonts[i].data, fonts[i].size), expected++)
+        << fonts[i].name;
   }
   const EmbeddedFont& pixel = EmbeddedPixelFont();
   EXPECT_STREQ(pixel.name, "PressStart2P");

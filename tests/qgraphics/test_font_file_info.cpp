@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -48,7 +49,10 @@ Bytes Utf16Be(const std::u16string& s)
     AppendU16(out, static_cast<std::uint16_t>(c));
   return out;
 }
-Bytes Latin(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Latin(const std::string& s)
+{
+  return Bytes(s.begin(), s.end());
+}
 
 Bytes NameTable(const std::vector<NameRecord>& records)
 {
@@ -76,7 +80,7 @@ Bytes NameTable(const std::vector<NameRecord>& records)
 Bytes FaceAt(std::size_t base, const std::vector<NameRecord>& names, const char* sfntTag = nullptr)
 {
   Bytes head(54, 0);
-  PutU16(head, 18, 1000); // unitsPerEm
+  PutU16(head, 18, 1000);   // unitsPerEm
   PutU16(head, 44, 0x0003); // bold | italic
   Bytes hhea(36, 0);
   PutU16(hhea, 4, 800);
@@ -91,7 +95,11 @@ Bytes FaceAt(std::size_t base, const std::vector<NameRecord>& names, const char*
   else
     PutU32(out, base, 0x00010000);
   PutU16(out, base + 4, 3);
-  struct Table { const char* tag; const Bytes* data; } tables[] = {{"head", &head}, {"hhea", &hhea}, {"name", &name}};
+  struct Table
+  {
+    const char* tag;
+    const Bytes* data;
+  } tables[] = {{"head", &head}, {"hhea", &hhea}, {"name", &name}};
   for (int i = 0; i < 3; ++i)
   {
     const std::size_t rec = base + 12 + 16 * static_cast<std::size_t>(i);
@@ -127,7 +135,10 @@ Bytes Collection(std::uint32_t version, int count)
 }
 
 // Offsets inside a face are absolute, so a face built at base 0 stands alone.
-Bytes SimpleFont(const std::vector<NameRecord>& names) { return FaceAt(0, names); }
+Bytes SimpleFont(const std::vector<NameRecord>& names)
+{
+  return FaceAt(0, names);
+}
 
 // Parses from an exactly sized heap copy, so that ASan sees any read past the end.
 FontFileInfo ParseExact(const Bytes& bytes, int face, std::unique_ptr<std::uint8_t[]>& keep)
@@ -165,15 +176,16 @@ TEST(FontFileInfo, ReadsNamesAndMetricsOfASingleFont)
 
 TEST(FontFileInfo, RecognisesTheFileKindsByTheirFirstBytes)
 {
-  struct Row { const char* tag; int face; bool valid; };
+  struct Row
+  {
+    const char* tag;
+    int face;
+    bool valid;
+  };
   const Row rows[] = {
-    {nullptr, 0, true},  // 0x00010000
-    {nullptr, 1, false}, // a single font has only face 0
-    {"1\0\0\0", 0, true},
-    {"OTTO", 0, true},
-    {"typ1", 0, true},
-    {"true", 0, false},
-    {"wOFF", 0, false},
+      {nullptr, 0, true},  // 0x00010000
+      {nullptr, 1, false}, // a single font has only face 0
+      {"1\0\0\0", 0, true}, {"OTTO", 0, true}, {"typ1", 0, true}, {"true", 0, false}, {"wOFF", 0, false},
   };
   for (const Row& row : rows)
   {
@@ -235,20 +247,27 @@ TEST(FontFileInfo, MicrosoftNamesAreUtf16BigEndianWithSurrogatePairs)
   const FontFileInfo info(font.data(), font.size(), 0);
   EXPECT_EQ(info.familyName, "Abcdef");
   EXPECT_EQ(info.styleName, "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80x");
-  EXPECT_EQ(info.GetNameString(4, FontFileInfo::NamePlatform::Microsoft), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(info.GetNameString(5, FontFileInfo::NamePlatform::Microsoft), ""); // only English US records count
+  EXPECT_EQ(info.GetNameString(4, FontFileInfo::NamePlatform::Microsoft), "a\xEF\xBF\xBD"
+                                                                          "b");
+  EXPECT_EQ(info.GetNameString(5, FontFileInfo::NamePlatform::Microsoft),
+            ""); // only English US records count
 }
 
 TEST(FontFileInfo, ReadsFamilyNamesOfTheEmbeddedFonts)
 {
-  struct Row { const char* registered; const char* family; const char* style; };
+  struct Row
+  {
+    const char* registered;
+    const char* family;
+    const char* style;
+  };
   const Row rows[] = {
-    {"OpenSans-Regular", "Open Sans", "Regular"},
-    {"OpenSans-SemiBold", "Open Sans Semibold", "Regular"},
-    {"OpenSans-SemiBoldItalic", "Open Sans Semibold", "Italic"},
-    {"OpenSans-Bold", "Open Sans", "Bold"},
-    {"OpenSans-ExtraBold", "Open Sans Extrabold", "Regular"},
-    {"PressStart2P", "Press Start 2P", "Regular"},
+      {"OpenSans-Regular", "Open Sans", "Regular"},
+      {"OpenSans-SemiBold", "Open Sans Semibold", "Regular"},
+      {"OpenSans-SemiBoldItalic", "Open Sans Semibold", "Italic"},
+      {"OpenSans-Bold", "Open Sans", "Bold"},
+      {"OpenSans-ExtraBold", "Open Sans Extrabold", "Regular"},
+      {"PressStart2P", "Press Start 2P", "Regular"},
   };
   for (const Row& row : rows)
   {
@@ -287,15 +306,22 @@ TEST(FontFileInfo, RefusesHostileOffsetsAndLengths)
 {
   const Bytes good = SimpleFont(MicrosoftNames(u"Family", u"Style"));
   // Table record i sits at 12 + 16 i: head 0, hhea 1, name 2; offset at +8, length at +12.
-  struct Row { const char* what; std::size_t at; std::uint32_t value; bool valid; const char* family; };
+  struct Row
+  {
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+    bool valid;
+    const char* family;
+  };
   const Row rows[] = {
-    {"table count far beyond the directory", 4, 0xFFFF0000u, false, ""},
-    {"head offset past the end", 12 + 8, 0xFFFFFFF0u, false, ""},
-    {"head length wraps around", 12 + 12, 0xFFFFFFFFu, false, ""},
-    {"head too short for macStyle", 12 + 12, 40, false, ""},
-    {"hhea length past the end", 28 + 12, 0x00100000u, false, ""},
-    {"name offset past the end", 44 + 8, 0x7FFFFFFFu, false, ""},
-    {"name table too short", 44 + 12, 4, false, ""},
+      {"table count far beyond the directory", 4, 0xFFFF0000u, false, ""},
+      {"head offset past the end", 12 + 8, 0xFFFFFFF0u, false, ""},
+      {"head length wraps around", 12 + 12, 0xFFFFFFFFu, false, ""},
+      {"head too short for macStyle", 12 + 12, 40, false, ""},
+      {"hhea length past the end", 28 + 12, 0x00100000u, false, ""},
+      {"name offset past the end", 44 + 8, 0x7FFFFFFFu, false, ""},
+      {"name table too short", 44 + 12, 4, false, ""},
   };
   for (const Row& row : rows)
   {
@@ -350,8 +376,9 @@ TEST(FontFileInfo, EveryTruncationOfARealFontIsRefusedOrReadSafely)
   const Bytes whole(font->data, font->data + font->size);
   const FontFileInfo full(whole.data(), whole.size(), 0);
   ASSERT_TRUE(full.IsValid());
-  const std::size_t tablesEnd = std::max({std::size_t{full.headOffset}, std::size_t{full.nameOffset},
-                                          std::size_t{full.hheaOffset}}) + 4096;
+  const std::size_t tablesEnd =
+      std::max({std::size_t{full.headOffset}, std::size_t{full.nameOffset}, std::size_t{full.hheaOffset}}) +
+      4096;
   // Every length up to past the last table read, then a stride through the rest.
   for (std::size_t n = 0; n < whole.size(); n += (n < tablesEnd ? 1 : 997))
   {

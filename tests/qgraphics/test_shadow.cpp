@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A transparent canvas: the shadow's own alpha can be read back.
 struct ShadowCanvas
@@ -47,20 +48,24 @@ TEST(PanelShadow, SmallPanelsGetAFainterShadowCentredUnderThem)
   ShadowCanvas c;
   qgraphics_panel_shadow shadow; // opacity 0.3, size 20, distance 0, angle 90
   shadow.draw(*c.ctx, RectF(80, 50, 110, 150), 0);
-  const int attenuated = static_cast<int>(0.3f * 0.75 * 255); // 30 / 2 / 20
-  EXPECT_NEAR(c.Alpha(79, 100), SideAlpha(attenuated, 0.5, 20), 1.5);   // left of the panel
-  EXPECT_NEAR(c.Alpha(110, 100), SideAlpha(attenuated, 0.5, 20), 1.5);  // right
-  EXPECT_NEAR(c.Alpha(95, 49), SideAlpha(attenuated, 0.5, 20), 1.5);    // above
-  EXPECT_NEAR(c.Alpha(95, 150), SideAlpha(attenuated, 0.5, 20), 1.5);   // below
-  EXPECT_NEAR(c.Alpha(69, 100), SideAlpha(attenuated, 10.5, 20), 1.5);  // halfway out
-  EXPECT_EQ(c.Alpha(95, 100), 0);  // the middle is not painted
-  EXPECT_EQ(c.Alpha(59, 100), 0);  // beyond the soft edge
+  const int attenuated = static_cast<int>(0.3f * 0.75 * 255);          // 30 / 2 / 20
+  EXPECT_NEAR(c.Alpha(79, 100), SideAlpha(attenuated, 0.5, 20), 1.5);  // left of the panel
+  EXPECT_NEAR(c.Alpha(110, 100), SideAlpha(attenuated, 0.5, 20), 1.5); // right
+  EXPECT_NEAR(c.Alpha(95, 49), SideAlpha(attenuated, 0.5, 20), 1.5);   // above
+  EXPECT_NEAR(c.Alpha(95, 150), SideAlpha(attenuated, 0.5, 20), 1.5);  // below
+  EXPECT_NEAR(c.Alpha(69, 100), SideAlpha(attenuated, 10.5, 20), 1.5); // halfway out
+  EXPECT_EQ(c.Alpha(95, 100), 0);                                      // the middle is not painted
+  EXPECT_EQ(c.Alpha(59, 100), 0);                                      // beyond the soft edge
   EXPECT_EQ(shadow.offset_x, std::cos(M_PI / 2) * 0);
 }
 
 TEST(PanelShadow, TheAngleAndDistanceMoveTheShadow)
 {
-  struct Row { double angle; double dx, dy; };
+  struct Row
+  {
+    double angle;
+    double dx, dy;
+  };
   const Row rows[] = {{90, 0, 10}, {0, -10, 0}, {180, 10, 0}};
   for (const Row& row : rows)
   {

@@ -9,7 +9,8 @@
 
 using text_test::Canvas;
 
-namespace {
+namespace
+{
 
 // A character that no installed font has (plane 16 private use).
 const char* const kNowhere = "\xF4\x8F\xBF\xBD";
@@ -39,26 +40,38 @@ struct TextBench
 
 TEST(Utf8, ValidityFollowsLeadAndContinuationBytes)
 {
-  struct Row { const char* bytes; std::size_t length; bool valid; };
+  struct Row
+  {
+    const char* bytes;
+    std::size_t length;
+    bool valid;
+  };
   const Row rows[] = {
-    {"plain ascii", 11, true},
-    {"\xC3\xA9", 2, true},              // é
-    {"\xE4\xB8\xAD", 3, true},          // 中
-    {"\xF0\x9F\x98\x80", 4, true},      // 😀
-    {"\xC3", 1, false},                 // cut off
-    {"\xE4\xB8", 2, false},             // cut off
-    {"\x80", 1, false},                 // stray continuation
-    {"\xF8\x88\x80\x80\x80", 5, false}, // five-byte lead
-    {"\xC3\x28", 2, false},             // bad continuation
-    {"\xED\xA0\x80", 3, false},         // surrogate
-    {"\xED\x9F\xBF", 3, true},          // U+D7FF
-    {"a\0b", 3, true},
+      {"plain ascii", 11, true},
+      {"\xC3\xA9", 2, true},              // é
+      {"\xE4\xB8\xAD", 3, true},          // 中
+      {"\xF0\x9F\x98\x80", 4, true},      // 😀
+      {"\xC3", 1, false},                 // cut off
+      {"\xE4\xB8", 2, false},             // cut off
+      {"\x80", 1, false},                 // stray continuation
+      {"\xF8\x88\x80\x80\x80", 5, false}, // five-byte lead
+      {"\xC3\x28", 2, false},             // bad continuation
+      {"\xED\xA0\x80", 3, false},         // surrogate
+      {"\xED\x9F\xBF", 3, true},          // U+D7FF
+      {"a\0b", 3, true},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(IsValidUtf8(std::string_view(row.bytes, row.length)), row.valid) << testing::PrintToString(row.bytes);
-  EXPECT_EQ(Utf8CharLength("\xE4\xB8\xAD" "a", 0), 3u);
-  EXPECT_EQ(Utf8CharLength("\xE4\xB8", 0), 2u);   // never past the end
-  EXPECT_EQ(Utf8CharLength("\xE4" "ab", 0), 1u);  // broken sequence: the lead alone
+    EXPECT_EQ(IsValidUtf8(std::string_view(row.bytes, row.length)), row.valid)
+        << testing::PrintToString(row.bytes);
+  EXPECT_EQ(Utf8CharLength("\xE4\xB8\xAD"
+                           "a",
+                           0),
+            3u);
+  EXPECT_EQ(Utf8CharLength("\xE4\xB8", 0), 2u); // never past the end
+  EXPECT_EQ(Utf8CharLength("\xE4"
+                           "ab",
+                           0),
+            1u); // broken sequence: the lead alone
   EXPECT_EQ(Utf8CharLength("a", 1), 0u);
 }
 
@@ -114,12 +127,16 @@ TEST(Text, PlacesALineByItsAlignments)
   s.text.text_extents(*s.canvas.ctx, "Ag", e);
   qg_font_extents f;
   s.text.font_extents(*s.canvas.ctx, f);
-  struct Row { int h, v; double x, y; };
+  struct Row
+  {
+    int h, v;
+    double x, y;
+  };
   const Row rows[] = {
-    {0, 0, 10, 20 + f.ascent},
-    {1, 1, 10 + (200 - e.x_advance) / 2, 80 - (60 - f.height) / 2 - f.descent},
-    {2, 2, 210 - e.x_advance, 80},
-    {7, 7, 0, 0},
+      {0, 0, 10, 20 + f.ascent},
+      {1, 1, 10 + (200 - e.x_advance) / 2, 80 - (60 - f.height) / 2 - f.descent},
+      {2, 2, 210 - e.x_advance, 80},
+      {7, 7, 0, 0},
   };
   for (const Row& row : rows)
   {
@@ -150,7 +167,9 @@ TEST(Text, ShortensToWholeCharactersFollowedByAnEllipsis)
   EXPECT_EQ(s.text.shorten_to_width(*s.canvas.ctx, "Loudness", s.Advance("L...") - 0.5), "");
   EXPECT_EQ(s.text.shorten_to_width(*s.canvas.ctx, "Loudness", s.Advance("Loudness") + 1), "Loudness");
 
-  const std::string name = "\xC3\x84rger \xC3\xBC" "ber \xE4\xB8\xAD\xE6\x96\x87 Gr\xC3\xB6\xC3\x9F" "e";
+  const std::string name = "\xC3\x84rger \xC3\xBC"
+                           "ber \xE4\xB8\xAD\xE6\x96\x87 Gr\xC3\xB6\xC3\x9F"
+                           "e";
   for (double width = 5; width < s.Advance(name); width += 3)
   {
     const std::string cut = s.text.shorten_to_width(*s.canvas.ctx, name, width);
@@ -167,7 +186,8 @@ TEST(Text, WrapsAtSpacesTabsAndLineFeeds)
   TextBench s("OpenSans-Regular", 12);
   const double wide = 1000;
   const double tab = s.Advance("    ");
-  auto linesOf = [&](const std::string& text, double width) {
+  auto linesOf = [&](const std::string& text, double width)
+  {
     s.text.lines.clear();
     s.text.wrap(*s.canvas.ctx, text, RectF(0, 0, static_cast<float>(width), 100));
     return s.text.lines;
@@ -204,10 +224,12 @@ TEST(Text, AWordWiderThanTheBoxIsSplitBetweenWholeCharacters)
   EXPECT_EQ(joined, ascii);
   EXPECT_GE(s.text.lines.size(), 4u);
 
-  const std::string umlauts = "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"
-                              "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87";
+  const std::string umlauts =
+      "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"
+      "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87";
   s.text.lines.clear();
-  s.text.wrap(*s.canvas.ctx, umlauts, RectF(0, 0, static_cast<float>(s.Advance("\xC3\x84\xC3\x96\xC3\x9C")), 100));
+  s.text.wrap(*s.canvas.ctx, umlauts,
+              RectF(0, 0, static_cast<float>(s.Advance("\xC3\x84\xC3\x96\xC3\x9C")), 100));
   joined.clear();
   ASSERT_GE(s.text.lines.size(), 3u);
   for (const std::string& line : s.text.lines)

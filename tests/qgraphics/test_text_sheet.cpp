@@ -28,7 +28,8 @@ extern "C" const char* __asan_default_options()
   return "fast_unwind_on_malloc=0";
 }
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 const ColorARGB kInk(255, 10, 20, 200); // text colour: blue, told apart from grey shadows and pale cells
@@ -59,8 +60,8 @@ struct SheetRecord
 };
 
 // Records where a line placed by the text object will put its ink.
-void RecordLine(SheetRecord& rec, qg_context& ctx, qgraphics_text& text, const std::string& s, const std::string& what,
-                const AffineMatrix& transform = AffineMatrix(), bool exact = true)
+void RecordLine(SheetRecord& rec, qg_context& ctx, qgraphics_text& text, const std::string& s,
+                const std::string& what, const AffineMatrix& transform = AffineMatrix(), bool exact = true)
 {
   qg_text_extents e;
   text.text_extents(ctx, s, e);
@@ -142,14 +143,16 @@ SheetRecord DrawTextSheet(qg_context& ctx)
     qgraphics_text para;
     para.font_index = ctx.find_font("OpenSans-Regular");
     para.line_spacing = 1.5; // room between lines, so each line's ink can be told apart
-    const std::string words = "Integrated loudness is gated twice: absolute at -70 LUFS, then relative, ten LU "
-                              "below the ungated mean. Supercalifragilisticexpialidocious words split.";
+    const std::string words =
+        "Integrated loudness is gated twice: absolute at -70 LUFS, then relative, ten LU "
+        "below the ungated mean. Supercalifragilisticexpialidocious words split.";
     para.draw_wrapped(ctx, words, 13, kInk, box, 1, 0);
     rec.wrappedLines = static_cast<int>(para.lines.size());
     for (std::size_t i = 0; i < para.lines.size(); ++i)
     {
       const double top = box.top + i * para.line_height();
-      const RectF lineBox(box.left, static_cast<float>(top), box.right, static_cast<float>(top + para.line_height()));
+      const RectF lineBox(box.left, static_cast<float>(top), box.right,
+                          static_cast<float>(top + para.line_height()));
       para.place_in_rect(ctx, para.lines[i], lineBox, 1, 1);
       if (para.lines[i].find_first_not_of(' ') != std::string::npos)
         RecordLine(rec, ctx, para, para.lines[i], "wrapped line " + std::to_string(i));
@@ -171,7 +174,10 @@ SheetRecord DrawTextSheet(qg_context& ctx)
     Fill(ctx, nameBox.left, nameBox.top, nameBox.W(), nameBox.H(), 1, 0.97, 0.85);
     text_test::ContextGraphics graphics(ctx);
     const TextStyle style("OpenSans-SemiBold", 13, kInk, 0, 1);
-    rec.middle = ShortenMiddle(graphics, style, "Sprecher_Aufnahme_\xC3\x9C" "bersteuerung_final.wav", nameBox.W(), 0.2f);
+    rec.middle = ShortenMiddle(graphics, style,
+                               "Sprecher_Aufnahme_\xC3\x9C"
+                               "bersteuerung_final.wav",
+                               nameBox.W(), 0.2f);
     cut.shorten = false;
     cut.draw(ctx, rec.middle, 13, kInk, nameBox, 0, 1);
     RecordLine(rec, ctx, cut, rec.middle, "shortened middle");
@@ -183,7 +189,8 @@ SheetRecord DrawTextSheet(qg_context& ctx)
     Fill(ctx, box.left, box.top, box.W(), box.H(), 1, 0.97, 0.85);
     qgraphics_text mixed;
     mixed.font_index = ctx.find_font("OpenSans-Regular");
-    const std::string head = "Mix \xE9\x9F\xB3\xE9\x87\x8F \xE0\xB8\xAA\xE0\xB8\xB5\xE0\xB9\x81\xE0\xB8\x94\xE0\xB8\x87 \xE2\x98\x83 ";
+    const std::string head = "Mix \xE9\x9F\xB3\xE9\x87\x8F "
+                             "\xE0\xB8\xAA\xE0\xB8\xB5\xE0\xB9\x81\xE0\xB8\x94\xE0\xB8\x87 \xE2\x98\x83 ";
     const std::string line = head + kNowhere + " end";
     ctx.missingGlyph = false;
     mixed.draw(ctx, line, 20, kInk, box, 0, 1);
@@ -257,8 +264,10 @@ std::string CheckInk(cairo_surface_t* image, double scale, const SheetRecord& re
   {
     double l = HUGE_VAL, t = HUGE_VAL, r = -HUGE_VAL, b = -HUGE_VAL;
     const double margin = 3; // less than the gap to the next line of a paragraph
-    for (double y = std::max(0.0, item.top - margin); y < std::min(kSheetHeight, item.bottom + margin); y += step)
-      for (double x = std::max(0.0, item.left - margin); x < std::min(kSheetWidth, item.right + margin); x += step)
+    for (double y = std::max(0.0, item.top - margin); y < std::min(kSheetHeight, item.bottom + margin);
+         y += step)
+      for (double x = std::max(0.0, item.left - margin); x < std::min(kSheetWidth, item.right + margin);
+           x += step)
         if (IsInk(PixelAt(image, x, y, scale)))
         {
           l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
@@ -269,8 +278,9 @@ std::string CheckInk(cairo_surface_t* image, double scale, const SheetRecord& re
       continue;
     }
     const double edges[4][2] = {{l, item.left}, {t, item.top}, {r, item.right}, {b, item.bottom}};
-    const bool inside = l >= item.left - tolerance && t >= item.top - tolerance && r <= item.right + tolerance &&
-                        b <= item.bottom + tolerance && (r - l) > (item.right - item.left) / 2;
+    const bool inside = l >= item.left - tolerance && t >= item.top - tolerance &&
+                        r <= item.right + tolerance && b <= item.bottom + tolerance &&
+                        (r - l) > (item.right - item.left) / 2;
     if (!item.exact && !inside)
       failures << item.what << ": ink (" << l << ", " << t << ", " << r << ", " << b << ") outside ("
                << item.left << ", " << item.top << ", " << item.right << ", " << item.bottom << ")\n";
@@ -401,7 +411,8 @@ TEST(TextSheet, SvgCarriesTheGlyphsOfEveryRun)
   ASSERT_NE(doc.find("<svg"), std::string::npos);
   EXPECT_NE(doc.find("width=\"640pt\""), std::string::npos);
   // cairo keeps text as glyph outlines: one symbol per distinct glyph of each font, one use per glyph shown.
-  auto count = [&](const std::string& needle) {
+  auto count = [&](const std::string& needle)
+  {
     std::size_t n = 0;
     for (std::size_t at = doc.find(needle); at != std::string::npos; at = doc.find(needle, at + 1))
       ++n;

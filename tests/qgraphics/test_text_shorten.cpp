@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Ten units per character, so widths are exact; records what it was asked to measure.
 class CountingGraphics : public IGraphicsDrawing
@@ -39,17 +40,23 @@ TEST(TruncateTextToWidth, KeepsTheLongestPrefixThatFits)
 {
   CountingGraphics g;
   const TextStyle style;
-  struct Row { const char* text; float width; const char* expected; };
+  struct Row
+  {
+    const char* text;
+    float width;
+    const char* expected;
+  };
   const Row rows[] = {
-    {"abcdef", 40, "abcd"},
-    {"abcdef", 60, "abcdef"},
-    {"abcdef", 5, "abcdef"}, // not even one character fits: the whole text
-    {"", 0, ""},
-    {"\xC3\x84rger", 25, "\xC3\x84r"},             // Är: whole characters
-    {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 20, "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"abcdef", 40, "abcd"},
+      {"abcdef", 60, "abcdef"},
+      {"abcdef", 5, "abcdef"}, // not even one character fits: the whole text
+      {"", 0, ""},
+      {"\xC3\x84rger", 25, "\xC3\x84r"}, // Är: whole characters
+      {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 20, "\xE4\xB8\xAD\xE6\x96\x87"},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(TruncateTextToWidth(g, style, row.text, row.width), row.expected) << row.text << " " << row.width;
+    EXPECT_EQ(TruncateTextToWidth(g, style, row.text, row.width), row.expected)
+        << row.text << " " << row.width;
 }
 
 TEST(ShortenMiddle, KeepsTheEllipsisAtTheRatioOfTheText)
@@ -62,10 +69,9 @@ TEST(ShortenMiddle, KeepsTheEllipsisAtTheRatioOfTheText)
   ASSERT_GE(g.measured.size(), 2u);
   EXPECT_EQ(g.measured[1], "Progr...mme_Mix_v12.wav"); // first 5 kept, byte 5 removed
   // Passes remove one more character after the ellipsis each, and one before it every fourth.
-  const std::vector<std::string> expected = {"Progr...mme_Mix_v12.wav", "Progr...me_Mix_v12.wav",
-                                             "Progr...e_Mix_v12.wav",   "Prog..._Mix_v12.wav",
-                                             "Prog...Mix_v12.wav",      "Prog...ix_v12.wav",
-                                             "Prog...x_v12.wav",        "Pro..._v12.wav"};
+  const std::vector<std::string> expected = {
+      "Progr...mme_Mix_v12.wav", "Progr...me_Mix_v12.wav", "Progr...e_Mix_v12.wav", "Prog..._Mix_v12.wav",
+      "Prog...Mix_v12.wav",      "Prog...ix_v12.wav",      "Prog...x_v12.wav",      "Pro..._v12.wav"};
   ASSERT_EQ(g.measured.size(), expected.size() + 1);
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(g.measured[i + 1], expected[i]) << i;
@@ -80,7 +86,8 @@ TEST(ShortenMiddle, LeavesShortOrFittingTextAndCutsWholeCharacters)
   EXPECT_EQ(ShortenMiddle(g, style, "fits", 40, 0.2f), "fits");
   EXPECT_EQ(ShortenMiddle(g, style, "x", 5, 0.2f), "x");
   EXPECT_EQ(ShortenMiddle(g, style, "abcdefgh", 1, 0.2f), "abcdefgh"); // cannot be made to fit
-  const std::string umlauts = "\xC3\x9C" "berlautst\xC3\xA4rke_\xC3\x84nderung_\xE9\x9F\xB3.wav";
+  const std::string umlauts = "\xC3\x9C"
+                              "berlautst\xC3\xA4rke_\xC3\x84nderung_\xE9\x9F\xB3.wav";
   const std::string cut = ShortenMiddle(g, style, umlauts, 150, 0.2f);
   EXPECT_TRUE(IsValidUtf8(cut)) << cut;
   EXPECT_NE(cut.find("..."), std::string::npos);
@@ -120,7 +127,8 @@ TEST(ShortenedText, MeasuresWithTheRealFontThroughTheEditor)
   text_test::Canvas canvas(400, 100);
   text_test::ContextGraphics graphics(*canvas.ctx);
   const TextStyle style("OpenSans-SemiBold", 13, ColorARGB(255, 0, 0, 0));
-  const std::string name = "Sprecher_Aufnahme_\xC3\x9C" "bersteuerung_final.wav";
+  const std::string name = "Sprecher_Aufnahme_\xC3\x9C"
+                           "bersteuerung_final.wav";
   RectF scratch;
   const float whole = graphics.MeasureText(style, name.c_str(), scratch);
   ASSERT_GT(whole, 100.f);

@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
-namespace text_test {
+namespace text_test
+{
 
 // The system fallback fonts, read once per test program (the CJK collection is large).
 inline const std::vector<SystemFontFile>& FallbackFonts()
 {
-  static const std::vector<SystemFontFile> fonts = [] {
+  static const std::vector<SystemFontFile> fonts = []
+  {
     std::vector<SystemFontFile> found;
     for (const char* family : kFallbackFontFamilies)
     {
@@ -51,8 +53,8 @@ inline void LoadFonts(qg_context& ctx, bool fallbacks)
     return;
   for (const EmbeddedFont& font : EmbeddedOpenSansFonts())
     for (const SystemFontFile& system : FallbackFonts())
-      loader.add_fallback_font(ctx, font.name, system.familyName, system.fileBytes.data(), system.fileBytes.size(),
-                               std::string(), system.faceIndex);
+      loader.add_fallback_font(ctx, font.name, system.familyName, system.fileBytes.data(),
+                               system.fileBytes.size(), std::string(), system.faceIndex);
 }
 
 struct Argb
