@@ -5,13 +5,21 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using v2d = double __attribute__((vector_size(16)));
 using v2i = long long __attribute__((vector_size(16)));
 
-// Zero for a zero or subnormal lane (exponent field 0), else the value.
+// Zero for a zero or subnormal lane (exponent field 0), else the value. On x86 the
+// FTZ/DAZ mode does this for free.
 inline v2d FlushTiny(v2d y) {
+#if defined(__x86_64__)
+    return y;
+#endif
     const v2i magnitude = reinterpret_cast<v2i>(y) & 0x7fffffffffffffffLL;
     return reinterpret_cast<v2d>(reinterpret_cast<v2i>(y) & (magnitude >= 0x0010000000000000LL));
 }
@@ -23,7 +31,112 @@ inline v2d FiniteOrZero(v2d x) {
     return reinterpret_cast<v2d>(reinterpret_cast<v2i>(x) & (difference == difference));
 }
 
-inline double FiniteOrZero(double x) { return std::isfinite(x) ? x : 0.0; }
+
+
+struct FilterCoefficients {
+    double sb0, sb1, sb2, sa1, sa2;  // stage 1, high shelf
+    double hb0, hb1, hb2, ha1, ha2;  // stage 2, high pass
+};
+
+struct PairState {
+    double x1[2], x2[2], y1[2], y2[2], z1[2], z2[2];
+};
+
+// Audio thread. Both stages for two channels; in1 advances by stride1 (0 for a lone
+// channel). Writes the cleaned inputs and the weighted powers.
+void FilterPairPlain(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
+                     int frames, const double weight[2], double* clean0, double* clean1, double* power0,
+                     double* power1, double* frameSum, bool firstPair) {
+    const v2d sb0 = {k.sb0, k.sb0}, sb1 = {k.sb1, k.sb1}, sb2 = {k.sb2, k.sb2}, sa1 = {k.sa1, k.sa1},
+              sa2 = {k.sa2, k.sa2};
+    const v2d hb0 = {k.hb0, k.hb0}, hb1 = {k.hb1, k.hb1}, hb2 = {k.hb2, k.hb2}, ha1 = {k.ha1, k.ha1},
+              ha2 = {k.ha2, k.ha2};
+    v2d x1 = {s.x1[0], s.x1[1]}, x2 = {s.x2[0], s.x2[1]}, y1 = {s.y1[0], s.y1[1]}, y2 = {s.y2[0], s.y2[1]};
+    v2d z1 = {s.z1[0], s.z1[1]}, z2 = {s.z2[0], s.z2[1]};
+    const v2d w = {weight[0], weight[1]};
+    for (int i = 0; i < frames; ++i) {
+        const v2d x = FiniteOrZero(v2d{in0[i], in1[i * stride1]});
+        const v2d y = FlushTiny(((sb0 * x + sb1 * x1 + sb2 * x2) - sa2 * y2) - sa1 * y1);
+        const v2d z = FlushTiny(((hb0 * y + hb1 * y1 + hb2 * y2) - ha2 * z2) - ha1 * z1);
+        x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
+        const v2d weighted = z * w;
+        const v2d p = weighted * weighted;
+        clean0[i] = x[0], clean1[i] = x[1];
+        power0[i] = p[0], power1[i] = p[1];
+        frameSum[i] = (firstPair ? 0.0 : frameSum[i]) + (p[0] + p[1]);
+    }
+    s.x1[0] = x1[0], s.x1[1] = x1[1], s.x2[0] = x2[0], s.x2[1] = x2[1];
+    s.y1[0] = y1[0], s.y1[1] = y1[1], s.y2[0] = y2[0], s.y2[1] = y2[1];
+    s.z1[0] = z1[0], s.z1[1] = z1[1], s.z2[0] = z2[0], s.z2[1] = z2[1];
+}
+
+#if defined(__x86_64__)
+// The same with fused multiply-adds: the feedback term is the last operation, so each
+// stage's recurrence costs one FMA latency per sample. Subnormals are flushed by the
+// FTZ/DAZ mode the caller sets.
+__attribute__((target("avx2,fma"))) void FilterPairFma(const FilterCoefficients& k, PairState& s, const double* in0,
+                                                       const double* in1, int stride1, int frames,
+                                                       const double weight[2], double* clean0, double* clean1,
+                                                       double* power0, double* power1, double* frameSum,
+                                                       bool firstPair) {
+    const __m128d sb0 = _mm_set1_pd(k.sb0), sb1 = _mm_set1_pd(k.sb1), sb2 = _mm_set1_pd(k.sb2);
+    const __m128d sa1 = _mm_set1_pd(k.sa1), sa2 = _mm_set1_pd(k.sa2);
+    const __m128d hb0 = _mm_set1_pd(k.hb0), hb1 = _mm_set1_pd(k.hb1), hb2 = _mm_set1_pd(k.hb2);
+    const __m128d ha1 = _mm_set1_pd(k.ha1), ha2 = _mm_set1_pd(k.ha2);
+    __m128d x1 = _mm_loadu_pd(s.x1), x2 = _mm_loadu_pd(s.x2), y1 = _mm_loadu_pd(s.y1), y2 = _mm_loadu_pd(s.y2);
+    __m128d z1 = _mm_loadu_pd(s.z1), z2 = _mm_loadu_pd(s.z2);
+    const __m128d w = _mm_loadu_pd(weight);
+    for (int i = 0; i < frames; ++i) {
+        __m128d x = _mm_set_pd(in1[i * stride1], in0[i]);
+        const __m128d difference = _mm_sub_pd(x, x);
+        x = _mm_and_pd(x, _mm_cmpeq_pd(difference, difference));
+        const __m128d shelfForward = _mm_fmadd_pd(sb2, x2, _mm_fmadd_pd(sb1, x1, _mm_mul_pd(sb0, x)));
+        const __m128d y = _mm_fnmadd_pd(sa1, y1, _mm_fnmadd_pd(sa2, y2, shelfForward));
+        const __m128d passForward = _mm_fmadd_pd(hb2, y2, _mm_fmadd_pd(hb1, y1, _mm_mul_pd(hb0, y)));
+        const __m128d z = _mm_fnmadd_pd(ha1, z1, _mm_fnmadd_pd(ha2, z2, passForward));
+        x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
+        const __m128d weighted = _mm_mul_pd(z, w);
+        const __m128d p = _mm_mul_pd(weighted, weighted);
+        _mm_storel_pd(clean0 + i, x);
+        _mm_storeh_pd(clean1 + i, x);
+        _mm_storel_pd(power0 + i, p);
+        _mm_storeh_pd(power1 + i, p);
+        const double both = _mm_cvtsd_f64(_mm_add_sd(p, _mm_unpackhi_pd(p, p)));
+        frameSum[i] = (firstPair ? 0.0 : frameSum[i]) + both;
+    }
+    _mm_storeu_pd(s.x1, x1), _mm_storeu_pd(s.x2, x2), _mm_storeu_pd(s.y1, y1), _mm_storeu_pd(s.y2, y2);
+    _mm_storeu_pd(s.z1, z1), _mm_storeu_pd(s.z2, z2);
+}
+
+bool HasFma() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+// Flush-to-zero and denormals-are-zero while the engine filters (restored after).
+class FlushDenormals {
+public:
+    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+};
+#else
+class FlushDenormals {};
+#endif
+
+void FilterPair(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
+                int frames, const double weight[2], double* clean0, double* clean1, double* power0,
+                double* power1, double* frameSum, bool firstPair) {
+#if defined(__x86_64__)
+    if (HasFma()) {
+        FilterPairFma(k, s, in0, in1, stride1, frames, weight, clean0, clean1, power0, power1, frameSum, firstPair);
+        return;
+    }
+#endif
+    FilterPairPlain(k, s, in0, in1, stride1, frames, weight, clean0, clean1, power0, power1, frameSum, firstPair);
+}
 
 void StoreRelaxed(std::atomic<double>& target, double value) { target.store(value, std::memory_order_relaxed); }
 double LoadRelaxed(const std::atomic<double>& source) { return source.load(std::memory_order_relaxed); }
@@ -43,8 +156,8 @@ LoudnessMeter::LoudnessMeter(const LoudnessMeterOwner& owner, const std::atomic<
     scale_.SetPowerFloor(-120.0);
     for (auto& v : channelPeakDb_) v.store(-120.0, std::memory_order_relaxed);
     for (auto& v : channelMaxPeakDb_) v.store(-120.0, std::memory_order_relaxed);
-    std::fill(std::begin(weights_), std::end(weights_), 0.0);
-    weights_[0] = weights_[1] = 1.0;
+    ChannelWeightsForLayout(weightTable_);
+    SetLayout(kStereoChannelLayout, 2);
     speechRatio_.flags = &speechFlags;
     SetSampleRate(44100.0);
 }
@@ -68,6 +181,7 @@ void LoudnessMeter::SetSampleRate(double rateHz) {
     highPass_ = BiquadCoefficients::ForSampleRate(highPassReference_, rateHz);
     filters_ = FilterState{};
     ConfigureRunBuffers();
+    dialogue_.SetSampleRate(rateHz);
 }
 
 void LoudnessMeter::ConfigureRunBuffers() {
@@ -78,8 +192,9 @@ void LoudnessMeter::ConfigureRunBuffers() {
     channelPowerPointers_.resize(kMaxChannels);
     for (int c = 0; c < kMaxChannels; ++c)
         channelPowerPointers_[static_cast<size_t>(c)] = channelPowers_.data() + static_cast<size_t>(c) * static_cast<size_t>(runCapacity_);
+    cleanSamples_.assign(static_cast<size_t>(kMaxChannels) * static_cast<size_t>(runCapacity_), 0.0);
+    spareRun_.assign(static_cast<size_t>(runCapacity_), 0.0);
     framePower_.assign(static_cast<size_t>(runCapacity_), 0.0);
-    truePeak_.Configure(runCapacity_);
 }
 
 void LoudnessMeter::SetMomentaryWindowMs(int windowMs) {
@@ -92,14 +207,21 @@ void LoudnessMeter::SetShortTermWindowMs(int windowMs) {
     shortTermWindow_.Configure(static_cast<int32_t>(std::floor(windowMs * sampleRate_ * 0.001)));
 }
 
-void LoudnessMeter::SetTruePeakCoefficients(const double* interleaved, int tapsPerPhase) {
-    truePeak_.SetCoefficients(interleaved, tapsPerPhase);
+void LoudnessMeter::SetTruePeakEco(bool eco) {
+    truePeakEco_ = eco;
+    for (auto& filter : truePeak_) filter.SetEco(eco);
 }
 
 void LoudnessMeter::SetLayout(int layoutIndex, int channelCount, const double* weights) {
     layoutIndex_ = layoutIndex;
     layoutChannels_ = std::clamp(channelCount, 0, kMaxChannels);
-    for (int c = 0; c < kMaxChannels; ++c) weights_[c] = weights ? weights[c] : (c < layoutChannels_ ? 1.0 : 0.0);
+    const bool inTable = layoutIndex >= 0 && layoutIndex < static_cast<int>(weightTable_.rows.size());
+    for (int c = 0; c < kMaxChannels; ++c) {
+        if (weights)
+            weights_[c] = weights[c];
+        else
+            weights_[c] = inTable ? weightTable_.rows[static_cast<size_t>(layoutIndex)][static_cast<size_t>(c)] : 0.0;
+    }
 }
 
 void LoudnessMeter::RequestRestart() {
@@ -107,6 +229,7 @@ void LoudnessMeter::RequestRestart() {
     ticks10_ = ticks100_ = 0;
     seekIndex_ = position_;
     seekPending_ = true;
+    dialogue_.ClearTickCount();
 }
 
 // ---------------------------------------------------------------- reset
@@ -115,7 +238,7 @@ void LoudnessMeter::ResetPeakState() {
     std::fill(std::begin(runningPeak_), std::end(runningPeak_), 0.0);
     for (auto& v : channelPeakDb_) v.store(-120.0, std::memory_order_relaxed);
     for (auto& v : channelMaxPeakDb_) v.store(-120.0, std::memory_order_relaxed);
-    truePeak_.Reset();
+    for (auto& filter : truePeak_) filter.Reset();
     peakAverageWindow_.Configure(150);
     std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
     peakRingPosition_ = peakRingMaxIndex_ = 0;
@@ -140,6 +263,7 @@ void LoudnessMeter::Reset() {
     first100Hz_ = first10Hz_ = 0;
     startKnown_ = false;
     speechRatio_.Clear();
+    dialogue_.Reset();
     RestartWindows();
     if (owner_.afterReset) owner_.afterReset(owner_.context, sampleRate_);
     if (owner_.unlock) owner_.unlock(owner_.context);
@@ -159,6 +283,7 @@ void LoudnessMeter::RestartWindows() {
     ticks10_ = ticks100_ = 0;
     seekIndex_ = position_;
     seekPending_ = true;
+    dialogue_.SetSampleRate(sampleRate_);
 }
 
 // ---------------------------------------------------------------- readouts
@@ -177,8 +302,8 @@ double LoudnessMeter::GetReadout(int readoutId) const {
         case kReadoutPlr: return LoadRelaxed(r.plrDb);
         case kReadoutLraLow: return LoadRelaxed(r.lraLowDb);
         case kReadoutLraHigh: return LoadRelaxed(r.lraHighDb);
-        case kReadoutDialogueIntegrated: return -120.0;
-        case kReadoutDialogueLoudnessRange: return 0.0;
+        case kReadoutDialogueIntegrated: return dialogue_.GetIntegrated();
+        case kReadoutDialogueLoudnessRange: return dialogue_.GetLoudnessRange();
         default: return 0.0;
     }
 }
@@ -207,11 +332,13 @@ void LoudnessMeter::SeekCheck() {
 }
 
 void LoudnessMeter::ProcessSample(const double* const* channels, int frameIndex) {
+    const FlushDenormals flush;
     if (position_ < 0) position_ = 0;
     ProcessRun(channels, frameIndex, 1, position_);
 }
 
 void LoudnessMeter::ProcessBlock(const double* const* channels, int firstFrame, int frameCount) {
+    const FlushDenormals flush;
     if (position_ < 0) position_ = 0;
     int done = 0;
     while (done < frameCount) {
@@ -226,71 +353,83 @@ void LoudnessMeter::ProcessBlock(const double* const* channels, int firstFrame, 
     }
 }
 
+// Audio thread. The run's per-channel powers go to the dialogue sub-meter, which ticks
+// on its own 100 ms clock and asks back for the measurement start.
+void LoudnessMeter::FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount,
+                                 int64_t position) {
+    DialogueFeed feed;
+    feed.samples = channels;
+    feed.firstFrame = firstFrame;
+    feed.powers = channelPowerPointers_.data();
+    feed.frameCount = frames;
+    feed.channelCount = channelCount;
+    feed.position = position;
+    feed.elapsedMode = mode_ == MeasurementMode::Elapsed;
+    feed.timeCodeMode = mode_ == MeasurementMode::TimeCode;
+    feed.paused = paused_;
+    feed.unmeasuredAhead = unmeasuredAhead_;
+    dialogue_.Process(feed, &LoudnessMeter::DialogueHistoryStart, this);
+}
+
+int64_t LoudnessMeter::DialogueHistoryStart(void* context, int64_t tickPosition) {
+    auto* engine = static_cast<LoudnessMeter*>(context);
+    const int64_t saved = engine->position_;
+    engine->position_ = tickPosition;
+    engine->UpdateMeasurementStart();
+    engine->position_ = saved;
+    return std::max<int64_t>(engine->first10Hz_, 0);
+}
+
 // Audio thread: no allocation (but history pages), locks or I/O. The frames of the run
 // lie before the next tick or end on it.
 void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position) {
     if (seekPending_) SeekCheck();
     const int n = std::clamp(std::min(inputChannels_, layoutChannels_), 0, kMaxChannels);
 
-    // K-weighting, two channels per vector: both lanes run their own recurrence.
-    const v2d sb0 = {shelf_.b0, shelf_.b0}, sb1 = {shelf_.b1, shelf_.b1}, sb2 = {shelf_.b2, shelf_.b2};
-    const v2d sa1 = {shelf_.a1, shelf_.a1}, sa2 = {shelf_.a2, shelf_.a2};
-    const v2d hb0 = {highPass_.b0, highPass_.b0}, hb1 = {highPass_.b1, highPass_.b1}, hb2 = {highPass_.b2, highPass_.b2};
-    const v2d ha1 = {highPass_.a1, highPass_.a1}, ha2 = {highPass_.a2, highPass_.a2};
+    // K-weighting two channels at a time (each lane its own recurrence), then the true
+    // peak of the cleaned samples.
+    const FilterCoefficients coefficients = {shelf_.b0, shelf_.b1, shelf_.b2, shelf_.a1, shelf_.a2,
+                                             highPass_.b0, highPass_.b1, highPass_.b2, highPass_.a1, highPass_.a2};
     static const double zeros[1] = {0.0};
+    const size_t stride = static_cast<size_t>(runCapacity_);
     for (int c = 0; c < n; c += 2) {
         const bool pair = c + 1 < n;
-        const double* in0 = channels[c] + firstFrame;
-        const double* in1 = pair ? channels[c + 1] + firstFrame : zeros;
-        const int step1 = pair ? 1 : 0;
         const int c1 = pair ? c + 1 : c;
-        v2d x1 = {filters_.x1[c], filters_.x1[c1]}, x2 = {filters_.x2[c], filters_.x2[c1]};
-        v2d y1 = {filters_.y1[c], filters_.y1[c1]}, y2 = {filters_.y2[c], filters_.y2[c1]};
-        v2d z1 = {filters_.z1[c], filters_.z1[c1]}, z2 = {filters_.z2[c], filters_.z2[c1]};
-        const v2d weight = {weights_[c], pair ? weights_[c + 1] : 0.0};
-        double* power0 = channelPowers_.data() + static_cast<size_t>(c) * static_cast<size_t>(runCapacity_);
-        double* power1 = channelPowers_.data() + static_cast<size_t>(c1) * static_cast<size_t>(runCapacity_);
-        float* peakIn0 = truePeak_.RunInput(c);
-        float* peakIn1 = truePeak_.RunInput(c1);
-        v2d largest = {0.0, 0.0};
-        for (int k = 0; k < frames; ++k) {
-            const v2d x = FiniteOrZero(v2d{in0[k], in1[k * step1]});
-            const v2d y = FlushTiny(sb0 * x + sb1 * x1 + sb2 * x2 - sa1 * y1 - sa2 * y2);
-            x2 = x1;
-            x1 = x;
-            const v2d z = FlushTiny(hb0 * y + hb1 * y1 + hb2 * y2 - ha1 * z1 - ha2 * z2);
-            y2 = y1;
-            y1 = y;
-            z2 = z1;
-            z1 = z;
-            const v2d w = z * weight;
-            const v2d p = w * w;
-            power0[k] = p[0];
-            if (pair) {
-                power1[k] = p[1];
-                peakIn1[k] = static_cast<float>(x[1]);
-            }
-            peakIn0[k] = static_cast<float>(x[0]);
-            const v2d magnitude = reinterpret_cast<v2d>(reinterpret_cast<v2i>(x) & 0x7fffffffffffffffLL);
-            largest = magnitude > largest ? magnitude : largest;
+        PairState state;
+        for (int lane = 0; lane < 2; ++lane) {
+            const int slot = lane == 0 ? c : c1;
+            state.x1[lane] = filters_.x1[slot], state.x2[lane] = filters_.x2[slot];
+            state.y1[lane] = filters_.y1[slot], state.y2[lane] = filters_.y2[slot];
+            state.z1[lane] = filters_.z1[slot], state.z2[lane] = filters_.z2[slot];
         }
-        filters_.x1[c] = x1[0], filters_.x2[c] = x2[0], filters_.y1[c] = y1[0], filters_.y2[c] = y2[0];
-        filters_.z1[c] = z1[0], filters_.z2[c] = z2[0];
-        if (pair) {
-            filters_.x1[c1] = x1[1], filters_.x2[c1] = x2[1], filters_.y1[c1] = y1[1], filters_.y2[c1] = y2[1];
-            filters_.z1[c1] = z1[1], filters_.z2[c1] = z2[1];
+        const double weight[2] = {weights_[c], pair ? weights_[c + 1] : 0.0};
+        double* clean0 = cleanSamples_.data() + static_cast<size_t>(c) * stride;
+        double* clean1 = cleanSamples_.data() + static_cast<size_t>(c1) * stride;
+        double* power0 = channelPowers_.data() + static_cast<size_t>(c) * stride;
+        double* power1 = pair ? channelPowers_.data() + static_cast<size_t>(c1) * stride : spareRun_.data();
+        double* spareClean = pair ? clean1 : spareRun_.data();
+        FilterPair(coefficients, state, channels[c] + firstFrame, pair ? channels[c + 1] + firstFrame : zeros,
+                   pair ? 1 : 0, frames, weight, clean0, spareClean, power0, power1, framePower_.data(), c == 0);
+        for (int lane = 0; lane < (pair ? 2 : 1); ++lane) {
+            const int slot = lane == 0 ? c : c1;
+            filters_.x1[slot] = state.x1[lane], filters_.x2[slot] = state.x2[lane];
+            filters_.y1[slot] = state.y1[lane], filters_.y2[slot] = state.y2[lane];
+            filters_.z1[slot] = state.z1[lane], filters_.z2[slot] = state.z2[lane];
         }
-        runningPeak_[c] = std::max(runningPeak_[c], truePeak_.RunPeak(c, frames, largest[0]));
-        if (pair) runningPeak_[c1] = std::max(runningPeak_[c1], truePeak_.RunPeak(c1, frames, largest[1]));
+    }
+    for (int c = 0; c < n; ++c) {
+        const double peak =
+            truePeak_[static_cast<size_t>(c)].ProcessBlock(cleanSamples_.data() + static_cast<size_t>(c) * stride, frames);
+        runningPeak_[c] = std::max(runningPeak_[c], peak);
     }
 
-    // Sum over the channels, then both windows.
-    for (int k = 0; k < frames; ++k) {
-        double sum = 0.0;
-        for (int c = 0; c < n; ++c) sum += channelPowers_[static_cast<size_t>(c) * static_cast<size_t>(runCapacity_) + static_cast<size_t>(k)];
-        momentaryWindow_.Push(sum);
-        shortTermWindow_.Push(sum);
-    }
+    if (dialogueEnabled_) FeedDialogue(channels, firstFrame, frames, n, position);
+
+    // The summed power of each frame (0 without channels) enters both windows.
+    if (n == 0) std::fill(framePower_.begin(), framePower_.begin() + frames, 0.0);
+    const double runSum = SlidingPowerWindow::SumOfRun(framePower_.data(), frames);
+    momentaryWindow_.PushRun(framePower_.data(), frames, runSum);
+    shortTermWindow_.PushRun(framePower_.data(), frames, runSum);
 
     // The last frame of the run is the only one that can be a tick.
     const int64_t phase100 = phase100_ + frames - 1;

@@ -12,7 +12,9 @@
 #include "HistoryRoutines.h"
 #include "LoudnessPrimitives.h"
 #include "MeasurementHistory.h"
-#include "TruePeakBank.h"
+#include "ChannelLayouts.h"
+#include "DialogueMeter.h"
+#include "TruePeakFilter.h"
 
 class QuorvanRecalculate;
 
@@ -85,12 +87,19 @@ public:
     void SetShortTermWindowMs(int windowMs);
     // Parameter 47: the 48-tap table when on, the 124-tap low-pass when off.
     void SetTruePeakEco(bool eco);
-    void SetTruePeakCoefficients(const double* interleaved, int tapsPerPhase);
+    bool TruePeakEco() const { return truePeakEco_; }
+    // Runs that need no dialogue values (the benchmark) may leave the dialogue sub-meter
+    // unfed; the meter always feeds it.
+    void SetDialogueEnabled(bool enabled) { dialogueEnabled_ = enabled; }
 
     // Settings applied by the parameter changes (under the plug-in lock).
     void SetInputChannelCount(int channels) { inputChannels_ = channels; }
-    // The active layout: its index, channel count and weights (one per channel slot).
-    void SetLayout(int layoutIndex, int channelCount, const double* weights);
+    // The active layout: its index and channel count; the weights are the layout's row of
+    // the weight table, or the given 24 weights (one per channel slot) when not null.
+    void SetLayout(int layoutIndex, int channelCount, const double* weights = nullptr);
+    // Front channels of the layout for the dialogue sub-meter (-1: none).
+    void SetDialogueChannels(const DialogueChannels& channels) { dialogue_.SetChannels(channels.left, channels.right, channels.centre); }
+    const ChannelWeightTable& WeightTable() const { return weightTable_; }
     int LayoutIndex() const { return layoutIndex_; }
     int LayoutChannelCount() const { return layoutChannels_; }
     void SetMeasurementMode(MeasurementMode mode) { mode_ = mode; }
@@ -131,6 +140,9 @@ public:
     // them whole, relaxed).
     double ChannelTruePeakDb(int channel) const { return channelPeakDb_[static_cast<size_t>(channel)].load(std::memory_order_relaxed); }
     double ChannelMaxTruePeakDb(int channel) const { return channelMaxPeakDb_[static_cast<size_t>(channel)].load(std::memory_order_relaxed); }
+
+    DialogueMeter& Dialogue() { return dialogue_; }
+    const DialogueMeter& Dialogue() const { return dialogue_; }
 
     void AttachRecalculation(QuorvanRecalculate* recalculation) { recalculation_ = recalculation; }
     QuorvanRecalculate* Recalculation() const { return recalculation_; }
@@ -211,6 +223,8 @@ private:
     void Tick100Hz(double momentaryMean, double shortTermMean, int64_t position);
     void Tick10Hz(double momentaryMean, double shortTermMean, bool momentaryFull, int64_t position);
     int SpeechFlagOfTick() const;
+    void FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount, int64_t position);
+    static int64_t DialogueHistoryStart(void* context, int64_t tickPosition);
     // Writes keeping the gated sets equal to the stored powers they mirror.
     void WriteMomentaryPower(int64_t index, float value, bool fullWindow);
     void WriteShortTermPower(int64_t index, float value, bool fullWindow);
@@ -236,8 +250,9 @@ private:
         double z1[kMaxChannels] = {}, z2[kMaxChannels] = {};  // stage 2 outputs (its inputs are stage 1's y)
     } filters_;
 
-    TruePeakBank truePeak_;
+    std::array<TruePeakFilter, kMaxChannels> truePeak_;
     bool truePeakEco_ = false;
+    bool dialogueEnabled_ = true;
 
     SlidingPowerWindow shortTermWindow_;
     SlidingPowerWindow momentaryWindow_;
@@ -269,6 +284,7 @@ private:
     int layoutChannels_ = 2;
     int layoutIndex_ = 1;
     double weights_[kMaxChannels];
+    ChannelWeightTable weightTable_;
 
     int64_t position_ = 0;
     int64_t seekIndex_ = 0;
@@ -294,7 +310,11 @@ private:
     int runCapacity_ = 0;
     std::vector<double> channelPowers_;
     std::vector<const double*> channelPowerPointers_;
-    std::vector<double> framePower_;
+    std::vector<double> cleanSamples_;  // inputs with non-finite samples as 0
+    std::vector<double> spareRun_;      // the idle lane of an odd channel
+    std::vector<double> framePower_;    // summed over the channels
+
+    DialogueMeter dialogue_;
 };
 
 // Every series of the time line but the spare one, with whether it runs at 100 Hz.

@@ -101,6 +101,7 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
 
     speechRatio_.SetRange(std::max<int64_t>(0, first100Hz_), speechFlags.Length() - 1);
     speechRatio_.Update();
+    dialogue_.SetSpeechPercent(speechRatio_.percent);
     UpdatePlr();
 }
 
@@ -156,7 +157,16 @@ void LoudnessMeter::Tick10Hz(double momentaryMean, double shortTermMean, bool mo
     UpdatePlr();
 }
 
-int LoudnessMeter::SpeechFlagOfTick() const { return 0; }
+int LoudnessMeter::SpeechFlagOfTick() const {
+    const int d1 = dialogue_.Decision(0), d2 = dialogue_.Decision(1), d3 = dialogue_.Decision(2);
+    const int channels = dialogue_.LastChannelCount();
+    int mask = 0;
+    if (channels == 1 || channels == 2)
+        mask = d1 == 1 ? 7 : 0;
+    else if (channels >= 3 && d1 != -1 && d2 != -1 && d3 != -1)
+        mask = (d1 == 1 ? 2 : 0) + (d2 == 1 ? 4 : 0) + (d3 == 1 ? 1 : 0);
+    return mask != 0 ? 1 : 0;
+}
 
 void LoudnessMeter::WriteMomentaryPower(int64_t index, float value, bool fullWindow) {
     if (inIntegratedSet_.Get(index)) integratedSet_.Remove(momentaryPower.Get(index));
@@ -243,6 +253,7 @@ void LoudnessMeter::PushFirstValid() {
     const int64_t first10 = std::max<int64_t>(first10Hz_, 0);
     ForEachSeries([&](auto& series, bool is100Hz) { series.SetFirstValid(is100Hz ? first100 : first10); });
     spareSeries.SetFirstValid(first100);
+    dialogue_.SetHistoryStart(first10);
 }
 
 void LoudnessMeter::UpdatePosition100Hz() {
@@ -267,6 +278,7 @@ int64_t LoudnessMeter::History10HzLength() const {
 
 void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {
     if (mode_ == MeasurementMode::TimeCode) ClearHistoriesFromStart();
+    dialogue_.ResizeHistories(std::max<int64_t>(length10Hz, 0));
     if (length10Hz <= 0 && length100Hz <= 0) {
         ForEachSeries([](auto& series, bool) { series.Clear(); });
         integratedSet_.Clear();
@@ -283,6 +295,7 @@ void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {
 
 void LoudnessMeter::ClearHistoriesFromStart() {
     ForEachSeries([](auto& series, bool) { series.Fill(series.FirstValid(), series.Length(), series.EmptyValue()); });
+    dialogue_.ClearHistoriesFromStart();
     integratedSet_.Clear();
     rangeSet_.Clear();
 }
@@ -345,4 +358,5 @@ void LoudnessMeter::UpdateSpeechPercent() {
     const int64_t first = std::clamp<int64_t>(first100Hz_, 0, std::max<int64_t>(last, 0));
     speechRatio_.SetRange(first, last);
     speechRatio_.Update();
+    dialogue_.SetSpeechPercent(speechRatio_.percent);
 }

@@ -91,6 +91,53 @@ void SlidingPowerWindow::Clear() {
     lastMean = 0.0;
 }
 
+namespace {
+
+// Four partial sums, so the adds do not wait on each other.
+double SumOf(const double* values, int count) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        s0 += values[i];
+        s1 += values[i + 1];
+        s2 += values[i + 2];
+        s3 += values[i + 3];
+    }
+    for (; i < count; ++i) s0 += values[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
+double SlidingPowerWindow::SumOfRun(const double* values, int count) { return SumOf(values, count); }
+
+void SlidingPowerWindow::PushRun(const double* values, int count, double valuesSum) {
+    if (fillCount < ringLength || count >= ringLength) {
+        for (int i = 0; i < count; ++i) Push(values[i]);
+        return;
+    }
+    // Full ring: value i goes to writePosition + i and the entry after it leaves; those
+    // leaving entries (writePosition + 1 .. + count) are still the old ones when read
+    // first, as count < ringLength.
+    double leaving = 0.0;
+    int from = writePosition + 1 == ringLength ? 0 : writePosition + 1;
+    for (int remaining = count; remaining > 0;) {
+        const int segment = std::min(remaining, ringLength - from);
+        leaving += SumOf(ring.data() + from, segment);
+        remaining -= segment;
+        from += segment;
+        if (from == ringLength) from = 0;
+    }
+    for (int done = 0; done < count;) {
+        const int segment = std::min(count - done, ringLength - writePosition);
+        std::copy(values + done, values + done + segment, ring.data() + writePosition);
+        done += segment;
+        writePosition += segment;
+        if (writePosition == ringLength) writePosition = 0;
+    }
+    runningSum += valuesSum - leaving;
+}
+
 double SlidingPowerWindow::Mean() {
     if (!std::isnormal(runningSum)) runningSum = 0.0;
     lastMean = windowLength > 0 ? runningSum / static_cast<double>(windowLength) : 0.0;

@@ -61,6 +61,11 @@ struct SlidingPowerWindow {
         if (fillCount == ringLength) leaving = ring[static_cast<size_t>(writePosition)];
         runningSum += value - leaving;
     }
+    // Audio thread. The same as Push for each value in turn; once the ring is full the
+    // entering and leaving values are summed per run, which rounds no worse.
+    // valuesSum is SumOfRun(values, count), shared by windows fed the same run.
+    void PushRun(const double* values, int count, double valuesSum);
+    static double SumOfRun(const double* values, int count);
     // The window holds `windowLength` real entries.
     bool Full() const { return fillCount >= windowLength; }
     // Running sum flushed to 0 when zero or subnormal, divided by the window length.

@@ -1,0 +1,261 @@
+// Measures a WAV file (or a generated programme) with the loudness engine and with
+// libebur128 on the same samples in the same process, and prints `name: value` lines.
+//
+//   engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue]
+#include <ebur128.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoudnessMeter.h"
+
+namespace {
+
+constexpr int kBlockFrames = 4096;
+
+struct Options {
+    std::string path;
+    double seconds = 3600.0;
+    bool eco = false;
+    bool reference = true;
+    bool dialogue = true;
+};
+
+void Usage() {
+    std::fprintf(stderr, "usage: engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue]\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--eco") {
+            options.eco = true;
+        } else if (arg == "--no-reference") {
+            options.reference = false;
+        } else if (arg == "--no-dialogue") {
+            options.dialogue = false;
+        } else if (arg == "--seconds") {
+            if (i + 1 >= argc) return false;
+            char* end = nullptr;
+            options.seconds = std::strtod(argv[++i], &end);
+            if (!end || *end != '\0' || !(options.seconds > 0.0) || options.seconds > 48.0 * 3600.0) return false;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return false;
+        } else if (options.path.empty()) {
+            options.path = arg;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The samples to measure, produced block by block so that an hour needs no memory: either
+// a file read whole into memory, or a generated programme (deterministic, so both meters
+// see the same samples).
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual int Channels() const = 0;
+    virtual double Rate() const = 0;
+    virtual int64_t Frames() const = 0;
+    // Fills non-interleaved doubles for frames [start, start + count).
+    virtual void Block(int64_t start, int count, std::vector<std::vector<double>>& out) = 0;
+};
+
+class FileSource : public Source {
+public:
+    bool Open(const std::string& path, std::string& error) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) {
+            error = sf_strerror(nullptr);
+            return false;
+        }
+        if (info.channels < 1 || info.channels > LoudnessMeter::kMaxChannels || info.samplerate < 1) {
+            sf_close(file);
+            error = "unsupported channel count or sample rate";
+            return false;
+        }
+        channels_ = info.channels;
+        rate_ = info.samplerate;
+        samples_.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(channels_));
+        frames_ = sf_readf_float(file, samples_.data(), info.frames);
+        sf_close(file);
+        samples_.resize(static_cast<size_t>(frames_) * static_cast<size_t>(channels_));
+        return true;
+    }
+    int Channels() const override { return channels_; }
+    double Rate() const override { return rate_; }
+    int64_t Frames() const override { return frames_; }
+    void Block(int64_t start, int count, std::vector<std::vector<double>>& out) override {
+        const float* in = samples_.data() + static_cast<size_t>(start) * static_cast<size_t>(channels_);
+        for (int k = 0; k < count; ++k)
+            for (int c = 0; c < channels_; ++c) out[static_cast<size_t>(c)][static_cast<size_t>(k)] = in[k * channels_ + c];
+    }
+
+private:
+    int channels_ = 0;
+    double rate_ = 0.0;
+    int64_t frames_ = 0;
+    std::vector<float> samples_;
+};
+
+// Stereo 48 kHz: a tone and noise whose levels wander between about -40 and -12 LUFS in
+// steps of a few seconds, so that gating and the loudness range have work to do.
+class GeneratedSource : public Source {
+public:
+    explicit GeneratedSource(double seconds) : frames_(static_cast<int64_t>(seconds * 48000.0)) {
+        for (int i = 0; i < 1200; ++i) toneTable_[static_cast<size_t>(i)] = std::sin(2.0 * 3.14159265358979 * 440.0 * i / 48000.0);
+    }
+    int Channels() const override { return 2; }
+    double Rate() const override { return 48000.0; }
+    int64_t Frames() const override { return frames_; }
+    void Block(int64_t start, int count, std::vector<std::vector<double>>& out) override {
+        for (int k = 0; k < count; ++k) {
+            const int64_t frame = start + k;
+            const int64_t segment = frame / (48000 * 5);
+            if (segment != segment_) {
+                segment_ = segment;
+                level_ = std::pow(10.0, (-34.0 + 22.0 * Hash01(static_cast<uint64_t>(segment))) / 20.0);
+            }
+            // 440 Hz: the phase repeats every 1200 frames at 48 kHz.
+            const double tone = toneTable_[static_cast<size_t>(frame % 1200)];
+            for (int c = 0; c < 2; ++c) {
+                const double noise = Hash01(static_cast<uint64_t>(frame) * 2 + static_cast<uint64_t>(c) + 977) * 2.0 - 1.0;
+                out[static_cast<size_t>(c)][static_cast<size_t>(k)] = level_ * (0.6 * tone + 0.4 * noise);
+            }
+        }
+    }
+
+private:
+    static double Hash01(uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        x ^= x >> 33;
+        return static_cast<double>(x >> 11) * (1.0 / 9007199254740992.0);
+    }
+    int64_t frames_;
+    int64_t segment_ = -1;
+    double level_ = 0.0;
+    std::vector<double> toneTable_ = std::vector<double>(1200);
+};
+
+using Clock = std::chrono::steady_clock;
+
+void Print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        Usage();
+        return 2;
+    }
+    std::unique_ptr<Source> source;
+    if (!options.path.empty()) {
+        auto file = std::make_unique<FileSource>();
+        std::string error;
+        if (!file->Open(options.path, error)) {
+            std::fprintf(stderr, "engine_bench: cannot read %s: %s\n", options.path.c_str(), error.c_str());
+            return 1;
+        }
+        source = std::move(file);
+    } else {
+        source = std::make_unique<GeneratedSource>(options.seconds);
+    }
+    const int channels = source->Channels();
+    const double rate = source->Rate();
+    const int64_t frames = source->Frames();
+    const double audioSeconds = static_cast<double>(frames) / rate;
+    std::vector<std::vector<double>> block(static_cast<size_t>(channels), std::vector<double>(kBlockFrames));
+    std::vector<const double*> pointers(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) pointers[static_cast<size_t>(c)] = block[static_cast<size_t>(c)].data();
+
+    // The engine.
+    auto engine = std::make_unique<LoudnessMeter>(LoudnessMeterOwner{}, nullptr);
+    engine->SetSampleRate(rate);
+    engine->SetMeasurementMode(MeasurementMode::Elapsed);
+    engine->SetTruePeakEco(options.eco);
+    const ChannelLayout layout = DefaultLayoutForChannelCount(channels);
+    const AutomaticLayout automatic = AutomaticLayout::ForInputChannels(channels);
+    engine->SetLayout(layout, ChannelCountForLayout(automatic, layout));
+    engine->SetDialogueChannels(DialogueChannelsForLayout(automatic, layout));
+    engine->SetInputChannelCount(channels);
+    engine->SetDialogueEnabled(options.dialogue);
+    engine->ApplyHistoryCapacity(std::ceil(audioSeconds / 3600.0));
+    engine->Reset();
+    double engineSeconds = 0.0;
+    for (int64_t start = 0; start < frames; start += kBlockFrames) {
+        const int count = static_cast<int>(std::min<int64_t>(kBlockFrames, frames - start));
+        source->Block(start, count, block);
+        const auto begin = Clock::now();
+        engine->ProcessBlock(pointers.data(), 0, count);
+        engineSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+    }
+    Print("integrated", engine->GetReadout(kReadoutIntegrated));
+    Print("loudness_range", engine->GetReadout(kReadoutLoudnessRange));
+    Print("max_momentary", engine->GetReadout(kReadoutMaxMomentary));
+    Print("max_short_term", engine->GetReadout(kReadoutMaxShortTerm));
+    Print("max_true_peak", engine->GetReadout(kReadoutMaxTruePeak));
+    Print("plr", engine->GetReadout(kReadoutPlr));
+    Print("dialogue_integrated", engine->GetReadout(kReadoutDialogueIntegrated));
+    Print("speech_percent", engine->Dialogue().GetSpeechPercent());
+    Print("audio_seconds", audioSeconds);
+    Print("engine_seconds", engineSeconds);
+    Print("seconds_per_hour", engineSeconds / audioSeconds * 3600.0);
+    Print("times_realtime", audioSeconds / engineSeconds);
+
+    if (options.reference) {
+        ebur128_state* state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
+                                            EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        if (!state) {
+            std::fprintf(stderr, "engine_bench: libebur128 could not start\n");
+            return 1;
+        }
+        std::vector<double> interleaved(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
+        double referenceSeconds = 0.0;
+        for (int64_t start = 0; start < frames; start += kBlockFrames) {
+            const int count = static_cast<int>(std::min<int64_t>(kBlockFrames, frames - start));
+            source->Block(start, count, block);
+            for (int k = 0; k < count; ++k)
+                for (int c = 0; c < channels; ++c)
+                    interleaved[static_cast<size_t>(k * channels + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
+            const auto begin = Clock::now();
+            ebur128_add_frames_double(state, interleaved.data(), static_cast<size_t>(count));
+            referenceSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        }
+        double integrated = 0.0, range = 0.0, peak = 0.0;
+        const auto begin = Clock::now();
+        ebur128_loudness_global(state, &integrated);
+        ebur128_loudness_range(state, &range);
+        for (int c = 0; c < channels; ++c) {
+            double channelPeak = 0.0;
+            ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
+            peak = std::max(peak, channelPeak);
+        }
+        referenceSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        ebur128_destroy(&state);
+        Print("libebur128_integrated", std::isfinite(integrated) ? integrated : -120.0);
+        Print("libebur128_loudness_range", range);
+        Print("libebur128_max_true_peak", peak > 1e-6 ? 20.0 * std::log10(peak) : -120.0);
+        Print("libebur128_seconds", referenceSeconds);
+        Print("libebur128_seconds_per_hour", referenceSeconds / audioSeconds * 3600.0);
+        Print("libebur128_times_realtime", audioSeconds / referenceSeconds);
+        Print("speed_ratio", referenceSeconds / engineSeconds);
+    }
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    return 0;
+}
