@@ -16,6 +16,15 @@ constexpr int kMaxFallbackPasses = 8192;
 constexpr std::size_t kMaxLines = 65536;
 constexpr double kPi = 3.14159265358979323846;
 
+// Font sizes beyond this make cairo's font matrices overflow, which would put the whole context
+// into its error state and blank every later drawing; text of such a size is not drawn.
+constexpr double kMaxFontSize = 16384.0;
+
+bool UsableSize(double size)
+{
+  return std::isfinite(size) && std::fabs(size) <= kMaxFontSize;
+}
+
 cairo_t* CairoOf(qg_context& ctx)
 {
   return ctx.kind == qg_context::kCairo ? ctx.cairo() : nullptr;
@@ -332,11 +341,11 @@ bool qgraphics_text::apply_font(qg_context& ctx)
 
 void qgraphics_text::set_font_size(qg_context& ctx, double size)
 {
-  if (!std::isfinite(size))
+  font_size = size;
+  if (!UsableSize(size))
     return;
   if (cairo_t* cr = CairoOf(ctx))
     cairo_set_font_size(cr, size);
-  font_size = size;
 }
 
 void qgraphics_text::text_extents(qg_context& ctx, std::string_view s, qg_text_extents& out)
@@ -344,7 +353,7 @@ void qgraphics_text::text_extents(qg_context& ctx, std::string_view s, qg_text_e
   out = qg_text_extents();
   cairo_t* cr = CairoOf(ctx);
   const qg_font_entry* entry = EntryOf(ctx, font_index);
-  if (cr == nullptr || entry == nullptr || s.empty())
+  if (cr == nullptr || entry == nullptr || s.empty() || !UsableSize(font_size))
     return;
   ExtentsSum sum;
   GlyphRunner(ctx, cr, entry, &sum).Run(s);
@@ -355,7 +364,7 @@ void qgraphics_text::font_extents(qg_context& ctx, qg_font_extents& out)
 {
   out = qg_font_extents();
   cairo_t* cr = CairoOf(ctx);
-  if (cr == nullptr || EntryOf(ctx, font_index) == nullptr)
+  if (cr == nullptr || EntryOf(ctx, font_index) == nullptr || !UsableSize(font_size))
     return;
   cairo_font_extents_t e{};
   cairo_font_extents(cr, &e);
@@ -417,7 +426,8 @@ void qgraphics_text::show_run(qg_context& ctx, std::string_view s)
 {
   cairo_t* cr = CairoOf(ctx);
   const qg_font_entry* entry = EntryOf(ctx, font_index);
-  if (cr == nullptr || entry == nullptr || s.empty() || !std::isfinite(x) || !std::isfinite(y))
+  if (cr == nullptr || entry == nullptr || s.empty() || !std::isfinite(x) || !std::isfinite(y) ||
+      !UsableSize(font_size))
   {
     pixel_snap = false;
     return;

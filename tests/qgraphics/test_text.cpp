@@ -412,3 +412,28 @@ TEST(TextFonts, FontsComeFromMemoryResourcesAndFallbackLinksByName)
   qg_context::destroy(ctx);
   qg_surface::destroy(surface);
 }
+
+TEST(Text, ABadSizeOrPlaceDrawsNothingAndLeavesTheContextUsable)
+{
+  Canvas canvas(100, 50);
+  qgraphics_text text;
+  text.font_index = canvas.ctx->find_font("OpenSans-Regular");
+  const double sizes[] = {1e300, -1e300, HUGE_VAL, NAN, 0.0};
+  for (double size : sizes)
+  {
+    text.draw(*canvas.ctx, "Abc", size, ColorARGB(255, 0, 0, 0), RectF(0, 0, 100, 50), 1, 1);
+    qg_text_extents e;
+    text.text_extents(*canvas.ctx, "Abc", e);
+    EXPECT_EQ(e.x_advance, 0) << size;
+    EXPECT_FALSE(canvas.ctx->in_error()) << size;
+  }
+  for (float v : {1e30f, -1e38f, INFINITY, NAN})
+  {
+    text.draw(*canvas.ctx, "Abc", 12, ColorARGB(255, 0, 0, 0), RectF(v, v, v, v), 1, 1);
+    text.draw_wrapped(*canvas.ctx, "Abc def", 12, ColorARGB(255, 0, 0, 0), RectF(0, 0, v, 50), 1, 1);
+    EXPECT_FALSE(canvas.ctx->in_error()) << v;
+  }
+  EXPECT_EQ(canvas.DarkPixels(0, 0, 100, 50), 0);
+  text.draw(*canvas.ctx, "Abc", 14, ColorARGB(255, 0, 0, 0), RectF(0, 0, 100, 50), 1, 1);
+  EXPECT_GT(canvas.DarkPixels(0, 0, 100, 50), 20);
+}
