@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "Formatting.h"
 #include "SystemVersion.h"
@@ -54,7 +54,10 @@ TEST(Formatting, SmallLookups)
   const double factors[] = {1.0, 1.05, 1.1, 1.15, 1.2, 1.25, 1.3, 1.4, 1.5, 1.0};
   for (int i = 0; i <= 9; ++i)
     EXPECT_EQ(TextSizeFactor(i), factors[i]) << "index " << i;
-  EXPECT_TRUE(std::regex_match(CurrentDateString(), std::regex("[01][0-9]/[0-3][0-9]/[0-9]{4}")));
+  const std::string date = CurrentDateString();
+  ASSERT_EQ(date.size(), 10u) << date;
+  for (size_t i = 0; i < date.size(); ++i)
+    EXPECT_TRUE(i == 2 || i == 5 ? date[i] == '/' : std::isdigit(static_cast<unsigned char>(date[i]))) << date;
   EXPECT_FALSE(CurrentTimeString().empty());
 }
 

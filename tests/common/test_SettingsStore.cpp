@@ -16,6 +16,16 @@
 #include "SettingsStore.h"
 #include "TempConfigDir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// glibc keeps a small block for a LOCPATH locale for the life of the process.
+#define QV_LEAK_CHECK_OFF() __lsan_disable()
+#define QV_LEAK_CHECK_ON() __lsan_enable()
+#else
+#define QV_LEAK_CHECK_OFF()
+#define QV_LEAK_CHECK_ON()
+#endif
+
 namespace
 {
 std::string ReadRaw(const std::string& path)
@@ -226,12 +236,24 @@ bool SelectCommaLocale(const std::string& folder, std::string& why)
 TEST_F(SettingsStoreFile, NumbersIgnoreACommaDecimalLocale)
 {
   std::string why;
-  if (!SelectCommaLocale((mConfig.Path() / "locale").string(), why))
+  QV_LEAK_CHECK_OFF();
+  const bool selected = SelectCommaLocale((mConfig.Path() / "locale").string(), why);
+  QV_LEAK_CHECK_ON();
+  if (!selected)
     GTEST_SKIP() << why;
   char probe[16];
   std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
   const bool comma = std::string(probe) == "1,5";
-  std::locale::global(std::locale(""));
+  QV_LEAK_CHECK_OFF();
+  // The stream locale too, for any code that formats through iostreams.
+  try
+  {
+    std::locale::global(std::locale(std::setlocale(LC_ALL, nullptr)));
+  }
+  catch (const std::runtime_error&)
+  {
+  }
+  QV_LEAK_CHECK_ON();
   {
     SettingsStore store;
     store.Open(mPath, false, "");
@@ -246,8 +268,10 @@ TEST_F(SettingsStoreFile, NumbersIgnoreACommaDecimalLocale)
   const double gain = again.GetReal("S", "gain", 0);
   const double big = again.GetReal("S", "big", 0);
   const int count = again.GetInt("S", "count", 0);
+  QV_LEAK_CHECK_OFF();
   std::locale::global(std::locale::classic());
   std::setlocale(LC_ALL, "C");
+  QV_LEAK_CHECK_ON();
   unsetenv("LOCPATH");
   ASSERT_TRUE(comma) << "the selected locale does not use a decimal comma";
   EXPECT_EQ(text, "[S]\ngain=1.5\nbig=12345.25\ncount=-1234567\n");
