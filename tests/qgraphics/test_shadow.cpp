@@ -154,3 +154,30 @@ TEST(ShadowStyle, DrawsThroughTheEditorWithoutAttenuationAndRestoresTheTransform
   EXPECT_TRUE(none.transforms.empty());
   EXPECT_EQ(empty.Alpha(8, 30), 0);
 }
+
+TEST(PanelShadow, BadValuesDrawNothingHarmful)
+{
+  ShadowCanvas c;
+  struct Row
+  {
+    double opacity, size, distance, angle;
+  };
+  const Row rows[] = {{NAN, 20, 0, 90},       {0.3, HUGE_VAL, 0, 90}, {0.3, 20, NAN, 90},
+                      {0.3, 20, 5, HUGE_VAL}, {-4, 20, 0, 90},        {7, 1e300, 1e300, 90}};
+  for (const Row& row : rows)
+  {
+    qgraphics_panel_shadow shadow;
+    shadow.opacity = row.opacity;
+    shadow.size = row.size;
+    shadow.distance = row.distance;
+    shadow.angle = row.angle;
+    shadow.draw(*c.ctx, RectF(60, 60, 140, 140), 10);
+    EXPECT_FALSE(c.ctx->in_error()) << row.opacity << " " << row.size << " " << row.distance;
+    EXPECT_EQ(c.ctx->states.size(), 1u);
+  }
+  // The context still draws.
+  qgraphics_panel_shadow shadow;
+  shadow.opacity = 1;
+  shadow.draw(*c.ctx, RectF(60, 60, 140, 140), 0);
+  EXPECT_GT(c.Alpha(59, 100), 200);
+}
