@@ -64,7 +64,7 @@ void SettingsStore::Open(const std::string& path, bool scramble, const std::stri
   mPath = path;
   mScramble = scramble;
   mKey = key;
-  mLoaded = LoadFile(mPath, mSections, true);
+  mLoaded = LoadFileLocked(mPath, mSections, true);
 }
 
 void SettingsStore::SetScrambling(bool scramble, const std::string& key)
@@ -75,6 +75,12 @@ void SettingsStore::SetScrambling(bool scramble, const std::string& key)
 }
 
 bool SettingsStore::LoadFile(const std::string& path, Sections& destination, bool retry) const
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  return LoadFileLocked(path, destination, retry);
+}
+
+bool SettingsStore::LoadFileLocked(const std::string& path, Sections& destination, bool retry) const
 {
   std::string text;
   if (!ReadWholeFile(mTiming, path, text, retry))
@@ -88,7 +94,7 @@ bool SettingsStore::LoadFile(const std::string& path, Sections& destination, boo
 bool SettingsStore::Reload()
 {
   std::lock_guard<std::mutex> lock(mMutex);
-  const bool loaded = LoadFile(mPath, mSections, false);
+  const bool loaded = LoadFileLocked(mPath, mSections, false);
   mLoaded = mLoaded || loaded;
   return loaded;
 }
@@ -327,8 +333,13 @@ SettingsStore::Sections SettingsStore::ParseText(const std::string& text)
   Sections sections;
   State state = State::None;
   char previous = ' ';
-  for (char c : text)
+  for (size_t i = 0; i < text.size(); ++i)
   {
+    const char c = text[i];
+    // A CR of a CR LF line end (a file that passed through a Windows tool or a
+    // web server) belongs to the line end, not to the value.
+    if (c == '\r' && state != State::BracedValue && i + 1 < text.size() && text[i + 1] == '\n')
+      continue;
     Entry* entry = sections.empty() || sections.back().entries.empty() ? nullptr : &sections.back().entries.back();
     if (c == '[')
     {

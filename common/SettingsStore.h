@@ -5,7 +5,8 @@
 // file: Save merges the file's current content with this instance's changes,
 // so keys written by others survive.
 //
-// File format: "[name]" starts a section; "key=value\n" is an entry. Integers
+// File format: "[name]" starts a section; "key=value\n" is an entry (a CR LF
+// line end reads like "\n"). Integers
 // are decimal, reals are written with "." as the only separator and no
 // exponent (locale-independent, enough digits to read back exactly), text as
 // is, and text that may span lines as "{text}". Entries this instance did not
@@ -70,9 +71,9 @@ public:
   // Sets path and scrambling, then loads the file (with retry).
   void Open(const std::string& path, bool scramble, const std::string& key);
   void SetScrambling(bool scramble, const std::string& key);
-  // Replaces `destination` with the file's content; false (destination
-  // unchanged) when the file cannot be read. Does not take the mutex: callers
-  // use it on their own tables, or on the store's inside WithLock.
+  // Replaces `destination` (a table of the caller's, not the store's own) with
+  // the file's content, read with this store's scrambling; false (destination
+  // unchanged) when the file cannot be read.
   bool LoadFile(const std::string& path, Sections& destination, bool retry) const;
   // Re-reads the store's own file without retry (after a download replaced
   // it); the loaded flag keeps an earlier true value.
@@ -129,6 +130,7 @@ private:
   const Entry* FindEntry(const std::string& section, const std::string& key) const;
   bool ScramblingActive() const { return mScramble && !mKey.empty(); }
   bool SaveLocked(bool ignoreBackoff);
+  bool LoadFileLocked(const std::string& path, Sections& destination, bool retry) const;
 
   Sections mSections;
   bool mScramble = false;

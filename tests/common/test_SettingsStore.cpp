@@ -435,6 +435,16 @@ TEST_F(SettingsStoreFile, FailedSaveBacksOffAndKeepsTheChange)
   EXPECT_FALSE(store.HasChanges());
 }
 
+TEST(SettingsStoreParse, CrLfLineEndsReadLikeLineFeeds)
+{
+  const auto sections =
+    SettingsStore::ParseText("[News]\r\nAvailable Plugin Version=20600\r\nNews Title=Hi\r\nBody={a\r\nb}\r\n");
+  EXPECT_EQ(EntryOf(sections, "News", "Available Plugin Version").kind, SettingsStore::kEntryInteger);
+  EXPECT_EQ(EntryOf(sections, "News", "Available Plugin Version").integerValue, 20600);
+  EXPECT_EQ(EntryOf(sections, "News", "News Title").valueText, "Hi");
+  EXPECT_EQ(EntryOf(sections, "News", "Body").valueText, "a\r\nb") << "braced text keeps its bytes";
+}
+
 TEST_F(SettingsStoreFile, ReloadPicksUpAReplacedFile)
 {
   const std::string news = (mConfig.Path() / "News").string();
