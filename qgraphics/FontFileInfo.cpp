@@ -1,5 +1,7 @@
 #include "FontFileInfo.h"
 
+#include "Utf.h"
+
 #include <cstring>
 
 namespace
@@ -26,53 +28,13 @@ bool HasTag(const std::uint8_t* p, const char* tag)
   return std::memcmp(p, tag, 4) == 0;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-  if (cp < 0x80)
-    out += static_cast<char>(cp);
-  else if (cp < 0x800)
-  {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  else if (cp < 0x10000)
-  {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  else
-  {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// UTF-16BE to UTF-8, surrogate pairs joined; a lone surrogate becomes U+FFFD.
+// UTF-16BE code units to UTF-8, surrogate pairs joined; a lone surrogate becomes U+FFFD.
 std::string Utf16BeToUtf8(const std::uint8_t* p, std::size_t units)
 {
-  std::string out;
-  out.reserve(units * 3 / 2 + 1);
+  std::u16string text(units, u'\0');
   for (std::size_t i = 0; i < units; ++i)
-  {
-    std::uint32_t u = ReadU16(p + 2 * i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units)
-    {
-      const std::uint32_t low = ReadU16(p + 2 * (i + 1));
-      if (low >= 0xDC00 && low < 0xE000)
-      {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u < 0xE000)
-      u = 0xFFFD;
-    AppendUtf8(out, u);
-  }
-  return out;
+    text[i] = static_cast<char16_t>(ReadU16(p + 2 * i));
+  return UTF16ToUTF8(text);
 }
 
 // Offset of face `faceIndex` from the start of the data, or -1 when the file is not recognised.

@@ -1,6 +1,7 @@
 #include "qgraphics_text.h"
 
 #include "EmbeddedFonts.h"
+#include "Utf.h"
 #include "qg_context.h"
 #include "qg_font_cache.h"
 
@@ -30,31 +31,12 @@ cairo_t* CairoOf(qg_context& ctx)
   return ctx.kind == qg_context::kCairo ? ctx.cairo() : nullptr;
 }
 
-// A character that cairo can convert: well formed, not overlong, no surrogate, at most U+10FFFF.
+// A character that cairo can convert: well formed (not overlong, no surrogate, at most U+10FFFF).
 bool CharConvertible(std::string_view s, std::size_t at, std::size_t len)
 {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
-  const unsigned char lead = b(0);
-  if (len == 1)
-    return lead < 0x80;
-  for (std::size_t i = 1; i < len; ++i)
-    if ((b(i) & 0xC0) != 0x80)
-      return false;
-  if (len == 2)
-    return lead >= 0xC2 && lead < 0xE0;
-  if (len == 3)
-  {
-    if (lead == 0xE0 && b(1) < 0xA0)
-      return false;
-    if (lead == 0xED && b(1) >= 0xA0)
-      return false;
-    return lead >= 0xE0 && lead < 0xF0;
-  }
-  if (lead == 0xF0 && b(1) < 0x90)
-    return false;
-  if (lead == 0xF4 && b(1) >= 0x90)
-    return false;
-  return lead >= 0xF0 && lead <= 0xF4;
+  std::size_t end = at;
+  const char32_t cp = DecodeUTF8(s, end);
+  return end == at + len && (cp != 0xFFFD || s.substr(at, len) == "\xEF\xBF\xBD");
 }
 
 // Running extents of the runs of one string. The ink box is the union of the runs' ink boxes at
@@ -312,20 +294,10 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t at)
 {
   if (at >= text.size())
     return 0;
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  std::size_t len = 1;
-  if ((lead & 0xE0) == 0xC0)
-    len = 2;
-  else if ((lead & 0xF0) == 0xE0)
-    len = 3;
-  else if ((lead & 0xF8) == 0xF0)
-    len = 4;
-  len = std::min(len, text.size() - at);
-  // A sequence broken by a byte that is not a continuation ends before it.
-  for (std::size_t k = 1; k < len; ++k)
-    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
-      return k;
-  return len;
+  // An ill-formed sequence counts as one character of its maximal ill-formed part.
+  std::size_t end = at;
+  DecodeUTF8(text, end);
+  return end - at;
 }
 
 bool qgraphics_text::apply_font(qg_context& ctx)
