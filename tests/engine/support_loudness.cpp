@@ -8,6 +8,7 @@ std::unique_ptr<LoudnessMeter> MakeEngine(double rateHz, int channels, const Opt
     auto engine = std::make_unique<LoudnessMeter>(LoudnessMeterOwner{}, nullptr);
     engine->SetSampleRate(rateHz);
     engine->SetMeasurementMode(options.mode);
+    engine->SetTruePeakEco(options.eco);
     double weights[LoudnessMeter::kMaxChannels] = {};
     for (int c = 0; c < channels; ++c)
         weights[c] = c < static_cast<int>(options.weights.size()) ? options.weights[static_cast<size_t>(c)] : 1.0;
@@ -38,6 +39,35 @@ std::unique_ptr<LoudnessMeter> Measure(const testsignals::Signal& signal, const 
     auto engine = MakeEngine(signal.rateHz, signal.ChannelCount(), options);
     Feed(*engine, signal, options);
     return engine;
+}
+
+}  // namespace enginetest
+
+#include <cmath>
+
+namespace enginetest {
+
+double DirectIntegratedLufs(const LoudnessMeter& engine, int64_t from, double gate) {
+    const FloatHistory& powers = engine.momentaryPower;
+    double sum = 0.0;
+    int64_t count = 0;
+    for (int64_t i = from; i < powers.Length(); ++i)
+        if (powers.Get(i) >= 1e-7f) {
+            sum += powers.Get(i);
+            ++count;
+        }
+    if (count == 0) return -120.0;
+    const double threshold = sum / static_cast<double>(count) * gate;
+    double gatedSum = 0.0;
+    int64_t gatedCount = 0;
+    for (int64_t i = from; i < powers.Length(); ++i) {
+        const double p = powers.Get(i);
+        if (p > 1e-7 && p > threshold) {
+            gatedSum += p;
+            ++gatedCount;
+        }
+    }
+    return gatedCount ? 10.0 * std::log10(gatedSum / static_cast<double>(gatedCount)) : -120.0;
 }
 
 }  // namespace enginetest
