@@ -1,0 +1,141 @@
+// The momentary and short-term windows against the EBU Tech 3341 window cases (9 to 14)
+// and the true-peak tones (15 to 20) measured through the engine, at 44.1 and 48 kHz
+// (96 kHz for true peak).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support_loudness.h"
+
+using namespace enginetest;
+using namespace testsignals;
+
+namespace {
+
+class AtRate : public ::testing::TestWithParam<double> {};
+
+// Feeds 10 ms at a time and calls check(seconds) after each tick.
+template <typename Check>
+void FeedByTicks(LoudnessMeter& engine, const Signal& signal, Check check) {
+    const auto pointers = signal.Pointers();
+    const int tick = static_cast<int>(signal.rateHz) / 100;
+    for (int64_t start = 0; start + tick <= signal.Frames(); start += tick) {
+        engine.ProcessBlock(pointers.data(), static_cast<int>(start), tick);
+        check(static_cast<double>(start + tick) / signal.rateHz);
+    }
+}
+
+}  // namespace
+
+TEST_P(AtRate, Case9ShortTermOfAlternatingTonesStaysAtMinus23) {
+    std::vector<Step> steps;
+    for (int i = 0; i < 5; ++i) {
+        steps.push_back({1.34, -20.0});
+        steps.push_back({1.66, -30.0});
+    }
+    auto engine = MakeEngine(GetParam(), 2);
+    FeedByTicks(*engine, ToneSteps(GetParam(), 2, steps), [&](double seconds) {
+        if (seconds >= 3.01) {
+            ASSERT_NEAR(engine->GetReadout(kReadoutShortTerm), -23.0, 0.1) << seconds << " s";
+        }
+    });
+}
+
+TEST_P(AtRate, Case12MomentaryOfAlternatingTonesStaysAtMinus23) {
+    std::vector<Step> steps;
+    for (int i = 0; i < 25; ++i) {
+        steps.push_back({0.18, -20.0});
+        steps.push_back({0.22, -30.0});
+    }
+    auto engine = MakeEngine(GetParam(), 2);
+    FeedByTicks(*engine, ToneSteps(GetParam(), 2, steps), [&](double seconds) {
+        if (seconds >= 1.0) {
+            ASSERT_NEAR(engine->GetReadout(kReadoutMomentary), -23.0, 0.1) << seconds << " s";
+        }
+    });
+}
+
+TEST_P(AtRate, Cases10And13MaximaOfBurstsAtAnyOffsetReadMinus23) {
+    // Bursts one update step (10 ms) longer than the window, shifted in 1 ms steps across
+    // a step: some update sees the whole window inside the burst.
+    const struct {
+        const char* name;
+        double windowSeconds;
+        int readout;
+    } windows[] = {{"short-term", 3.0, kReadoutMaxShortTerm}, {"momentary", 0.4, kReadoutMaxMomentary}};
+    for (const auto& window : windows) {
+        for (int offsetMs = 0; offsetMs < 10; ++offsetMs) {
+            const Signal signal = StereoBursts(GetParam(), window.windowSeconds + 0.01, -23.0,
+                                               window.windowSeconds + 1.0, {offsetMs * 0.001});
+            const auto engine = Measure(signal);
+            EXPECT_NEAR(engine->GetReadout(window.readout), -23.0, 0.1) << window.name << " offset " << offsetMs;
+        }
+    }
+}
+
+TEST_P(AtRate, Cases11And14BurstsFromMinus38ToMinus19ReadTheirLevel) {
+    const struct {
+        const char* name;
+        double windowSeconds;
+        int readout;
+    } windows[] = {{"short-term", 3.0, kReadoutMaxShortTerm}, {"momentary", 0.4, kReadoutMaxMomentary}};
+    for (const auto& window : windows) {
+        for (int level = -38; level <= -19; ++level) {
+            const Signal signal = StereoBursts(GetParam(), window.windowSeconds, level, window.windowSeconds + 0.5, {0.0});
+            const auto engine = Measure(signal);
+            EXPECT_NEAR(engine->GetReadout(window.readout), level, 0.1) << window.name << " at " << level;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AtRate, ::testing::Values(44100.0, 48000.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+
+class TruePeakAtRate : public ::testing::TestWithParam<double> {};
+
+// An abrupt start has a real overshoot of its own; the cases measure the steady tone.
+void FadeIn(Signal& signal, double seconds) {
+    const int64_t frames = static_cast<int64_t>(seconds * signal.rateHz);
+    for (auto& channel : signal.channels)
+        for (int64_t i = 0; i < frames && i < static_cast<int64_t>(channel.size()); ++i)
+            channel[static_cast<size_t>(i)] *= 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / static_cast<double>(frames));
+}
+
+TEST_P(TruePeakAtRate, TonesWithInterSamplePeaksReadTheirTruePeak) {
+    // Sines of peak amplitude 0.5 (-6.02 dBFS) whose samples miss the peak; the standard
+    // allows +0.2 / -0.4 dB.
+    const struct {
+        const char* name;
+        double fractionOfRate;
+        double phaseDegrees;
+    } tones[] = {{"fs/4 at 0 deg", 0.25, 0.0},
+                 {"fs/4 at 45 deg", 0.25, 45.0},
+                 {"fs/6 at 60 deg", 1.0 / 6.0, 60.0},
+                 {"fs/8 at 67.5 deg", 0.125, 67.5}};
+    for (bool eco : {false, true}) {
+        for (const auto& tone : tones) {
+            Signal signal(GetParam(), 2);
+            AppendSine(signal, 2.0, GetParam() * tone.fractionOfRate, {-6.0206}, tone.phaseDegrees * M_PI / 180.0);
+            FadeIn(signal, 0.05);
+            Options options;
+            options.eco = eco;
+            const auto engine = Measure(signal, options);
+            const double peak = engine->GetReadout(kReadoutMaxTruePeak);
+            EXPECT_GE(peak, -6.0206 - 0.4) << tone.name << (eco ? " eco" : "");
+            EXPECT_LE(peak, -6.0206 + 0.2) << tone.name << (eco ? " eco" : " long");
+        }
+    }
+}
+
+TEST_P(TruePeakAtRate, PeakBarelyAboveSamplePeakIsFound) {
+    // A full-scale sine at fs/4 with phase 45 deg: samples at +-0.707, true peak 1.0.
+    Signal signal(GetParam(), 1);
+    AppendSine(signal, 1.0, GetParam() / 4.0, {0.0}, M_PI / 4.0);
+    FadeIn(signal, 0.05);
+    const auto engine = Measure(signal);
+    EXPECT_NEAR(engine->GetReadout(kReadoutMaxTruePeak), 0.0, 0.3);
+    EXPECT_GT(engine->GetReadout(kReadoutMaxTruePeak), -3.0 + 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, TruePeakAtRate, ::testing::Values(48000.0, 96000.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
