@@ -169,6 +169,10 @@ public:
     // After a state load: the gated sets rebuilt from the stored powers (every stored
     // position counts as measured with full windows) and the values recomputed.
     void RebuildGatedSets();
+    // The 10 Hz positions the live integrated loudness (complete blocks above the
+    // absolute gate) and loudness range (after the warm-up) count: non-zero = counted.
+    const ByteHistory& IntegratedMembership() const { return inIntegratedSet_; }
+    const ByteHistory& RangeMembership() const { return inRangeSet_; }
     // The LRA list in ascending order (the state chunk stores it).
     void CopySortedShortTermPowers(std::vector<float>& out) const;
     void UpdateSpeechPercent();
