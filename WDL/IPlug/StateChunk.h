@@ -7,9 +7,19 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 #include "HeapBuffer.h"
 
 class WDL_String;
+
+// One global setting as its file stores it: a 24-byte record {int32 parameter
+// index, 4 bytes padding, double value, int32 flag, 4 bytes padding}.
+struct SettingRecord
+{
+  int32_t paramIdx = 0;
+  double value = 0.0;
+  int32_t flag = 0;
+};
 
 class StateChunk
 {
@@ -44,6 +54,21 @@ public:
   // content (n = 0 gives an empty text); -1 on a negative n or a text that
   // runs past the end, leaving the output unchanged.
   int GetString(WDL_String& out, int position) const;
+
+  // Sized container: int32 offset (absent in legacy chunks), int32 count n, then
+  // n elements of elementSize bytes. The writer always writes the offset field, as 0.
+  // Returns the new length, or -1 when the chunk cannot grow or count is negative.
+  int PutSizedContainer(const void* elements, int count, int elementSize);
+  // Reads a container header at `position`. On success stores the offset (0 in
+  // legacy chunks) and the count and returns the position of the first element;
+  // -1 when a field is missing, offset or count is negative, offset + count
+  // exceeds maxElements, or the elements run past the end of the chunk.
+  int GetSizedContainerHeader(int position, int elementSize, int64_t maxElements, int32_t& offset,
+                              int32_t& count) const;
+  // Reads a container of setting records into `records` at the container's
+  // offset (the list grows to offset + count; entries below the offset stay).
+  // Returns the next position or -1, leaving `records` unchanged.
+  int GetSettingRecords(std::vector<SettingRecord>& records, int position) const;
 
   int Size() const { return mLength; }
   // Sets the length, keeping the bytes below it; new bytes are zero. False when
