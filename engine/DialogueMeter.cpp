@@ -119,19 +119,23 @@ void DialogueMeter::Process(const DialogueFeed& feed, DialogueHistoryStartFn his
 
 namespace {
 
-// Four partial sums so the adds do not wait on each other.
+// Independent two-lane sums so the adds do not wait on each other.
 double Sum(const double* x, int count)
 {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    using Double2 = double __attribute__((vector_size(16)));
+    Double2 s0 = {0, 0}, s1 = {0, 0};
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        s0 += x[i];
-        s1 += x[i + 1];
-        s2 += x[i + 2];
-        s3 += x[i + 3];
+        Double2 a, b;
+        __builtin_memcpy(&a, x + i, sizeof a);
+        __builtin_memcpy(&b, x + i + 2, sizeof b);
+        s0 += a;
+        s1 += b;
     }
-    for (; i < count; ++i) s0 += x[i];
-    return (s0 + s1) + (s2 + s3);
+    const Double2 s = s0 + s1;
+    double total = s[0] + s[1];
+    for (; i < count; ++i) total += x[i];
+    return total;
 }
 
 }  // namespace

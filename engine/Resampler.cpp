@@ -15,40 +15,144 @@ double FlushTiny(double y)
     return (kind == FP_ZERO || kind == FP_SUBNORMAL) ? 0.0 : y;
 }
 
-// Four independent sums keep the adds off one dependency chain.
-inline double Dot(const double* a, const double* b, int count)
+using Double2 = double __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+
+inline Double2 Load2(const double* p)
 {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int j = 0;
-    for (; j + 4 <= count; j += 4) {
-        s0 += a[j] * b[j];
-        s1 += a[j + 1] * b[j + 1];
-        s2 += a[j + 2] * b[j + 2];
-        s3 += a[j + 3] * b[j + 3];
-    }
-    for (; j < count; ++j) s0 += a[j] * b[j];
-    return (s0 + s2) + (s1 + s3);
+    Double2 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
 }
 
-// Two rows against one history stretch, sharing the history loads.
-inline void DualDot(const double* a, const double* rowA, const double* rowB, int count,
-                    double& sumA, double& sumB)
+__attribute__((target("avx2,fma"))) inline Double4 Load4(const double* p)
 {
-    double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    Double4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Dot products of the sinc rows: two-lane vectors everywhere, four lanes with fused
+// multiply-add where the processor has them. Independent sums keep the adds off one
+// dependency chain.
+inline double DotSse(const double* a, const double* b, int count)
+{
+    Double2 s0 = {0, 0}, s1 = {0, 0};
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        s0 += Load2(a + j) * Load2(b + j);
+        s1 += Load2(a + j + 2) * Load2(b + j + 2);
+    }
+    const Double2 s = s0 + s1;
+    double sum = s[0] + s[1];
+    for (; j < count; ++j) sum += a[j] * b[j];
+    return sum;
+}
+
+inline void DualDotSse(const double* a, const double* rowA, const double* rowB, int count, double& sumA, double& sumB)
+{
+    Double2 sa = {0, 0}, sb = {0, 0};
     int j = 0;
     for (; j + 2 <= count; j += 2) {
-        a0 += a[j] * rowA[j];
-        a1 += a[j + 1] * rowA[j + 1];
-        b0 += a[j] * rowB[j];
-        b1 += a[j + 1] * rowB[j + 1];
+        const Double2 x = Load2(a + j);
+        sa += x * Load2(rowA + j);
+        sb += x * Load2(rowB + j);
     }
+    sumA = sa[0] + sa[1];
+    sumB = sb[0] + sb[1];
     for (; j < count; ++j) {
-        a0 += a[j] * rowA[j];
-        b0 += a[j] * rowB[j];
+        sumA += a[j] * rowA[j];
+        sumB += a[j] * rowB[j];
     }
-    sumA = a0 + a1;
-    sumB = b0 + b1;
 }
+
+__attribute__((target("avx2,fma"), always_inline)) inline double DotAvx(const double* a, const double* b, int count)
+{
+    Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        s0 += Load4(a + j) * Load4(b + j);
+        s1 += Load4(a + j + 4) * Load4(b + j + 4);
+    }
+    if (j + 4 <= count) {
+        s0 += Load4(a + j) * Load4(b + j);
+        j += 4;
+    }
+    const Double4 s = s0 + s1;
+    double sum = (s[0] + s[1]) + (s[2] + s[3]);
+    for (; j < count; ++j) sum += a[j] * b[j];
+    return sum;
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline void DualDotAvx(const double* a, const double* rowA, const double* rowB, int count,
+                                                     double& sumA, double& sumB)
+{
+    Double4 sa = {0, 0, 0, 0}, sb = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const Double4 x = Load4(a + j);
+        sa += x * Load4(rowA + j);
+        sb += x * Load4(rowB + j);
+    }
+    sumA = (sa[0] + sa[1]) + (sa[2] + sa[3]);
+    sumB = (sb[0] + sb[1]) + (sb[2] + sb[3]);
+    for (; j < count; ++j) {
+        sumA += a[j] * rowA[j];
+        sumB += a[j] * rowB[j];
+    }
+}
+
+bool HasAvx2Fma()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+// One run of sinc outputs over the history: the table is exact (one row per output) or
+// interpolated between two neighbouring rows.
+struct SincJob {
+    const double* history;
+    const double* table;
+    int taps;    // multiple of four; padded taps are zero
+    int rows;
+    bool exact;
+    double ratio;
+    int64_t end;  // readable end of the history
+};
+
+#define QV_SINC_LOOP(DOT, DUALDOT)                                                                       \
+    int produced = 0;                                                                                   \
+    const int t = job.taps;                                                                             \
+    const int r = job.rows;                                                                             \
+    while (produced < count) {                                                                          \
+        const int64_t i = static_cast<int64_t>(p);                                                      \
+        if (!(i < job.end - t - 1)) break;                                                              \
+        const double frac = p - static_cast<double>(i);                                                 \
+        if (job.exact) {                                                                                \
+            const int row = r - static_cast<int>(frac * r + 0.5);                                       \
+            out[produced] = DOT(job.history + i, job.table + static_cast<size_t>(row) * t, t);          \
+        } else {                                                                                        \
+            const double x = frac * r;                                                                  \
+            const int ix = static_cast<int>(x);                                                         \
+            const double f = x - ix;                                                                    \
+            double upper, lower;                                                                        \
+            DUALDOT(job.history + i, job.table + static_cast<size_t>(r - ix) * t,                       \
+                    job.table + static_cast<size_t>(r - ix - 1) * t, t, upper, lower);                  \
+            out[produced] = (1.0 - f) * upper + f * lower;                                              \
+        }                                                                                               \
+        ++produced;                                                                                     \
+        p += job.ratio;                                                                                 \
+    }                                                                                                   \
+    return produced;
+
+int SincLoopSse(const SincJob& job, double& p, double* out, int count) { QV_SINC_LOOP(DotSse, DualDotSse) }
+
+__attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
+{
+    QV_SINC_LOOP(DotAvx, DualDotAvx)
+}
+
+#undef QV_SINC_LOOP
 
 bool IsWhole(double x) { return std::isfinite(x) && x == std::floor(x); }
 
@@ -215,6 +319,7 @@ void Resampler::BuildTable(double cutoff)
         return;
     }
     tableTaps_ = taps;
+    tableStride_ = taps;
 
     const int half = taps / 2;
     double sum = 0.0;
@@ -243,6 +348,24 @@ void Resampler::BuildTable(double cutoff)
     const double scale = rows / (sum + 1.0);
     for (size_t e = 0; e < written; ++e) table_[e] *= scale;
     for (size_t e = 0; e < total / 2; ++e) table_[total - 1 - e] = table_[e];
+
+    // Rows padded with zero taps to a multiple of four, so the dot products need no
+    // scalar tail.
+    const int stride = (taps + 3) & ~3;
+    if (stride != taps) {
+        std::vector<double> padded;
+        try {
+            padded.assign(static_cast<size_t>(rows + 1) * stride, 0.0);
+        } catch (const std::bad_alloc&) {
+            tableTaps_ = 0;
+            return;
+        }
+        for (int row = 0; row <= rows; ++row)
+            std::copy_n(table_.begin() + static_cast<ptrdiff_t>(row) * taps, taps,
+                        padded.begin() + static_cast<ptrdiff_t>(row) * stride);
+        table_.swap(padded);
+    }
+    tableStride_ = stride;
 }
 
 int Resampler::Process(double* destination, int inputCount, int outputCount)
@@ -276,7 +399,7 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
     }
     lastRequest_ = 0;
 
-    const double* hist = history_.data();
+    const double* hist = history_.data();  // re-read after any growth
     double p = position_;
     int produced = 0;
     if (taps != 0) {
@@ -284,25 +407,18 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
         const int t = tableTaps_;
         const int r = tableRows_;
         if (t != 0) {
-            const double* table = table_.data();
-            while (produced < outputCount) {
-                const int64_t i = static_cast<int64_t>(p);
-                if (!(i < end - t - 1)) break;
-                const double frac = p - static_cast<double>(i);
-                if (tableExact_) {
-                    const int row = r - static_cast<int>(frac * r + 0.5);
-                    destination[produced] = Dot(hist + i, table + static_cast<size_t>(row) * t, t);
-                } else {
-                    const double x = frac * r;
-                    const int ix = static_cast<int>(x);
-                    const double f = x - ix;
-                    double upper, lower;
-                    DualDot(hist + i, table + static_cast<size_t>(r - ix) * t,
-                            table + static_cast<size_t>(r - ix - 1) * t, t, upper, lower);
-                    destination[produced] = (1.0 - f) * upper + f * lower;
-                }
-                ++produced;
-                p += ratio_;
+            // The padded taps read a few samples past the end: make them zeros.
+            const int64_t pad = tableStride_ - t;
+            if (pad > 0 && EnsureHistory(end + pad)) {
+                std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
+                hist = history_.data();
+                const SincJob job{hist, table_.data(), tableStride_, r, tableExact_, ratio_, end + pad};
+                produced = HasAvx2Fma() ? SincLoopAvx(job, p, destination, outputCount)
+                                        : SincLoopSse(job, p, destination, outputCount);
+            } else if (pad == 0) {
+                const SincJob job{hist, table_.data(), t, r, tableExact_, ratio_, end};
+                produced = HasAvx2Fma() ? SincLoopAvx(job, p, destination, outputCount)
+                                        : SincLoopSse(job, p, destination, outputCount);
             }
         }
     } else if (linear_) {

@@ -60,7 +60,7 @@ public:
     int TableRows() const { return tableRows_; }  // interpolation rows R; the table holds R + 1
     bool TableIsExact() const { return tableExact_; }
     int LatencyCount() const { return latencyCount_; }
-    const double* TableRow(int row) const { return tableTaps_ ? table_.data() + size_t(row) * size_t(tableTaps_) : nullptr; }
+    const double* TableRow(int row) const { return tableTaps_ ? table_.data() + size_t(row) * size_t(tableStride_) : nullptr; }
     // Builds the sinc table for the cut-off now (normally done by the first Process).
     void BuildTable(double cutoff);
 
@@ -78,6 +78,7 @@ private:
     std::vector<double> table_;    // (rows + 1) x taps, symmetric
     std::unique_ptr<ResamplerLowPass> lowPass_;
     int tableTaps_ = 0;
+    int tableStride_ = 0;  // doubles per stored row: taps rounded up to a multiple of four
     int lastRequest_ = 0;
     int latencyCount_ = 0;
     int historyFill_ = 0;

@@ -9,10 +9,28 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Twiddles for the largest size and the two Hamming-type windows, built once.
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* p)
+{
+    Float4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store4(float* p, Float4 v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// Twiddles, per-stage twiddles, bit-reversal swaps and the two Hamming-type windows,
+// built once.
 struct Tables {
     float cosine[512];
     float sine[512];
+    // Stage with half-length h (a power of two) keeps e^(-i pi k / h), k < h, at h - 1.
+    float stageRe[1023];
+    float stageIm[1023];
+    // Swap pairs of the bit-reversal permutation for 256, 512 and 1024.
+    uint16_t swaps[3][1024];
+    int swapCount[3];
     float window512[512];
     float window1024[1024];
     Tables()
@@ -20,6 +38,25 @@ struct Tables {
         for (int m = 0; m < 512; ++m) {
             cosine[m] = static_cast<float>(std::cos(2 * kPi * m / 1024));
             sine[m] = static_cast<float>(std::sin(2 * kPi * m / 1024));
+        }
+        for (int h = 1; h <= 512; h <<= 1)
+            for (int k = 0; k < h; ++k) {
+                stageRe[h - 1 + k] = static_cast<float>(std::cos(kPi * k / h));
+                stageIm[h - 1 + k] = static_cast<float>(-std::sin(kPi * k / h));
+            }
+        for (int t = 0; t < 3; ++t) {
+            const int size = 256 << t;
+            int bits = 0;
+            while ((1 << bits) < size) ++bits;
+            swapCount[t] = 0;
+            for (int i = 0; i < size; ++i) {
+                int r = 0;
+                for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
+                if (i < r) {
+                    swaps[t][swapCount[t]++] = static_cast<uint16_t>(i);
+                    swaps[t][swapCount[t]++] = static_cast<uint16_t>(r);
+                }
+            }
         }
         for (int n = 0; n < 512; ++n) window512[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 512));
         for (int n = 0; n < 1024; ++n) window1024[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 1024));
@@ -68,32 +105,48 @@ double Mean(const float (&ring)[N])
 
 int Fft::Transform(float* re, float* im, int size)
 {
-    if (size != 256 && size != 512 && size != 1024) return -1;
+    const int table = size == 256 ? 0 : size == 512 ? 1 : size == 1024 ? 2 : -1;
+    if (table < 0) return -1;
     const Tables& t = GetTables();
-    for (int i = 1, j = 0; i < size; ++i) {
-        int bit = size >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
+    const uint16_t* swaps = t.swaps[table];
+    for (int s = 0; s < t.swapCount[table]; s += 2) {
+        const int i = swaps[s], j = swaps[s + 1];
+        std::swap(re[i], re[j]);
+        std::swap(im[i], im[j]);
     }
-    for (int length = 2; length <= size; length <<= 1) {
-        const int half = length / 2;
-        const int step = 1024 / length;
-        for (int base = 0; base < size; base += length) {
-            for (int k = 0; k < half; ++k) {
-                const float wr = t.cosine[k * step];
-                const float wi = -t.sine[k * step];
-                const int a = base + k;
-                const int b = a + half;
-                const float xr = re[b] * wr - im[b] * wi;
-                const float xi = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - xr;
-                im[b] = im[a] - xi;
-                re[a] += xr;
-                im[a] += xi;
+    // The first two stages together: twiddles 1 and -i.
+    for (int i = 0; i < size; i += 4) {
+        const float r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
+        const float r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
+        const float r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
+        const float r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
+        re[i] = r0 + r2;
+        im[i] = i0 + i2;
+        re[i + 2] = r0 - r2;
+        im[i + 2] = i0 - i2;
+        re[i + 1] = r1 + i3;  // t1 + (-i) t3
+        im[i + 1] = i1 - r3;
+        re[i + 3] = r1 - i3;
+        im[i + 3] = i1 + r3;
+    }
+    for (int half = 4; half < size; half <<= 1) {
+        const float* wr = t.stageRe + half - 1;
+        const float* wi = t.stageIm + half - 1;
+        for (int base = 0; base < size; base += 2 * half) {
+            float* ar = re + base;
+            float* ai = im + base;
+            float* br = ar + half;
+            float* bi = ai + half;
+            for (int k = 0; k < half; k += 4) {
+                const Float4 cr = Load4(wr + k), ci = Load4(wi + k);
+                const Float4 xr = Load4(br + k), xi = Load4(bi + k);
+                const Float4 tr = xr * cr - xi * ci;
+                const Float4 ti = xr * ci + xi * cr;
+                const Float4 yr = Load4(ar + k), yi = Load4(ai + k);
+                Store4(br + k, yr - tr);
+                Store4(bi + k, yi - ti);
+                Store4(ar + k, yr + tr);
+                Store4(ai + k, yi + ti);
             }
         }
     }
@@ -224,17 +277,16 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
     variances_[varianceIndex_] = static_cast<float>(deviation / 256);
     varianceIndex_ = (varianceIndex_ + 1) % 128;
 
+    // Both trackers see the same samples and start alike, so one count serves both.
+    int state = crossings_[0].negative;
+    int count = 0;
+    for (int n = 0; n < 256; ++n) {
+        const int cross = (state == 0) ? (x[n] < 0.0f) : (x[n] > 0.0f);
+        count += cross;
+        state ^= cross;
+    }
     for (ZeroCrossings& z : crossings_) {
-        int count = 0;
-        for (int n = 0; n < 256; ++n) {
-            if (z.negative == 0 && x[n] < 0.0f) {
-                z.negative = 1;
-                ++count;
-            } else if (z.negative == 1 && x[n] > 0.0f) {
-                z.negative = 0;
-                ++count;
-            }
-        }
+        z.negative = state;
         z.counts[z.index] = static_cast<float>(count);
         z.index = (z.index + 1) % 128;
     }

@@ -94,6 +94,31 @@ void SpeechDetector::CloseStep()
     stagingFill_ = 0;
 }
 
+void SpeechDetector::StageSamples(double* out, const double* a, const double* b, int count)
+{
+    using Double2 = double __attribute__((vector_size(16)));
+    using Mask2 = long long __attribute__((vector_size(16)));
+    if (!a && !b) {
+        std::fill(out, out + count, 0.0);
+        return;
+    }
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        Double2 x, y = {0, 0};
+        __builtin_memcpy(&x, a ? a + i : b + i, sizeof x);
+        if (a && b) __builtin_memcpy(&y, b + i, sizeof y);
+        x += y;
+        // x - x is 0 for finite x and NaN otherwise.
+        const Mask2 finite = (x - x) == Double2{0, 0};
+        x = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(x) & finite);
+        __builtin_memcpy(out + i, &x, sizeof x);
+    }
+    for (; i < count; ++i) {
+        const double x = (a ? a[i] : 0.0) + (b ? b[i] : 0.0);
+        out[i] = std::isfinite(x) ? x : 0.0;
+    }
+}
+
 int SpeechDetector::AnalyzeBlock(SpeechAnalyzer& analyser, const double* block, const double* zeroBlock)
 {
     float scaled[kBlockSize];

@@ -7,7 +7,6 @@
 #include "SpeechAnalyzer.h"
 
 #include <algorithm>
-#include <cmath>
 
 class SpeechDetector {
 public:
@@ -51,6 +50,9 @@ public:
     static int SincLengthForRate(int rateHz);
 
 private:
+    // out = a + b (a missing source is silence); non-finite sums count as silence so
+    // that one NaN cannot poison the converters.
+    static void StageSamples(double* out, const double* a, const double* b, int count);
     static int ActiveGroups(int channelCount) { return channelCount >= 3 ? 3 : (channelCount >= 1 ? 1 : 0); }
     void OpenStep(int groups);
     void CloseStep();
@@ -88,9 +90,6 @@ void SpeechDetector::PushSamples(const double* const* channels, int firstFrame, 
     const double* left = channel(left_);
     const double* right = channel(right_);
     const double* centre = channel(centre_);
-    // Non-finite samples count as silence so that one NaN cannot poison the converters.
-    auto clean = [](double x) { return std::isfinite(x) ? x : 0.0; };
-
     int frame = 0;
     while (frame < frameCount) {
         if (stepGroups_ == 0) OpenStep(groups);
@@ -101,16 +100,11 @@ void SpeechDetector::PushSamples(const double* const* channels, int firstFrame, 
             double* out = stagingArea_[g] + stagingFill_;
             if (stepGroups_ == 1) {
                 // Mono takes L; stereo the sum L + R.
-                if (channelCount == 2) {
-                    for (int k = 0; k < room; ++k)
-                        out[k] = clean((left ? left[frame + k] : 0.0) + (right ? right[frame + k] : 0.0));
-                } else {
-                    for (int k = 0; k < room; ++k) out[k] = left ? clean(left[frame + k]) : 0.0;
-                }
+                StageSamples(out, left ? left + frame : nullptr, channelCount == 2 && right ? right + frame : nullptr, room);
             } else {
                 const double* src = g == 0 ? left : (g == 1 ? right : centre);
                 if (channelCount < 3) src = g == 0 ? left : nullptr;
-                for (int k = 0; k < room; ++k) out[k] = src ? clean(src[frame + k]) : 0.0;
+                StageSamples(out, src ? src + frame : nullptr, nullptr, room);
             }
         }
         stagingFill_ += take;

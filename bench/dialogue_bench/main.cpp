@@ -4,6 +4,7 @@
 #include "DialogueMeter.h"
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     const int64_t total = static_cast<int64_t>(seconds * rate);
     const int call = 1024;
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     for (int64_t done = 0; done < total;) {
         const int at = static_cast<int>(done % loopFrames);
         const int count = static_cast<int>(std::min<int64_t>({call, total - done, loopFrames - at}));
@@ -58,10 +60,14 @@ int main(int argc, char** argv)
         done += count;
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // CPU time of this process: steadier than the wall clock on a shared machine.
+    const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
     std::printf("dialogue_integrated: %.2f\n", meter.LiveIntegratedDb());
     std::printf("dialogue_loudness_range: %.2f\n", meter.LiveLoudnessRangeLu());
     std::printf("dialogue_seconds: %.3f\n", elapsed);
+    std::printf("cpu_seconds: %.3f\n", cpu);
     std::printf("seconds_per_hour: %.3f\n", elapsed * 3600.0 / seconds);
+    std::printf("cpu_seconds_per_hour: %.3f\n", cpu * 3600.0 / seconds);
     std::printf("times_realtime: %.1f\n", seconds / elapsed);
     return 0;
 }

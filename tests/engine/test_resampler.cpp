@@ -205,3 +205,21 @@ TEST(Resampler, LowPassFlushesSubnormalOutputsToZero)
     ASSERT_GT(out.size(), 900u);
     EXPECT_NEAR(out.back(), 1.0, 1e-3);  // unit gain at 0 Hz
 }
+
+TEST(Resampler, EveryStepOfTheSpeechDetectorYieldsItsFullOutput)
+{
+    // The detector asks for 64 outputs per step and counts on getting them all.
+    struct Row { int rate, taps; };
+    const Row rows[] = {{22050, 22}, {32000, 26}, {44100, 34}, {48000, 38}, {96000, 76}, {8000, 6}};
+    for (const Row& row : rows) {
+        Resampler r;
+        SetSinc(r, row.rate, 16000, row.taps, row.taps / 2);
+        std::vector<double> out(64);
+        for (int step = 0; step < 200; ++step) {
+            double* area = nullptr;
+            const int need = r.PrepareInput(64, &area);
+            for (int i = 0; i < need; ++i) area[i] = std::sin(0.01 * (step * 1000 + i));
+            ASSERT_EQ(r.Process(out.data(), need, 64), 64) << row.rate << " Hz, step " << step;
+        }
+    }
+}
