@@ -206,8 +206,7 @@ int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
     for (int i = 0; i < kBlockSize; ++i) frame_[i] = fifo_[(fifoRead_ + i) & 2047];
     fifoRead_ = (fifoRead_ + kBlockSize) & 2047;
 
-    UpdateSlope(frame_);
-    UpdateSlope(frame_ + 512);
+    UpdateSlopes(frame_);
     for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q);
     UpdateFlux(frame_);
 
@@ -222,40 +221,56 @@ int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
     return result_;
 }
 
-void SpeechAnalyzer::UpdateSlope(const float* x)
+void SpeechAnalyzer::UpdateSlopes(const float* frame)
 {
-    double absSum = 0, sum = 0;
-    float peak = 0;
-    for (int n = 0; n < 512; ++n) {
-        absSum += std::fabs(x[n]);
-        sum += x[n];
-        peak = std::max(peak, std::fabs(x[n]));
-    }
-    if (absSum < 5120.0) {
-        slopes_[slopeIndex_] = 0.0f;
-        slopeIndex_ = (slopeIndex_ + 1) % 64;
-        return;
-    }
-    const float mean = static_cast<float>(sum / 512);
-    halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
-    halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
-    const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
+    // Both half-frames go through one complex transform (first as the real part, second
+    // as the imaginary part) and are separated by the symmetry of real spectra.
     const float* w = GetTables().window512;
-    for (int n = 0; n < 512; ++n) {
-        slopeRe_[n] = (x[n] - mean) * w[n] / scale;
-        slopeIm_[n] = 0.0f;
+    bool active[2];
+    for (int h = 0; h < 2; ++h) {
+        const float* x = frame + 512 * h;
+        float* u = h == 0 ? slopeRe_ : slopeIm_;
+        double absSum = 0, sum = 0;
+        float peak = 0;
+        for (int n = 0; n < 512; ++n) {
+            absSum += std::fabs(x[n]);
+            sum += x[n];
+            peak = std::max(peak, std::fabs(x[n]));
+        }
+        active[h] = absSum >= 5120.0;
+        if (!active[h]) {
+            std::memset(u, 0, 512 * sizeof(float));
+            continue;
+        }
+        const float mean = static_cast<float>(sum / 512);
+        halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
+        halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
+        const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
+        for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
     }
-    Fft::Transform(slopeRe_, slopeIm_, 512);
-    double sumKd = 0, sumD = 0;
-    for (int k = 0; k < 256; ++k) {
-        const float power = slopeRe_[k] * slopeRe_[k] + slopeIm_[k] * slopeIm_[k];
-        const double d = power > 0.0f ? 10.0 * std::log10(static_cast<double>(power)) : -120.0;
-        sumKd += k * d;
-        sumD += d;
+    float slope[2] = {0.0f, 0.0f};
+    if (active[0] || active[1]) {
+        Fft::Transform(slopeRe_, slopeIm_, 512);
+        double sumKd[2] = {0, 0}, sumD[2] = {0, 0};
+        for (int k = 0; k < 256; ++k) {
+            const int m = (512 - k) & 511;
+            const float ar = slopeRe_[k], ai = slopeIm_[k], br = slopeRe_[m], bi = slopeIm_[m];
+            const float power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
+                                    0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
+            for (int h = 0; h < 2; ++h) {
+                const double d = power[h] > 0.0f ? 10.0 * std::log10(power[h]) : -120.0;
+                sumKd[h] += k * d;
+                sumD[h] += d;
+            }
+        }
+        // 357908480 = 256 * sum(k^2) - (sum k)^2 over k = 0..255; sum k = 32640.
+        for (int h = 0; h < 2; ++h)
+            if (active[h]) slope[h] = static_cast<float>((256.0 * sumKd[h] - sumD[h] * 32640.0) / 357908480.0);
     }
-    // 357908480 = 256 * sum(k^2) - (sum k)^2 over k = 0..255; sum k = 32640.
-    slopes_[slopeIndex_] = static_cast<float>((256.0 * sumKd - sumD * 32640.0) / 357908480.0);
-    slopeIndex_ = (slopeIndex_ + 1) % 64;
+    for (int h = 0; h < 2; ++h) {
+        slopes_[slopeIndex_] = slope[h];
+        slopeIndex_ = (slopeIndex_ + 1) % 64;
+    }
 }
 
 void SpeechAnalyzer::UpdateQuarter(const float* x)
@@ -297,25 +312,35 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     float peak = 0;
     for (int n = 0; n < 1024; ++n) peak = std::max(peak, std::fabs(x[n]));
     const float a = std::max(1.0f, peak);
-    const float* w = GetTables().window1024;
-    for (int n = 0; n < 1024; ++n) {
-        fluxRe_[n] = x[n] / a * w[n];
-        fluxIm_[n] = 0.0f;
+    const Tables& t = GetTables();
+    // The real 1024-point transform as a 512-point complex one of the even and odd
+    // samples, then split.
+    for (int n = 0; n < 512; ++n) {
+        fluxRe_[n] = x[2 * n] / a * t.window1024[2 * n];
+        fluxIm_[n] = x[2 * n + 1] / a * t.window1024[2 * n + 1];
     }
-    Fft::Transform(fluxRe_, fluxIm_, 1024);
+    Fft::Transform(fluxRe_, fluxIm_, 512);
+    float* magnitude = fluxRe_ + 512;
     double energy = 0;
     for (int k = 0; k < 512; ++k) {
-        const float m = std::sqrt(fluxRe_[k] * fluxRe_[k] + fluxIm_[k] * fluxIm_[k]);
-        fluxRe_[k] = m;  // the magnitude spectrum, kept in place
-        energy += static_cast<double>(m) * m + static_cast<double>(previousMagnitude_[k]) * previousMagnitude_[k];
+        const int m = (512 - k) & 511;
+        const float ar = fluxRe_[k], ai = fluxIm_[k], br = fluxRe_[m], bi = fluxIm_[m];
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+        const float orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
+        const float c = t.cosine[k], s = t.sine[k];
+        const float xr = er + c * orr + s * oi;
+        const float xi = ei + c * oi - s * orr;
+        const float mk = std::sqrt(xr * xr + xi * xi);
+        magnitude[k] = mk;
+        energy += static_cast<double>(mk) * mk + static_cast<double>(previousMagnitude_[k]) * previousMagnitude_[k];
     }
     const double g = energy > 0.0 ? std::sqrt(energy / 1024) : 1.0;
     double flux = 0;
     for (int k = 7; k <= 499; ++k) {
-        const double d = (fluxRe_[k] - previousMagnitude_[k]) / g;
+        const double d = (magnitude[k] - previousMagnitude_[k]) / g;
         flux += d * d;
     }
-    std::memcpy(previousMagnitude_, fluxRe_, sizeof previousMagnitude_);
+    std::memcpy(previousMagnitude_, magnitude, sizeof previousMagnitude_);
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
 }

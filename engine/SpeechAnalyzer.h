@@ -46,7 +46,7 @@ public:
     const float* Frame() const { return frame_; }
 
 private:
-    void UpdateSlope(const float* half);
+    void UpdateSlopes(const float* frame);
     void UpdateQuarter(const float* quarter);
     void UpdateFlux(const float* frame);
     void ComputeFeatures();
