@@ -6,7 +6,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +152,17 @@ private:
     std::vector<double> toneTable_ = std::vector<double>(1200);
 };
 
-using Clock = std::chrono::steady_clock;
+// The measuring thread's own CPU time: the figures stay comparable on a busy machine
+// (waiting for a core is not counted for either meter).
+struct ThreadClock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+};
+using Clock = ThreadClock;
 
 void Print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); }
 
@@ -203,7 +213,7 @@ int main(int argc, char** argv) {
         source->Block(start, count, block);
         const auto begin = Clock::now();
         engine->ProcessBlock(pointers.data(), 0, count);
-        engineSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        engineSeconds += (Clock::now() - begin);
     }
     Print("integrated", engine->GetReadout(kReadoutIntegrated));
     Print("loudness_range", engine->GetReadout(kReadoutLoudnessRange));
@@ -235,7 +245,7 @@ int main(int argc, char** argv) {
                     interleaved[static_cast<size_t>(k * channels + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
             const auto begin = Clock::now();
             ebur128_add_frames_double(state, interleaved.data(), static_cast<size_t>(count));
-            referenceSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+            referenceSeconds += (Clock::now() - begin);
         }
         double integrated = 0.0, range = 0.0, peak = 0.0;
         const auto begin = Clock::now();
@@ -246,7 +256,7 @@ int main(int argc, char** argv) {
             ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
             peak = std::max(peak, channelPeak);
         }
-        referenceSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        referenceSeconds += (Clock::now() - begin);
         ebur128_destroy(&state);
         Print("libebur128_integrated", std::isfinite(integrated) ? integrated : -120.0);
         Print("libebur128_loudness_range", range);
