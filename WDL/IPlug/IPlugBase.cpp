@@ -405,6 +405,18 @@ void IPlugBase::SetGraphics(IPlugEditorLink* graphics)
     mGraphics.reset(graphics);
 }
 
+void IPlugBase::AttachEditor(IPlugEditorLink* graphics)
+{
+  if (!graphics)
+    return;
+  SpinLockGuard guard(mLock);
+  if (mResizeControl)
+    graphics->AttachResizeControl(mResizeControl);
+  const int n = NParams();
+  for (int i = 0; i < n; ++i)
+    graphics->SetControlFromParam(i, mParams[i]->ToNormalized(mParams[i]->Value()), true);
+}
+
 void IPlugBase::SetTimer(Timer* timer)
 {
   if (mTimer.get() == timer)

@@ -213,6 +213,10 @@ public:
   IPlugEditorLink* GetGraphics() const { return mGraphics.get(); }
   // Takes ownership; the editor is deleted with the plug-in (or when replaced).
   void SetGraphics(IPlugEditorLink* graphics);
+  // Under the spin lock: attaches the resize control (when there is one) to the
+  // editor, then gives every parameter's normalised value to its controls, index
+  // 0 first. Nothing for a null editor. The caller keeps the editor pointer.
+  void AttachEditor(IPlugEditorLink* graphics);
   IPlugGuiSizeValues* GetResizeControl() const { return mResizeControl; }
   // Not owned: the resize control belongs to the editor.
   void SetResizeControl(IPlugGuiSizeValues* resizeControl) { mResizeControl = resizeControl; }

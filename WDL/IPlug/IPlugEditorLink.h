@@ -4,6 +4,7 @@
 // the editor window (IGraphics) the first, its resize control the second.
 
 class IParam;
+class IPlugGuiSizeValues;
 
 class IPlugEditorLink
 {
@@ -12,6 +13,9 @@ public:
   // Gives a parameter value (plain, or normalised when `normalized`) to the
   // controls bound to that parameter index.
   virtual void SetControlFromParam(int paramIdx, double value, bool normalized) = 0;
+  // Attaches a resize control (its edge handles first, then the control itself)
+  // as the last controls of the editor. An editor without controls ignores it.
+  virtual void AttachResizeControl(IPlugGuiSizeValues* resizeControl) {}
 };
 
 // The GUI-size values a resize control keeps in the parameter block.
