@@ -20,6 +20,30 @@ inline Float4 Load4(const float* p)
 
 inline void Store4(float* p, Float4 v) { __builtin_memcpy(p, &v, sizeof v); }
 
+using Int4 = int __attribute__((vector_size(16)));
+
+// 10 log10 of four positive, normal powers: the exponent plus the series of
+// ln((1 + s) / (1 - s)) on the mantissa centred on 1 (error below 1e-6 dB), a few vector
+// operations per bin.
+inline Float4 PowerDb4(Float4 power)
+{
+    Int4 bits;
+    __builtin_memcpy(&bits, &power, sizeof bits);
+    Int4 exponent = ((bits >> 23) & 0xff) - 127;
+    bits = (bits & 0x007fffff) | 0x3f800000;  // mantissa in [1, 2)
+    Float4 m;
+    __builtin_memcpy(&m, &bits, sizeof m);
+    const Int4 high = m > 1.41421356f;  // -1 where the mantissa is moved to [0.71, 1)
+    m = high ? m * 0.5f : m;
+    exponent -= high;
+    const Float4 s = (m - 1.0f) / (m + 1.0f);
+    const Float4 s2 = s * s;
+    const Float4 series = 1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7 + s2 * (1.0f / 9))));
+    const Float4 lnMantissa = 2.0f * s * series;
+    const Float4 e = __builtin_convertvector(exponent, Float4);
+    return (e * 0.69314718f + lnMantissa) * 4.34294482f;  // 10 / ln 10
+}
+
 // Twiddles, per-stage twiddles, bit-reversal swaps and the two Hamming-type windows,
 // built once.
 struct Tables {
@@ -252,15 +276,23 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
     if (active[0] || active[1]) {
         Fft::Transform(slopeRe_, slopeIm_, 512);
         double sumKd[2] = {0, 0}, sumD[2] = {0, 0};
-        for (int k = 0; k < 256; ++k) {
-            const int m = (512 - k) & 511;
-            const float ar = slopeRe_[k], ai = slopeIm_[k], br = slopeRe_[m], bi = slopeIm_[m];
-            const float power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
-                                    0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
+        for (int k = 0; k < 256; k += 4) {
+            Float4 power[2];
+            for (int j = 0; j < 4; ++j) {
+                const int m = (512 - (k + j)) & 511;
+                const float ar = slopeRe_[k + j], ai = slopeIm_[k + j], br = slopeRe_[m], bi = slopeIm_[m];
+                power[0][j] = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
+                power[1][j] = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
+            }
             for (int h = 0; h < 2; ++h) {
-                const double d = power[h] > 0.0f ? 10.0 * std::log10(power[h]) : -120.0;
-                sumKd[h] += k * d;
-                sumD[h] += d;
+                const Int4 normal = power[h] >= 1.17549435e-38f;
+                Float4 db = normal ? PowerDb4(power[h]) : Float4{-120.0f, -120.0f, -120.0f, -120.0f};
+                for (int j = 0; j < 4; ++j) {
+                    // A power of 0 reads -120 dB; a subnormal one its own level.
+                    if (!normal[j] && power[h][j] > 0.0f) db[j] = 10.0f * std::log10(power[h][j]);
+                    sumKd[h] += (k + j) * static_cast<double>(db[j]);
+                    sumD[h] += db[j];
+                }
             }
         }
         // 357908480 = 256 * sum(k^2) - (sum k)^2 over k = 0..255; sum k = 32640.
