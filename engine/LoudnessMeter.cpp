@@ -1,5 +1,7 @@
 #include "LoudnessMeter.h"
 
+#include "QuorvanRecalculate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -247,6 +249,9 @@ void LoudnessMeter::ResetPeakState() {
 
 void LoudnessMeter::Reset() {
     if (owner_.lock) owner_.lock(owner_.context);
+    // Never waits (this may run on the audio thread): a running or queued re-measurement
+    // is aborted and publishes nothing; the history pages it may still read stay valid.
+    if (recalculation_) recalculation_->AbortAndClearSelection();
     ResizeHistories(0, 0);
     ResetPeakState();
     momentaryWindow_.Clear();
@@ -289,6 +294,29 @@ void LoudnessMeter::RestartWindows() {
 // ---------------------------------------------------------------- readouts
 
 double LoudnessMeter::GetReadout(int readoutId) const {
+    if (readoutId == kReadoutDialogueIntegrated) return dialogue_.GetIntegrated();
+    if (readoutId == kReadoutDialogueLoudnessRange) return dialogue_.GetLoudnessRange();
+    if (recalculation_ && recalculation_->SelectionActive()) {
+        const SelectionResults& s = recalculation_->results;
+        switch (readoutId) {
+            case kReadoutMomentary: return LoadRelaxed(s.momentaryDb);
+            case kReadoutShortTerm: return LoadRelaxed(s.shortTermDb);
+            case kReadoutMaxMomentary: return LoadRelaxed(s.maxMomentaryDb);
+            case kReadoutMaxShortTerm: return LoadRelaxed(s.maxShortTermDb);
+            case kReadoutMaxTruePeak: return LoadRelaxed(s.maxTruePeakDb);
+            case kReadoutLoudnessRange: return LoadRelaxed(s.loudnessRangeLu);
+            case kReadoutIntegrated: return LoadRelaxed(s.integratedDb);
+            case kReadoutDynamics: return LoadRelaxed(s.dynamicsDb);
+            case kReadoutPlr: return LoadRelaxed(s.plrLu);
+            case kReadoutLraLow: return LoadRelaxed(s.loudnessRangeLowDb);
+            case kReadoutLraHigh: return LoadRelaxed(s.loudnessRangeHighDb);
+            default: return 0.0;
+        }
+    }
+    return LiveReadout(readoutId);
+}
+
+double LoudnessMeter::LiveReadout(int readoutId) const {
     const MeterReadouts& r = readouts_;
     switch (readoutId) {
         case kReadoutMomentary: return LoadRelaxed(r.momentaryDb);
@@ -302,10 +330,14 @@ double LoudnessMeter::GetReadout(int readoutId) const {
         case kReadoutPlr: return LoadRelaxed(r.plrDb);
         case kReadoutLraLow: return LoadRelaxed(r.lraLowDb);
         case kReadoutLraHigh: return LoadRelaxed(r.lraHighDb);
-        case kReadoutDialogueIntegrated: return dialogue_.GetIntegrated();
-        case kReadoutDialogueLoudnessRange: return dialogue_.GetLoudnessRange();
+        case kReadoutDialogueIntegrated: return dialogue_.LiveIntegratedDb();
+        case kReadoutDialogueLoudnessRange: return dialogue_.LiveLoudnessRangeLu();
         default: return 0.0;
     }
+}
+
+void LoudnessMeter::SetSelection(int32_t first, int32_t last) {
+    if (recalculation_) recalculation_->MeasureSelectionNow(first, last, relativeGateFactor_);
 }
 
 double LoudnessMeter::GetIntegrated() const { return GetReadout(kReadoutIntegrated); }

@@ -132,7 +132,13 @@ public:
     // Filters and windows restart at the current position; results and histories stay.
     void RestartWindows();
 
+    // The selection's value while a range selection is active, else the live one.
     double GetReadout(int readoutId) const;
+    // The live value whatever the selection.
+    double LiveReadout(int readoutId) const;
+    // The synchronous selection update (the export range): measures [first, last] on the
+    // calling thread (not the audio thread) before it returns.
+    void SetSelection(int32_t first, int32_t last);
     double GetIntegrated() const;
     const MeterReadouts& Readouts() const { return readouts_; }
 

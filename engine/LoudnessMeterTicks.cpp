@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "LoudnessMeter.h"
+#include "QuorvanRecalculate.h"
 
 namespace {
 
@@ -277,6 +278,9 @@ int64_t LoudnessMeter::History10HzLength() const {
 }
 
 void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {
+    // A re-measurement reading the old content would publish a mix: abort it (the pages
+    // stay, so what it still reads is valid memory).
+    if (recalculation_) recalculation_->Abort();
     if (mode_ == MeasurementMode::TimeCode) ClearHistoriesFromStart();
     dialogue_.ResizeHistories(std::max<int64_t>(length10Hz, 0));
     if (length10Hz <= 0 && length100Hz <= 0) {
@@ -294,6 +298,7 @@ void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {
 }
 
 void LoudnessMeter::ClearHistoriesFromStart() {
+    if (recalculation_) recalculation_->Abort();
     ForEachSeries([](auto& series, bool) { series.Fill(series.FirstValid(), series.Length(), series.EmptyValue()); });
     dialogue_.ClearHistoriesFromStart();
     integratedSet_.Clear();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "QuorvanRecalculate.h"
 #include "support_loudness.h"
 
 using namespace enginetest;
@@ -191,4 +192,21 @@ TEST(LoudnessEngine, ResetClearsReadoutsAndHistories) {
     EXPECT_EQ(engine->GetReadout(kReadoutMaxTruePeak), -120.0);
     Feed(*engine, ToneSteps(48000.0, 2, {{4, StereoPeakFor(-30.0)}}));
     EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -30.0, 0.05);
+}
+
+TEST(LoudnessEngine, ReadoutsFollowAnActiveSelectionAndResetClearsItWithoutWaiting) {
+    QuorvanRecalculate recalculation(false);
+    auto engine = MakeEngine(48000.0, 2);
+    recalculation.Attach(*engine);
+    Feed(*engine, ToneSteps(48000.0, 2, {{6, StereoPeakFor(-20.0)}, {6, StereoPeakFor(-30.0)}}));
+    const double live = engine->GetReadout(kReadoutIntegrated);
+    // The last 4 s only (100 Hz indices), measured on this thread.
+    engine->SetSelection(800, -1);
+    ASSERT_TRUE(recalculation.SelectionActive());
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -30.0, 0.1);
+    EXPECT_NEAR(engine->LiveReadout(kReadoutIntegrated), live, 1e-12);
+    engine->SetPosition(0);
+    engine->Reset();
+    EXPECT_FALSE(recalculation.SelectionActive());
+    EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), -120.0);
 }
