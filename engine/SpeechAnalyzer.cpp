@@ -5,6 +5,10 @@
 #include <cstring>
 #include <functional>
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -21,6 +25,45 @@ inline Float4 Load4(const float* p)
 inline void Store4(float* p, Float4 v) { __builtin_memcpy(p, &v, sizeof v); }
 
 using Int4 = int __attribute__((vector_size(16)));
+using Double2 = double __attribute__((vector_size(16)));
+
+inline Float4 Sqrt4(Float4 v)
+{
+#if defined(__SSE__)
+    return reinterpret_cast<Float4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Sum, sum of squares, sum of magnitudes and peak magnitude of count floats (a multiple
+// of 4), accumulated in double.
+struct Moments {
+    double sum = 0, squares = 0, magnitudes = 0;
+    float peak = 0;
+};
+
+inline Moments MomentsOf(const float* x, int count)
+{
+    Double2 sum = {0, 0}, squares = {0, 0}, magnitudes = {0, 0};
+    Float4 peak = {0, 0, 0, 0};
+    for (int n = 0; n < count; n += 4) {
+        const Float4 v = Load4(x + n);
+        const Float4 a = v < 0.0f ? -v : v;
+        peak = peak > a ? peak : a;
+        const Double2 lo = {v[0], v[1]}, hi = {v[2], v[3]};
+        const Double2 alo = {a[0], a[1]}, ahi = {a[2], a[3]};
+        sum += lo + hi;
+        squares += lo * lo + hi * hi;
+        magnitudes += alo + ahi;
+    }
+    Moments m;
+    m.sum = sum[0] + sum[1];
+    m.squares = squares[0] + squares[1];
+    m.magnitudes = magnitudes[0] + magnitudes[1];
+    m.peak = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+    return m;
+}
 
 // 10 log10 of four positive, normal powers: the exponent plus the series of
 // ln((1 + s) / (1 - s)) on the mantissa centred on 1 (error below 1e-6 dB), a few vector
@@ -254,13 +297,9 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
     for (int h = 0; h < 2; ++h) {
         const float* x = frame + 512 * h;
         float* u = h == 0 ? slopeRe_ : slopeIm_;
-        double absSum = 0, sum = 0;
-        float peak = 0;
-        for (int n = 0; n < 512; ++n) {
-            absSum += std::fabs(x[n]);
-            sum += x[n];
-            peak = std::max(peak, std::fabs(x[n]));
-        }
+        const Moments moments = MomentsOf(x, 512);
+        const double absSum = moments.magnitudes, sum = moments.sum;
+        const float peak = moments.peak;
         active[h] = absSum >= 5120.0;
         if (!active[h]) {
             std::memset(u, 0, 512 * sizeof(float));
@@ -307,11 +346,8 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
 
 void SpeechAnalyzer::UpdateQuarter(const float* x)
 {
-    double sum = 0, squares = 0;
-    for (int n = 0; n < 256; ++n) {
-        sum += x[n];
-        squares += static_cast<double>(x[n]) * x[n];
-    }
+    const Moments moments = MomentsOf(x, 256);
+    const double sum = moments.sum, squares = moments.squares;
     const float energy = static_cast<float>(squares / 256);
     envelope_[envelopeIndex_] = energy;
     envelopeIndex_ = (envelopeIndex_ + 1) % 128;
@@ -319,8 +355,7 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
     dipIndex_ = (dipIndex_ + 1) % 128;
 
     const double mean = sum / 256;
-    double deviation = 0;
-    for (int n = 0; n < 256; ++n) deviation += (x[n] - mean) * (x[n] - mean);
+    const double deviation = std::max(0.0, squares - 256 * mean * mean);
     variances_[varianceIndex_] = static_cast<float>(deviation / 256);
     varianceIndex_ = (varianceIndex_ + 1) % 128;
 
@@ -341,9 +376,7 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
 
 void SpeechAnalyzer::UpdateFlux(const float* x)
 {
-    float peak = 0;
-    for (int n = 0; n < 1024; ++n) peak = std::max(peak, std::fabs(x[n]));
-    const float a = std::max(1.0f, peak);
+    const float a = std::max(1.0f, MomentsOf(x, 1024).peak);
     const Tables& t = GetTables();
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
@@ -353,19 +386,30 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     }
     Fft::Transform(fluxRe_, fluxIm_, 512);
     float* magnitude = fluxRe_ + 512;
-    double energy = 0;
-    for (int k = 0; k < 512; ++k) {
-        const int m = (512 - k) & 511;
-        const float ar = fluxRe_[k], ai = fluxIm_[k], br = fluxRe_[m], bi = fluxIm_[m];
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
-        const float orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
-        const float c = t.cosine[k], s = t.sine[k];
-        const float xr = er + c * orr + s * oi;
-        const float xi = ei + c * oi - s * orr;
-        const float mk = std::sqrt(xr * xr + xi * xi);
-        magnitude[k] = mk;
-        energy += static_cast<double>(mk) * mk + static_cast<double>(previousMagnitude_[k]) * previousMagnitude_[k];
+    // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
+    Double2 energy2 = {0, 0};
+    for (int k = 0; k < 512; k += 4) {
+        const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
+        Float4 br, bi;
+        if (k == 0) {
+            br = Float4{fluxRe_[0], fluxRe_[511], fluxRe_[510], fluxRe_[509]};
+            bi = Float4{fluxIm_[0], fluxIm_[511], fluxIm_[510], fluxIm_[509]};
+        } else {
+            br = __builtin_shuffle(Load4(fluxRe_ + 509 - k), Int4{3, 2, 1, 0});
+            bi = __builtin_shuffle(Load4(fluxIm_ + 509 - k), Int4{3, 2, 1, 0});
+        }
+        const Float4 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+        const Float4 orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
+        const Float4 c = Load4(t.cosine + k), sn = Load4(t.sine + k);
+        const Float4 xr = er + c * orr + sn * oi;
+        const Float4 xi = ei + c * oi - sn * orr;
+        const Float4 mk = Sqrt4(xr * xr + xi * xi);
+        Store4(magnitude + k, mk);
+        const Float4 pk = Load4(previousMagnitude_ + k);
+        const Float4 e = mk * mk + pk * pk;
+        energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
     }
+    const double energy = energy2[0] + energy2[1];
     const double g = energy > 0.0 ? std::sqrt(energy / 1024) : 1.0;
     double flux = 0;
     for (int k = 7; k <= 499; ++k) {
