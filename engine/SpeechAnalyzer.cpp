@@ -268,9 +268,14 @@ void SpeechAnalyzer::Reset()
 
 int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
 {
-    for (int i = 0; i < kBlockSize; ++i) fifo_[(fifoWrite_ + i) & 2047] = block[i];
+    // The FIFO wraps at 2048: each copy is at most two pieces.
+    const int writeFirst = std::min(kBlockSize, 2048 - fifoWrite_);
+    std::memcpy(fifo_ + fifoWrite_, block, writeFirst * sizeof(float));
+    std::memcpy(fifo_, block + writeFirst, (kBlockSize - writeFirst) * sizeof(float));
     fifoWrite_ = (fifoWrite_ + kBlockSize) & 2047;
-    for (int i = 0; i < kBlockSize; ++i) frame_[i] = fifo_[(fifoRead_ + i) & 2047];
+    const int readFirst = std::min(kBlockSize, 2048 - fifoRead_);
+    std::memcpy(frame_, fifo_ + fifoRead_, readFirst * sizeof(float));
+    std::memcpy(frame_ + readFirst, fifo_, (kBlockSize - readFirst) * sizeof(float));
     fifoRead_ = (fifoRead_ + kBlockSize) & 2047;
 
     UpdateSlopes(frame_);
