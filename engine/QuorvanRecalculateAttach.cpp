@@ -3,28 +3,6 @@
 #include "LoudnessMeter.h"
 #include "QuorvanRecalculate.h"
 
-namespace
-{
-
-// The engine's marks of the 10 Hz positions its live values count, when it offers them.
-template <typename Engine> const ByteHistory* IntegratedMembershipOf(const Engine& engine)
-{
-  if constexpr (requires { engine.IntegratedMembership(); })
-    return &engine.IntegratedMembership();
-  else
-    return nullptr;
-}
-
-template <typename Engine> const ByteHistory* RangeMembershipOf(const Engine& engine)
-{
-  if constexpr (requires { engine.RangeMembership(); })
-    return &engine.RangeMembership();
-  else
-    return nullptr;
-}
-
-} // namespace
-
 void QuorvanRecalculate::Attach(LoudnessMeter& engine)
 {
   RecalculationSources s;
@@ -34,8 +12,8 @@ void QuorvanRecalculate::Attach(LoudnessMeter& engine)
   s.dynamicsDb = &engine.dynamicsDb;
   s.momentaryPower = &engine.momentaryPower;
   s.shortTermPower = &engine.shortTermPower;
-  s.integratedMembership = IntegratedMembershipOf(engine);
-  s.rangeMembership = RangeMembershipOf(engine);
+  s.integratedMembership = &engine.IntegratedMembership();
+  s.rangeMembership = &engine.RangeMembership();
   s.speechFlags = &engine.speechFlags;
   const DialogueMeter& dialogue = engine.Dialogue();
   s.dialogueMomentaryPower = &dialogue.MomentaryPowerHistory();

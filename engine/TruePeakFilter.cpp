@@ -73,40 +73,56 @@ const float* FloatCoefficients(bool eco)
   return eco ? kTables.ecoFloat.data() : kTables.longFloat.data();
 }
 
+typedef float Float4 __attribute__((vector_size(16)));
 typedef float Float8 __attribute__((vector_size(32)));
+typedef float Float16 __attribute__((vector_size(64)));
 
-// Largest |phase output| for outputs 0..frames-1, output n using window[n .. n + taps - 1]
-// (oldest first). Eight outputs per step, each window load feeding the four phases.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) float PeakOfRun(const float* window, int frames,
-                                                                            const float* h, int taps)
+// Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,
+// output n using window[n .. n + taps - 1] (oldest first): each window load feeds the
+// four phases, each coefficient broadcast feeds kVectors vectors. Returns the first
+// output not covered.
+template <typename V, int kVectors>
+__attribute__((always_inline)) inline int PeakSteps(const float* window, int n, int frames, const float* h,
+                                                    int taps, float& result)
 {
-  Float8 peak = {};
-  int n = 0;
-  for (; n + 8 <= frames; n += 8)
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  constexpr int kStep = kLanes * kVectors;
+  V peak = {};
+  for (; n + kStep <= frames; n += kStep)
   {
-    Float8 y0 = {}, y1 = {}, y2 = {}, y3 = {};
+    V y[4][kVectors] = {};
     const float* x = window + n;
     for (int i = 0; i < taps; ++i)
     {
-      Float8 v;
-      std::memcpy(&v, x + i, sizeof v);
-      y0 += h[4 * i + 0] * v;
-      y1 += h[4 * i + 1] * v;
-      y2 += h[4 * i + 2] * v;
-      y3 += h[4 * i + 3] * v;
+      V v[kVectors];
+#pragma GCC unroll 4
+      for (int k = 0; k < kVectors; ++k)
+        std::memcpy(&v[k], x + i + k * kLanes, sizeof(V));
+#pragma GCC unroll 4
+      for (int p = 0; p < 4; ++p)
+      {
+        const float c = h[4 * i + p];
+#pragma GCC unroll 4
+        for (int k = 0; k < kVectors; ++k)
+          y[p][k] += c * v[k];
+      }
     }
-    y0 = y0 < 0.0f ? -y0 : y0;
-    y1 = y1 < 0.0f ? -y1 : y1;
-    y2 = y2 < 0.0f ? -y2 : y2;
-    y3 = y3 < 0.0f ? -y3 : y3;
-    y0 = y0 > y1 ? y0 : y1;
-    y2 = y2 > y3 ? y2 : y3;
-    y0 = y0 > y2 ? y0 : y2;
-    peak = peak > y0 ? peak : y0;
+#pragma GCC unroll 4
+    for (int p = 0; p < 4; ++p)
+#pragma GCC unroll 4
+      for (int k = 0; k < kVectors; ++k)
+      {
+        const V a = y[p][k] < 0.0f ? -y[p][k] : y[p][k];
+        peak = peak > a ? peak : a;
+      }
   }
-  float result = 0.0f;
-  for (int lane = 0; lane < 8; ++lane)
+  for (int lane = 0; lane < kLanes; ++lane)
     result = std::max(result, peak[lane]);
+  return n;
+}
+
+inline void PeakScalar(const float* window, int n, int frames, const float* h, int taps, float& result)
+{
   for (; n < frames; ++n)
   {
     float y[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -117,7 +133,81 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) float PeakOfRun(cons
     for (float v : y)
       result = std::max(result, std::fabs(v));
   }
+}
+
+// Largest |phase output| for outputs 0..frames-1: wide steps, then one vector at a
+// time, then single outputs.
+template <typename V>
+__attribute__((always_inline)) inline float PeakOfRunWith(const float* window, int frames, const float* h,
+                                                          int taps)
+{
+  float result = 0.0f;
+  int n = PeakSteps<V, 2>(window, 0, frames, h, taps, result);
+  n = PeakSteps<V, 1>(window, n, frames, h, taps, result);
+  PeakScalar(window, n, frames, h, taps, result);
   return result;
+}
+
+using PeakOfRunFunction = float (*)(const float*, int, const float*, int);
+
+float PeakOfRunBaseline(const float* window, int frames, const float* h, int taps)
+{
+  return PeakOfRunWith<Float4>(window, frames, h, taps);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2,fma"))) float PeakOfRunAvx2(const float* window, int frames, const float* h,
+                                                        int taps)
+{
+  return PeakOfRunWith<Float8>(window, frames, h, taps);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) float PeakOfRunAvx512(const float* window, int frames,
+                                                                  const float* h, int taps)
+{
+  return PeakOfRunWith<Float16>(window, frames, h, taps);
+}
+#endif
+
+// Chosen once for the machine.
+PeakOfRunFunction ChoosePeakOfRun()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f"))
+    return PeakOfRunAvx512;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return PeakOfRunAvx2;
+#endif
+  return PeakOfRunBaseline;
+}
+
+float PeakOfRun(const float* window, int frames, const float* h, int taps)
+{
+  static const PeakOfRunFunction chosen = ChoosePeakOfRun();
+  return chosen(window, frames, h, taps);
+}
+
+// The samples as floats into out; returns the largest |x| in double. Four independent
+// maxima keep the loop from waiting on one comparison chain.
+double ConvertRun(const double* samples, int frames, float* out)
+{
+  double m[4] = {0.0, 0.0, 0.0, 0.0};
+  int n = 0;
+  for (; n + 4 <= frames; n += 4)
+    for (int k = 0; k < 4; ++k)
+    {
+      const double a = std::fabs(samples[n + k]);
+      m[k] = m[k] < a ? a : m[k];
+      out[n + k] = static_cast<float>(samples[n + k]);
+    }
+  for (; n < frames; ++n)
+  {
+    const double a = std::fabs(samples[n]);
+    m[0] = m[0] < a ? a : m[0];
+    out[n] = static_cast<float>(samples[n]);
+  }
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
 }
 
 } // namespace
@@ -192,12 +282,7 @@ double TruePeakFilter::ProcessBlock(const double* samples, int frames)
     for (int done = 0; done < frames;)
     {
       const int run = std::min(frames - done, kBlockRunFrames);
-      for (int n = 0; n < run; ++n)
-      {
-        const double x = samples[done + n];
-        largestInput = std::max(largestInput, std::fabs(x));
-        window[kLead + n] = static_cast<float>(x);
-      }
+      largestInput = std::max(largestInput, ConvertRun(samples + done, run, window + kLead));
       peak = std::max(peak, PeakOfRun(window + kLead - (taps - 1), run, h, taps));
       std::memmove(window, window + run, sizeof(float) * kLead);
       done += run;

@@ -59,7 +59,7 @@ public:
 private:
   // Runs of at most this many frames are filtered per pass of the block path; sized so
   // the float window stays on the stack.
-  static constexpr int kBlockRunFrames = 256;
+  static constexpr int kBlockRunFrames = 512;
 
   // Each sample is written twice (at position and position + 32), so the window of the
   // latest taps is always contiguous and ends at position + 32.
