@@ -19,9 +19,15 @@ constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
 // last; the current preset index is cleared only after that preset was applied. Audio
 // setup that needs the final parameter values (channel count, sample rate, history
 // capacity) comes at the very end.
-Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info) : QuorvanWrapper(info)
+Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
+    : QuorvanWrapper(info),
+      // The engine, then the recalculator whose worker starts here.
+      mEngine(LoudnessMeterOwner{this, &LockForEngine, &UnlockForEngine, &AfterEngineReset}, &mProcessingFlag),
+      mRecalculation(true)
 {
   InitParameters();
+  // The engine reads the selection and its histories are re-measured.
+  mRecalculation.Attach(mEngine);
 
   mSettingsStore = MakeSettingsStore(*this);
   mNewsStore = MakeNewsStore(*this);
@@ -33,6 +39,37 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info) : QuorvanWrapper(i
                              static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
   // No preset chosen yet.
   SetCurrentPresetIdx(-1);
+
+  // The engine's channel count and sample rate, then the history capacity.
+  mEngine.SetInputChannelCount(NInChannels());
+  mEngine.SetSampleRate(GetSampleRate());
+  ApplyHistoryCapacity();
+}
+
+void Quorvan_Meter::ApplyHistoryCapacity()
+{
+  mEngine.ApplyHistoryCapacity(GetParam(Param::RamUsageSettings)->Value());
+}
+
+void Quorvan_Meter::LockForEngine(void* plugin)
+{
+  static_cast<Quorvan_Meter*>(plugin)->GetSpinLock().Lock();
+}
+
+void Quorvan_Meter::UnlockForEngine(void* plugin)
+{
+  static_cast<Quorvan_Meter*>(plugin)->GetSpinLock().Unlock();
+}
+
+// Stored constrained, without notifications.
+void Quorvan_Meter::AfterEngineReset(void* plugin, double sampleRate)
+{
+  auto* self = static_cast<Quorvan_Meter*>(plugin);
+  self->GetParam(Param::BwfTimeReference)->Set(0.0);
+  (void)sampleRate;
+  self->GetParam(Param::MeasuredSampleRate)->Set(self->GetSampleRate());
+  self->GetParam(Param::SelectionStart)->Set(-1.0);
+  self->GetParam(Param::SelectionEnd)->Set(-1.0);
 }
 
 Quorvan_Meter::~Quorvan_Meter()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "LoudnessMeter.h"
 #include "ParameterIndex.h"
+#include "QuorvanRecalculate.h"
 #include "QuorvanWrapper.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class SettingsStore;
@@ -25,6 +29,13 @@ public:
   SettingsStore& GetSettingsStore() { return *mSettingsStore; }
   SettingsStore& GetNewsStore() { return *mNewsStore; }
 
+  // The measurement engine and the range re-measurement of this instance.
+  LoudnessMeter& GetEngine() { return mEngine; }
+  QuorvanRecalculate& GetRecalculation() { return mRecalculation; }
+  // Sizes the histories for the hours of parameter 185 (at construction and whenever that
+  // parameter changes). Only records capacities: allocates nothing, never clears.
+  void ApplyHistoryCapacity();
+
 private:
   // Every parameter of the table except those initialised later in construction.
   void InitParameters();
@@ -32,8 +43,18 @@ private:
   void InitTooltipParameter();
   void InitPresetIndexParameter(int storedDefaultPresetIndex);
 
+  // The engine's full reset takes the plug-in lock and sets parameters 145, 146, 149, 150.
+  static void LockForEngine(void* plugin);
+  static void UnlockForEngine(void* plugin);
+  static void AfterEngineReset(void* plugin, double sampleRate);
+
   // Members are built in declaration order, after the wrapper base; the measurement
   // members come first, the stores after them.
+  // Set while a block is processed (the engine keeps a pointer to it from construction).
+  std::atomic<uint8_t> mProcessingFlag{0};
+  LoudnessMeter mEngine;
+  // Destroyed before the engine: its worker is stopped and joined first.
+  QuorvanRecalculate mRecalculation;
   std::unique_ptr<SettingsStore> mSettingsStore;
   std::unique_ptr<SettingsStore> mNewsStore;
 };
