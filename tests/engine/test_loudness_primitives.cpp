@@ -1,0 +1,68 @@
+// Decibel floors, the run-wise power window against sample-wise pushes, the peak envelope.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "LoudnessPrimitives.h"
+
+TEST(DecibelScale, ConversionsStopAtTheirFloors) {
+    DecibelScale scale;
+    scale.SetAmplitudeFloor(-120.0);
+    scale.SetPowerFloor(-120.0);
+    EXPECT_NEAR(scale.amplitudeFloorLinear, 1e-6, 1e-18);
+    EXPECT_NEAR(scale.powerFloorLinear, 1e-12, 1e-24);
+    EXPECT_NEAR(scale.AmplitudeToDb(0.5), -6.0206, 1e-4);
+    EXPECT_EQ(scale.AmplitudeToDb(1e-6), -120.0);
+    EXPECT_EQ(scale.AmplitudeToDb(0.0), -120.0);
+    EXPECT_NEAR(scale.PowerToDb(0.01), -20.0, 1e-12);
+    EXPECT_EQ(scale.PowerToDb(1e-12), -120.0);
+    EXPECT_NEAR(scale.ToPower(-20.0), 0.01, 1e-15);
+    EXPECT_EQ(scale.ToPower(-120.0), 0.0);
+}
+
+TEST(SlidingPowerWindow, RunsGiveTheSameMeansAsSingleSamples) {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> power(0.0, 1.0);
+    std::uniform_int_distribution<int> runLength(1, 700);
+    SlidingPowerWindow bySample, byRun;
+    bySample.Configure(1000);
+    byRun.Configure(1000);
+    std::vector<double> run;
+    for (int step = 0; step < 400; ++step) {
+        run.resize(static_cast<size_t>(runLength(random)));
+        for (double& v : run) v = power(random);
+        for (double v : run) bySample.Push(v);
+        byRun.PushRun(run.data(), static_cast<int>(run.size()),
+                      SlidingPowerWindow::SumOfRun(run.data(), static_cast<int>(run.size())));
+        ASSERT_NEAR(byRun.Mean(), bySample.Mean(), 1e-12) << "step " << step;
+        ASSERT_EQ(byRun.Full(), bySample.Full());
+    }
+}
+
+TEST(SlidingPowerWindow, MeanCountsMissingEntriesAsZeroUntilFull) {
+    SlidingPowerWindow window;
+    window.Configure(4);
+    window.Push(1.0);
+    window.Push(1.0);
+    EXPECT_FALSE(window.Full());
+    EXPECT_DOUBLE_EQ(window.Mean(), 0.5);
+    window.Push(1.0);
+    window.Push(1.0);
+    window.Push(0.0);
+    EXPECT_TRUE(window.Full());
+    EXPECT_DOUBLE_EQ(window.Mean(), 0.75);
+}
+
+TEST(PeakEnvelope, SetTimesGivesExponentialCoefficientsAndZeroForNoTime) {
+    PeakEnvelope envelope;
+    envelope.value = 3.0;
+    PeakEnvelope::SetTimes(envelope, 60.0, 12000.0, 5000.0, 1);
+    EXPECT_EQ(envelope.mode, 1);
+    EXPECT_EQ(envelope.value, 0.0);
+    EXPECT_NEAR(envelope.attackCoefficient, std::exp(-1.0 / (60.0 * 12.0)), 1e-15);
+    EXPECT_NEAR(envelope.releaseCoefficient, std::exp(-1.0 / (60.0 * 5.0)), 1e-15);
+    PeakEnvelope::SetTimes(envelope, 100.0, 0.0, 5e-8, 0);
+    EXPECT_EQ(envelope.attackCoefficient, 0.0);
+    EXPECT_EQ(envelope.releaseCoefficient, 0.0);
+}
