@@ -30,8 +30,9 @@ public:
     void PushSamples(const double* const* channels, int firstFrame, int frameCount, int channelCount,
                      BlockCallback&& onBlock);
 
-    // Scales a group's block to 16-bit full scale and analyses it (the zero block when
-    // its peak is below one step). Returns the analyser's result: -1, 0 or 1.
+    // Audio thread: no allocation. Scales a group's block to 16-bit full scale and
+    // analyses it (the zero block when its peak is below one step). Returns the
+    // analyser's result: -1, 0 or 1.
     static int AnalyzeBlock(SpeechAnalyzer& analyser, const double* block, const double* zeroBlock);
 
     const double* Block(int group) const { return blocks_[group]; }

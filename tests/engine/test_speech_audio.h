@@ -72,7 +72,11 @@ inline Mono RenderSpeech(const std::string& text, const std::string& wavPath)
     if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) != 0) return Mono{};
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Mono{};
-    return ReadPcm16Wav(wavPath);
+    Mono speech = ReadPcm16Wav(wavPath);
+    std::error_code ignored;
+    std::filesystem::remove(wavPath, ignored);
+    std::filesystem::remove(std::filesystem::path(wavPath).parent_path(), ignored);  // when empty
+    return speech;
 }
 
 inline std::string SpeechText()

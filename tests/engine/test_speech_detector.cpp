@@ -389,3 +389,22 @@ TEST(SpeechDetector, ToneNoiseAndMusicAreMostlyNotSpeech)
         EXPECT_LT(t.Share(), 0.5) << row.name;
     }
 }
+
+TEST(SpeechDetector, NonFiniteSamplesAreSilence)
+{
+    const int rate = 48000;
+    auto x = speechaudio::Tone(rate, 3.0, 300, 0.3);
+    for (size_t i = 1000; i < x.size(); i += 977) x[i] = (i % 2) ? std::nan("") : HUGE_VAL;
+    SpeechDetector d;
+    d.SetSampleRate(rate);
+    SpeechAnalyzer analyser;
+    const double* p = x.data();
+    int blocks = 0;
+    d.PushSamples(&p, 0, int(x.size()), 1, [&] {
+        ++blocks;
+        for (int i = 0; i < 1024; ++i) ASSERT_TRUE(std::isfinite(d.Block(0)[i])) << "block " << blocks << " sample " << i;
+        SpeechDetector::AnalyzeBlock(analyser, d.Block(0), d.ZeroBlock());
+    });
+    ASSERT_GE(blocks, 40);
+    for (int f = 0; f < kFeatureCount; ++f) EXPECT_TRUE(std::isfinite(analyser.Features()[f])) << "feature " << f;
+}
