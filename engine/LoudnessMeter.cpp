@@ -45,10 +45,12 @@ struct PairState {
 };
 
 // Audio thread. Both stages for two channels; in1 advances by stride1 (0 for a lone
-// channel). Writes the cleaned inputs and the weighted powers.
-void FilterPairPlain(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
-                     int frames, const double weight[2], double* clean0, double* clean1, double* power0,
-                     double* power1, double* frameSum, bool firstPair) {
+// channel). Adds the weighted powers of both to frameSum (or starts it), writes them per
+// channel when asked, and returns false when an input sample was not finite (measured
+// as 0).
+bool FilterPairPlain(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
+                     int frames, const double weight[2], bool storePowers, double* power0, double* power1,
+                     double* frameSum, bool firstPair) {
     const v2d sb0 = {k.sb0, k.sb0}, sb1 = {k.sb1, k.sb1}, sb2 = {k.sb2, k.sb2}, sa1 = {k.sa1, k.sa1},
               sa2 = {k.sa2, k.sa2};
     const v2d hb0 = {k.hb0, k.hb0}, hb1 = {k.hb1, k.hb1}, hb2 = {k.hb2, k.hb2}, ha1 = {k.ha1, k.ha1},
@@ -56,31 +58,33 @@ void FilterPairPlain(const FilterCoefficients& k, PairState& s, const double* in
     v2d x1 = {s.x1[0], s.x1[1]}, x2 = {s.x2[0], s.x2[1]}, y1 = {s.y1[0], s.y1[1]}, y2 = {s.y2[0], s.y2[1]};
     v2d z1 = {s.z1[0], s.z1[1]}, z2 = {s.z2[0], s.z2[1]};
     const v2d w = {weight[0], weight[1]};
+    bool finite = true;
     for (int i = 0; i < frames; ++i) {
-        const v2d x = FiniteOrZero(v2d{in0[i], in1[i * stride1]});
+        const v2d raw = {in0[i], in1[i * stride1]};
+        const v2d x = FiniteOrZero(raw);
+        finite = finite && x[0] == raw[0] && x[1] == raw[1];
         const v2d y = FlushTiny(((sb0 * x + sb1 * x1 + sb2 * x2) - sa2 * y2) - sa1 * y1);
         const v2d z = FlushTiny(((hb0 * y + hb1 * y1 + hb2 * y2) - ha2 * z2) - ha1 * z1);
         x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
         const v2d weighted = z * w;
         const v2d p = weighted * weighted;
-        clean0[i] = x[0], clean1[i] = x[1];
-        power0[i] = p[0], power1[i] = p[1];
+        if (storePowers) power0[i] = p[0], power1[i] = p[1];
         frameSum[i] = (firstPair ? 0.0 : frameSum[i]) + (p[0] + p[1]);
     }
     s.x1[0] = x1[0], s.x1[1] = x1[1], s.x2[0] = x2[0], s.x2[1] = x2[1];
     s.y1[0] = y1[0], s.y1[1] = y1[1], s.y2[0] = y2[0], s.y2[1] = y2[1];
     s.z1[0] = z1[0], s.z1[1] = z1[1], s.z2[0] = z2[0], s.z2[1] = z2[1];
+    return finite;
 }
 
 #if defined(__x86_64__)
 // The same with fused multiply-adds: the feedback term is the last operation, so each
 // stage's recurrence costs one FMA latency per sample. Subnormals are flushed by the
 // FTZ/DAZ mode the caller sets.
-__attribute__((target("avx2,fma"))) void FilterPairFma(const FilterCoefficients& k, PairState& s, const double* in0,
+__attribute__((target("avx2,fma"))) bool FilterPairFma(const FilterCoefficients& k, PairState& s, const double* in0,
                                                        const double* in1, int stride1, int frames,
-                                                       const double weight[2], double* clean0, double* clean1,
-                                                       double* power0, double* power1, double* frameSum,
-                                                       bool firstPair) {
+                                                       const double weight[2], bool storePowers, double* power0,
+                                                       double* power1, double* frameSum, bool firstPair) {
     const __m128d sb0 = _mm_set1_pd(k.sb0), sb1 = _mm_set1_pd(k.sb1), sb2 = _mm_set1_pd(k.sb2);
     const __m128d sa1 = _mm_set1_pd(k.sa1), sa2 = _mm_set1_pd(k.sa2);
     const __m128d hb0 = _mm_set1_pd(k.hb0), hb1 = _mm_set1_pd(k.hb1), hb2 = _mm_set1_pd(k.hb2);
@@ -88,10 +92,13 @@ __attribute__((target("avx2,fma"))) void FilterPairFma(const FilterCoefficients&
     __m128d x1 = _mm_loadu_pd(s.x1), x2 = _mm_loadu_pd(s.x2), y1 = _mm_loadu_pd(s.y1), y2 = _mm_loadu_pd(s.y2);
     __m128d z1 = _mm_loadu_pd(s.z1), z2 = _mm_loadu_pd(s.z2);
     const __m128d w = _mm_loadu_pd(weight);
+    __m128d nonFinite = _mm_setzero_pd();
     for (int i = 0; i < frames; ++i) {
         __m128d x = _mm_set_pd(in1[i * stride1], in0[i]);
         const __m128d difference = _mm_sub_pd(x, x);
-        x = _mm_and_pd(x, _mm_cmpeq_pd(difference, difference));
+        const __m128d bad = _mm_cmpunord_pd(difference, difference);
+        nonFinite = _mm_or_pd(nonFinite, bad);
+        x = _mm_andnot_pd(bad, x);
         const __m128d shelfForward = _mm_fmadd_pd(sb2, x2, _mm_fmadd_pd(sb1, x1, _mm_mul_pd(sb0, x)));
         const __m128d y = _mm_fnmadd_pd(sa1, y1, _mm_fnmadd_pd(sa2, y2, shelfForward));
         const __m128d passForward = _mm_fmadd_pd(hb2, y2, _mm_fmadd_pd(hb1, y1, _mm_mul_pd(hb0, y)));
@@ -99,15 +106,16 @@ __attribute__((target("avx2,fma"))) void FilterPairFma(const FilterCoefficients&
         x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
         const __m128d weighted = _mm_mul_pd(z, w);
         const __m128d p = _mm_mul_pd(weighted, weighted);
-        _mm_storel_pd(clean0 + i, x);
-        _mm_storeh_pd(clean1 + i, x);
-        _mm_storel_pd(power0 + i, p);
-        _mm_storeh_pd(power1 + i, p);
+        if (storePowers) {
+            _mm_storel_pd(power0 + i, p);
+            _mm_storeh_pd(power1 + i, p);
+        }
         const double both = _mm_cvtsd_f64(_mm_add_sd(p, _mm_unpackhi_pd(p, p)));
         frameSum[i] = (firstPair ? 0.0 : frameSum[i]) + both;
     }
     _mm_storeu_pd(s.x1, x1), _mm_storeu_pd(s.x2, x2), _mm_storeu_pd(s.y1, y1), _mm_storeu_pd(s.y2, y2);
     _mm_storeu_pd(s.z1, z1), _mm_storeu_pd(s.z2, z2);
+    return _mm_movemask_pd(nonFinite) == 0;
 }
 
 bool HasFma() {
@@ -128,16 +136,16 @@ private:
 class FlushDenormals {};
 #endif
 
-void FilterPair(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
-                int frames, const double weight[2], double* clean0, double* clean1, double* power0,
-                double* power1, double* frameSum, bool firstPair) {
+bool FilterPair(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
+                int frames, const double weight[2], bool storePowers, double* power0, double* power1,
+                double* frameSum, bool firstPair) {
 #if defined(__x86_64__)
-    if (HasFma()) {
-        FilterPairFma(k, s, in0, in1, stride1, frames, weight, clean0, clean1, power0, power1, frameSum, firstPair);
-        return;
-    }
+    if (HasFma())
+        return FilterPairFma(k, s, in0, in1, stride1, frames, weight, storePowers, power0, power1, frameSum,
+                             firstPair);
 #endif
-    FilterPairPlain(k, s, in0, in1, stride1, frames, weight, clean0, clean1, power0, power1, frameSum, firstPair);
+    return FilterPairPlain(k, s, in0, in1, stride1, frames, weight, storePowers, power0, power1, frameSum,
+                           firstPair);
 }
 
 void StoreRelaxed(std::atomic<double>& target, double value) { target.store(value, std::memory_order_relaxed); }
@@ -423,6 +431,7 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
     const FilterCoefficients coefficients = {shelf_.b0, shelf_.b1, shelf_.b2, shelf_.a1, shelf_.a2,
                                              highPass_.b0, highPass_.b1, highPass_.b2, highPass_.a1, highPass_.a2};
     static const double zeros[1] = {0.0};
+    bool finiteInput[kMaxChannels];
     const size_t stride = static_cast<size_t>(runCapacity_);
     for (int c = 0; c < n; c += 2) {
         const bool pair = c + 1 < n;
@@ -435,13 +444,12 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
             state.z1[lane] = filters_.z1[slot], state.z2[lane] = filters_.z2[slot];
         }
         const double weight[2] = {weights_[c], pair ? weights_[c + 1] : 0.0};
-        double* clean0 = cleanSamples_.data() + static_cast<size_t>(c) * stride;
-        double* clean1 = cleanSamples_.data() + static_cast<size_t>(c1) * stride;
         double* power0 = channelPowers_.data() + static_cast<size_t>(c) * stride;
         double* power1 = pair ? channelPowers_.data() + static_cast<size_t>(c1) * stride : spareRun_.data();
-        double* spareClean = pair ? clean1 : spareRun_.data();
-        FilterPair(coefficients, state, channels[c] + firstFrame, pair ? channels[c + 1] + firstFrame : zeros,
-                   pair ? 1 : 0, frames, weight, clean0, spareClean, power0, power1, framePower_.data(), c == 0);
+        const bool finite =
+            FilterPair(coefficients, state, channels[c] + firstFrame, pair ? channels[c + 1] + firstFrame : zeros,
+                       pair ? 1 : 0, frames, weight, dialogueEnabled_, power0, power1, framePower_.data(), c == 0);
+        finiteInput[c] = finiteInput[c1] = finite;
         for (int lane = 0; lane < (pair ? 2 : 1); ++lane) {
             const int slot = lane == 0 ? c : c1;
             filters_.x1[slot] = state.x1[lane], filters_.x2[slot] = state.x2[lane];
@@ -449,13 +457,26 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
             filters_.z1[slot] = state.z1[lane], filters_.z2[slot] = state.z2[lane];
         }
     }
+    // Non-finite samples (rare) reach the peak filters and the speech detector as 0.
+    const double* measured[kMaxChannels];
+    bool allFinite = true;
     for (int c = 0; c < n; ++c) {
-        const double peak =
-            truePeak_[static_cast<size_t>(c)].ProcessBlock(cleanSamples_.data() + static_cast<size_t>(c) * stride, frames);
-        runningPeak_[c] = std::max(runningPeak_[c], peak);
+        measured[c] = channels[c] + firstFrame;
+        if (!finiteInput[c]) {
+            double* clean = cleanSamples_.data() + static_cast<size_t>(c) * stride;
+            for (int i = 0; i < frames; ++i) clean[i] = std::isfinite(measured[c][i]) ? measured[c][i] : 0.0;
+            measured[c] = clean;
+            allFinite = false;
+        }
+        runningPeak_[c] = std::max(runningPeak_[c], truePeak_[static_cast<size_t>(c)].ProcessBlock(measured[c], frames));
     }
 
-    if (dialogueEnabled_) FeedDialogue(channels, firstFrame, frames, n, position);
+    if (dialogueEnabled_) {
+        if (allFinite)
+            FeedDialogue(channels, firstFrame, frames, n, position);
+        else
+            FeedDialogue(measured, 0, frames, n, position);
+    }
 
     // The summed power of each frame (0 without channels) enters both windows.
     if (n == 0) std::fill(framePower_.begin(), framePower_.begin() + frames, 0.0);

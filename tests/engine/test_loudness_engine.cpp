@@ -129,6 +129,9 @@ TEST(LoudnessEngine, NonFiniteSamplesAreMeasuredAsSilence) {
         ASSERT_TRUE(std::isfinite(b->GetReadout(id))) << id;
         EXPECT_EQ(a->GetReadout(id), b->GetReadout(id)) << id;
     }
+    // The speech detector got the same cleaned samples.
+    EXPECT_EQ(a->Dialogue().GatedShortTermPower(), b->Dialogue().GatedShortTermPower());
+    EXPECT_EQ(a->Dialogue().Decision(0), b->Dialogue().Decision(0));
 }
 
 TEST(LoudnessEngine, FrameByFrameFeedEqualsTheBlockFeed) {
