@@ -1,4 +1,5 @@
 #include "TruePeakFilter.h"
+#include "TruePeakFilterKernels.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,46 @@ TEST(TruePeakFilter, ChannelsBlockGivesEachChannelItsOwnPeak)
   EXPECT_NEAR(peaks[0], PeakThroughFilter(loud, false), 1e-6);
   EXPECT_NEAR(peaks[1], PeakThroughFilter(quiet, false), 1e-7);
   EXPECT_GT(peaks[0], 0.9 - 1e-12);
+}
+
+TEST(TruePeakKernels, EveryInstructionSetGivesThePlainSumsPeak)
+{
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  std::vector<float> window(600);
+  for (auto& x : window)
+    x = dist(random);
+  std::vector<std::pair<const char*, truepeakkernels::PeakOfRunFunction>> kernels = {
+      {"baseline", truepeakkernels::PeakOfRunBaseline}};
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    kernels.push_back({"avx2", truepeakkernels::PeakOfRunAvx2});
+  if (__builtin_cpu_supports("avx512f"))
+    kernels.push_back({"avx512", truepeakkernels::PeakOfRunAvx512});
+#endif
+  for (bool eco : {true, false})
+  {
+    const int taps = TruePeakFilter::TapsPerPhase(eco);
+    std::vector<float> h(static_cast<size_t>(4 * taps));
+    for (size_t k = 0; k < h.size(); ++k)
+      h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
+    // Run lengths around every step width (1, 4, 8, 16, 32 outputs).
+    for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 512})
+    {
+      double expected = 0.0;
+      for (int n = 0; n < frames; ++n)
+        for (int p = 0; p < 4; ++p)
+        {
+          double y = 0.0;
+          for (int i = 0; i < taps; ++i)
+            y += static_cast<double>(h[static_cast<size_t>(4 * i + p)]) * window[static_cast<size_t>(n + i)];
+          expected = std::max(expected, std::fabs(y));
+        }
+      for (const auto& [name, kernel] : kernels)
+        EXPECT_NEAR(kernel(window.data(), frames, h.data(), taps), expected, 1e-5)
+            << name << " eco " << eco << " frames " << frames;
+    }
+  }
 }
 
 } // namespace
