@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 namespace
@@ -244,10 +243,21 @@ void QuorvanRecalculate::Start(int32_t first, int32_t last, double gate)
   }
   catch (const std::exception& error)
   {
-    std::printf("%s\n", error.what());
-    pushFailed_.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(idleMutex_);
+      pushError_ = error.what();
+    }
+    pushFailed_.store(true, std::memory_order_release);
     FinishRun();
   }
+}
+
+std::string QuorvanRecalculate::PushError() const
+{
+  if (!pushFailed_.load(std::memory_order_acquire))
+    return {};
+  std::lock_guard<std::mutex> lock(idleMutex_);
+  return pushError_;
 }
 
 void QuorvanRecalculate::Run(int32_t first, int32_t last, double gate)

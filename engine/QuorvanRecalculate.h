@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class LoudnessMeter;
@@ -136,8 +137,8 @@ public:
   // queued ones to pass by. Must not be called from a run.
   void WaitUntilIdle();
 
-  // Queues a run with the current abort generation; after a failed push (written to
-  // standard output) no further run is queued.
+  // Queues a run with the current abort generation. After a failed push no further run
+  // is queued; PushError() then holds the pool's message (the caller reports it).
   void Start(int32_t first, int32_t last, double gate);
   // A run on the calling thread under the recalculation mutex.
   void Run(int32_t first, int32_t last, double gate);
@@ -154,7 +155,9 @@ public:
   bool IsBusy() const { return activeRuns_.load(std::memory_order_acquire) > 0; }
   // The last published result covered the whole stored history.
   bool WholeRange() const { return wholeRange_.load(std::memory_order_relaxed) != 0; }
-  bool PushFailed() const { return pushFailed_.load(std::memory_order_relaxed); }
+  bool PushFailed() const { return pushFailed_.load(std::memory_order_acquire); }
+  // The message of the failed push; empty while none failed.
+  std::string PushError() const;
 
   SelectionResults results;
   DialogueSelectionResults dialogueResults;
@@ -177,9 +180,10 @@ private:
   std::atomic<int32_t> selectionFirst_{-1};
   std::atomic<int32_t> selectionLast_{-1};
   std::mutex runMutex_; // held for the whole of a run
-  std::mutex idleMutex_;
+  mutable std::mutex idleMutex_;
   std::condition_variable idle_;
   std::atomic<bool> pushFailed_{false};
+  std::string pushError_; // under idleMutex_, written once
   // Last: destroyed (joined) before anything its runs use.
   QuorvanThreadPool pool_;
 };

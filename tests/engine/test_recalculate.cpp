@@ -415,18 +415,17 @@ TEST_F(LongRecalculation, NewSelectionReplacesTheRunningOne)
   EXPECT_FALSE(recalculation.WholeRange());
 }
 
-TEST(RecalculationWithoutWorker, FailedPushIsReportedOnceAndStopsQueueing)
+TEST(RecalculationWithoutWorker, FailedPushKeepsItsMessageAndStopsQueueing)
 {
   StoredHistories histories;
   FillProgramme(histories, 100);
   QuorvanRecalculate recalculation(false);
   recalculation.AttachSources(histories.Sources());
-  testing::internal::CaptureStdout();
+  EXPECT_EQ(recalculation.PushError(), "");
   recalculation.UpdateSelection(0, 500, 0.1);
   recalculation.UpdateSelection(0, 600, 0.1);
-  const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed, "QuorvanThreadPool: No threads available\n");
   EXPECT_TRUE(recalculation.PushFailed());
+  EXPECT_EQ(recalculation.PushError(), "QuorvanThreadPool: No threads available");
   EXPECT_FALSE(recalculation.IsBusy());
   recalculation.WaitUntilIdle();
   // The synchronous form still measures.
