@@ -47,3 +47,26 @@ TEST_P(AtRate, Tech3342RangeCasesReadTheirLoudnessRange) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, AtRate, ::testing::Values(44100.0, 48000.0),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+
+TEST_P(AtRate, EachChannelOfTheDefaultLayoutsCountsWithItsWeight) {
+    // A tone at -23 LUFS for its channel's weight, on one channel at a time of the default
+    // layouts for 6 and 8 channels: -23 everywhere but the LFE, which does not count.
+    for (int channels : {6, 8}) {
+        const ChannelLayout layout = DefaultLayoutForChannelCount(channels);
+        const auto row = ChannelWeightsOf(layout);
+        for (int c = 0; c < channels; ++c) {
+            const double weight = row[static_cast<size_t>(c)];
+            Signal signal(GetParam(), channels);
+            std::vector<double> levels(static_cast<size_t>(channels), kSilenceDb);
+            levels[static_cast<size_t>(c)] = SinePeakDbForLufs(-23.0, 1000.0, weight > 0 ? weight * weight : 1.0);
+            AppendSine(signal, 5.0, 1000.0, levels);
+            auto engine = MakeEngine(GetParam(), channels);
+            engine->SetLayout(layout, channels);
+            engine->Reset();
+            Feed(*engine, signal);
+            const double expected = weight > 0 ? -23.0 : -120.0;
+            EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), expected, 0.1)
+                << "layout " << layout << " channel " << c << " weight " << weight;
+        }
+    }
+}
