@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -160,6 +161,35 @@ TEST_F(RecalculationOnEngine, EngineResetClearsTheSelectionWithoutWaiting)
   EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), -120.0); // the live value again
   recalculation->WaitUntilIdle();
   EXPECT_FALSE(recalculation->IsBusy());
+}
+
+TEST(RecalculationWhileMeasuring, SelectionsRunWhileTheEngineAppends)
+{
+  const Signal signal = Programme(48000.0);
+  auto engine = enginetest::MakeEngine(signal.rateHz, 2);
+  auto recalculation = std::make_unique<QuorvanRecalculate>();
+  recalculation->Attach(*engine);
+  std::atomic<bool> done{false};
+  std::thread audio(
+      [&]
+      {
+        const auto pointers = signal.Pointers();
+        for (int64_t start = 0; start < signal.Frames(); start += 480)
+          engine->ProcessBlock(pointers.data(), static_cast<int>(start),
+                               static_cast<int>(std::min<int64_t>(480, signal.Frames() - start)));
+        done.store(true);
+      });
+  // The selection indicator's ticks: a growing range from the start.
+  for (int32_t last = 100; !done.load(); last += 37)
+  {
+    recalculation->UpdateSelection(0, last, 0.1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  audio.join();
+  recalculation->ClearSelection();
+  recalculation->MeasureSelectionNow(0, -1, 0.1);
+  EXPECT_NEAR(recalculation->results.integratedDb.load(), engine->Readouts().integratedDb.load(), 1e-4);
+  recalculation.reset();
 }
 
 } // namespace
