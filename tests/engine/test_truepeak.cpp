@@ -73,6 +73,10 @@ const ToneCase kToneCases[] = {
     {"96k_sixth_rate_0deg", 96000.0, 16000.0, -1.0, 0.0, 1.2},
     {"96k_eighth_rate_22deg", 96000.0, 12000.0, -6.0, 22.5, 0.6},
     {"96k_1kHz_0dB", 96000.0, 1000.0, 0.0, 0.0, 0.0},
+    // Samples at full scale, the crests 3 dB above it: a meter must read over 0 dBTP.
+    {"48k_quarter_rate_45deg_over_full_scale", 48000.0, 12000.0, 3.0103, 45.0, 3.0},
+    {"44k1_quarter_rate_45deg_over_full_scale", 44100.0, 11025.0, 3.0103, 45.0, 3.0},
+    {"96k_quarter_rate_45deg_over_full_scale", 96000.0, 24000.0, 3.0103, 45.0, 3.0},
 };
 
 class TruePeakTones : public ::testing::TestWithParam<std::tuple<ToneCase, bool>>
