@@ -18,6 +18,7 @@
 #include "IControl.h"
 #include "IGraphicsDrawing.h"
 #include "IPlugEditorLink.h"
+#include "PlatformFont.h"
 #include "TextStyle.h"
 #include "WDL_String.h"
 #include "qg_editor.h"
@@ -26,7 +27,6 @@
 class ControlAnimation;
 class IPlugBase;
 class LayoutContainer;
-class PlatformFont;
 struct qg_context;
 struct qg_surface;
 
@@ -174,12 +174,17 @@ public:
   bool OnMouseOver(float x, float y, const MouseModifiers& mod);
   // Whether a control took the capture (the window then captures the mouse).
   bool OnMouseDblClick(float x, float y, const MouseModifiers& mod);
-  // Dragging goes to the captured control; dx, dy are window pixels as well.
-  void OnMouseDrag(float x, float y, float dx, float dy, const MouseModifiers& mod);
+  // A move with a button down while the window holds the capture: broadcast with dx, dy from the
+  // last mouse position, then the captured control when it moved (the only place that updates it).
+  void OnMouseDrag(float x, float y, const MouseModifiers& mod);
+  // x, y in client pixels; delta in notches (one notch = 120 wheel units). Goes to the captured
+  // control, else the hit control.
   void OnMouseWheel(float x, float y, const MouseModifiers& mod, float deltaNotches);
   // False when nothing (or only the background) takes the key: the window passes it on.
   bool OnKeyDown(float x, float y, int keyCode);
-  void OnMouseOut();
+  // The pointer left the window: every control but the background is told, then every control
+  // gets OnMouseOut and nothing is hovered.
+  void OnMouseLeaveWindow();
   // Topmost control that is neither hidden nor grayed and is hit at (x, y) in logical units; -1.
   int GetMouseControlIdx(float x, float y);
   void ClearCapture();
@@ -254,7 +259,8 @@ public:
   void SetSourcePattern(qg_context& context, const FillPattern& pattern);
   void ClearPath() override;
   void PathRect(const RectF& rect) override;
-  void PathRoundRect(const RectF& rect, float topLeft, float topRight, float bottomRight, float bottomLeft);
+  // Radii in the order top-left, top-right, bottom-left, bottom-right; all <= 0 gives a plain rectangle.
+  void PathRoundRect(const RectF& rect, float topLeft, float topRight, float bottomLeft, float bottomRight);
   // Degrees: 0 is straight up, angles grow clockwise.
   void PathArc(float cx, float cy, float r, float startDegrees, float endDegrees);
   void PathCircle(float cx, float cy, float r);
@@ -270,7 +276,7 @@ public:
   void FillRect(const ColorARGB& color, const RectF& rect);
   void FillRoundRect(const ColorARGB& color, const RectF& rect, float radius);
   void FillRoundRectCorners(const ColorARGB& color, const RectF& rect, float topLeft, float topRight,
-                            float bottomRight, float bottomLeft);
+                            float bottomLeft, float bottomRight);
   void FillCircle(const ColorARGB& color, float cx, float cy, float r);
   void PushTransform() override;
   void PopTransform() override;
@@ -298,6 +304,10 @@ public:
   void LoadFontsIntoContext(qg_context& context);
 
 protected:
+  // The links to the layout containers and animations (IGraphicsLinks.cpp).
+  void AddToOpenLayoutContainers(IControl* control);
+  void DeleteLayoutContainers();
+  void UpdateAnimations();
   // Loads one record into a context (memory or source) and returns its index there, or -1.
   int LoadFontRecord(qg_context& context, const FontRecord& record);
   void ApplyTransform();
