@@ -343,3 +343,33 @@ TEST_F(DialogueMeterTest, SpeechShareFollowsTheProgramme)
     std::printf("speech share %.1f %%\n", share);
     EXPECT_NEAR(share, 75.0, 8.0);
 }
+
+TEST_F(DialogueMeterTest, AfterAJumpBackFullPositionsKeepTheirValuesUnlessAGapLiesAhead)
+{
+    const auto speech = SpeechAt48k(0.5);
+    std::vector<double> part(speech.begin(), speech.begin() + int64_t(20 * kRate));
+    const auto tone = speechaudio::Tone(kRate, 2.0, 1000, 0.5);
+    for (bool gapAhead : {false, true}) {
+        DialogueMeter meter;
+        meter.SetSampleRate(kRate);
+        Feeder feeder(meter, 2);
+        feeder.timeCode = true;
+        feeder.Feed({part, part});
+        std::vector<float> before;
+        for (int64_t i = 100; i < 120; ++i) before.push_back(meter.MomentaryPowerHistory().Get(i));
+        ASSERT_GT(*std::max_element(before.begin(), before.end()), 1e-7f);
+
+        // Back to 10 s (the window restart of a jump), 2 s of tone: still warming up.
+        meter.SetSampleRate(kRate);
+        feeder.position = int64_t(10 * kRate);
+        feeder.unmeasuredAhead = gapAhead;
+        feeder.Feed({tone, tone});
+        int kept = 0;
+        for (int64_t i = 100; i < 120; ++i) {
+            kept += meter.MomentaryPowerHistory().Get(i) == before[size_t(i - 100)];
+            EXPECT_EQ(meter.States().Get(i), gapAhead ? kMeasuredWarmingUp : kMeasuredFull) << i;
+        }
+        EXPECT_EQ(kept, gapAhead ? 0 : 20) << (gapAhead ? "gap ahead" : "no gap ahead");
+        EXPECT_NEAR(meter.LiveIntegratedDb(), StoredGatedLoudness(meter), 1e-9);
+    }
+}
