@@ -223,3 +223,21 @@ TEST(Resampler, EveryStepOfTheSpeechDetectorYieldsItsFullOutput)
         }
     }
 }
+
+TEST(Resampler, LinearUpConversionFiltersItsOutputBehindTwoStages)
+{
+    // The game voices' set-up: 32 kHz up to 64 kHz, linear, two stages at 0.693 of the
+    // lower Nyquist frequency (11.1 kHz of the output's 32 kHz).
+    auto levelDb = [](int stages, double frequencyHz) {
+        Resampler r;
+        r.SetMode(true, stages, false, 0, 0);
+        r.SetFilterParameters(0.693, 0.707);
+        r.SetRates(32000, 64000);
+        const auto out = Convert(r, Sine(frequencyHz, 32000, 1.0, 32000));
+        return 20 * std::log10(Rms(out, 2000, out.size() - 2000) / std::sqrt(0.5));
+    };
+    EXPECT_NEAR(levelDb(2, 500), 0.0, 0.05);
+    EXPECT_NEAR(levelDb(0, 500), 0.0, 0.05);
+    // Well above the cut-off the two stages take off at least 12 dB more than none.
+    EXPECT_LT(levelDb(2, 15000) - levelDb(0, 15000), -12.0);
+}
