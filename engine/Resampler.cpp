@@ -102,6 +102,34 @@ __attribute__((target("avx2,fma"), always_inline)) inline void DualDotAvx(const 
     }
 }
 
+// Two outputs of one row (an exact table with one row, an integer ratio): the row is
+// loaded once for both.
+inline void Dot2Sse(const double* a, const double* b, const double* row, int count, double& sumA, double& sumB)
+{
+    Double2 sa = {0, 0}, sb = {0, 0};
+    for (int j = 0; j < count; j += 2) {
+        const Double2 w = Load2(row + j);
+        sa += Load2(a + j) * w;
+        sb += Load2(b + j) * w;
+    }
+    sumA = sa[0] + sa[1];
+    sumB = sb[0] + sb[1];
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline void Dot2Avx(const double* a, const double* b,
+                                                                        const double* row, int count, double& sumA,
+                                                                        double& sumB)
+{
+    Double4 sa = {0, 0, 0, 0}, sb = {0, 0, 0, 0};
+    for (int j = 0; j < count; j += 4) {
+        const Double4 w = Load4(row + j);
+        sa += Load4(a + j) * w;
+        sb += Load4(b + j) * w;
+    }
+    sumA = (sa[0] + sa[1]) + (sa[2] + sa[3]);
+    sumB = (sb[0] + sb[1]) + (sb[2] + sb[3]);
+}
+
 bool HasAvx2Fma()
 {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -120,10 +148,22 @@ struct SincJob {
     int64_t end;  // readable end of the history
 };
 
-#define QV_SINC_LOOP(DOT, DUALDOT)                                                                       \
+#define QV_SINC_LOOP(DOT, DUALDOT, DOT2)                                                                 \
     int produced = 0;                                                                                   \
     const int t = job.taps;                                                                             \
     const int r = job.rows;                                                                             \
+    if (job.exact && r == 1 && (t & 3) == 0) {                                                          \
+        /* One row for every output: two at a time. */                                                  \
+        while (produced + 1 < count) {                                                                  \
+            const double q = p + job.ratio;                                                             \
+            const int64_t i = static_cast<int64_t>(p);                                                  \
+            const int64_t k = static_cast<int64_t>(q);                                                  \
+            if (!(k < job.end - t - 1)) break;                                                          \
+            DOT2(job.history + i, job.history + k, job.table + t, t, out[produced], out[produced + 1]);\
+            produced += 2;                                                                              \
+            p = q + job.ratio;                                                                          \
+        }                                                                                               \
+    }                                                                                                   \
     while (produced < count) {                                                                          \
         const int64_t i = static_cast<int64_t>(p);                                                      \
         if (!(i < job.end - t - 1)) break;                                                              \
@@ -145,11 +185,11 @@ struct SincJob {
     }                                                                                                   \
     return produced;
 
-int SincLoopSse(const SincJob& job, double& p, double* out, int count) { QV_SINC_LOOP(DotSse, DualDotSse) }
+int SincLoopSse(const SincJob& job, double& p, double* out, int count) { QV_SINC_LOOP(DotSse, DualDotSse, Dot2Sse) }
 
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
-    QV_SINC_LOOP(DotAvx, DualDotAvx)
+    QV_SINC_LOOP(DotAvx, DualDotAvx, Dot2Avx)
 }
 
 #undef QV_SINC_LOOP

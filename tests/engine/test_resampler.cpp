@@ -241,3 +241,29 @@ TEST(Resampler, LinearUpConversionFiltersItsOutputBehindTwoStages)
     // Well above the cut-off the two stages take off at least 12 dB more than none.
     EXPECT_LT(levelDb(2, 15000) - levelDb(0, 15000), -12.0);
 }
+
+TEST(Resampler, IntegerDownConversionIsTheTableRowAsAFilter)
+{
+    // 48 kHz to 16 kHz: one exact row; output o is that row over the input from 3 o back
+    // by the lead-in of half the taps less one.
+    Resampler r;
+    SetSinc(r, 48000, 16000, 38, 19);
+    std::vector<double> in(20000);
+    uint32_t seed = 99;
+    for (double& v : in) {
+        seed = seed * 1664525u + 1013904223u;
+        v = double(seed >> 8) / double(1 << 24) - 0.5;
+    }
+    const auto out = Convert(r, in);
+    ASSERT_TRUE(r.TableIsExact());
+    const double* row = r.TableRow(1);
+    ASSERT_GE(out.size(), 6600u);
+    for (size_t o = 0; o < 6600; ++o) {
+        double want = 0;
+        for (int j = 0; j < 38; ++j) {
+            const int64_t n = int64_t(3 * o) + j - 18;
+            if (n >= 0 && n < int64_t(in.size())) want += in[size_t(n)] * row[j];
+        }
+        ASSERT_NEAR(out[o], want, 1e-12) << "output " << o;
+    }
+}
