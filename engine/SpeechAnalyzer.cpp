@@ -319,29 +319,40 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
         Fft::Transform(slopeRe_, slopeIm_, 512);
-        double sumKd[2] = {0, 0}, sumD[2] = {0, 0};
+        Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
         for (int k = 0; k < 256; k += 4) {
-            Float4 power[2];
-            for (int j = 0; j < 4; ++j) {
-                const int m = (512 - (k + j)) & 511;
-                const float ar = slopeRe_[k + j], ai = slopeIm_[k + j], br = slopeRe_[m], bi = slopeIm_[m];
-                power[0][j] = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
-                power[1][j] = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
+            // Bins k .. k + 3 against 512 - k .. 509 - k.
+            const Float4 ar = Load4(slopeRe_ + k), ai = Load4(slopeIm_ + k);
+            Float4 br, bi;
+            if (k == 0) {
+                br = Float4{slopeRe_[0], slopeRe_[511], slopeRe_[510], slopeRe_[509]};
+                bi = Float4{slopeIm_[0], slopeIm_[511], slopeIm_[510], slopeIm_[509]};
+            } else {
+                br = __builtin_shuffle(Load4(slopeRe_ + 509 - k), Int4{3, 2, 1, 0});
+                bi = __builtin_shuffle(Load4(slopeIm_ + 509 - k), Int4{3, 2, 1, 0});
             }
+            const Float4 power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
+                                     0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
+            const Double2 kLow = {double(k), double(k + 1)}, kHigh = {double(k + 2), double(k + 3)};
             for (int h = 0; h < 2; ++h) {
                 const Int4 normal = power[h] >= 1.17549435e-38f;
                 Float4 db = normal ? PowerDb4(power[h]) : Float4{-120.0f, -120.0f, -120.0f, -120.0f};
-                for (int j = 0; j < 4; ++j) {
+                if (!(normal[0] & normal[1] & normal[2] & normal[3])) {
                     // A power of 0 reads -120 dB; a subnormal one its own level.
-                    if (!normal[j] && power[h][j] > 0.0f) db[j] = 10.0f * std::log10(power[h][j]);
-                    sumKd[h] += (k + j) * static_cast<double>(db[j]);
-                    sumD[h] += db[j];
+                    for (int j = 0; j < 4; ++j)
+                        if (!normal[j] && power[h][j] > 0.0f) db[j] = 10.0f * std::log10(power[h][j]);
                 }
+                const Double2 low = {db[0], db[1]}, high = {db[2], db[3]};
+                sumD[h] += low + high;
+                sumKd[h] += kLow * low + kHigh * high;
             }
         }
         // 357908480 = 256 * sum(k^2) - (sum k)^2 over k = 0..255; sum k = 32640.
         for (int h = 0; h < 2; ++h)
-            if (active[h]) slope[h] = static_cast<float>((256.0 * sumKd[h] - sumD[h] * 32640.0) / 357908480.0);
+            if (active[h]) {
+                const double kd = sumKd[h][0] + sumKd[h][1], d = sumD[h][0] + sumD[h][1];
+                slope[h] = static_cast<float>((256.0 * kd - d * 32640.0) / 357908480.0);
+            }
     }
     for (int h = 0; h < 2; ++h) {
         slopes_[slopeIndex_] = slope[h];
