@@ -170,6 +170,50 @@ double Mean(const float (&ring)[N])
 
 }  // namespace
 
+namespace {
+
+using Float8 = float __attribute__((vector_size(32)));
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The stages from half-length 8 on, eight butterflies at a time.
+__attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, const float* stageRe,
+                                              const float* stageIm)
+{
+    for (int half = 8; half < size; half <<= 1) {
+        const float* wr = stageRe + half - 1;
+        const float* wi = stageIm + half - 1;
+        for (int base = 0; base < size; base += 2 * half) {
+            float* ar = re + base;
+            float* ai = im + base;
+            float* br = ar + half;
+            float* bi = ai + half;
+            for (int k = 0; k < half; k += 8) {
+                Float8 cr, ci, xr, xi, yr, yi;
+                __builtin_memcpy(&cr, wr + k, sizeof cr);
+                __builtin_memcpy(&ci, wi + k, sizeof ci);
+                __builtin_memcpy(&xr, br + k, sizeof xr);
+                __builtin_memcpy(&xi, bi + k, sizeof xi);
+                __builtin_memcpy(&yr, ar + k, sizeof yr);
+                __builtin_memcpy(&yi, ai + k, sizeof yi);
+                const Float8 tr = xr * cr - xi * ci;
+                const Float8 ti = xr * ci + xi * cr;
+                const Float8 outBr = yr - tr, outBi = yi - ti, outAr = yr + tr, outAi = yi + ti;
+                __builtin_memcpy(br + k, &outBr, sizeof outBr);
+                __builtin_memcpy(bi + k, &outBi, sizeof outBi);
+                __builtin_memcpy(ar + k, &outAr, sizeof outAr);
+                __builtin_memcpy(ai + k, &outAi, sizeof outAi);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int Fft::Transform(float* re, float* im, int size)
 {
     const int table = size == 256 ? 0 : size == 512 ? 1 : size == 1024 ? 2 : -1;
@@ -196,7 +240,9 @@ int Fft::Transform(float* re, float* im, int size)
         re[i + 3] = r1 - i3;
         im[i + 3] = i1 + r3;
     }
-    for (int half = 4; half < size; half <<= 1) {
+    // Half-length 4 four at a time; from 8 on eight at a time where the processor can.
+    const bool wide = HasAvx2();
+    for (int half = 4; half < size && (!wide || half < 8); half <<= 1) {
         const float* wr = t.stageRe + half - 1;
         const float* wi = t.stageIm + half - 1;
         for (int base = 0; base < size; base += 2 * half) {
@@ -217,6 +263,7 @@ int Fft::Transform(float* re, float* im, int size)
             }
         }
     }
+    if (wide) StagesAvx(re, im, size, t.stageRe, t.stageIm);
     return 0;
 }
 
