@@ -74,28 +74,6 @@ const float* FloatCoefficients(bool eco)
   return eco ? kTables.ecoFloat.data() : kTables.longFloat.data();
 }
 
-// The samples as floats into out; returns the largest |x| in double. Four independent
-// maxima keep the loop from waiting on one comparison chain.
-double ConvertRun(const double* samples, int frames, float* out)
-{
-  double m[4] = {0.0, 0.0, 0.0, 0.0};
-  int n = 0;
-  for (; n + 4 <= frames; n += 4)
-    for (int k = 0; k < 4; ++k)
-    {
-      const double a = std::fabs(samples[n + k]);
-      m[k] = m[k] < a ? a : m[k];
-      out[n + k] = static_cast<float>(samples[n + k]);
-    }
-  for (; n < frames; ++n)
-  {
-    const double a = std::fabs(samples[n]);
-    m[0] = m[0] < a ? a : m[0];
-    out[n] = static_cast<float>(samples[n]);
-  }
-  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
-}
-
 } // namespace
 
 const double* TruePeakFilter::LongCoefficients()
@@ -168,7 +146,7 @@ double TruePeakFilter::ProcessBlock(const double* samples, int frames)
     for (int done = 0; done < frames;)
     {
       const int run = std::min(frames - done, kBlockRunFrames);
-      largestInput = std::max(largestInput, ConvertRun(samples + done, run, window + kLead));
+      largestInput = std::max(largestInput, truepeakkernels::ConvertRun(samples + done, run, window + kLead));
       peak = std::max(peak, truepeakkernels::PeakOfRun(window + kLead - (taps - 1), run, h, taps));
       std::memmove(window, window + run, sizeof(float) * kLead);
       done += run;

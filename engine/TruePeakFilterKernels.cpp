@@ -13,6 +13,43 @@ namespace
 typedef float Float4 __attribute__((vector_size(16)));
 typedef float Float8 __attribute__((vector_size(32)));
 typedef float Float16 __attribute__((vector_size(64)));
+typedef float Float2 __attribute__((vector_size(8)));
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+typedef double Double8 __attribute__((vector_size(64)));
+
+// Samples to floats, and the largest |x| kept in double, two vectors per step.
+template <typename VD, typename VF>
+__attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
+  static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
+  VD m0 = {}, m1 = {};
+  int n = 0;
+  for (; n + 2 * kLanes <= frames; n += 2 * kLanes)
+  {
+    VD a, b;
+    std::memcpy(&a, samples + n, sizeof a);
+    std::memcpy(&b, samples + n + kLanes, sizeof b);
+    const VF fa = __builtin_convertvector(a, VF);
+    const VF fb = __builtin_convertvector(b, VF);
+    std::memcpy(out + n, &fa, sizeof fa);
+    std::memcpy(out + n + kLanes, &fb, sizeof fb);
+    a = a < 0.0 ? -a : a;
+    b = b < 0.0 ? -b : b;
+    m0 = m0 > a ? m0 : a;
+    m1 = m1 > b ? m1 : b;
+  }
+  double m = 0.0;
+  for (int lane = 0; lane < kLanes; ++lane)
+    m = std::max(m, std::max(m0[lane], m1[lane]));
+  for (; n < frames; ++n)
+  {
+    m = std::max(m, std::fabs(samples[n]));
+    out[n] = static_cast<float>(samples[n]);
+  }
+  return m;
+}
 
 // Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,
 // output n using window[n .. n + taps - 1] (oldest first): each window load feeds the
@@ -72,14 +109,14 @@ inline void PeakScalar(const float* window, int n, int frames, const float* h, i
   }
 }
 
-// Largest |phase output| for outputs 0..frames-1: wide steps, then one vector at a
-// time, then single outputs.
-template <typename V>
+// Largest |phase output| for outputs 0..frames-1: kWide vectors per step (as many as
+// the registers hold without spilling), then one vector at a time, then single outputs.
+template <typename V, int kWide>
 __attribute__((always_inline)) inline float PeakOfRunWith(const float* window, int frames, const float* h,
                                                           int taps)
 {
   float result = 0.0f;
-  int n = PeakSteps<V, 2>(window, 0, frames, h, taps, result);
+  int n = PeakSteps<V, kWide>(window, 0, frames, h, taps, result);
   n = PeakSteps<V, 1>(window, n, frames, h, taps, result);
   PeakScalar(window, n, frames, h, taps, result);
   return result;
@@ -89,20 +126,36 @@ __attribute__((always_inline)) inline float PeakOfRunWith(const float* window, i
 
 float PeakOfRunBaseline(const float* window, int frames, const float* h, int taps)
 {
-  return PeakOfRunWith<Float4>(window, frames, h, taps);
+  return PeakOfRunWith<Float4, 2>(window, frames, h, taps);
+}
+
+double ConvertRunBaseline(const double* samples, int frames, float* out)
+{
+  return ConvertWith<Double2, Float2>(samples, frames, out);
 }
 
 #if QV_TRUE_PEAK_X86_KERNELS
+__attribute__((target("avx2,fma"))) double ConvertRunAvx2(const double* samples, int frames, float* out)
+{
+  return ConvertWith<Double4, Float4>(samples, frames, out);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) double ConvertRunAvx512(const double* samples, int frames,
+                                                                    float* out)
+{
+  return ConvertWith<Double8, Float8>(samples, frames, out);
+}
+
 __attribute__((target("avx2,fma"))) float PeakOfRunAvx2(const float* window, int frames, const float* h,
                                                         int taps)
 {
-  return PeakOfRunWith<Float8>(window, frames, h, taps);
+  return PeakOfRunWith<Float8, 2>(window, frames, h, taps);
 }
 
 __attribute__((target("avx512f,avx2,fma"))) float PeakOfRunAvx512(const float* window, int frames,
                                                                   const float* h, int taps)
 {
-  return PeakOfRunWith<Float16>(window, frames, h, taps);
+  return PeakOfRunWith<Float16, 3>(window, frames, h, taps);
 }
 #endif
 
@@ -118,10 +171,28 @@ PeakOfRunFunction ChoosePeakOfRun()
   return PeakOfRunBaseline;
 }
 
+ConvertRunFunction ChooseConvertRun()
+{
+#if QV_TRUE_PEAK_X86_KERNELS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f"))
+    return ConvertRunAvx512;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return ConvertRunAvx2;
+#endif
+  return ConvertRunBaseline;
+}
+
 float PeakOfRun(const float* window, int frames, const float* h, int taps)
 {
   static const PeakOfRunFunction chosen = ChoosePeakOfRun();
   return chosen(window, frames, h, taps);
+}
+
+double ConvertRun(const double* samples, int frames, float* out)
+{
+  static const ConvertRunFunction chosen = ChooseConvertRun();
+  return chosen(samples, frames, out);
 }
 
 } // namespace truepeakkernels

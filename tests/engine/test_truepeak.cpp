@@ -258,8 +258,8 @@ TEST(TruePeakKernels, EveryInstructionSetGivesThePlainSumsPeak)
     std::vector<float> h(static_cast<size_t>(4 * taps));
     for (size_t k = 0; k < h.size(); ++k)
       h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
-    // Run lengths around every step width (1, 4, 8, 16, 32 outputs).
-    for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 512})
+    // Run lengths around every step width (1, 4, 8, 16, 32, 48 outputs).
+    for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 100, 512})
     {
       double expected = 0.0;
       for (int n = 0; n < frames; ++n)

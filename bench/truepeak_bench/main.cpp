@@ -1,0 +1,132 @@
+// Prints the cost of the true-peak filter per hour of one channel at 48 kHz (block path
+// in the engine's run sizes, and the per-sample path), and of one re-measurement of a
+// selection over a long stored history. Options: --hours <n> for the history (default 18).
+#include "QuorvanRecalculate.h"
+#include "TruePeakFilter.h"
+#include "TruePeakFilterKernels.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+const char* KernelName()
+{
+  const auto chosen = truepeakkernels::ChoosePeakOfRun();
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (chosen == truepeakkernels::PeakOfRunAvx512)
+    return "avx512";
+  if (chosen == truepeakkernels::PeakOfRunAvx2)
+    return "avx2";
+#endif
+  return chosen == truepeakkernels::PeakOfRunBaseline ? "baseline" : "other";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  double hours = 18.0;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--hours") == 0)
+      hours = std::max(0.01, std::atof(argv[i + 1]));
+
+  // Ten seconds of noise, fed over and over: the engine hands the filter samples it has
+  // just read, so the input is in cache.
+  constexpr double kRate = 48000.0;
+  std::vector<double> samples(static_cast<size_t>(kRate * 10));
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> noise(-0.5, 0.5);
+  for (double& x : samples)
+    x = noise(random);
+  const double hoursFed = 0.1; // 6 minutes per figure
+  const int64_t totalFrames = static_cast<int64_t>(hoursFed * 3600.0 * kRate);
+
+  std::printf("kernel: %s\n", KernelName());
+  for (bool eco : {false, true})
+  {
+    // Best of three: the machine is shared.
+    double block = 1e9;
+    double peak = 0.0;
+    for (int round = 0; round < 3; ++round)
+    {
+      TruePeakFilter filter;
+      filter.SetEco(eco);
+      peak = 0.0;
+      const auto start = std::chrono::steady_clock::now();
+      for (int64_t fed = 0; fed < totalFrames;)
+        for (size_t at = 0; at + 480 <= samples.size() && fed < totalFrames; at += 480, fed += 480)
+          peak = std::max(peak, filter.ProcessBlock(samples.data() + at, 480));
+      block = std::min(block, Seconds(start) / hoursFed);
+    }
+
+    TruePeakFilter single;
+    single.SetEco(eco);
+    double peakSingle = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t fed = 0; fed < totalFrames / 10;)
+      for (size_t at = 0; at < samples.size() && fed < totalFrames / 10; ++at, ++fed)
+        peakSingle = std::max(peakSingle, single.Process(samples[at]));
+    const double perSample = Seconds(start) / (hoursFed / 10.0);
+    std::printf("%s_block_seconds_per_channel_hour: %.3f\n", eco ? "eco" : "long", block);
+    std::printf("%s_per_sample_seconds_per_channel_hour: %.3f\n", eco ? "eco" : "long", perSample);
+    std::printf("%s_peak_difference_db: %.6f\n", eco ? "eco" : "long",
+                std::fabs(20.0 * std::log10(peak) - 20.0 * std::log10(peakSingle)));
+  }
+
+  // A stored history of the given length, measured whole.
+  const int64_t blocks = static_cast<int64_t>(hours * 36000.0);
+  FloatHistory shortTermDb{-120.0f}, momentaryDb{-120.0f}, truePeakDb{-120.0f}, dynamicsDb{-120.0f};
+  FloatHistory momentaryPower{1e-12f}, shortTermPower{1e-12f};
+  ByteHistory integratedMembership{0}, rangeMembership{0}, speechFlags{0};
+  std::uniform_real_distribution<double> level(-40.0, -10.0);
+  for (int64_t j = 0; j < blocks; ++j)
+  {
+    const float p = static_cast<float>(std::pow(10.0, level(random) / 10.0));
+    momentaryPower.Put(j, p);
+    shortTermPower.Put(j, p);
+    integratedMembership.Put(j, j >= 3 ? 1 : 0);
+    rangeMembership.Put(j, j >= 30 ? 1 : 0);
+    for (int k = 0; k < 10; ++k)
+    {
+      const float db = static_cast<float>(10.0 * std::log10(p));
+      shortTermDb.Put(10 * j + k, db);
+      momentaryDb.Put(10 * j + k, db);
+      truePeakDb.Put(10 * j + k, db + 10.0f);
+      dynamicsDb.Put(10 * j + k, 10.0f);
+      speechFlags.Put(10 * j + k, k & 1);
+    }
+  }
+  RecalculationSources sources;
+  sources.shortTermDb = &shortTermDb;
+  sources.momentaryDb = &momentaryDb;
+  sources.truePeakDb = &truePeakDb;
+  sources.dynamicsDb = &dynamicsDb;
+  sources.momentaryPower = &momentaryPower;
+  sources.shortTermPower = &shortTermPower;
+  sources.integratedMembership = &integratedMembership;
+  sources.rangeMembership = &rangeMembership;
+  sources.speechFlags = &speechFlags;
+  QuorvanRecalculate recalculation;
+  recalculation.AttachSources(sources);
+  const auto start = std::chrono::steady_clock::now();
+  recalculation.MeasureSelectionNow(0, -1, 0.1);
+  const double run = Seconds(start);
+  std::printf("history_hours: %.2f\n", hours);
+  std::printf("recalculation_seconds: %.3f\n", run);
+  std::printf("recalculation_integrated: %.2f\n", recalculation.results.integratedDb.load());
+  std::printf("recalculation_loudness_range: %.2f\n", recalculation.results.loudnessRangeLu.load());
+  return 0;
+}
