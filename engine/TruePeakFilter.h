@@ -4,6 +4,9 @@
 //
 // Coefficient order everywhere: index 4 x tap + phase, tap 0 the oldest sample of the
 // window, so one window sample feeds the four phases together.
+//
+// Samples must be finite: the engine measures non-finite input as 0 before it gets here
+// (a NaN would stay in the window for 32 samples).
 #pragma once
 
 #include <cstdint>
