@@ -244,6 +244,7 @@ void Resampler::SetMode(bool linear, int stageCount, bool sinc, int sincTaps, in
     linear_ = linear && sincTaps_ == 0;
     if (stageCount_ == 0) lowPass_.reset();
     feedMode_ = false;
+    tableCurrent_ = false;
     if (sincTaps_ == 0) {
         tableTaps_ = 0;
         tableCutoff_ = -1.0;
@@ -265,6 +266,7 @@ void Resampler::SetRates(double inputRate, double outputRate)
         inputRate_ = inputRate;
         outputRate_ = outputRate;
         ratio_ = inputRate / outputRate;
+        tableCurrent_ = false;
     }
 }
 
@@ -443,7 +445,12 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
     double p = position_;
     int produced = 0;
     if (taps != 0) {
-        BuildTable(ratio_ > 1.0 ? 1.0 / (ratio_ * 1.03) : 1.0);
+        const double cutoff = ratio_ > 1.0 ? 1.0 / (ratio_ * 1.03) : 1.0;
+        // The table depends on the cut-off, the taps, the oversampling and the rates.
+        if (!tableCurrent_ || cutoff != tableCutoff_ || tableTaps_ == 0) {
+            BuildTable(cutoff);
+            tableCurrent_ = tableTaps_ != 0;
+        }
         const int t = tableTaps_;
         const int r = tableRows_;
         if (t != 0) {

@@ -89,4 +89,5 @@ private:
     bool linear_ = true;
     bool feedMode_ = false;  // when set, PrepareInput's count is an input count
     bool tableExact_ = false;
+    bool tableCurrent_ = false;  // the table fits the present mode and rates
 };

@@ -425,10 +425,31 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
     // Both trackers see the same samples and start alike, so one count serves both.
     int state = crossings_[0].negative;
     int count = 0;
-    for (int n = 0; n < 256; ++n) {
-        const int cross = (state == 0) ? (x[n] < 0.0f) : (x[n] > 0.0f);
-        count += cross;
-        state ^= cross;
+    bool anyZero = false;
+    for (int n = 0; n < 256; n += 4) {
+        const Int4 zero = Load4(x + n) == 0.0f;
+        anyZero |= (zero[0] | zero[1] | zero[2] | zero[3]) != 0;
+    }
+    if (!anyZero) {
+        // Without zeros every change of sign bit between neighbours is a crossing.
+        using UInt4 = unsigned __attribute__((vector_size(16)));
+        count = (state != 0) != std::signbit(x[0]);
+        UInt4 changes = {0, 0, 0, 0};
+        for (int n = 1; n + 4 <= 256; n += 4) {
+            UInt4 a, b;
+            __builtin_memcpy(&a, x + n - 1, sizeof a);
+            __builtin_memcpy(&b, x + n, sizeof b);
+            changes += (a ^ b) >> 31;
+        }
+        for (int n = 253; n < 256; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
+        count += static_cast<int>(changes[0] + changes[1] + changes[2] + changes[3]);
+        state = std::signbit(x[255]) ? 1 : 0;
+    } else {
+        for (int n = 0; n < 256; ++n) {
+            const int cross = (state == 0) ? (x[n] < 0.0f) : (x[n] > 0.0f);
+            count += cross;
+            state ^= cross;
+        }
     }
     for (ZeroCrossings& z : crossings_) {
         z.negative = state;
