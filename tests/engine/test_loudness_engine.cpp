@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "QuorvanRecalculate.h"
 #include "support_loudness.h"
@@ -212,4 +213,29 @@ TEST(LoudnessEngine, ReadoutsFollowAnActiveSelectionAndResetClearsItWithoutWaiti
     engine->Reset();
     EXPECT_FALSE(recalculation.SelectionActive());
     EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), -120.0);
+}
+
+TEST(LoudnessEngine, ReadersOnOtherThreadsReadWholeValuesWhileTheEngineRuns) {
+    // What a display does without the lock: readouts, published lengths, history entries.
+    // (Meant for the ThreadSanitizer build as much as for the values.)
+    auto engine = MakeEngine(48000.0, 2);
+    const Signal signal = ToneSteps(48000.0, 2, {{8, StereoPeakFor(-23.0)}});
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> bad{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const double integrated = engine->GetReadout(kReadoutIntegrated);
+            if (!(integrated == -120.0 || (integrated > -24.0 && integrated < -22.0))) bad.fetch_add(1);
+            const int64_t length = engine->History100HzLength();
+            for (int64_t i = std::max<int64_t>(0, length - 50); i < length; ++i) {
+                const float value = engine->momentaryDb.Get(i);
+                if (!(value >= -120.0f && value < 0.0f)) bad.fetch_add(1);
+            }
+        }
+    });
+    Feed(*engine, signal);
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -23.0, 0.05);
 }
