@@ -22,5 +22,6 @@ void ManualAnimationClock::AdvanceMs(double ms)
   if (!(ms > 0.0))
     return;
   const double ns = std::round(ms * 1e6);
-  mNow += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::nano>(ns));
+  mNow += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::nano>(ns));
 }

@@ -212,23 +212,65 @@ template <typename T> T Ease(int type, T x, const BezierPoints& custom)
 }
 } // namespace
 
-double BounceOutCurve(double x) { return Bounce(x); }
-float BounceOutCurve(float x) { return Bounce(x); }
+double BounceOutCurve(double x)
+{
+  return Bounce(x);
+}
+float BounceOutCurve(float x)
+{
+  return Bounce(x);
+}
 
-double CubicBezierEase(double x, double x1, double y1, double x2, double y2) { return Bezier(x, x1, y1, x2, y2); }
-float CubicBezierEase(float x, float x1, float y1, float x2, float y2) { return Bezier(x, x1, y1, x2, y2); }
+double CubicBezierEase(double x, double x1, double y1, double x2, double y2)
+{
+  return Bezier(x, x1, y1, x2, y2);
+}
+float CubicBezierEase(float x, float x1, float y1, float x2, float y2)
+{
+  return Bezier(x, x1, y1, x2, y2);
+}
 
-double CircInOutCurve(double x) { return CircInOut(x); }
-float CircInOutCurve(float x) { return CircInOut(x); }
-double ExpoInOutCurve(double x) { return ExpoInOut(x); }
-float ExpoInOutCurve(float x) { return ExpoInOut(x); }
-double ElasticInOutCurve(double x) { return ElasticInOut(x); }
-float ElasticInOutCurve(float x) { return ElasticInOut(x); }
-double BackInOutCurve(double x) { return BackInOut(x); }
-float BackInOutCurve(float x) { return BackInOut(x); }
+double CircInOutCurve(double x)
+{
+  return CircInOut(x);
+}
+float CircInOutCurve(float x)
+{
+  return CircInOut(x);
+}
+double ExpoInOutCurve(double x)
+{
+  return ExpoInOut(x);
+}
+float ExpoInOutCurve(float x)
+{
+  return ExpoInOut(x);
+}
+double ElasticInOutCurve(double x)
+{
+  return ElasticInOut(x);
+}
+float ElasticInOutCurve(float x)
+{
+  return ElasticInOut(x);
+}
+double BackInOutCurve(double x)
+{
+  return BackInOut(x);
+}
+float BackInOutCurve(float x)
+{
+  return BackInOut(x);
+}
 
-double EaseProgress(int type, double x, const BezierPoints& custom) { return Ease<double>(type, x, custom); }
-float EaseProgress(int type, float x, const BezierPoints& custom) { return Ease<float>(type, x, custom); }
+double EaseProgress(int type, double x, const BezierPoints& custom)
+{
+  return Ease<double>(type, x, custom);
+}
+float EaseProgress(int type, float x, const BezierPoints& custom)
+{
+  return Ease<float>(type, x, custom);
+}
 
 float AnimationEasing(int type, float progress)
 {

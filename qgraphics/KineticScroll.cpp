@@ -90,7 +90,8 @@ void KineticScroll::Update()
   const AnimationClock::TimePoint now = mClock->Now();
   const double sinceFlingMs = AnimationClock::MsBetween(mFlingStart, now);
   // A zero duration means that part is already over.
-  auto share = [](double ms, double durationMs) { return durationMs > 0.0 ? std::min(durationMs, ms) / durationMs : 1.0; };
+  auto share = [](double ms, double durationMs)
+  { return durationMs > 0.0 ? std::min(durationMs, ms) / durationMs : 1.0; };
 
   if (mPosition > 1.0 || mPosition < 0.0)
   {
@@ -99,7 +100,8 @@ void KineticScroll::Update()
     const double flingToOvershootMs = AnimationClock::MsBetween(mFlingStart, mOvershootStart);
     const double sinceOvershootMs = AnimationClock::MsBetween(mOvershootStart, now);
     // Past an end the remaining speed dies out within a third of the bounce-back.
-    const double q = std::max(0.0, share(flingToOvershootMs, mFlingMs) + share(sinceOvershootMs, mBounceBackMs / 3.0));
+    const double q =
+        std::max(0.0, share(flingToOvershootMs, mFlingMs) + share(sinceOvershootMs, mBounceBackMs / 3.0));
     const double step = DecayedStep(q);
     mPosition += step;
     mClamp.Apply(mPosition);

@@ -39,7 +39,9 @@ double AnimationRun::Ease(double x) const
   return EaseProgress(easingType, x, bezier);
 }
 
-ControlAnimation::ControlAnimation(const AnimationClock& clock) : mClock(&clock), mLastTime(clock.Now()) {}
+ControlAnimation::ControlAnimation(const AnimationClock& clock) : mClock(&clock), mLastTime(clock.Now())
+{
+}
 
 ControlAnimation::~ControlAnimation() = default;
 

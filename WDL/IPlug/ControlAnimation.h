@@ -161,7 +161,7 @@ private:
   std::int32_t mRestingSide = 0;
   bool mDurationsInSeconds = true;
   bool mDelaysInSeconds = true;
-  IControl* mOwner = nullptr;     // not owned
+  IControl* mOwner = nullptr;      // not owned
   IPlugBase* mPlugOwner = nullptr; // not owned
   AnimationRun mForwardRun;
   AnimationRun mBackwardRun;

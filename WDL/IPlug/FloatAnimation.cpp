@@ -30,7 +30,9 @@ void FloatAnimationRun::Advance(float elapsedStepMs)
   value = (1.f - e) * startValue + e * endValue;
 }
 
-FloatAnimation::FloatAnimation(const AnimationClock& clock) : mClock(&clock), mLastTime(clock.Now()) {}
+FloatAnimation::FloatAnimation(const AnimationClock& clock) : mClock(&clock), mLastTime(clock.Now())
+{
+}
 
 void FloatAnimation::SetClock(const AnimationClock& clock)
 {

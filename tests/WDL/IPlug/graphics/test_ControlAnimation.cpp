@@ -21,7 +21,10 @@ protected:
     a.Update(markDirty);
     return a.GetValue();
   }
-  void CleanAll() { editor->ForEachControl([](IControl* c) { c->SetClean(); }); }
+  void CleanAll()
+  {
+    editor->ForEachControl([](IControl* c) { c->SetClean(); });
+  }
 
   ManualAnimationClock clock;
 };
@@ -224,8 +227,7 @@ TEST_F(ControlAnimationTest, PhaseZeroPlaysAForwardThenBackwardPulseAndStops)
       if (phases.empty() || phases.back() != a.GetPhase())
         phases.push_back(a.GetPhase());
     }
-    const std::vector<int> want =
-        oneShot ? std::vector<int>{0, 1, -1} : std::vector<int>{0, 1, 2};
+    const std::vector<int> want = oneShot ? std::vector<int>{0, 1, -1} : std::vector<int>{0, 1, 2};
     EXPECT_EQ(phases, want) << "one-shot " << oneShot;
     EXPECT_GT(peak, 0.9) << "one-shot " << oneShot;
     EXPECT_DOUBLE_EQ(a.GetValue(), 0.0) << "one-shot " << oneShot;
