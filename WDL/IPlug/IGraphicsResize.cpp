@@ -238,7 +238,8 @@ void IGraphicsResize::CheckStoredScale()
 
 void IGraphicsResize::ComputePixelSize()
 {
-  const double s = mEditor != nullptr ? static_cast<double>(mEditor->GetDpiScale()) * mEditor->GetGuiScale() : mGuiScale;
+  const double s =
+      mEditor != nullptr ? static_cast<double>(mEditor->GetDpiScale()) * mEditor->GetGuiScale() : mGuiScale;
   mPixelWidth = RoundToPixels(s * mBaseWidth);
   mPixelHeight = RoundToPixels(s * mBaseHeight);
 }
@@ -544,7 +545,8 @@ void IGraphicsResize::SetRecordedBottom(IControl* control, float y, int which)
 
 // ---- Edge handles ----
 
-HorisontalResizing::HorisontalResizing(IGraphics* graphics, const RectF& rect) : IControl(rect), mEditor(graphics)
+HorisontalResizing::HorisontalResizing(IGraphics* graphics, const RectF& rect)
+    : IControl(rect), mEditor(graphics)
 {
   if (mEditor != nullptr)
     mEditor->SetMouseOverTracking(true);

@@ -95,8 +95,8 @@ void LayoutContainer::AddMember(IControl* control)
   {
     if (editor->GetGuiScale() > 0.f && editor->GetDpiScale() > 0.f)
     {
-      const float maxRight = static_cast<float>(static_cast<int>(editor->GetWindowPixelWidth() / editor->GetGuiScale() /
-                                                                 editor->GetDpiScale()));
+      const float maxRight = static_cast<float>(
+          static_cast<int>(editor->GetWindowPixelWidth() / editor->GetGuiScale() / editor->GetDpiScale()));
       const float maxBottom = static_cast<float>(
           static_cast<int>(editor->GetWindowPixelHeight() / editor->GetGuiScale() / editor->GetDpiScale()));
       u.right = std::min(maxRight, u.right);
@@ -331,12 +331,12 @@ void LayoutContainer::ApplyMemberAnchors(IGraphicsResize& resize, const LayoutMe
         resize.MoveRecordedTopTo(control, B - (B0 - r.top) + m, which);
         break;
       case kAnchorCentreVertical:
-        resize.MoveRecordedTopTo(control, B - (B0 - (r.top + r.bottom) / 2.f) / (B0 - T0) * (B - T) - h / 2.f + m,
-                                 which);
+        resize.MoveRecordedTopTo(
+            control, B - (B0 - (r.top + r.bottom) / 2.f) / (B0 - T0) * (B - T) - h / 2.f + m, which);
         break;
       case kAnchorCentreHorizontal:
-        resize.MoveRecordedLeftTo(control, R - (R0 - (r.left + r.right) / 2.f) / (R0 - L0) * (R - L) - w / 2.f + m,
-                                  which);
+        resize.MoveRecordedLeftTo(
+            control, R - (R0 - (r.left + r.right) / 2.f) / (R0 - L0) * (R - L) - w / 2.f + m, which);
         break;
       case kAnchorLeftRelative:
         resize.SetRecordedLeft(control, (r.left - L0) / (R0 - L0) * (R - L) + L + m, which);

@@ -50,13 +50,22 @@ public:
   int windowResized = 0;
 };
 
+// The editor without a window; it records the cursor kinds it is asked for.
+class CursorEditor : public IGraphics
+{
+public:
+  using IGraphics::IGraphics;
+  void SetCursorKind(int kind) override { cursors.push_back(kind); }
+  std::vector<int> cursors;
+};
+
 struct ResizeFixture
 {
   // The config folder must exist before the resize control reads "GuiScale.ini" and outlive the
   // plug-in, whose editor saves the file when it is destroyed.
   TempConfigDir config;
   std::unique_ptr<ResizeTestPlug> plug = std::make_unique<ResizeTestPlug>();
-  IGraphics* editor = nullptr; // owned by the plug-in
+  CursorEditor* editor = nullptr; // owned by the plug-in
   BoxControl* background = nullptr;
   IGraphicsResize* resize = nullptr; // owned by the editor once attached
   bool attached = false;
@@ -74,11 +83,14 @@ struct ResizeFixture
       delete resize;
   }
 
-  std::string ScaleFilePath() const { return (config.Path() / "Quorvan" / "Quorvan Meter 2" / "GuiScale.ini").string(); }
+  std::string ScaleFilePath() const
+  {
+    return (config.Path() / "config" / "Quorvan" / "Quorvan Meter 2" / "GuiScale.ini").string();
+  }
 
   void Create(float dpiScale = 1.f)
   {
-    editor = new IGraphics(plug.get());
+    editor = new CursorEditor(plug.get());
     editor->SetDpiScale(dpiScale);
     plug->SetGraphics(editor);
     background = static_cast<BoxControl*>(editor->AddControl(new BoxControl(RectF(0, 0, 1390, 630))));
@@ -94,7 +106,21 @@ struct ResizeFixture
     plug->SetResizeControl(resize);
   }
 
-  BoxControl* Add(const RectF& rect) { return static_cast<BoxControl*>(editor->AddControl(new BoxControl(rect))); }
+  // Closes this plug-in and its editor and builds new ones in the same config folder.
+  void Reopen(float dpiScale = 1.f)
+  {
+    if (!attached)
+      delete resize;
+    resize = nullptr;
+    attached = false;
+    plug = std::make_unique<ResizeTestPlug>();
+    Create(dpiScale);
+  }
+
+  BoxControl* Add(const RectF& rect)
+  {
+    return static_cast<BoxControl*>(editor->AddControl(new BoxControl(rect)));
+  }
 
   // Attaches the handles, the corner and the parameter values, as AttachEditor does.
   void Attach()

@@ -32,11 +32,21 @@ void Apply(LayoutContainer& container, Move move, float delta)
 {
   switch (move)
   {
-  case Move::X: container.MoveX(delta); break;
-  case Move::Y: container.MoveY(delta); break;
-  case Move::TopEdge: container.MoveTopEdge(delta); break;
-  case Move::RightEdge: container.MoveRightEdge(delta); break;
-  case Move::BottomEdge: container.MoveBottomEdge(delta); break;
+  case Move::X:
+    container.MoveX(delta);
+    break;
+  case Move::Y:
+    container.MoveY(delta);
+    break;
+  case Move::TopEdge:
+    container.MoveTopEdge(delta);
+    break;
+  case Move::RightEdge:
+    container.MoveRightEdge(delta);
+    break;
+  case Move::BottomEdge:
+    container.MoveBottomEdge(delta);
+    break;
   }
 }
 } // namespace
