@@ -116,26 +116,33 @@ void SlidingPowerWindow::PushRun(const double* values, int count, double valuesS
         for (int i = 0; i < count; ++i) Push(values[i]);
         return;
     }
-    // Full ring: value i goes to writePosition + i and the entry after it leaves; those
-    // leaving entries (writePosition + 1 .. + count) are still the old ones when read
-    // first, as count < ringLength.
-    double leaving = 0.0;
-    int from = writePosition + 1 == ringLength ? 0 : writePosition + 1;
-    for (int remaining = count; remaining > 0;) {
-        const int segment = std::min(remaining, ringLength - from);
-        leaving += SumOf(ring.data() + from, segment);
-        remaining -= segment;
-        from += segment;
-        if (from == ringLength) from = 0;
+    // Full ring: value i goes to writePosition + i and the entry after it leaves (still
+    // the old one, as count < ringLength). One pass reads each leaving entry just before
+    // the slot is written, so every ring line is fetched once.
+    double leaving0 = 0.0, leaving1 = 0.0;
+    int i = 0;
+    while (i < count) {
+        const int write = writePosition;
+        const int read = write + 1 == ringLength ? 0 : write + 1;
+        // A stretch where neither index wraps (at least one entry).
+        const int segment = std::min(count - i, ringLength - std::max(write, read));
+        double* out = ring.data() + write;
+        const double* leaving = ring.data() + read;
+        int k = 0;
+        for (; k + 2 <= segment; k += 2) {
+            leaving0 += leaving[k];
+            out[k] = values[i + k];
+            leaving1 += leaving[k + 1];
+            out[k + 1] = values[i + k + 1];
+        }
+        for (; k < segment; ++k) {
+            leaving0 += leaving[k];
+            out[k] = values[i + k];
+        }
+        i += segment;
+        writePosition = write + segment == ringLength ? 0 : write + segment;
     }
-    for (int done = 0; done < count;) {
-        const int segment = std::min(count - done, ringLength - writePosition);
-        std::copy(values + done, values + done + segment, ring.data() + writePosition);
-        done += segment;
-        writePosition += segment;
-        if (writePosition == ringLength) writePosition = 0;
-    }
-    runningSum += valuesSum - leaving;
+    runningSum += valuesSum - (leaving0 + leaving1);
 }
 
 double SlidingPowerWindow::Mean() {
