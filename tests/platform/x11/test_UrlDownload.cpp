@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "TempConfigDir.h"
+#include "UrlDownload.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A small HTTP/1.1 server on 127.0.0.1 with fixed routes, one connection at a time.
+class LoopbackServer
+{
+public:
+  LoopbackServer()
+  {
+    mListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(mListen, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
+    mPort = ntohs(address.sin_port);
+    mThread = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer()
+  {
+    mStop = true;
+    mThread.join();
+    ::close(mListen);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
+
+  static std::string Body() { return std::string(50000, 'x') + "end of the news"; }
+
+private:
+  void Serve()
+  {
+    while (!mStop)
+    {
+      pollfd p{mListen, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0)
+        continue;
+      const int client = ::accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0)
+        continue;
+      std::string request;
+      char buffer[2048];
+      while (request.find("\r\n\r\n") == std::string::npos)
+      {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+          break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::size_t pathStart = request.find(' ') + 1;
+      const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
+      Answer(client, path);
+      ::close(client);
+    }
+  }
+
+  void Send(int client, const std::string& text) { ::send(client, text.data(), text.size(), MSG_NOSIGNAL); }
+
+  void Answer(int client, const std::string& path)
+  {
+    const std::string body = Body();
+    if (path == "/news")
+      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nConnection: close\r\n\r\n" + body);
+    else if (path == "/moved")
+      Send(client, "HTTP/1.1 302 Found\r\nLocation: /news\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    else if (path == "/to-file")
+      Send(client, "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    else if (path == "/cut")
+      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nConnection: close\r\n\r\n" + body.substr(0, 1000));
+    else if (path == "/cut-chunked")
+      Send(client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n10\r\n0123456789abcdef\r\n");
+    else if (path == "/stall")
+    {
+      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nabc");
+      for (int i = 0; i < 100 && !mStop; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    else
+      Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+  }
+
+  int mListen = -1;
+  int mPort = 0;
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream body;
+  body << in.rdbuf();
+  return body.str();
+}
+
+class UrlDownloadTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    mTarget = mConfig.Path() / "News";
+    std::ofstream(mTarget, std::ios::binary) << "old news";
+  }
+  // Only the target is left in its folder: no temporary file survives.
+  void ExpectNoLeftovers()
+  {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(mConfig.Path()))
+      if (entry.path().filename() != "config")
+        ++count;
+    EXPECT_EQ(count, 1);
+  }
+  TempConfigDir mConfig;
+  LoopbackServer mServer;
+  fs::path mTarget;
+};
+} // namespace
+
+TEST_F(UrlDownloadTest, CompleteBodyReplacesTheTarget)
+{
+  std::string error;
+  EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/news"), mTarget.string(), {}, &error)) << error;
+  EXPECT_EQ(ReadFile(mTarget), LoopbackServer::Body());
+  ExpectNoLeftovers();
+}
+
+TEST_F(UrlDownloadTest, FollowsAnHttpRedirect)
+{
+  EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/moved"), mTarget.string()));
+  EXPECT_EQ(ReadFile(mTarget), LoopbackServer::Body());
+}
+
+TEST_F(UrlDownloadTest, FailuresLeaveTheOldFileUntouched)
+{
+  const struct
+  {
+    const char* label;
+    std::string url;
+  } rows[] = {
+    {"404", mServer.Url("/missing")},
+    {"body shorter than its length", mServer.Url("/cut")},
+    {"chunked body without its end", mServer.Url("/cut-chunked")},
+    {"redirect to a file URL", mServer.Url("/to-file")},
+    {"file URL", "file:///etc/hostname"},
+    {"ftp URL", "ftp://127.0.0.1/x"},
+    {"nobody listening", "http://127.0.0.1:1/x"},
+  };
+  for (const auto& row : rows)
+  {
+    std::string error;
+    EXPECT_FALSE(DownloadUrlToFile(row.url, mTarget.string(), {}, &error)) << row.label;
+    EXPECT_FALSE(error.empty()) << row.label;
+    EXPECT_EQ(ReadFile(mTarget), "old news") << row.label;
+    ExpectNoLeftovers();
+  }
+}
+
+TEST_F(UrlDownloadTest, AStalledTransferEndsAtTheTimeLimit)
+{
+  DownloadOptions options;
+  options.totalTimeoutMs = 500;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(DownloadUrlToFile(mServer.Url("/stall"), mTarget.string(), options));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.9);
+  EXPECT_EQ(ReadFile(mTarget), "old news");
+  ExpectNoLeftovers();
+}
+
+TEST_F(UrlDownloadTest, MissingDestinationFolderFails)
+{
+  EXPECT_FALSE(DownloadUrlToFile(mServer.Url("/news"), (mConfig.Path() / "no such folder" / "News").string()));
+  EXPECT_FALSE(DownloadUrlToFile("", mTarget.string()));
+}
