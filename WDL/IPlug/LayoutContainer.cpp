@@ -295,8 +295,20 @@ void LayoutContainer::ApplyMemberAnchors(IGraphicsResize& resize, const LayoutMe
   const RectF currentDraw = control->GetDrawRect();
   const RectF currentTarget = control->GetTargetRect();
 
+  // Proportional codes need an extent to be proportional to; in a container that had none they
+  // leave the member where it is rather than give it non-finite edges.
+  const bool hasWidth = R0 - L0 != 0.f;
+  const bool hasHeight = B0 - T0 != 0.f;
+
   for (std::size_t i = 0; i < member.anchorCodes.size(); ++i)
   {
+    const int code = member.anchorCodes[i];
+    if (!hasWidth &&
+        (code == kAnchorCentreHorizontal || code == kAnchorLeftRelative || code == kAnchorRightRelative))
+      continue;
+    if (!hasHeight &&
+        (code == kAnchorCentreVertical || code == kAnchorTopRelative || code == kAnchorBottomRelative))
+      continue;
     const float m = i < member.anchorOffsets.size() ? member.anchorOffsets[i] : 0.f;
     for (const int which : {IGraphicsResize::kRecordedDraw, IGraphicsResize::kRecordedTarget})
     {
@@ -304,7 +316,7 @@ void LayoutContainer::ApplyMemberAnchors(IGraphicsResize& resize, const LayoutMe
       const RectF& current = which == IGraphicsResize::kRecordedDraw ? currentDraw : currentTarget;
       const float w = current.W();
       const float h = current.H();
-      switch (member.anchorCodes[i])
+      switch (code)
       {
       case kAnchorLeft:
         resize.SetRecordedLeft(control, r.left - L0 + L + m, which);

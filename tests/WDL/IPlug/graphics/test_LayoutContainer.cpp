@@ -452,3 +452,20 @@ TEST(LayoutContainer, HiddenOrGrayedMembersAreNotHit)
   root->GrayOut();
   EXPECT_EQ(f.editor->GetMouseControlIdx(150, 150), 0);
 }
+
+TEST(LayoutContainer, ProportionalCodesInAContainerWithoutExtentLeaveTheMemberInPlace)
+{
+  ResizeFixture f;
+  LayoutContainer* root = f.editor->BeginLayoutContainer();
+  root->PushCurrent();
+  BoxControl* line = f.Add(RectF(50, 20, 50, 20)); // a point: no width, no height
+  root->AnchorLastControl(kAnchorLeftRelative, 0);
+  root->AnchorLastControl(kAnchorCentreVertical, 0);
+  root->AnchorLastControl(kAnchorMoveWithRight, 0);
+  root->PopCurrent();
+  f.Attach();
+
+  root->MoveRightEdge(100);
+  root->MoveBottomEdge(10);
+  ExpectRect(line->GetDrawRect(), RectF(150, 20, 150, 20), "only the non-proportional code acts");
+}
