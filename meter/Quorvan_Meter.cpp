@@ -28,11 +28,17 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   InitParameters();
   // The engine reads the selection and its histories are re-measured.
   mRecalculation.Attach(mEngine);
+  CreateEditorWindow();
 
   mSettingsStore = MakeSettingsStore(*this);
   mNewsStore = MakeNewsStore(*this);
 
   InitTooltipParameter();
+
+  // The editor: its frame, then (once the controls exist) the attach that pushes every
+  // parameter value into them, then the animations that need an attached editor.
+  BuildEditorFrame();
+  AttachEditorAndAnimations();
 
   InitPresetIndexParameter(
       mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
@@ -74,6 +80,7 @@ void Quorvan_Meter::AfterEngineReset(void* plugin, double sampleRate)
 
 Quorvan_Meter::~Quorvan_Meter()
 {
+  CloseEditor();
   // The last chance to keep what this instance changed: save past any back-off.
   mSettingsStore->Save(true);
   mNewsStore->Save(true);

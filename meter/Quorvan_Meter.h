@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlAnimation.h"
+#include "EditorFonts.h"
 #include "LoudnessMeter.h"
 #include "ParameterIndex.h"
 #include "QuorvanRecalculate.h"
@@ -9,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+class IGraphics;
+class IGraphicsResize;
 class SettingsStore;
 
 // The meter's plug-in object, the same in every deliverable: only its wrapper base
@@ -32,6 +36,16 @@ public:
   // The measurement engine and the range re-measurement of this instance.
   LoudnessMeter& GetEngine() { return mEngine; }
   QuorvanRecalculate& GetRecalculation() { return mRecalculation; }
+  // Creates the editor window object of this plug-in (every deliverable has one, the
+  // command-line analyser too, which never opens it), records it as the plug-in's editor
+  // and returns it.
+  IGraphics* CreateEditorWindow();
+  // The editor window object; null only while it is being created.
+  IGraphics* GetEditorWindow() const;
+  // Slides the top and bottom bars; registered with the editor at construction.
+  ControlAnimation& GetBarsAnimation() { return mBarsAnimation; }
+  const FontSetup& GetFontSetup() const { return mFontSetup; }
+
   // Sizes the histories for the hours of parameter 185 (at construction and whenever that
   // parameter changes). Only records capacities: allocates nothing, never clears.
   void ApplyHistoryCapacity();
@@ -42,6 +56,12 @@ private:
   // EnableTooltips waits for the stored-version bookkeeping that follows the stores.
   void InitTooltipParameter();
   void InitPresetIndexParameter(int storedDefaultPresetIndex);
+  // The editor's frame before the controls: resize control, fonts, background control 0.
+  void BuildEditorFrame();
+  // Attaches the editor (resize control, parameter values) and registers the bars animation.
+  void AttachEditorAndAnimations();
+  // First steps of destruction: the controls learn that the plug-in closes, the window closes.
+  void CloseEditor();
 
   // The engine's full reset takes the plug-in lock and sets parameters 145, 146, 149, 150.
   static void LockForEngine(void* plugin);
@@ -57,4 +77,8 @@ private:
   QuorvanRecalculate mRecalculation;
   std::unique_ptr<SettingsStore> mSettingsStore;
   std::unique_ptr<SettingsStore> mNewsStore;
+  FontSetup mFontSetup;
+  // Not owned: the editor owns it once it is attached.
+  IGraphicsResize* mResize = nullptr;
+  ControlAnimation mBarsAnimation;
 };

@@ -1,0 +1,15 @@
+#include "EditorFonts.h"
+
+#include "EmbeddedFonts.h"
+#include "IGraphics.h"
+
+void RegisterEmbeddedFonts(IGraphics& graphics, FontSetup& setup)
+{
+  if (setup.registered)
+    return;
+  for (const EmbeddedFont& font : EmbeddedOpenSansFonts())
+    graphics.RegisterMemoryFont(font.name, font.data, static_cast<int>(font.size));
+  const EmbeddedFont& pixel = EmbeddedPixelFont();
+  graphics.RegisterMemoryFont(pixel.name, pixel.data, static_cast<int>(pixel.size));
+  setup.registered = true;
+}
