@@ -239,3 +239,27 @@ TEST(LoudnessEngine, ReadersOnOtherThreadsReadWholeValuesWhileTheEngineRuns) {
     EXPECT_EQ(bad.load(), 0);
     EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -23.0, 0.05);
 }
+
+TEST(LoudnessEngine, TimeCodeFarFromZeroStoresOnlyWhatWasMeasuredAndGrowsAtTheFront) {
+    // A project at 23:00:00:00, then the host starts 2 s earlier.
+    Options options;
+    options.mode = MeasurementMode::TimeCode;
+    auto engine = MakeEngine(48000.0, 2, options);
+    const int64_t at23h = int64_t(23) * 3600 * 48000;
+    engine->SetPosition(at23h);
+    engine->RestartWindows();
+    Feed(*engine, ToneSteps(48000.0, 2, {{4, StereoPeakFor(-23.0)}}));
+    EXPECT_EQ(engine->FirstValid100Hz(), 8280000);
+    EXPECT_EQ(engine->History100HzLength(), 8280000 + 400);
+    engine->SetPosition(at23h - 2 * 48000);
+    engine->RestartWindows();
+    Feed(*engine, ToneSteps(48000.0, 2, {{1, StereoPeakFor(-23.0)}}));
+    EXPECT_EQ(engine->FirstValid100Hz(), 8280000 - 200);
+    EXPECT_EQ(engine->FirstValid10Hz(), 828000 - 20);
+    EXPECT_EQ(engine->History100HzLength(), 8280000 + 400);
+    EXPECT_LE(engine->momentaryDb.StoredPages(), 2);
+    EXPECT_LE(engine->momentaryPower.StoredPages(), 2);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -23.0, 0.05);
+    // Between the two passes nothing was measured: the positions read empty.
+    EXPECT_EQ(engine->momentaryDb.Get(8280000 - 50), -120.0f);
+}
