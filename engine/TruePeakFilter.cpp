@@ -50,6 +50,8 @@ struct CoefficientTables
   std::array<double, kLongCount> longSet{};
   std::array<float, kEcoCount> ecoFloat{};
   std::array<float, kLongCount> longFloat{};
+  std::array<float, truepeakkernels::PairedCount(TruePeakFilter::kEcoTapsPerPhase)> ecoPaired{};
+  std::array<float, truepeakkernels::PairedCount(TruePeakFilter::kLongTapsPerPhase)> longPaired{};
 };
 
 constexpr CoefficientTables BuildTables()
@@ -64,14 +66,25 @@ constexpr CoefficientTables BuildTables()
     t.ecoFloat[static_cast<size_t>(k)] = static_cast<float>(t.eco[static_cast<size_t>(k)]);
   for (int k = 0; k < kLongCount; ++k)
     t.longFloat[static_cast<size_t>(k)] = static_cast<float>(t.longSet[static_cast<size_t>(k)]);
+  truepeakkernels::PreparePaired(t.ecoFloat.data(), TruePeakFilter::kEcoTapsPerPhase, t.ecoPaired.data());
+  truepeakkernels::PreparePaired(t.longFloat.data(), TruePeakFilter::kLongTapsPerPhase, t.longPaired.data());
   return t;
 }
 
 constexpr CoefficientTables kTables = BuildTables();
 
+// The block path computes phase pairs together, which needs mirrored phases.
+static_assert(truepeakkernels::IsPhaseMirrored(kTables.ecoFloat.data(), TruePeakFilter::kEcoTapsPerPhase));
+static_assert(truepeakkernels::IsPhaseMirrored(kTables.longFloat.data(), TruePeakFilter::kLongTapsPerPhase));
+
 const float* FloatCoefficients(bool eco)
 {
   return eco ? kTables.ecoFloat.data() : kTables.longFloat.data();
+}
+
+const float* PairedCoefficients(bool eco)
+{
+  return eco ? kTables.ecoPaired.data() : kTables.longPaired.data();
 }
 
 } // namespace
@@ -143,11 +156,12 @@ double TruePeakFilter::ProcessBlock(const double* samples, int frames)
     for (int k = 0; k < kLead; ++k)
       window[k] = static_cast<float>(history_[newest + kHistoryLength - (kLead - 1) + k]);
     const float* h = FloatCoefficients(eco_);
+    const float* q = PairedCoefficients(eco_);
     for (int done = 0; done < frames;)
     {
       const int run = std::min(frames - done, kBlockRunFrames);
       largestInput = std::max(largestInput, truepeakkernels::ConvertRun(samples + done, run, window + kLead));
-      peak = std::max(peak, truepeakkernels::PeakOfRun(window + kLead - (taps - 1), run, h, taps));
+      peak = std::max(peak, truepeakkernels::PairedPeakOfRun(window + kLead - (taps - 1), run, h, q, taps));
       std::memmove(window, window + run, sizeof(float) * kLead);
       done += run;
     }

@@ -95,6 +95,68 @@ __attribute__((always_inline)) inline int PeakSteps(const float* window, int n, 
   return n;
 }
 
+// The same for phase-mirrored sets (phase 3 = phase 0 reversed, phase 2 = phase 1
+// reversed), with the coefficients PreparePaired made: for the sum u + v and difference
+// u - v of two phase outputs, max(|u|, |v|) = (|u + v| + |u - v|) / 2, and the sum and
+// difference filters are symmetric and antisymmetric, so each pair of window samples
+// (i, taps - 1 - i) is added and subtracted once and feeds both phase pairs. About half
+// the multiplications and broadcasts of the plain form.
+template <typename V, int kVectors>
+__attribute__((always_inline)) inline int PairedPeakSteps(const float* window, int n, int frames,
+                                                          const float* q, int taps, float& result)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  constexpr int kStep = kLanes * kVectors;
+  const int pairs = taps / 2;
+  const bool middle = (taps & 1) != 0;
+  V peak = {};
+  for (; n + kStep <= frames; n += kStep)
+  {
+    V a03[kVectors] = {}, b03[kVectors] = {}, a12[kVectors] = {}, b12[kVectors] = {};
+    const float* x = window + n;
+    for (int i = 0; i < pairs; ++i)
+    {
+      const float s03 = q[4 * i + 0], d03 = q[4 * i + 1], s12 = q[4 * i + 2], d12 = q[4 * i + 3];
+#pragma GCC unroll 4
+      for (int k = 0; k < kVectors; ++k)
+      {
+        V early, late;
+        std::memcpy(&early, x + i + k * kLanes, sizeof(V));
+        std::memcpy(&late, x + (taps - 1 - i) + k * kLanes, sizeof(V));
+        const V sum = early + late;
+        const V difference = early - late;
+        a03[k] += s03 * sum;
+        b03[k] += d03 * difference;
+        a12[k] += s12 * sum;
+        b12[k] += d12 * difference;
+      }
+    }
+    if (middle)
+    {
+      const float m03 = q[4 * pairs + 0], m12 = q[4 * pairs + 1];
+#pragma GCC unroll 4
+      for (int k = 0; k < kVectors; ++k)
+      {
+        V centre;
+        std::memcpy(&centre, x + pairs + k * kLanes, sizeof(V));
+        a03[k] += m03 * centre;
+        a12[k] += m12 * centre;
+      }
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < kVectors; ++k)
+    {
+      const V r03 = (a03[k] < 0.0f ? -a03[k] : a03[k]) + (b03[k] < 0.0f ? -b03[k] : b03[k]);
+      const V r12 = (a12[k] < 0.0f ? -a12[k] : a12[k]) + (b12[k] < 0.0f ? -b12[k] : b12[k]);
+      const V r = r03 > r12 ? r03 : r12;
+      peak = peak > r ? peak : r;
+    }
+  }
+  for (int lane = 0; lane < kLanes; ++lane)
+    result = std::max(result, peak[lane]);
+  return n;
+}
+
 inline void PeakScalar(const float* window, int n, int frames, const float* h, int taps, float& result)
 {
   for (; n < frames; ++n)
@@ -124,9 +186,27 @@ __attribute__((always_inline)) inline float PeakOfRunWith(const float* window, i
 
 } // namespace
 
+// Wide steps of the paired form, then one vector, then single outputs of the plain form
+// (h the plain coefficients, q the paired ones).
+template <typename V, int kWide>
+__attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* window, int frames,
+                                                                const float* h, const float* q, int taps)
+{
+  float result = 0.0f;
+  int n = PairedPeakSteps<V, kWide>(window, 0, frames, q, taps, result);
+  n = PairedPeakSteps<V, 1>(window, n, frames, q, taps, result);
+  PeakScalar(window, n, frames, h, taps, result);
+  return result;
+}
+
 float PeakOfRunBaseline(const float* window, int frames, const float* h, int taps)
 {
   return PeakOfRunWith<Float4, 2>(window, frames, h, taps);
+}
+
+float PairedPeakOfRunBaseline(const float* window, int frames, const float* h, const float* q, int taps)
+{
+  return PairedPeakOfRunWith<Float4, 2>(window, frames, h, q, taps);
 }
 
 double ConvertRunBaseline(const double* samples, int frames, float* out)
@@ -144,6 +224,18 @@ __attribute__((target("avx512f,avx2,fma"))) double ConvertRunAvx512(const double
                                                                     float* out)
 {
   return ConvertWith<Double8, Float8>(samples, frames, out);
+}
+
+__attribute__((target("avx2,fma"))) float PairedPeakOfRunAvx2(const float* window, int frames, const float* h,
+                                                              const float* q, int taps)
+{
+  return PairedPeakOfRunWith<Float8, 2>(window, frames, h, q, taps);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) float
+PairedPeakOfRunAvx512(const float* window, int frames, const float* h, const float* q, int taps)
+{
+  return PairedPeakOfRunWith<Float16, 3>(window, frames, h, q, taps);
 }
 
 __attribute__((target("avx2,fma"))) float PeakOfRunAvx2(const float* window, int frames, const float* h,
@@ -171,6 +263,18 @@ PeakOfRunFunction ChoosePeakOfRun()
   return PeakOfRunBaseline;
 }
 
+PairedPeakOfRunFunction ChoosePairedPeakOfRun()
+{
+#if QV_TRUE_PEAK_X86_KERNELS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f"))
+    return PairedPeakOfRunAvx512;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return PairedPeakOfRunAvx2;
+#endif
+  return PairedPeakOfRunBaseline;
+}
+
 ConvertRunFunction ChooseConvertRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
@@ -187,6 +291,12 @@ float PeakOfRun(const float* window, int frames, const float* h, int taps)
 {
   static const PeakOfRunFunction chosen = ChoosePeakOfRun();
   return chosen(window, frames, h, taps);
+}
+
+float PairedPeakOfRun(const float* window, int frames, const float* h, const float* q, int taps)
+{
+  static const PairedPeakOfRunFunction chosen = ChoosePairedPeakOfRun();
+  return chosen(window, frames, h, q, taps);
 }
 
 double ConvertRun(const double* samples, int frames, float* out)

@@ -237,20 +237,28 @@ TEST(TruePeakFilter, ChannelsBlockGivesEachChannelItsOwnPeak)
   EXPECT_GT(peaks[0], 0.9 - 1e-12);
 }
 
-TEST(TruePeakKernels, EveryInstructionSetGivesThePlainSumsPeak)
+TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
 {
   std::mt19937 random(99);
   std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
   std::vector<float> window(600);
   for (auto& x : window)
     x = dist(random);
-  std::vector<std::pair<const char*, truepeakkernels::PeakOfRunFunction>> kernels = {
-      {"baseline", truepeakkernels::PeakOfRunBaseline}};
+  using namespace truepeakkernels;
+  std::vector<std::pair<const char*, PeakOfRunFunction>> kernels = {{"baseline", PeakOfRunBaseline}};
+  std::vector<std::pair<const char*, PairedPeakOfRunFunction>> paired = {
+      {"baseline", PairedPeakOfRunBaseline}};
 #if QV_TRUE_PEAK_X86_KERNELS
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    kernels.push_back({"avx2", truepeakkernels::PeakOfRunAvx2});
+  {
+    kernels.push_back({"avx2", PeakOfRunAvx2});
+    paired.push_back({"avx2", PairedPeakOfRunAvx2});
+  }
   if (__builtin_cpu_supports("avx512f"))
-    kernels.push_back({"avx512", truepeakkernels::PeakOfRunAvx512});
+  {
+    kernels.push_back({"avx512", PeakOfRunAvx512});
+    paired.push_back({"avx512", PairedPeakOfRunAvx512});
+  }
 #endif
   for (bool eco : {true, false})
   {
@@ -258,6 +266,9 @@ TEST(TruePeakKernels, EveryInstructionSetGivesThePlainSumsPeak)
     std::vector<float> h(static_cast<size_t>(4 * taps));
     for (size_t k = 0; k < h.size(); ++k)
       h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
+    ASSERT_TRUE(IsPhaseMirrored(h.data(), taps));
+    std::vector<float> q(static_cast<size_t>(PairedCount(taps)));
+    PreparePaired(h.data(), taps, q.data());
     // Run lengths around every step width (1, 4, 8, 16, 32, 48 outputs).
     for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 100, 512})
     {
@@ -273,6 +284,9 @@ TEST(TruePeakKernels, EveryInstructionSetGivesThePlainSumsPeak)
       for (const auto& [name, kernel] : kernels)
         EXPECT_NEAR(kernel(window.data(), frames, h.data(), taps), expected, 1e-5)
             << name << " eco " << eco << " frames " << frames;
+      for (const auto& [name, kernel] : paired)
+        EXPECT_NEAR(kernel(window.data(), frames, h.data(), q.data(), taps), expected, 1e-5)
+            << "paired " << name << " eco " << eco << " frames " << frames;
     }
   }
 }
