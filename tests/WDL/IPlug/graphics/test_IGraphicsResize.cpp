@@ -520,3 +520,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredSizeRow{"surface_at_dpi_2_scale_4", 1000000, 1000000, 2.f, "4.0", 4095.875f,
                                     4095.875f}),
     [](const ::testing::TestParamInfo<StoredSizeRow>& info) { return std::string(info.param.name); });
+
+TEST(IGraphicsResize, HandlesSetTheirCursorsOnHoverAndTheArrowWhenLeft)
+{
+  ResizeFixture f;
+  f.Open();
+  const MouseModifiers none;
+  f.editor->OnMouseOver(1045, 625, none);
+  f.editor->OnMouseOver(1045, 625, none);
+  f.editor->OnMouseOver(1047, 300, none);
+  f.editor->OnMouseOver(1047, 310, none);
+  f.editor->OnMouseOver(500, 627, none);
+  f.editor->OnMouseOver(500, 628, none);
+  f.editor->OnMouseOver(300, 300, none);
+  f.editor->OnMouseOver(310, 300, none);
+  // Each new target gets its cursor before the control left behind resets it to the arrow; the
+  // next move over the same target sets it again.
+  EXPECT_EQ(f.editor->cursors, (std::vector<int>{5, 5, 7, 0, 7, 8, 0, 8, 0}));
+}
