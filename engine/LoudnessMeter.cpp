@@ -148,6 +148,9 @@ bool FilterPair(const FilterCoefficients& k, PairState& s, const double* in0, co
                            firstPair);
 }
 
+// Runs shorter than this take the true-peak filter's sample path.
+constexpr int kShortRunFrames = 16;
+
 void StoreRelaxed(std::atomic<double>& target, double value) { target.store(value, std::memory_order_relaxed); }
 double LoadRelaxed(const std::atomic<double>& source) { return source.load(std::memory_order_relaxed); }
 
@@ -468,7 +471,16 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
             measured[c] = clean;
             allFinite = false;
         }
-        runningPeak_[c] = std::max(runningPeak_[c], truePeak_[static_cast<size_t>(c)].ProcessBlock(measured[c], frames));
+        TruePeakFilter& filter = truePeak_[static_cast<size_t>(c)];
+        double peak = 0.0;
+        if (frames < kShortRunFrames) {
+            // A frame or a few (the per-frame feed): the sample path costs less than
+            // setting up a vector run.
+            for (int i = 0; i < frames; ++i) peak = std::max(peak, filter.Process(measured[c][i]));
+        } else {
+            peak = filter.ProcessBlock(measured[c], frames);
+        }
+        runningPeak_[c] = std::max(runningPeak_[c], peak);
     }
 
     if (dialogueEnabled_) {
