@@ -3,6 +3,7 @@
 // (1050 x 630 to 10500 x 6300, scale 50-400 %, edge handles 5 wide), inside a temporary config
 // folder. Controls and containers are added before Attach, as the editor builder does.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@ public:
   void OnLayoutChange(float width, float height, uint8_t mode) override
   {
     layoutChanges.push_back({width, height, mode});
+    if (onLayoutChange)
+      onLayoutChange(width, height);
   }
   bool ResizeEditor(int width, int height) override
   {
@@ -34,6 +37,7 @@ public:
     int mode;
   };
   std::vector<LayoutChange> layoutChanges;
+  std::function<void(float width, float height)> onLayoutChange; // the plug-in's layout code
   std::vector<std::pair<int, int>> resizes;
 };
 

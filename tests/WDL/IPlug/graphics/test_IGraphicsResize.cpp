@@ -10,6 +10,7 @@
 #include <string>
 
 #include "IParam.h"
+#include "LayoutContainer.h"
 #include "SettingsStore.h"
 #include "StateChunk.h"
 #include "resize_fixture.h"
@@ -537,4 +538,30 @@ TEST(IGraphicsResize, HandlesSetTheirCursorsOnHoverAndTheArrowWhenLeft)
   // Each new target gets its cursor before the control left behind resets it to the arrow; the
   // next move over the same target sets it again.
   EXPECT_EQ(f.editor->cursors, (std::vector<int>{5, 5, 7, 0, 7, 8, 0, 8, 0}));
+}
+
+TEST(IGraphicsResize, ResizingDrivesTheLayoutContainersThroughTheLayoutChange)
+{
+  ResizeFixture f;
+  LayoutContainer* root = f.editor->BeginLayoutContainer();
+  root->PushCurrent();
+  f.Add(RectF(0, 0, 1050, 630));
+  BoxControl* panel = f.Add(RectF(800, 100, 1000, 600));
+  root->AnchorLastControl(kAnchorMoveWithRight, 0);
+  root->AnchorLastControl(kAnchorBottom, 0);
+  root->PopCurrent();
+  f.plug->onLayoutChange = [root](float width, float height)
+  {
+    root->MoveRightEdge(width - root->GetBounds().right);
+    root->MoveBottomEdge(height - root->GetBounds().bottom);
+  };
+  f.Open();
+  f.resize->SetGUIScale(2.f);
+  f.resize->SetStorePending();
+  f.Tick();
+  f.Drag(2095, 1255, 2700, 1460); // at scale 2: the base size becomes 1350 x 730
+  EXPECT_FLOAT_EQ(f.resize->GetBaseWidth(), 1350.f);
+  EXPECT_FLOAT_EQ(f.resize->GetBaseHeight(), 730.f);
+  ExpectRect(panel->GetDrawRect(), RectF(1100, 100, 1300, 700), "panel in control units");
+  EXPECT_EQ(f.editor->GetWindowPixelWidth(), 2700);
 }
