@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "X11Window.h"
+#include "XdndTarget.h"
+#include "support_xserver.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class DropRecorder : public X11WindowEvents
+{
+public:
+  void OnExpose(int, int, int, int) override { exposed = true; }
+  void OnDragOver(int x, int y) override
+  {
+    ++overs;
+    lastX = x;
+    lastY = y;
+  }
+  void OnDragLeave() override { ++leaves; }
+  void OnDrop(int x, int y, const std::vector<std::string>& p, const std::vector<int>& f) override
+  {
+    ++drops;
+    paths = p;
+    flags = f;
+    dropX = x;
+    dropY = y;
+  }
+  bool exposed = false;
+  int overs = 0, leaves = 0, drops = 0;
+  int lastX = -1, lastY = -1, dropX = -1, dropY = -1;
+  std::vector<std::string> paths;
+  std::vector<int> flags;
+};
+
+class XdndDropTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!XServerRunning())
+      GTEST_SKIP() << "no Xvfb";
+    mConnection = X11Connection::Acquire();
+    ASSERT_NE(mConnection, nullptr);
+    mWindow = std::make_unique<X11Window>(*mConnection, mEvents);
+    ASSERT_TRUE(mWindow->Open(0, 100, 80, 400, 300, /*acceptDrops=*/true));
+    ASSERT_TRUE(DispatchUntil(*mConnection, [&] { return mEvents.exposed; }));
+    char pattern[] = "/tmp/qv-drop-XXXXXX";
+    mFolder = ::mkdtemp(pattern);
+  }
+  void TearDown() override
+  {
+    mWindow.reset();
+    if (mConnection)
+      X11Connection::Release(mConnection);
+    std::error_code ignored;
+    if (!mFolder.empty())
+      fs::remove_all(mFolder, ignored);
+  }
+  std::string Drag(const std::string& mode, const std::string& kind, const std::vector<std::string>& items)
+  {
+    std::vector<std::string> argv{QV_XDND_SOURCE, std::to_string(mWindow->Handle()), mode, kind};
+    argv.insert(argv.end(), items.begin(), items.end());
+    const ProcessResult r = RunWhileDispatching(*mConnection, argv);
+    EXPECT_TRUE(r.exited && r.exitCode == 0) << "drag source failed: " << r.exitCode;
+    std::string answer = r.output;
+    while (!answer.empty() && answer.back() == '\n')
+      answer.pop_back();
+    return answer;
+  }
+  std::string MakeFile(const std::string& name)
+  {
+    const fs::path path = mFolder / name;
+    std::ofstream(path) << "x";
+    return path.string();
+  }
+
+  X11Connection* mConnection = nullptr;
+  DropRecorder mEvents;
+  std::unique_ptr<X11Window> mWindow;
+  fs::path mFolder;
+};
+} // namespace
+
+TEST_F(XdndDropTest, FilesAndFoldersArriveInOrderWithFolderFlags)
+{
+  const std::string a = MakeFile("take 1.wav"), b = MakeFile("Ünïcödé – 音.flac"), c = MakeFile("c,d;e#f%.wav");
+  const std::string folder = (mFolder / "Stems").string();
+  fs::create_directory(folder);
+  EXPECT_EQ(Drag("drop", "uri", {a, b, c, folder}), "accepted");
+  EXPECT_EQ(mEvents.drops, 1);
+  EXPECT_EQ(mEvents.paths, (std::vector<std::string>{a, b, c, folder}));
+  EXPECT_EQ(mEvents.flags, (std::vector<int>{0, 0, 0, 1}));
+  EXPECT_GE(mEvents.overs, 1);
+  EXPECT_EQ(mEvents.leaves, 0);
+  EXPECT_EQ(mEvents.dropX, 201) << "the last position, in window pixels";
+  EXPECT_EQ(mEvents.dropY, 150);
+}
+
+TEST_F(XdndDropTest, LongPathsArriveWhole)
+{
+  std::string deep = mFolder.string();
+  for (int i = 0; i < 12; ++i)
+  {
+    deep += "/" + std::string(40, static_cast<char>('a' + i)) + " ü";
+    fs::create_directory(deep);
+  }
+  const std::string file = deep + "/final mix.wav";
+  std::ofstream(file) << "x";
+  ASSERT_GT(file.size(), 500u);
+  EXPECT_EQ(Drag("drop", "uri", {file, deep}), "accepted");
+  EXPECT_EQ(mEvents.paths, (std::vector<std::string>{file, deep}));
+  EXPECT_EQ(mEvents.flags, (std::vector<int>{0, 1}));
+}
+
+TEST_F(XdndDropTest, TextIsOnePathThatIsNoFolder)
+{
+  EXPECT_EQ(Drag("drop", "text", {"/home/user/Mixes"}), "accepted");
+  EXPECT_EQ(mEvents.paths, std::vector<std::string>{"/home/user/Mixes"});
+  EXPECT_EQ(mEvents.flags, std::vector<int>{0});
+}
+
+TEST_F(XdndDropTest, LeavingWithoutDroppingGivesOneLeave)
+{
+  EXPECT_EQ(Drag("leave", "uri", {MakeFile("a.wav")}), "left");
+  DispatchUntil(*mConnection, [&] { return mEvents.leaves > 0; }, 1000);
+  EXPECT_GE(mEvents.overs, 1);
+  EXPECT_EQ(mEvents.leaves, 1);
+  EXPECT_EQ(mEvents.drops, 0);
+}
+
+TEST_F(XdndDropTest, DropWithoutUsableDataLeavesAndIsNotAccepted)
+{
+  EXPECT_EQ(Drag("drop", "other", {}), "rejected");
+  EXPECT_EQ(mEvents.leaves, 1);
+  EXPECT_EQ(mEvents.drops, 0);
+
+  // Empty text names no path.
+  EXPECT_EQ(Drag("drop", "text", {""}), "rejected");
+  EXPECT_EQ(mEvents.leaves, 2);
+  EXPECT_EQ(mEvents.drops, 0);
+}
+
+TEST(XdndDropData, KeepsLocalFilesAndReadsTextAsOnePath)
+{
+  std::vector<std::string> paths;
+  std::vector<int> flags;
+  EXPECT_TRUE(XdndTarget::PathsFromDropData("text/uri-list",
+                                            "file:///tmp\r\nhttp://example.com/x\r\nfile://far.invalid/y\r\n# c\r\n",
+                                            paths, flags));
+  EXPECT_EQ(paths, std::vector<std::string>{"/tmp"});
+  EXPECT_EQ(flags, std::vector<int>{1});
+  EXPECT_FALSE(XdndTarget::PathsFromDropData("text/uri-list", "http://example.com/\r\n", paths, flags));
+  EXPECT_TRUE(XdndTarget::PathsFromDropData("text/plain;charset=utf-8", "/no/such thing\n", paths, flags));
+  EXPECT_EQ(paths, std::vector<std::string>{"/no/such thing"});
+  EXPECT_EQ(flags, std::vector<int>{0});
+  EXPECT_FALSE(XdndTarget::PathsFromDropData("text/plain;charset=utf-8", "bad \xC3", paths, flags));
+  EXPECT_FALSE(XdndTarget::PathsFromDropData("text/plain;charset=utf-8", "", paths, flags));
+}
