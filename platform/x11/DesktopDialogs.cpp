@@ -109,7 +109,7 @@ DialogProgram FindDialogProgram()
     return DialogProgram::Zenity;
   if (!FindProgramOnPath("kdialog").empty())
     return DialogProgram::KDialog;
-  return DialogProgram::None;
+  return DialogProgram::NoProgram;
 }
 
 int MessageBoxCloseAnswer(int type)
@@ -232,12 +232,12 @@ std::vector<std::string> FileDialogArguments(DialogProgram program, bool save, c
   return {};
 }
 
-std::vector<std::string> FolderDialogArguments(DialogProgram program)
+std::vector<std::string> FolderDialogArguments(DialogProgram program, const std::string& title)
 {
   if (program == DialogProgram::Zenity)
-    return {"zenity", "--file-selection", "--directory", "--title=Choose a Directory"};
+    return {"zenity", "--file-selection", "--directory", "--title=" + title};
   if (program == DialogProgram::KDialog)
-    return {"kdialog", "--title", "Choose a Directory", "--getexistingdirectory"};
+    return {"kdialog", "--title", title, "--getexistingdirectory"};
   return {};
 }
 
@@ -352,7 +352,7 @@ MessageBoxOutcome RunMessageBox(const std::string& message, const std::string& c
   MessageBoxOutcome outcome;
   outcome.answer = MessageBoxCloseAnswer(type);
   const DialogProgram program = FindDialogProgram();
-  if (program == DialogProgram::None)
+  if (program == DialogProgram::NoProgram)
     return outcome;
   const ProcessResult result = RunProcess(MessageBoxArguments(program, message, caption, type), ModalOptions(whileWaiting));
   if (!result.started)
@@ -368,7 +368,7 @@ DialogStatus RunFileDialog(bool save, const std::string& initialFile, const std:
 {
   chosenPath.clear();
   const DialogProgram program = FindDialogProgram();
-  if (program == DialogProgram::None)
+  if (program == DialogProgram::NoProgram)
     return DialogStatus::Unavailable;
   const ProcessResult result =
     RunProcess(FileDialogArguments(program, save, initialFile, initialFolder, extensions), ModalOptions(whileWaiting));
@@ -378,13 +378,14 @@ DialogStatus RunFileDialog(bool save, const std::string& initialFile, const std:
   return chosenPath.empty() ? DialogStatus::Cancelled : DialogStatus::Chosen;
 }
 
-DialogStatus RunFolderDialog(std::string& chosenFolder, const std::function<void()>& whileWaiting)
+DialogStatus RunFolderDialog(std::string& chosenFolder, const std::function<void()>& whileWaiting,
+                             const std::string& title)
 {
   chosenFolder.clear();
   const DialogProgram program = FindDialogProgram();
-  if (program == DialogProgram::None)
+  if (program == DialogProgram::NoProgram)
     return DialogStatus::Unavailable;
-  const ProcessResult result = RunProcess(FolderDialogArguments(program), ModalOptions(whileWaiting));
+  const ProcessResult result = RunProcess(FolderDialogArguments(program, title), ModalOptions(whileWaiting));
   if (!result.started)
     return DialogStatus::Unavailable;
   if (!result.exited || result.exitCode != 0)
@@ -404,7 +405,7 @@ DialogStatus RunFolderDialog(std::string& chosenFolder, const std::function<void
 DialogStatus RunColorDialog(DialogRgb& color, const char* caption, const std::function<void()>& whileWaiting)
 {
   const DialogProgram program = FindDialogProgram();
-  if (program == DialogProgram::None)
+  if (program == DialogProgram::NoProgram)
     return DialogStatus::Unavailable;
   const ProcessResult result = RunProcess(ColorDialogArguments(program, color, caption), ModalOptions(whileWaiting));
   if (!result.started)

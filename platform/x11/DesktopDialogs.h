@@ -12,7 +12,7 @@
 
 enum class DialogProgram
 {
-  None,
+  NoProgram,
   Zenity,
   KDialog,
 };
@@ -56,7 +56,7 @@ std::vector<std::string> MessageBoxArguments(DialogProgram program, const std::s
 // action 1 saves, anything else opens; extensions is blank-separated ("wav flac") or empty.
 std::vector<std::string> FileDialogArguments(DialogProgram program, bool save, const std::string& initialFile,
                                              const std::string& initialFolder, const std::string& extensions);
-std::vector<std::string> FolderDialogArguments(DialogProgram program);
+std::vector<std::string> FolderDialogArguments(DialogProgram program, const std::string& title = "Choose a Directory");
 std::vector<std::string> ColorDialogArguments(DialogProgram program, DialogRgb initial, const char* caption);
 
 // ---- answers ----
@@ -88,7 +88,8 @@ DialogStatus RunFileDialog(bool save, const std::string& initialFile, const std:
                            const std::string& extensions, std::string& chosenPath,
                            const std::function<void()>& whileWaiting = {});
 // The chosen folder without a trailing "/".
-DialogStatus RunFolderDialog(std::string& chosenFolder, const std::function<void()>& whileWaiting = {});
+DialogStatus RunFolderDialog(std::string& chosenFolder, const std::function<void()>& whileWaiting = {},
+                             const std::string& title = "Choose a Directory");
 DialogStatus RunColorDialog(DialogRgb& color, const char* caption, const std::function<void()>& whileWaiting = {});
 
 // The answer a box of that type gives when it is closed without pressing a button.

@@ -1,6 +1,5 @@
 #include "X11Clipboard.h"
 
-#include <X11/Xatom.h>
 #include <map>
 #include <memory>
 
@@ -40,7 +39,7 @@ X11Clipboard& X11Clipboard::For(X11Connection& connection)
 
 X11Clipboard::X11Clipboard(X11Connection& connection) : mConnection(connection)
 {
-  const Window hidden = connection.HiddenWindow();
+  const XWindow hidden = connection.HiddenWindow();
   connection.SetHandler(hidden, [this](XEvent& event) { HandleEvent(event); });
 }
 
@@ -53,7 +52,7 @@ bool X11Clipboard::WeOwnIt() const
 bool X11Clipboard::SetText(const std::string& utf8)
 {
   Display* display = mConnection.GetDisplay();
-  const Window hidden = mConnection.HiddenWindow();
+  const XWindow hidden = mConnection.HiddenWindow();
   const Atom clipboard = mConnection.GetAtom("CLIPBOARD");
   mOwnedSince = mConnection.ServerTime();
   XSetSelectionOwner(display, clipboard, hidden, mOwnedSince);
@@ -76,7 +75,7 @@ bool X11Clipboard::GetText(std::string& utf8)
     utf8 = mText;
     return true;
   }
-  const Window hidden = mConnection.HiddenWindow();
+  const XWindow hidden = mConnection.HiddenWindow();
   const Atom clipboard = mConnection.GetAtom("CLIPBOARD");
   std::string data;
   if (ConvertSelection(mConnection, hidden, clipboard, mConnection.GetAtom("UTF8_STRING"), CurrentTime,
@@ -163,7 +162,7 @@ void X11Clipboard::HandOverToManager(int timeoutMs)
   const Atom manager = mConnection.GetAtom("CLIPBOARD_MANAGER");
   if (XGetSelectionOwner(display, manager) == None)
     return;
-  const Window hidden = mConnection.HiddenWindow();
+  const XWindow hidden = mConnection.HiddenWindow();
   const Atom property = mConnection.GetAtom("QV_SAVE_TARGETS");
   XConvertSelection(display, manager, mConnection.GetAtom("SAVE_TARGETS"), property, hidden, CurrentTime);
   XFlush(display);

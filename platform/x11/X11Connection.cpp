@@ -1,8 +1,5 @@
 #include "X11Connection.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xresource.h>
-#include <X11/extensions/Xrandr.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,7 +26,7 @@ ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b)
   return r;
 }
 
-bool ReadCardinals(Display* display, Window window, Atom property, std::vector<long>& values)
+bool ReadCardinals(Display* display, XWindow window, Atom property, std::vector<long>& values)
 {
   values.clear();
   Atom type = 0;
@@ -128,7 +125,7 @@ int X11Connection::Fd() const
   return ConnectionNumber(mDisplay);
 }
 
-Window X11Connection::Root() const
+XWindow X11Connection::Root() const
 {
   return DefaultRootWindow(mDisplay);
 }
@@ -143,12 +140,12 @@ Atom X11Connection::GetAtom(const char* name)
   return atom;
 }
 
-void X11Connection::SetHandler(Window window, EventHandler handler)
+void X11Connection::SetHandler(XWindow window, EventHandler handler)
 {
   mHandlers[window] = std::move(handler);
 }
 
-void X11Connection::RemoveHandler(Window window)
+void X11Connection::RemoveHandler(XWindow window)
 {
   mHandlers.erase(window);
 }
@@ -179,7 +176,7 @@ void X11Connection::DispatchPending()
   }
 }
 
-bool X11Connection::WaitForEvent(Window window, int type, int timeoutMs, XEvent& out)
+bool X11Connection::WaitForEvent(XWindow window, int type, int timeoutMs, XEvent& out)
 {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;)
@@ -249,9 +246,9 @@ std::vector<MonitorArea> X11Connection::ReadMonitors()
     for (int i = 0; info && i < count; ++i)
     {
       MonitorArea m;
-      m.monitor = {info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height};
-      const ScreenRect cut = Intersect(m.monitor, work);
-      m.workArea = cut.Width() > 0 ? cut : m.monitor;
+      m.full = {info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height};
+      const ScreenRect cut = Intersect(m.full, work);
+      m.work = cut.Width() > 0 ? cut : m.full;
       if (info[i].primary)
         monitors.insert(monitors.begin(), m);
       else
@@ -264,16 +261,16 @@ std::vector<MonitorArea> X11Connection::ReadMonitors()
   {
     const int screen = DefaultScreen(mDisplay);
     MonitorArea m;
-    m.monitor = {0, 0, DisplayWidth(mDisplay, screen), DisplayHeight(mDisplay, screen)};
-    m.workArea = Intersect(m.monitor, work);
-    if (m.workArea.Width() == 0)
-      m.workArea = m.monitor;
+    m.full = {0, 0, DisplayWidth(mDisplay, screen), DisplayHeight(mDisplay, screen)};
+    m.work = Intersect(m.full, work);
+    if (m.work.Width() == 0)
+      m.work = m.full;
     monitors.push_back(m);
   }
   return monitors;
 }
 
-Window X11Connection::HiddenWindow()
+XWindow X11Connection::HiddenWindow()
 {
   if (!mHidden)
   {
@@ -287,7 +284,7 @@ Window X11Connection::HiddenWindow()
 
 Time X11Connection::ServerTime()
 {
-  const Window hidden = HiddenWindow();
+  const XWindow hidden = HiddenWindow();
   const Atom stamp = GetAtom("QV_TIMESTAMP");
   XChangeProperty(mDisplay, hidden, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
   XEvent event;

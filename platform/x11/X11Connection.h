@@ -1,4 +1,5 @@
 #pragma once
+#include "X11Headers.h"
 // One connection to the X server shared by every editor window of the process (GUI thread only),
 // with a per-window event dispatch, the atoms the back end uses, an error trap and the screen
 // queries (DPI scale, monitors, work areas).
@@ -6,28 +7,16 @@
 // Executables call InitX11ThreadsForProgram first thing in main; a plug-in must not (Xlib's thread
 // mode is the host's decision, made before its own first Xlib call).
 
-#include <X11/Xlib.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Window.h"
+
 // XInitThreads, for programs only.
 bool InitX11ThreadsForProgram();
-
-struct ScreenRect
-{
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
-struct MonitorArea
-{
-  ScreenRect monitor;
-  ScreenRect workArea;
-};
 
 // The DPI scale of an X resource string ("Xft.dpi: 144" gives 1.5): dpi / 96 limited to 1 .. 8;
 // 1 when the resource is missing or unreadable.
@@ -44,12 +33,12 @@ public:
 
   Display* GetDisplay() const { return mDisplay; }
   int Fd() const;
-  Window Root() const;
+  XWindow Root() const;
   Atom GetAtom(const char* name);
 
   using EventHandler = std::function<void(XEvent&)>;
-  void SetHandler(Window window, EventHandler handler);
-  void RemoveHandler(Window window);
+  void SetHandler(XWindow window, EventHandler handler);
+  void RemoveHandler(XWindow window);
   // Handles every queued event (reads what the socket holds first).
   void DispatchPending();
   // Hands one event to its window's handler.
@@ -57,7 +46,7 @@ public:
 
   // Waits up to timeoutMs for an event matching the predicate for one window, handing other events
   // of that window's selection traffic to their handlers meanwhile. True with the event in `out`.
-  bool WaitForEvent(Window window, int type, int timeoutMs, XEvent& out);
+  bool WaitForEvent(XWindow window, int type, int timeoutMs, XEvent& out);
 
   // The scale of the screen's current resources (Xft.dpi), read again at each call.
   double ReadDpiScale();
@@ -68,7 +57,7 @@ public:
   ScreenRect ReadWorkArea();
 
   // The process-wide hidden window that owns the clipboard and receives selection data.
-  Window HiddenWindow();
+  XWindow HiddenWindow();
   // Runs at Release of the last user before the display closes (the clipboard's hand-over).
   void SetBeforeClose(std::function<void()> beforeClose) { mBeforeClose = std::move(beforeClose); }
 
@@ -81,9 +70,9 @@ private:
 
   Display* mDisplay = nullptr;
   int mUsers = 0;
-  std::map<Window, EventHandler> mHandlers;
+  std::map<XWindow, EventHandler> mHandlers;
   std::map<std::string, Atom> mAtoms;
-  Window mHidden = 0;
+  XWindow mHidden = 0;
   std::function<void()> mBeforeClose;
 };
 

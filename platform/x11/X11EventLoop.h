@@ -11,6 +11,8 @@
 #include <map>
 #include <mutex>
 
+#include "EventLoop.h"
+
 // What a run loop offers the window: descriptors watched for input, periodic timers, and work
 // posted from any thread. A plug-in wrapper implements it over its host's loop (VST3 IRunLoop's
 // event handlers and timers on Linux; VST2's effEditIdle calls DispatchIdle of HostIdleRunLoop).
@@ -26,9 +28,32 @@ public:
   virtual void StopTimer(int timerId) = 0;
   // Any thread: the function runs once on the GUI thread.
   virtual void Post(std::function<void()> work) = 0;
+  // GUI thread: waits up to timeoutMs for what is due and runs it (a modal wait inside the host's
+  // loop). False when the loop cannot be run from here.
+  virtual bool RunOnce(int timeoutMs) { return false; }
 };
 
-class X11EventLoop : public HostRunLoop
+// The editor's EventLoop over a host's run loop. RunUntil turns the loop through RunOnce while
+// the host lets it, else returns at once.
+class HostLoopEventLoop : public EventLoop
+{
+public:
+  explicit HostLoopEventLoop(HostRunLoop& host) : mHost(host) {}
+  int StartTimer(int periodMs, std::function<void()> onTick) override { return mHost.StartTimer(periodMs, std::move(onTick)); }
+  void StopTimer(int timerId) override { mHost.StopTimer(timerId); }
+  void Post(std::function<void()> work) override { mHost.Post(std::move(work)); }
+  void RunUntil(const std::function<bool()>& done) override
+  {
+    while (!(done && done()))
+      if (!mHost.RunOnce(10))
+        return;
+  }
+
+private:
+  HostRunLoop& mHost;
+};
+
+class X11EventLoop : public EventLoop, public HostRunLoop
 {
 public:
   X11EventLoop();
@@ -43,9 +68,9 @@ public:
   void Post(std::function<void()> work) override;
 
   // Runs until the condition holds (checked after every round of callbacks) or Quit is called.
-  void RunUntil(const std::function<bool()>& done);
+  void RunUntil(const std::function<bool()>& done) override;
   // One round: waits up to timeoutMs (negative: no limit) and runs what is due. False after Quit.
-  bool RunOnce(int timeoutMs);
+  bool RunOnce(int timeoutMs) override;
   // Any thread: RunUntil returns after its current round.
   void Quit();
 
@@ -76,6 +101,7 @@ public:
   int StartTimer(int periodMs, std::function<void()> onTick) override;
   void StopTimer(int timerId) override;
   void Post(std::function<void()> work) override;
+  bool RunOnce(int timeoutMs) override { return mLoop.RunOnce(timeoutMs); }
   // GUI thread, from the host's idle call.
   void DispatchIdle();
 

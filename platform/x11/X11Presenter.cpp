@@ -1,7 +1,5 @@
 #include "X11Presenter.h"
 
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <cairo.h>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +40,7 @@ bool VisualFits(Visual* visual, int depth)
 }
 } // namespace
 
-X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int depth, bool allowSharedMemory)
+X11Presenter::X11Presenter(Display* display, XWindow window, Visual* visual, int depth, bool allowSharedMemory)
   : mDisplay(display), mWindow(window), mVisual(visual), mDepth(depth), mAllowShm(allowSharedMemory)
 {
   mGc = XCreateGC(mDisplay, mWindow, 0, nullptr);

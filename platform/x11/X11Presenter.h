@@ -1,8 +1,8 @@
 #pragma once
+#include "X11Headers.h"
 // Shows frames in an X11 window: the frame surface lives in MIT-SHM shared memory when the server
 // offers it for this connection (a local server), else in ordinary memory sent with XPutImage.
 
-#include <X11/Xlib.h>
 #include <memory>
 
 #include "Presenter.h"
@@ -12,7 +12,7 @@ class X11Presenter : public Presenter
 public:
   // The window must use a 24- or 32-bit TrueColor visual with the usual 8-8-8 masks (every visual
   // Xorg and Xvfb give by default); frames of other visuals cannot be made.
-  X11Presenter(Display* display, Window window, Visual* visual, int depth, bool allowSharedMemory = true);
+  X11Presenter(Display* display, XWindow window, Visual* visual, int depth, bool allowSharedMemory = true);
   ~X11Presenter() override;
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;
@@ -29,7 +29,7 @@ private:
   void DropFrame();
 
   Display* mDisplay;
-  Window mWindow;
+  XWindow mWindow;
   Visual* mVisual;
   int mDepth;
   bool mAllowShm;

@@ -1,6 +1,5 @@
 #include "X11Selection.h"
 
-#include <X11/Xatom.h>
 
 #include "X11Connection.h"
 
@@ -8,7 +7,7 @@ namespace
 {
 constexpr int kIncrStepTimeoutMs = 2000;
 
-bool ReadProperty(Display* display, Window window, Atom property, std::string& data, Atom& type, int& format)
+bool ReadProperty(Display* display, XWindow window, Atom property, std::string& data, Atom& type, int& format)
 {
   data.clear();
   long offset = 0;
@@ -34,7 +33,7 @@ bool ReadProperty(Display* display, Window window, Atom property, std::string& d
 }
 } // namespace
 
-bool ReadSelectionReply(X11Connection& connection, Window requestor, Atom property, std::string& data, Atom& type)
+bool ReadSelectionReply(X11Connection& connection, XWindow requestor, Atom property, std::string& data, Atom& type)
 {
   Display* display = connection.GetDisplay();
   int format = 0;
@@ -77,7 +76,7 @@ bool ReadSelectionReply(X11Connection& connection, Window requestor, Atom proper
   return true;
 }
 
-bool ConvertSelection(X11Connection& connection, Window requestor, Atom selection, Atom target, Time time,
+bool ConvertSelection(X11Connection& connection, XWindow requestor, Atom selection, Atom target, Time time,
                       int timeoutMs, std::string& data)
 {
   data.clear();

@@ -1,10 +1,6 @@
 #include "X11Window.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xcursor/Xcursor.h>
-#include <X11/Xutil.h>
-#include <X11/cursorfont.h>
-#include <X11/keysym.h>
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -110,7 +106,7 @@ std::string TextFromKeysym(unsigned long keysym)
   }
 }
 
-X11Window::X11Window(X11Connection& connection, X11WindowEvents& events) : mConnection(connection), mEvents(events) {}
+X11Window::X11Window(X11Connection& connection, WindowSink& sink) : mConnection(connection), mSink(sink) {}
 
 X11Window::~X11Window()
 {
@@ -123,9 +119,11 @@ X11Window::~X11Window()
     XFreeCursor(display, mBlankCursor);
 }
 
-bool X11Window::Open(Window parent, int x, int y, int width, int height, bool acceptDrops, const std::string& title)
+bool X11Window::Open(void* parentHandle, int x, int y, int width, int height, bool acceptDrops)
 {
   Close();
+  const XWindow parent = XWindowOfHandle(parentHandle);
+  const std::string& title = mTitle;
   Display* display = mConnection.GetDisplay();
   const int screen = DefaultScreen(display);
   mTopLevel = parent == 0;
@@ -171,11 +169,9 @@ bool X11Window::Open(Window parent, int x, int y, int width, int height, bool ac
   if (acceptDrops)
   {
     DropCallbacks callbacks;
-    callbacks.dragOver = [this](int px, int py) { mEvents.OnDragOver(px, py); };
-    callbacks.dragLeave = [this] { mEvents.OnDragLeave(); };
-    callbacks.drop = [this](int px, int py, const std::vector<std::string>& paths, const std::vector<int>& flags) {
-      mEvents.OnDrop(px, py, paths, flags);
-    };
+    callbacks.dragOver = [this](int px, int py) { mSink.OnDragOver(px, py); };
+    callbacks.dragLeave = [this] { mSink.OnDragLeave(); };
+    callbacks.drop = [this](int px, int py, const DropPayload& payload) { return mSink.OnDrop(px, py, payload); };
     mDropTarget = std::make_unique<XdndTarget>(mConnection, mWindow, std::move(callbacks));
   }
   XMapWindow(display, mWindow);
@@ -196,6 +192,7 @@ void X11Window::Close()
   XDestroyWindow(display, mWindow);
   mWindow = 0;
   mButtonsDown = 0;
+  mDirtyRight = mDirtyLeft;
   mCursorKind = -1;
   mCursorHidden = false;
 }
@@ -210,9 +207,9 @@ void X11Window::Resize(int width, int height)
   mHeight = height;
 }
 
-X11Modifiers X11Window::ModifiersOf(unsigned int state) const
+WindowModifiers X11Window::ModifiersOf(unsigned int state) const
 {
-  X11Modifiers m;
+  WindowModifiers m;
   m.left = state & Button1Mask;
   m.middle = state & Button2Mask;
   m.right = state & Button3Mask;
@@ -229,14 +226,17 @@ void X11Window::HandleEvent(XEvent& event)
   switch (event.type)
   {
     case Expose:
-      mEvents.OnExpose(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+      // Gathered with what Invalidate marked and drawn in one go after the last of a series.
+      Invalidate(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+      if (event.xexpose.count == 0)
+        Flush();
       break;
     case ConfigureNotify:
       if (event.xconfigure.window == mWindow && (event.xconfigure.width != mWidth || event.xconfigure.height != mHeight))
       {
         mWidth = event.xconfigure.width;
         mHeight = event.xconfigure.height;
-        mEvents.OnResized(mWidth, mHeight);
+        mSink.OnResized(mWidth, mHeight);
       }
       break;
     case ButtonPress: HandleButton(event.xbutton, true); break;
@@ -247,20 +247,25 @@ void X11Window::HandleEvent(XEvent& event)
       while (XCheckTypedWindowEvent(mConnection.GetDisplay(), mWindow, MotionNotify, &event))
       {
       }
-      mEvents.OnMouseMove(event.xmotion.x, event.xmotion.y, ModifiersOf(event.xmotion.state));
+      mSink.OnMouseMove(event.xmotion.x, event.xmotion.y, ModifiersOf(event.xmotion.state));
       break;
     }
     case LeaveNotify:
       // A leave caused by a grab (ours while dragging) is no leave of the pointer.
       if (event.xcrossing.mode == NotifyNormal && !HasCapture())
-        mEvents.OnMouseLeave();
+        mSink.OnMouseLeave();
+      break;
+    case FocusIn:
+    case FocusOut:
+      if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+        mSink.OnFocusChanged(event.type == FocusIn);
       break;
     case KeyPress: HandleKey(event.xkey, true); break;
     case KeyRelease: HandleKey(event.xkey, false); break;
     case ClientMessage:
       if (mTopLevel && event.xclient.message_type == mConnection.GetAtom("WM_PROTOCOLS") &&
           static_cast<Atom>(event.xclient.data.l[0]) == mConnection.GetAtom("WM_DELETE_WINDOW"))
-        mEvents.OnCloseRequest();
+        mSink.OnCloseRequest();
       break;
     default: break;
   }
@@ -268,15 +273,18 @@ void X11Window::HandleEvent(XEvent& event)
 
 void X11Window::HandleButton(const XButtonEvent& button, bool press)
 {
-  X11Modifiers modifiers = ModifiersOf(button.state);
+  WindowModifiers modifiers = ModifiersOf(button.state);
   if (button.button == Button4 || button.button == Button5)
   {
     if (press)
-      mEvents.OnMouseWheel(button.x, button.y, modifiers, button.button == Button4 ? 1.f : -1.f);
+      mSink.OnMouseWheel(button.x, button.y, modifiers, button.button == Button4 ? 1.f : -1.f);
     return;
   }
   if (button.button < Button1 || button.button > Button3)
     return; // horizontal wheel and extra buttons
+  const MouseButton which = button.button == Button1   ? MouseButton::Left
+                            : button.button == Button2 ? MouseButton::Middle
+                                                       : MouseButton::Right;
   // The state is from before the event: add (press) or remove (release) this button.
   const bool down = press;
   if (button.button == Button1)
@@ -301,31 +309,31 @@ void X11Window::HandleButton(const XButtonEvent& button, bool press)
       mLastWasDouble = isDouble;
       if (isDouble)
       {
-        mEvents.OnMouseDoubleClick(button.x, button.y, modifiers);
+        mSink.OnMouseDoubleClick(button.x, button.y, modifiers);
         return;
       }
     }
-    mEvents.OnMouseDown(button.x, button.y, modifiers);
+    mSink.OnMouseDown(button.x, button.y, which, modifiers);
   }
   else
   {
     if (mButtonsDown > 0)
       --mButtonsDown;
-    mEvents.OnMouseUp(button.x, button.y, modifiers);
+    mSink.OnMouseUp(button.x, button.y, which, modifiers);
   }
 }
 
 void X11Window::HandleKey(XKeyEvent& key, bool press)
 {
-  const X11Modifiers modifiers = ModifiersOf(key.state);
+  const WindowModifiers modifiers = ModifiersOf(key.state);
   const int virtualKey = VirtualKeyFromKeysym(XLookupKeysym(&key, 0));
   if (!press)
   {
-    mEvents.OnKeyUp(virtualKey, modifiers);
+    mSink.OnKeyUp(virtualKey, modifiers);
     ForwardKeyToHost(key);
     return;
   }
-  const bool used = virtualKey != 0 && mEvents.OnKeyDown(virtualKey, modifiers);
+  const bool used = virtualKey != 0 && mSink.OnKeyDown(virtualKey, modifiers);
   char ignored[32];
   KeySym typed = NoSymbol;
   XLookupString(&key, ignored, sizeof ignored, &typed, nullptr);
@@ -333,7 +341,7 @@ void X11Window::HandleKey(XKeyEvent& key, bool press)
   {
     const std::string text = TextFromKeysym(typed);
     if (!text.empty())
-      mEvents.OnTextInput(text);
+      mSink.OnTextInput(text);
   }
   if (!used)
     ForwardKeyToHost(key);
@@ -344,7 +352,7 @@ void X11Window::ForwardKeyToHost(const XKeyEvent& key)
   // Only a plug-in's window has a host to pass keys to; a top-level window is the end.
   if (mTopLevel)
     return;
-  const Window target = TopLevelWindow();
+  const XWindow target = TopLevelWindow();
   if (!target || target == mWindow)
     return;
   XEvent forwarded{};
@@ -420,7 +428,7 @@ void X11Window::HideCursor()
     mBlankCursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
     XFreePixmap(display, blank);
   }
-  Window root = 0, child = 0;
+  XWindow root = 0, child = 0;
   int winX = 0, winY = 0;
   unsigned int mask = 0;
   XQueryPointer(display, mWindow, &root, &child, &mHiddenRootX, &mHiddenRootY, &winX, &winY, &mask);
@@ -464,22 +472,22 @@ bool X11Window::PointerPosition(int& x, int& y) const
   x = y = -1;
   if (!mWindow)
     return false;
-  Window root = 0, child = 0;
+  XWindow root = 0, child = 0;
   int rootX = 0, rootY = 0;
   unsigned int mask = 0;
   return XQueryPointer(mConnection.GetDisplay(), mWindow, &root, &child, &rootX, &rootY, &x, &y, &mask) == True;
 }
 
-Window X11Window::TopLevelWindow() const
+XWindow X11Window::TopLevelWindow() const
 {
   if (!mWindow)
     return 0;
   Display* display = mConnection.GetDisplay();
-  Window current = mWindow;
+  XWindow current = mWindow;
   for (int depth = 0; depth < 64; ++depth)
   {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
+    XWindow root = 0, parent = 0;
+    XWindow* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, current, &root, &parent, &children, &count))
       return current;
@@ -494,13 +502,13 @@ Window X11Window::TopLevelWindow() const
 
 namespace
 {
-ScreenRect RectOfWindow(Display* display, Window root, Window window)
+ScreenRect RectOfWindow(Display* display, XWindow root, XWindow window)
 {
   XWindowAttributes attributes{};
   if (!window || !XGetWindowAttributes(display, window, &attributes))
     return ScreenRect{};
   int x = 0, y = 0;
-  Window child = 0;
+  XWindow child = 0;
   XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
   return ScreenRect{x, y, x + attributes.width, y + attributes.height};
 }
@@ -514,4 +522,122 @@ ScreenRect X11Window::WindowRect() const
 ScreenRect X11Window::TopLevelRect() const
 {
   return RectOfWindow(mConnection.GetDisplay(), mConnection.Root(), TopLevelWindow());
+}
+
+void X11Window::Invalidate(int x, int y, int width, int height)
+{
+  if (!mWindow || width <= 0 || height <= 0)
+    return;
+  const int right = x + width, bottom = y + height;
+  if (mDirtyRight <= mDirtyLeft || mDirtyBottom <= mDirtyTop)
+  {
+    mDirtyLeft = x;
+    mDirtyTop = y;
+    mDirtyRight = right;
+    mDirtyBottom = bottom;
+    return;
+  }
+  mDirtyLeft = std::min(mDirtyLeft, x);
+  mDirtyTop = std::min(mDirtyTop, y);
+  mDirtyRight = std::max(mDirtyRight, right);
+  mDirtyBottom = std::max(mDirtyBottom, bottom);
+}
+
+void X11Window::Flush()
+{
+  if (!mWindow || mDirtyRight <= mDirtyLeft || mDirtyBottom <= mDirtyTop)
+    return;
+  const int left = std::max(0, mDirtyLeft), top = std::max(0, mDirtyTop);
+  const int right = std::min(mWidth, mDirtyRight), bottom = std::min(mHeight, mDirtyBottom);
+  mDirtyLeft = mDirtyTop = mDirtyRight = mDirtyBottom = 0;
+  if (right > left && bottom > top)
+    mSink.OnExpose(left, top, right - left, bottom - top);
+}
+
+Presenter* X11Window::GetPresenter()
+{
+  return mPresenter.get();
+}
+
+void X11Window::Focus()
+{
+  if (!mWindow)
+    return;
+  X11ErrorTrap trap(mConnection.GetDisplay()); // not viewable yet: nothing to focus
+  XSetInputFocus(mConnection.GetDisplay(), mWindow, RevertToParent, CurrentTime);
+}
+
+std::vector<MonitorArea> X11Window::Monitors() const
+{
+  std::vector<MonitorArea> monitors = mConnection.ReadMonitors();
+  if (!mWindow || monitors.size() < 2)
+    return monitors;
+  // Nearest first: the one holding the window's centre, else the least distant.
+  const ScreenRect r = WindowRect();
+  const long cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  auto distance = [&](const MonitorArea& m) {
+    const long dx = cx < m.full.left ? m.full.left - cx : cx >= m.full.right ? cx - m.full.right + 1 : 0;
+    const long dy = cy < m.full.top ? m.full.top - cy : cy >= m.full.bottom ? cy - m.full.bottom + 1 : 0;
+    return dx * dx + dy * dy;
+  };
+  std::stable_sort(monitors.begin(), monitors.end(),
+                   [&](const MonitorArea& a, const MonitorArea& b) { return distance(a) < distance(b); });
+  return monitors;
+}
+
+XWindow X11Window::Ancestor(int level) const
+{
+  if (!mWindow || mTopLevel || level < 1)
+    return 0;
+  Display* display = mConnection.GetDisplay();
+  XWindow current = mWindow;
+  for (int i = 0; i < level; ++i)
+  {
+    XWindow root = 0, parent = 0;
+    XWindow* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, current, &root, &parent, &children, &count))
+      return 0;
+    if (children)
+      XFree(children);
+    if (parent == 0 || parent == root)
+      return 0; // the screen is no window the editor resizes
+    current = parent;
+  }
+  return current;
+}
+
+int X11Window::ResizableAncestorCount() const
+{
+  return Ancestor(2) ? 2 : Ancestor(1) ? 1 : 0;
+}
+
+bool X11Window::AncestorSize(int level, int& width, int& height) const
+{
+  width = height = 0;
+  const XWindow ancestor = Ancestor(level);
+  XWindowAttributes attributes{};
+  if (!ancestor || !XGetWindowAttributes(mConnection.GetDisplay(), ancestor, &attributes))
+    return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+void X11Window::ResizeAncestor(int level, int width, int height)
+{
+  const XWindow ancestor = Ancestor(level);
+  if (!ancestor || width <= 0 || height <= 0)
+    return;
+  X11ErrorTrap trap(mConnection.GetDisplay());
+  XResizeWindow(mConnection.GetDisplay(), ancestor, static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
+void X11Window::MoveAncestorToOrigin(int level)
+{
+  const XWindow ancestor = Ancestor(level);
+  if (!ancestor)
+    return;
+  X11ErrorTrap trap(mConnection.GetDisplay());
+  XMoveWindow(mConnection.GetDisplay(), ancestor, 0, 0);
 }

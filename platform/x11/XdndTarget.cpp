@@ -1,6 +1,5 @@
 #include "XdndTarget.h"
 
-#include <X11/Xatom.h>
 #include <sys/stat.h>
 
 #include "FileUri.h"
@@ -29,7 +28,7 @@ bool IsValidUtf8(const std::string& text)
 }
 } // namespace
 
-XdndTarget::XdndTarget(X11Connection& connection, Window window, DropCallbacks callbacks)
+XdndTarget::XdndTarget(X11Connection& connection, XWindow window, DropCallbacks callbacks)
   : mConnection(connection), mWindow(window), mCallbacks(std::move(callbacks))
 {
   mUriList = connection.GetAtom("text/uri-list");
@@ -49,11 +48,9 @@ XdndTarget::~XdndTarget()
   XDeleteProperty(mConnection.GetDisplay(), mWindow, mConnection.GetAtom("XdndAware"));
 }
 
-bool XdndTarget::PathsFromDropData(const std::string& type, const std::string& data, std::vector<std::string>& paths,
-                                   std::vector<int>& folderFlags)
+bool XdndTarget::PayloadFromDropData(const std::string& type, const std::string& data, DropPayload& payload)
 {
-  paths.clear();
-  folderFlags.clear();
+  payload = DropPayload{};
   if (type == "text/uri-list")
   {
     for (const std::string& uri : ParseUriList(data))
@@ -62,19 +59,20 @@ bool XdndTarget::PathsFromDropData(const std::string& type, const std::string& d
       if (!FileUriToPath(uri, path))
         continue;
       struct stat info{};
-      paths.push_back(path);
-      folderFlags.push_back(::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0);
+      payload.paths.push_back(path);
+      payload.isFolder.push_back(::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
     }
-    return !paths.empty();
+    payload.hasFiles = !payload.paths.empty();
+    return payload.hasFiles;
   }
-  // Text: one path as it stands (a path copied from an address bar), whatever it names.
+  // Text is passed as it stands (the editor takes it as one path, a copied address for example).
   std::string text = data;
   while (!text.empty() && (text.back() == '\0' || text.back() == '\n' || text.back() == '\r'))
     text.pop_back();
   if (text.empty() || text.find('\0') != std::string::npos || !IsValidUtf8(text))
     return false;
-  paths.push_back(text);
-  folderFlags.push_back(0);
+  payload.text = text;
+  payload.hasText = true;
   return true;
 }
 
@@ -106,7 +104,7 @@ bool XdndTarget::HandleEvent(const XEvent& event)
 void XdndTarget::OnEnter(const XClientMessageEvent& message)
 {
   Reset();
-  mSource = static_cast<Window>(message.data.l[0]);
+  mSource = static_cast<XWindow>(message.data.l[0]);
   mSourceVersion = (message.data.l[1] >> 24) & 0xFF;
   if (mSourceVersion < 3)
   {
@@ -152,7 +150,7 @@ void XdndTarget::OnEnter(const XClientMessageEvent& message)
 
 void XdndTarget::PointerInWindow(int rootX, int rootY, int& x, int& y) const
 {
-  Window child = 0;
+  XWindow child = 0;
   if (!XTranslateCoordinates(mConnection.GetDisplay(), mConnection.Root(), mWindow, rootX, rootY, &x, &y, &child))
   {
     x = -1;
@@ -162,7 +160,7 @@ void XdndTarget::PointerInWindow(int rootX, int rootY, int& x, int& y) const
 
 void XdndTarget::OnPosition(const XClientMessageEvent& message)
 {
-  if (mSource == 0 || static_cast<Window>(message.data.l[0]) != mSource || mDropping)
+  if (mSource == 0 || static_cast<XWindow>(message.data.l[0]) != mSource || mDropping)
     return;
   const int rootX = static_cast<int>((message.data.l[2] >> 16) & 0xFFFF);
   const int rootY = static_cast<int>(message.data.l[2] & 0xFFFF);
@@ -174,7 +172,7 @@ void XdndTarget::OnPosition(const XClientMessageEvent& message)
 
 void XdndTarget::OnLeave(const XClientMessageEvent& message)
 {
-  if (mSource == 0 || static_cast<Window>(message.data.l[0]) != mSource)
+  if (mSource == 0 || static_cast<XWindow>(message.data.l[0]) != mSource)
     return;
   if (mCallbacks.dragLeave)
     mCallbacks.dragLeave();
@@ -183,7 +181,7 @@ void XdndTarget::OnLeave(const XClientMessageEvent& message)
 
 void XdndTarget::OnDrop(const XClientMessageEvent& message)
 {
-  if (mSource == 0 || static_cast<Window>(message.data.l[0]) != mSource || mDropping)
+  if (mSource == 0 || static_cast<XWindow>(message.data.l[0]) != mSource || mDropping)
     return;
   if (mType == 0)
   {
@@ -208,17 +206,15 @@ void XdndTarget::OnSelection(const XSelectionEvent& selection)
     FinishFailedDrop();
     return;
   }
-  std::vector<std::string> paths;
-  std::vector<int> flags;
+  DropPayload payload;
   const std::string typeName = mType == mUriList ? "text/uri-list" : "text/plain;charset=utf-8";
-  if (!PathsFromDropData(typeName, data, paths, flags))
+  if (!PayloadFromDropData(typeName, data, payload))
   {
     FinishFailedDrop();
     return;
   }
-  if (mCallbacks.drop)
-    mCallbacks.drop(mX, mY, paths, flags);
-  SendFinished(true);
+  const bool accepted = mCallbacks.drop && mCallbacks.drop(mX, mY, payload);
+  SendFinished(accepted);
   Reset();
 }
 

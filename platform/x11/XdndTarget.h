@@ -1,4 +1,5 @@
 #pragma once
+#include "X11Headers.h"
 // The drop target of an editor window: XDND version 5. It accepts text/uri-list (local files and
 // folders, folder flags from stat) and UTF-8 text (one path, flag 0). Drop data is read from the
 // source's selection and handed to the window's callbacks as values within this process; the
@@ -6,11 +7,12 @@
 // drag in progress. A drop that brings no usable data ends with a drag-leave and is reported to
 // the source as not accepted.
 
-#include <X11/Xlib.h>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "WindowSink.h"
 
 class X11Connection;
 
@@ -18,7 +20,8 @@ struct DropCallbacks
 {
   std::function<void(int x, int y)> dragOver;  // window pixels
   std::function<void()> dragLeave;
-  std::function<void(int x, int y, const std::vector<std::string>& paths, const std::vector<int>& folderFlags)> drop;
+  // Returns whether the drop was taken; the source is told so.
+  std::function<bool(int x, int y, const DropPayload& payload)> drop;
 };
 
 class XdndTarget
@@ -26,7 +29,7 @@ class XdndTarget
 public:
   static constexpr long kVersion = 5;
 
-  XdndTarget(X11Connection& connection, Window window, DropCallbacks callbacks);
+  XdndTarget(X11Connection& connection, XWindow window, DropCallbacks callbacks);
   ~XdndTarget();
   XdndTarget(const XdndTarget&) = delete;
   XdndTarget& operator=(const XdndTarget&) = delete;
@@ -34,10 +37,9 @@ public:
   // Takes the window's ClientMessage and SelectionNotify events; true when the event was XDND's.
   bool HandleEvent(const XEvent& event);
 
-  // Turns dropped data into paths and folder flags: a uri-list's local files in order (remote or
-  // broken entries left out), or UTF-8 text as one path with flag 0. False when nothing is usable.
-  static bool PathsFromDropData(const std::string& type, const std::string& data, std::vector<std::string>& paths,
-                                std::vector<int>& folderFlags);
+  // Turns dropped data into a payload: a uri-list's local files in order with their folder flags
+  // from stat (remote or broken entries left out), or valid UTF-8 text. False when nothing is usable.
+  static bool PayloadFromDropData(const std::string& type, const std::string& data, DropPayload& payload);
 
 private:
   void OnEnter(const XClientMessageEvent& message);
@@ -52,12 +54,12 @@ private:
   void PointerInWindow(int rootX, int rootY, int& x, int& y) const;
 
   X11Connection& mConnection;
-  Window mWindow;
+  XWindow mWindow;
   DropCallbacks mCallbacks;
   Atom mUriList, mUtf8Text, mUtf8String, mTextPlain, mSelection, mProperty, mActionCopy;
 
   // The drag in progress.
-  Window mSource = 0;
+  XWindow mSource = 0;
   long mSourceVersion = 0;
   Atom mType = 0; // the best type the source offers, 0 when none fits
   int mX = -1, mY = -1;

@@ -90,7 +90,7 @@ TEST(MessageBoxThroughZenity, TextReachesTheProgramAsOneArgumentUntouched)
 TEST(MessageBoxThroughKDialog, MapsExitCodesToAnswers)
 {
   FakeProgramFolder fake(false);
-  ASSERT_EQ(FindDialogProgram(), DialogProgram::None);
+  ASSERT_EQ(FindDialogProgram(), DialogProgram::NoProgram);
   fake.AddProgram("kdialog", "", 0);
   ASSERT_EQ(FindDialogProgram(), DialogProgram::KDialog);
   const Args yesNoCancel{"kdialog", "--title", "Quorvan Meter - Delete Preset", "--yesnocancel", "Delete the preset?",

@@ -2,7 +2,6 @@
 
 #include "support_xserver.h"
 
-#include <X11/Xatom.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // A private Xvfb for the X11 tests: started before the first test of the program, stopped after
 // the last; DISPLAY points at it meanwhile. Tests that need it call RequireXServer().
 
-#include <X11/Xlib.h>
+#include "X11Headers.h"
 #include <functional>
 #include <string>
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <atomic>
 #include <thread>
 
@@ -108,7 +107,7 @@ private:
     }
   }
   Display* mDisplay = nullptr;
-  Window mWindow = 0;
+  XWindow mWindow = 0;
   std::atomic<bool> mStop{false};
   std::thread mThread;
   std::mutex mMutex;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <atomic>
 #include <cairo.h>
 #include <chrono>
@@ -19,24 +17,32 @@ struct Recorded
   std::string what;
   int x = 0, y = 0;
   float delta = 0.f;
-  X11Modifiers modifiers;
+  WindowModifiers modifiers;
 };
 
-class Recorder : public X11WindowEvents
+class Recorder : public WindowSink
 {
 public:
   void OnExpose(int, int, int, int) override { ++exposes; }
-  void OnMouseDown(int x, int y, const X11Modifiers& m) override { events.push_back({"down", x, y, 0.f, m}); }
-  void OnMouseUp(int x, int y, const X11Modifiers& m) override { events.push_back({"up", x, y, 0.f, m}); }
-  void OnMouseDoubleClick(int x, int y, const X11Modifiers& m) override { events.push_back({"double", x, y, 0.f, m}); }
-  void OnMouseMove(int x, int y, const X11Modifiers& m) override { moves.push_back({"move", x, y, 0.f, m}); }
-  void OnMouseWheel(int x, int y, const X11Modifiers& m, float d) override { events.push_back({"wheel", x, y, d, m}); }
-  bool OnKeyDown(int key, const X11Modifiers&) override
+  void OnResized(int, int) override {}
+  void OnMouseDown(int x, int y, MouseButton, const WindowModifiers& m) override { events.push_back({"down", x, y, 0.f, m}); }
+  void OnMouseUp(int x, int y, MouseButton, const WindowModifiers& m) override { events.push_back({"up", x, y, 0.f, m}); }
+  void OnMouseDoubleClick(int x, int y, const WindowModifiers& m) override { events.push_back({"double", x, y, 0.f, m}); }
+  void OnMouseMove(int x, int y, const WindowModifiers& m) override { moves.push_back({"move", x, y, 0.f, m}); }
+  void OnMouseWheel(int x, int y, const WindowModifiers& m, float d) override { events.push_back({"wheel", x, y, d, m}); }
+  void OnMouseLeave() override {}
+  bool OnKeyDown(int key, const WindowModifiers&) override
   {
     keys.push_back(key);
     return key != 112; // F1 is not the editor's
   }
+  void OnKeyUp(int, const WindowModifiers&) override {}
   void OnTextInput(const std::string& text) override { typed += text; }
+  void OnFocusChanged(bool) override {}
+  void OnDragOver(int, int) override {}
+  void OnDragLeave() override {}
+  bool OnDrop(int, int, const DropPayload&) override { return false; }
+  void OnCloseRequest() override {}
 
   std::vector<Recorded> events, moves;
   std::vector<int> keys;
@@ -63,10 +69,11 @@ protected:
   void OpenTopLevel(int x, int y, int width, int height)
   {
     mWindow = std::make_unique<X11Window>(*mConnection, mEvents);
-    ASSERT_TRUE(mWindow->Open(0, x, y, width, height, false, "Quorvan Meter 2"));
+    mWindow->SetTitle("Quorvan Meter 2");
+    ASSERT_TRUE(mWindow->Open(nullptr, x, y, width, height, false));
     XWindowAttributes attributes{};
     ASSERT_TRUE(DispatchUntil(*mConnection, [&] {
-      XGetWindowAttributes(mConnection->GetDisplay(), mWindow->Handle(), &attributes);
+      XGetWindowAttributes(mConnection->GetDisplay(), mWindow->XHandle(), &attributes);
       return attributes.map_state == IsViewable && mEvents.exposes > 0;
     }));
   }
@@ -85,7 +92,7 @@ protected:
   std::unique_ptr<X11Window> mWindow;
 };
 
-unsigned long PixelAt(Display* display, Window window, int x, int y)
+unsigned long PixelAt(Display* display, XWindow window, int x, int y)
 {
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image)
@@ -122,7 +129,7 @@ TEST_F(X11WindowTest, OpensAtItsSizeWithTheServersDpiScale)
   SetRootResources(mConnection->GetDisplay(), "Xft.dpi:\t144\n");
   OpenTopLevel(40, 50, 1390, 630);
   XWindowAttributes attributes{};
-  XGetWindowAttributes(mConnection->GetDisplay(), mWindow->Handle(), &attributes);
+  XGetWindowAttributes(mConnection->GetDisplay(), mWindow->XHandle(), &attributes);
   EXPECT_EQ(attributes.width, 1390);
   EXPECT_EQ(attributes.height, 630);
   EXPECT_DOUBLE_EQ(mWindow->DpiScale(), 1.5);
@@ -138,7 +145,7 @@ TEST_F(X11WindowTest, PresentedFrameIsWhatTheScreenShows)
   for (bool shm : {true, false})
   {
     OpenTopLevel(0, 0, 200, 120);
-    X11Presenter presenter(mConnection->GetDisplay(), mWindow->Handle(), DefaultVisual(mConnection->GetDisplay(), 0),
+    X11Presenter presenter(mConnection->GetDisplay(), mWindow->XHandle(), DefaultVisual(mConnection->GetDisplay(), 0),
                            DefaultDepth(mConnection->GetDisplay(), 0), shm);
     cairo_surface_t* frame = presenter.CreateFrameSurface(200, 120, Presenter::FrameFormat::Rgb24);
     ASSERT_NE(frame, nullptr);
@@ -152,8 +159,8 @@ TEST_F(X11WindowTest, PresentedFrameIsWhatTheScreenShows)
     cairo_destroy(cr);
     cairo_surface_flush(frame);
     presenter.Present(0, 0, 200, 120);
-    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->Handle(), 50, 50), 0xFF0000u) << "shm " << shm;
-    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->Handle(), 150, 100), 0x0000FFu) << "shm " << shm;
+    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->XHandle(), 50, 50), 0xFF0000u) << "shm " << shm;
+    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->XHandle(), 150, 100), 0x0000FFu) << "shm " << shm;
 
     // Only the presented rectangle changes.
     cr = cairo_create(frame);
@@ -162,8 +169,8 @@ TEST_F(X11WindowTest, PresentedFrameIsWhatTheScreenShows)
     cairo_destroy(cr);
     cairo_surface_flush(frame);
     presenter.Present(100, 0, 100, 120);
-    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->Handle(), 150, 100), 0x00FF00u) << "shm " << shm;
-    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->Handle(), 50, 50), 0xFF0000u) << "shm " << shm;
+    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->XHandle(), 150, 100), 0x00FF00u) << "shm " << shm;
+    EXPECT_EQ(PixelAt(mConnection->GetDisplay(), mWindow->XHandle(), 50, 50), 0xFF0000u) << "shm " << shm;
     // The caller's reference outlives the presenter's next frame.
     cairo_surface_t* next = presenter.CreateFrameSurface(10, 10, Presenter::FrameFormat::Argb32);
     cr = cairo_create(frame);
@@ -241,7 +248,7 @@ TEST_F(X11WindowTest, ChildWindowPassesUnusedKeysToItsHostsWindow)
   Display* display = mConnection->GetDisplay();
   XSetWindowAttributes attributes{};
   attributes.event_mask = KeyPressMask | ExposureMask;
-  const Window host = XCreateWindow(display, mConnection->Root(), 0, 0, 500, 400, 0, CopyFromParent, InputOutput,
+  const XWindow host = XCreateWindow(display, mConnection->Root(), 0, 0, 500, 400, 0, CopyFromParent, InputOutput,
                                     CopyFromParent, CWEventMask, &attributes);
   XMapWindow(display, host);
   std::vector<unsigned int> hostKeys;
@@ -250,10 +257,17 @@ TEST_F(X11WindowTest, ChildWindowPassesUnusedKeysToItsHostsWindow)
       hostKeys.push_back(event.xkey.keycode);
   });
   mWindow = std::make_unique<X11Window>(*mConnection, mEvents);
-  ASSERT_TRUE(mWindow->Open(host, 10, 20, 300, 200, false));
+  ASSERT_TRUE(mWindow->Open(HandleOfXWindow(host), 10, 20, 300, 200, false));
   ASSERT_TRUE(DispatchUntil(*mConnection, [&] { return mEvents.exposes > 0; }));
   EXPECT_EQ(mWindow->TopLevelWindow(), host);
-  EXPECT_EQ(mWindow->TopLevelRect().Width(), 500);
+  EXPECT_EQ(mWindow->ResizableAncestorCount(), 1);
+  int width = 0, height = 0;
+  EXPECT_TRUE(mWindow->AncestorSize(1, width, height));
+  EXPECT_EQ(width, 500);
+  mWindow->ResizeAncestor(1, 520, 410);
+  EXPECT_TRUE(mWindow->AncestorSize(1, width, height));
+  EXPECT_EQ(width, 520);
+  EXPECT_EQ(mWindow->TopLevelRect().Width(), 520);
 
   Xdotool({"mousemove", "50", "50", "click", "1"});
   Xdotool({"key", "F1", "a"});
@@ -286,9 +300,9 @@ TEST_F(X11WindowTest, MonitorsAndWorkAreas)
 {
   std::vector<MonitorArea> monitors = mConnection->ReadMonitors();
   ASSERT_EQ(monitors.size(), 1u);
-  EXPECT_EQ(monitors[0].monitor.Width(), 1280);
-  EXPECT_EQ(monitors[0].monitor.Height(), 1024);
-  EXPECT_EQ(monitors[0].workArea.Height(), 1024) << "no window manager: the whole monitor";
+  EXPECT_EQ(monitors[0].full.Width(), 1280);
+  EXPECT_EQ(monitors[0].full.Height(), 1024);
+  EXPECT_EQ(monitors[0].work.Height(), 1024) << "no window manager: the whole monitor";
 
   Display* display = mConnection->GetDisplay();
   const long areas[] = {0, 0, 1280, 1024, 0, 30, 1280, 994};
@@ -298,8 +312,8 @@ TEST_F(X11WindowTest, MonitorsAndWorkAreas)
   XChangeProperty(display, mConnection->Root(), mConnection->GetAtom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&current), 1);
   monitors = mConnection->ReadMonitors();
-  EXPECT_EQ(monitors[0].workArea.top, 30);
-  EXPECT_EQ(monitors[0].workArea.bottom, 1024);
+  EXPECT_EQ(monitors[0].work.top, 30);
+  EXPECT_EQ(monitors[0].work.bottom, 1024);
   EXPECT_EQ(mConnection->ReadWorkArea().top, 30);
   XDeleteProperty(display, mConnection->Root(), mConnection->GetAtom("_NET_WORKAREA"));
   XDeleteProperty(display, mConnection->Root(), mConnection->GetAtom("_NET_CURRENT_DESKTOP"));

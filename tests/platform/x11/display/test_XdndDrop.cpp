@@ -11,10 +11,22 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class DropRecorder : public X11WindowEvents
+class DropRecorder : public WindowSink
 {
 public:
   void OnExpose(int, int, int, int) override { exposed = true; }
+  void OnResized(int, int) override {}
+  void OnMouseDown(int, int, MouseButton, const WindowModifiers&) override {}
+  void OnMouseUp(int, int, MouseButton, const WindowModifiers&) override {}
+  void OnMouseDoubleClick(int, int, const WindowModifiers&) override {}
+  void OnMouseMove(int, int, const WindowModifiers&) override {}
+  void OnMouseWheel(int, int, const WindowModifiers&, float) override {}
+  void OnMouseLeave() override {}
+  bool OnKeyDown(int, const WindowModifiers&) override { return false; }
+  void OnKeyUp(int, const WindowModifiers&) override {}
+  void OnTextInput(const std::string&) override {}
+  void OnFocusChanged(bool) override {}
+  void OnCloseRequest() override {}
   void OnDragOver(int x, int y) override
   {
     ++overs;
@@ -22,19 +34,18 @@ public:
     lastY = y;
   }
   void OnDragLeave() override { ++leaves; }
-  void OnDrop(int x, int y, const std::vector<std::string>& p, const std::vector<int>& f) override
+  bool OnDrop(int x, int y, const DropPayload& payload) override
   {
     ++drops;
-    paths = p;
-    flags = f;
+    dropped = payload;
     dropX = x;
     dropY = y;
+    return accept;
   }
-  bool exposed = false;
+  bool exposed = false, accept = true;
   int overs = 0, leaves = 0, drops = 0;
   int lastX = -1, lastY = -1, dropX = -1, dropY = -1;
-  std::vector<std::string> paths;
-  std::vector<int> flags;
+  DropPayload dropped;
 };
 
 class XdndDropTest : public ::testing::Test
@@ -47,7 +58,7 @@ protected:
     mConnection = X11Connection::Acquire();
     ASSERT_NE(mConnection, nullptr);
     mWindow = std::make_unique<X11Window>(*mConnection, mEvents);
-    ASSERT_TRUE(mWindow->Open(0, 100, 80, 400, 300, /*acceptDrops=*/true));
+    ASSERT_TRUE(mWindow->Open(nullptr, 100, 80, 400, 300, /*acceptDrops=*/true));
     ASSERT_TRUE(DispatchUntil(*mConnection, [&] { return mEvents.exposed; }));
     char pattern[] = "/tmp/qv-drop-XXXXXX";
     mFolder = ::mkdtemp(pattern);
@@ -63,7 +74,7 @@ protected:
   }
   std::string Drag(const std::string& mode, const std::string& kind, const std::vector<std::string>& items)
   {
-    std::vector<std::string> argv{QV_XDND_SOURCE, std::to_string(mWindow->Handle()), mode, kind};
+    std::vector<std::string> argv{QV_XDND_SOURCE, std::to_string(mWindow->XHandle()), mode, kind};
     argv.insert(argv.end(), items.begin(), items.end());
     const ProcessResult r = RunWhileDispatching(*mConnection, argv);
     EXPECT_TRUE(r.exited && r.exitCode == 0) << "drag source failed: " << r.exitCode;
@@ -93,8 +104,9 @@ TEST_F(XdndDropTest, FilesAndFoldersArriveInOrderWithFolderFlags)
   fs::create_directory(folder);
   EXPECT_EQ(Drag("drop", "uri", {a, b, c, folder}), "accepted");
   EXPECT_EQ(mEvents.drops, 1);
-  EXPECT_EQ(mEvents.paths, (std::vector<std::string>{a, b, c, folder}));
-  EXPECT_EQ(mEvents.flags, (std::vector<int>{0, 0, 0, 1}));
+  EXPECT_TRUE(mEvents.dropped.hasFiles);
+  EXPECT_EQ(mEvents.dropped.paths, (std::vector<std::string>{a, b, c, folder}));
+  EXPECT_EQ(mEvents.dropped.isFolder, (std::vector<bool>{false, false, false, true}));
   EXPECT_GE(mEvents.overs, 1);
   EXPECT_EQ(mEvents.leaves, 0);
   EXPECT_EQ(mEvents.dropX, 201) << "the last position, in window pixels";
@@ -113,15 +125,23 @@ TEST_F(XdndDropTest, LongPathsArriveWhole)
   std::ofstream(file) << "x";
   ASSERT_GT(file.size(), 500u);
   EXPECT_EQ(Drag("drop", "uri", {file, deep}), "accepted");
-  EXPECT_EQ(mEvents.paths, (std::vector<std::string>{file, deep}));
-  EXPECT_EQ(mEvents.flags, (std::vector<int>{0, 1}));
+  EXPECT_EQ(mEvents.dropped.paths, (std::vector<std::string>{file, deep}));
+  EXPECT_EQ(mEvents.dropped.isFolder, (std::vector<bool>{false, true}));
 }
 
-TEST_F(XdndDropTest, TextIsOnePathThatIsNoFolder)
+TEST_F(XdndDropTest, TextArrivesAsText)
 {
-  EXPECT_EQ(Drag("drop", "text", {"/home/user/Mixes"}), "accepted");
-  EXPECT_EQ(mEvents.paths, std::vector<std::string>{"/home/user/Mixes"});
-  EXPECT_EQ(mEvents.flags, std::vector<int>{0});
+  EXPECT_EQ(Drag("drop", "text", {"/home/user/Mixes ü"}), "accepted");
+  EXPECT_TRUE(mEvents.dropped.hasText);
+  EXPECT_FALSE(mEvents.dropped.hasFiles);
+  EXPECT_EQ(mEvents.dropped.text, "/home/user/Mixes ü");
+}
+
+TEST_F(XdndDropTest, ADropTheEditorRefusesIsReportedAsNotAccepted)
+{
+  mEvents.accept = false;
+  EXPECT_EQ(Drag("drop", "uri", {MakeFile("a.wav")}), "rejected");
+  EXPECT_EQ(mEvents.drops, 1);
 }
 
 TEST_F(XdndDropTest, LeavingWithoutDroppingGivesOneLeave)
@@ -145,19 +165,16 @@ TEST_F(XdndDropTest, DropWithoutUsableDataLeavesAndIsNotAccepted)
   EXPECT_EQ(mEvents.drops, 0);
 }
 
-TEST(XdndDropData, KeepsLocalFilesAndReadsTextAsOnePath)
+TEST(XdndDropData, KeepsLocalFilesAndValidText)
 {
-  std::vector<std::string> paths;
-  std::vector<int> flags;
-  EXPECT_TRUE(XdndTarget::PathsFromDropData("text/uri-list",
-                                            "file:///tmp\r\nhttp://example.com/x\r\nfile://far.invalid/y\r\n# c\r\n",
-                                            paths, flags));
-  EXPECT_EQ(paths, std::vector<std::string>{"/tmp"});
-  EXPECT_EQ(flags, std::vector<int>{1});
-  EXPECT_FALSE(XdndTarget::PathsFromDropData("text/uri-list", "http://example.com/\r\n", paths, flags));
-  EXPECT_TRUE(XdndTarget::PathsFromDropData("text/plain;charset=utf-8", "/no/such thing\n", paths, flags));
-  EXPECT_EQ(paths, std::vector<std::string>{"/no/such thing"});
-  EXPECT_EQ(flags, std::vector<int>{0});
-  EXPECT_FALSE(XdndTarget::PathsFromDropData("text/plain;charset=utf-8", "bad \xC3", paths, flags));
-  EXPECT_FALSE(XdndTarget::PathsFromDropData("text/plain;charset=utf-8", "", paths, flags));
+  DropPayload payload;
+  EXPECT_TRUE(XdndTarget::PayloadFromDropData(
+    "text/uri-list", "file:///tmp\r\nhttp://example.com/x\r\nfile://far.invalid/y\r\n# c\r\n", payload));
+  EXPECT_EQ(payload.paths, std::vector<std::string>{"/tmp"});
+  EXPECT_EQ(payload.isFolder, std::vector<bool>{true});
+  EXPECT_FALSE(XdndTarget::PayloadFromDropData("text/uri-list", "http://example.com/\r\n", payload));
+  EXPECT_TRUE(XdndTarget::PayloadFromDropData("text/plain;charset=utf-8", "/no/such thing\n", payload));
+  EXPECT_EQ(payload.text, "/no/such thing");
+  EXPECT_FALSE(XdndTarget::PayloadFromDropData("text/plain;charset=utf-8", "bad \xC3", payload));
+  EXPECT_FALSE(XdndTarget::PayloadFromDropData("text/plain;charset=utf-8", "", payload));
 }
