@@ -9,6 +9,7 @@ static_assert(Param::kCount == kPlugParamCount, "the parameter table covers ever
 namespace
 {
 constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
+constexpr const char* kMeterVersionKey = "Meter Version";
 } // namespace
 
 // Construction order matters. The wrapper base creates all 221 parameters empty and the
@@ -33,12 +34,16 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   mSettingsStore = MakeSettingsStore(*this);
   mNewsStore = MakeNewsStore(*this);
 
+  ApplyVersionBookkeeping();
   InitTooltipParameter();
 
   // The editor: its frame, then (once the controls exist) the attach that pushes every
   // parameter value into them, then the animations that need an attached editor.
   BuildEditorFrame();
+  // The histogram-mode menu applies its host defaults against the running version.
+  mHistogramMenuVersion = GetDecimalVersion();
   AttachEditorAndAnimations();
+  RefreshPluginAndControls();
 
   InitPresetIndexParameter(
       mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
@@ -50,6 +55,15 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   mEngine.SetInputChannelCount(NInChannels());
   mEngine.SetSampleRate(GetSampleRate());
   ApplyHistoryCapacity();
+}
+
+// The version that ran last decides which release notes are new; then this version
+// becomes the last one.
+void Quorvan_Meter::ApplyVersionBookkeeping()
+{
+  mStoredMeterVersion = mSettingsStore->GetInt(kSettingsSection, kMeterVersionKey, 0);
+  mReleaseNotes.SetLastSeenVersion(mStoredMeterVersion);
+  mSettingsStore->SetInt(kSettingsSection, kMeterVersionKey, GetDecimalVersion());
 }
 
 void Quorvan_Meter::ApplyHistoryCapacity()

@@ -4,8 +4,15 @@
 #include "EditorFonts.h"
 #include "LoudnessMeter.h"
 #include "ParameterIndex.h"
+#include "QuorvanProcessing.h"
 #include "QuorvanRecalculate.h"
 #include "QuorvanWrapper.h"
+#include "StateChunk.h"
+#include "TextStyle.h"
+#include "TransportTracker.h"
+#include "displays/DistributionHistogram.h"
+#include "presets/ReleaseNotes.h"
+#include "qg_types.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +57,41 @@ public:
   // parameter changes). Only records capacities: allocates nothing, never clears.
   void ApplyHistoryCapacity();
 
+  // ---- Block processing (QuorvanProcessing.cpp) ----
+  // Audio thread (and the file job): pass-through, input gain, measurement.
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // Feeds one block to the engine under the histogram mode's and the transport's rules.
+  void AnalyseBlock(double** inputs, int nFrames, int channels);
+  // Follows the engine's newest 100 Hz position in the histograms.
+  void UpdateDistributions();
+  // After a sample-rate or block-size change and on deactivation.
+  void Reset() override;
+  // Clears every measurement; engine state only, the editor follows at its next tick.
+  void ResetMeasurement();
+  // Every parameter's change handling (source 1), then every control redrawn.
+  void RefreshPluginAndControls();
+  int GetDefaultChannelLayout(int channels) override;
+  // GUI thread (its tick): the editor work that processing and resets asked for.
+  void RunEditorEffects();
+
+  TransportTracker& GetTransport() { return mTransport; }
+  MeterProcessingState& GetProcessingState() { return mProcessing; }
+  DistributionHistograms& GetDistributions() { return mDistributions; }
+  EditorEffectQueue& GetEditorEffects() { return mEditorEffects; }
+  // Set while a block is processed; the file job waits for it to clear.
+  const std::atomic<uint8_t>& GetProcessingFlag() const { return mProcessingFlag; }
+  std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessing.offlineJobFlag; }
+  const ReleaseNotes& GetReleaseNotes() const { return mReleaseNotes; }
+  // "Meter Version" as stored before this instance wrote its own.
+  int GetStoredMeterVersion() const { return mStoredMeterVersion; }
+  // The version the histogram-mode menu applies its host defaults for.
+  int GetHistogramMenuVersion() const { return mHistogramMenuVersion; }
+  void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
+  StateChunk& GetGraphMemoryA() { return graphMemoryA; }
+  StateChunk& GetGraphMemoryB() { return graphMemoryB; }
+  ColorAdjustStack& GetColorAdjustStack() { return mColorAdjustStack; }
+  const TextStyle& GetDefaultTextStyle() const { return mDefaultTextStyle; }
+
 private:
   // Every parameter of the table except those initialised later in construction.
   void InitParameters();
@@ -62,6 +104,13 @@ private:
   void AttachEditorAndAnimations();
   // First steps of destruction: the controls learn that the plug-in closes, the window closes.
   void CloseEditor();
+  // Reads and rewrites "Meter Version" and builds the release-note texts.
+  void ApplyVersionBookkeeping();
+  // Block processing helpers (QuorvanProcessing.cpp).
+  void ApplyPendingLayout();
+  void FeedFrames(double** inputs, int firstFrame, int frames, int channels);
+  void MeasureFrames(double** inputs, int firstFrame, int frames, int channels);
+  void CountWrittenPosition();
 
   // The engine's full reset takes the plug-in lock and sets parameters 145, 146, 149, 150.
   static void LockForEngine(void* plugin);
@@ -73,12 +122,27 @@ private:
   // Set while a block is processed (the engine keeps a pointer to it from construction).
   std::atomic<uint8_t> mProcessingFlag{0};
   LoudnessMeter mEngine;
+  TransportTracker mTransport{*this};
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
+  // Block processing and construction bookkeeping.
+  MeterProcessingState mProcessing;
+  DistributionHistograms mDistributions;
+  EditorEffectQueue mEditorEffects;
+  // Version word of the last accepted measurement state.
+  int32_t mMeasurementStateVersion = 20000;
+  int32_t mHistogramMenuVersion = 0;
+  int mStoredMeterVersion = 0;
+  // The A/B measurement memories.
+  StateChunk graphMemoryA{4096};
+  StateChunk graphMemoryB{4096};
+  ColorAdjustStack mColorAdjustStack;
   std::unique_ptr<SettingsStore> mSettingsStore;
   std::unique_ptr<SettingsStore> mNewsStore;
   FontSetup mFontSetup;
   // Not owned: the editor owns it once it is attached.
   IGraphicsResize* mResize = nullptr;
   ControlAnimation mBarsAnimation;
+  ReleaseNotes mReleaseNotes;
+  TextStyle mDefaultTextStyle;
 };

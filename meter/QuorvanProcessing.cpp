@@ -1,0 +1,332 @@
+// Block processing of the meter: pass-through, input gain, the hand-over to the file job,
+// the engine feed under the host transport's rules, the histograms and the resets.
+#include "Quorvan_Meter.h"
+
+#include "ChannelLayouts.h"
+#include "HostId.h"
+#include "IGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+enum TrackerMode : int
+{
+  kElapsed = 0,
+  kTimeCode = 1,
+  kSystemTime = 2,
+  kContinuous = 3,
+};
+
+int CountConnected(const IPlugBase& plugin, bool inputs)
+{
+  return inputs ? plugin.NInChannelsConnected() : plugin.NOutChannelsConnected();
+}
+} // namespace
+
+// Audio thread: no allocation or I/O; the spin lock is held for the whole block.
+void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+  SpinLockGuard guard(GetSpinLock());
+  mProcessingFlag.exchange(1, std::memory_order_acq_rel);
+
+  mProcessing.connectedInputs = CountConnected(*this, true);
+  mProcessing.connectedOutputs = CountConnected(*this, false);
+  mEngine.SetInputChannelCount(mProcessing.connectedInputs);
+  const int frames = std::max(0, nFrames);
+
+  if (mProcessing.offlineJobFlag.load(std::memory_order_acquire))
+  {
+    UpdateDistributions();
+    mProcessingFlag.exchange(0, std::memory_order_acq_rel);
+    // The file job owns the engine: silence on every output, not only the layout's, so
+    // no channel carries whatever the host left in its buffer.
+    if (outputs)
+      for (int j = 0; j < NOutChannels(); ++j)
+        if (outputs[j])
+          std::fill(outputs[j], outputs[j] + frames, 0.0);
+    return;
+  }
+
+  ApplyPendingLayout();
+
+  const bool passThrough = GetApiKind() != kApiStandalone || GetParam(Param::AudioPassThrough)->Bool();
+  if (passThrough && outputs)
+  {
+    const int copied = (GetHostId() == kHostFL && mProcessing.connectedInputs > 2) ? 2 : mProcessing.connectedInputs;
+    for (int j = 0; j < mProcessing.connectedOutputs && j < NOutChannels(); ++j)
+    {
+      double* out = outputs[j];
+      if (!out)
+        continue;
+      const double* in = (inputs && j < copied && j < NInChannels()) ? inputs[j] : nullptr;
+      if (!in)
+        std::fill(out, out + frames, 0.0);
+      else if (in != out)
+        std::memmove(out, in, sizeof(double) * static_cast<size_t>(frames));
+    }
+  }
+
+  // The input gain is applied to a copy inside the engine feed (MeasureFrames).
+  if (inputs)
+    AnalyseBlock(inputs, frames, mProcessing.connectedInputs);
+  UpdateDistributions();
+
+  mProcessingFlag.exchange(0, std::memory_order_acq_rel);
+}
+
+// Audio thread. A layout saved before a file analysis comes back once measuring resumes.
+void Quorvan_Meter::ApplyPendingLayout()
+{
+  const double saved = GetParam(Param::SavedChannelConfiguration)->Value();
+  if (saved == -1.0 || !mProcessing.playFlag)
+    return;
+  SetParamValue(Param::SavedChannelConfiguration, -1.0, kParamSourceEditor);
+  SetParamValue(Param::ChannelConfiguration, saved, kParamSourceEditor);
+  Reset();
+  ResetMeasurement();
+  mEditorEffects.Post(EditorEffectQueue::kMarkControlsDirty);
+}
+
+int Quorvan_Meter::GetDefaultChannelLayout(int channels)
+{
+  if (channels <= 0)
+    return -1;
+  return DefaultLayoutForChannelCount(channels);
+}
+
+// Audio thread (or the file job's worker), under the spin lock.
+void Quorvan_Meter::AnalyseBlock(double** inputs, int nFrames, int channels)
+{
+  SpinLockGuard guard(GetSpinLock());
+
+  int layout = GetParam(Param::ChannelConfiguration)->Int();
+  if (layout == kAutomaticChannelLayout)
+  {
+    layout = GetDefaultChannelLayout(static_cast<int>(GetHostInputChannelValue()));
+    if (layout == -1)
+      layout = 1;
+  }
+  if (layout != mProcessing.lastAppliedLayout)
+    HandleParamChange(Param::ChannelConfiguration, kParamSourceStateLoad);
+
+  mEngine.SetInputChannelCount(channels);
+  mTransport.Update(nFrames);
+
+  // Only the first frame can differ from the rest: a pending reset, a restart request
+  // and a jump are all used up by it. The rest goes to the engine in one feed.
+  if (nFrames > 0)
+    FeedFrames(inputs, 0, 1, channels);
+  if (nFrames > 1)
+    FeedFrames(inputs, 1, nFrames - 1, channels);
+
+  if (mTransport.Mode() == kTimeCode && !mTransport.Running())
+    mEngine.UpdatePosition100Hz();
+
+  GetParam(Param::ElapsedSeconds)->Set(static_cast<double>(mTransport.SampleCounter()) / GetSampleRate());
+  mProcessing.cachedIntegratedDb = mEngine.GetIntegrated();
+}
+
+// Audio thread. Frames [firstFrame, firstFrame + frames) under one set of transport
+// decisions, as if fed one by one.
+void Quorvan_Meter::FeedFrames(double** inputs, int firstFrame, int frames, int channels)
+{
+  const int mode = mTransport.Mode();
+  const bool running = mTransport.Running();
+  const bool play = mProcessing.playFlag;
+
+  if (mTransport.ResetPending() && running && play)
+  {
+    ResetMeasurement();
+    IParam* tracking = GetParam(Param::GraphTracking);
+    tracking->Set(1.0);
+    mEditorEffects.Post(EditorEffectQueue::kGraphTrackingToControls);
+  }
+
+  const bool heldByPausedTimeCode = mode == kTimeCode && !GetParam(Param::SyncPlayheadWhilePaused)->Bool() && !running;
+  if (!heldByPausedTimeCode)
+  {
+    mEngine.SetPosition(std::max<int64_t>(0, mTransport.SampleCounter()));
+    if (running && play)
+    {
+      if (mTransport.RestartRequest())
+        mEngine.RequestRestart();
+      const bool jumpRestarts = (mode == kElapsed && mTransport.Jump() && !mTransport.Loop()) ||
+                                (mode == kTimeCode && mTransport.Jump());
+      if (jumpRestarts)
+        mEngine.RestartWindows();
+      mEngine.SetStartOffset(
+          std::max<int64_t>(0, std::llround(static_cast<double>(mTransport.ElapsedSeconds()) * GetSampleRate())));
+      MeasureFrames(inputs, firstFrame, frames, channels);
+    }
+    else if (mode == kContinuous && play)
+    {
+      MeasureFrames(inputs, firstFrame, frames, channels);
+    }
+  }
+
+  if (play && (mode == kContinuous || running))
+  {
+    mTransport.SetSampleCounter(mTransport.SampleCounter() + frames);
+    mTransport.ClearJumpLoopAndRestart();
+  }
+}
+
+// Audio thread: no allocation. Pieces of at most one 100 Hz period, so each piece writes
+// at most one history position and every written position reaches the histograms.
+void Quorvan_Meter::MeasureFrames(double** inputs, int firstFrame, int frames, int channels)
+{
+  const int feedChannels = std::clamp(channels, 0, LoudnessMeter::kMaxChannels);
+  const int period100 = static_cast<int>(GetSampleRate()) / 100;
+  const int pieceFrames = std::clamp(period100, 1, MeterProcessingState::kFeedFrames);
+  const double gain = mProcessing.inputGainFactor;
+  const int gainedChannels = std::min(mProcessing.connectedInputs, mProcessing.layoutChannelCount);
+  const bool useScratch = gain != 1.0 && gainedChannels > 0;
+  DialogueMeter& dialogue = mEngine.Dialogue();
+
+  for (int done = 0; done < frames;)
+  {
+    const int piece = std::min(pieceFrames, frames - done);
+    const int start = firstFrame + done;
+    // The dialogue readout falls back to the programme's integrated loudness.
+    dialogue.SetFallbackValue(mEngine.GetReadout(kReadoutIntegrated));
+
+    const double* const* feed = inputs;
+    int feedFirst = start;
+    if (useScratch)
+    {
+      for (int c = 0; c < feedChannels; ++c)
+      {
+        double* scratch = mProcessing.gainScratch.data() + static_cast<size_t>(c) * MeterProcessingState::kFeedFrames;
+        const double* in = inputs[c];
+        if (!in)
+          std::fill(scratch, scratch + piece, 0.0);
+        else if (c < gainedChannels)
+          for (int i = 0; i < piece; ++i)
+            scratch[i] = in[start + i] * gain;
+        else
+          std::memcpy(scratch, in + start, sizeof(double) * static_cast<size_t>(piece));
+        mProcessing.feedPointers[static_cast<size_t>(c)] = scratch;
+      }
+      feed = mProcessing.feedPointers.data();
+      feedFirst = 0;
+    }
+
+    const int64_t ticksBefore = mEngine.Ticks100Hz();
+    mEngine.ProcessBlock(feed, feedFirst, piece);
+    if (mEngine.Ticks100Hz() != ticksBefore)
+      CountWrittenPosition();
+    done += piece;
+  }
+  dialogue.SetFallbackValue(mEngine.GetReadout(kReadoutIntegrated));
+}
+
+// Audio thread. The position the engine has just written: its old value (read back
+// before the write) leaves its bin, the new one enters.
+void Quorvan_Meter::CountWrittenPosition()
+{
+  const int32_t index = mEngine.Current100HzIndex();
+  const LoudnessMeter::ReadBack& old = mEngine.ReadBackValues();
+  const auto count = [index](DistributionHistogram& histogram, bool oldValid, float oldValue,
+                             const FloatHistory& series) {
+    if (oldValid)
+      histogram.Add(oldValue, -1.0f);
+    if (index >= 0 && index < series.Length())
+      histogram.Add(series.Get(index), 1.0f);
+    histogram.SeeIndex(index);
+    histogram.MarkChanged();
+  };
+  count(mDistributions.loudness, old.shortTermDbValid, old.shortTermDb, mEngine.shortTermDb);
+  count(mDistributions.truePeak, old.truePeakValid, old.truePeakDb, mEngine.truePeakDb);
+  count(mDistributions.plr, old.dynamicsValid, old.dynamicsDb, mEngine.dynamicsDb);
+}
+
+// Positions are counted as the engine writes them (CountWrittenPosition); here the
+// histograms only follow a position that moved without a write (a reset, a paused time
+// code), so that a value is never counted twice.
+void Quorvan_Meter::UpdateDistributions()
+{
+  const int32_t index = mEngine.Current100HzIndex();
+  for (DistributionHistogram* histogram : {&mDistributions.loudness, &mDistributions.truePeak, &mDistributions.plr})
+    if (histogram->CurrentIndex() != index)
+      histogram->SeeIndex(index);
+  mProcessing.graphsWarmingUp.store(mEngine.Ticks10Hz() <= 30, std::memory_order_relaxed);
+}
+
+void Quorvan_Meter::Reset()
+{
+  SpinLockGuard guard(GetSpinLock());
+  mProcessing.connectedInputs = CountConnected(*this, true);
+  mProcessing.connectedOutputs = CountConnected(*this, false);
+  mEngine.SetInputChannelCount(mProcessing.connectedInputs);
+
+  const double rate = GetSampleRate();
+  GetParam(Param::BwfTimeReference)->Set(0.0);
+  GetParam(Param::MeasuredSampleRate)->Set(rate);
+
+  if (rate != mProcessing.lastSampleRateHz)
+  {
+    // The time line stays where it was: positions move to the new rate.
+    mTransport.RescaleToSampleRate(mProcessing.lastSampleRateHz, rate);
+    mProcessing.lastSampleRateHz = rate;
+    mEngine.SetSampleRate(rate);
+    mEngine.SetPosition(std::max<int64_t>(0, mTransport.SampleCounter()));
+    const int step = static_cast<int>(rate) / 100;
+    for (DistributionHistogram* histogram : {&mDistributions.loudness, &mDistributions.truePeak, &mDistributions.plr})
+      histogram->SetUpdateStepFrames(step);
+    mEditorEffects.Post(EditorEffectQueue::kGraphsSampleRate);
+    RefreshPluginAndControls();
+  }
+
+  mEngine.Dialogue().SetSampleRate(rate);
+  UpdateDistributions();
+  HandleParamChange(Param::ShowPeakMeters, kParamSourceHost);
+}
+
+void Quorvan_Meter::ResetMeasurement()
+{
+  SpinLockGuard guard(GetSpinLock());
+  if (mTransport.Mode() != kTimeCode)
+    mTransport.SetSampleCounter(0);
+  mTransport.MarkStartNow();
+  mTransport.ClearResetPending();
+  mEngine.SetPosition(std::max<int64_t>(0, mTransport.SampleCounter()));
+
+  mEngine.Reset();
+
+  mDistributions.loudness.Clear();
+  mDistributions.plr.Clear();
+  // The graph window, the file texts and the peak bars belong to the GUI thread.
+  mEditorEffects.Post(EditorEffectQueue::kResetGraphPosition | EditorEffectQueue::kClearFileTexts |
+                      EditorEffectQueue::kResetPeakBars);
+
+  GetParam(Param::BwfTimeReference)->Set(0.0);
+  GetParam(Param::MeasuredSampleRate)->Set(GetSampleRate());
+  GetParam(Param::SelectionStart)->Set(-1.0);
+  GetParam(Param::SelectionEnd)->Set(-1.0);
+  UpdateDistributions();
+}
+
+void Quorvan_Meter::RefreshPluginAndControls()
+{
+  for (int i = 0; i < NParams(); ++i)
+    HandleParamChange(i, kParamSourceStateLoad);
+  mEditorEffects.Post(EditorEffectQueue::kMarkControlsDirty);
+}
+
+// GUI thread. Takes only the effects it can apply; the display settings, the drop zone
+// and the peak bars take theirs from the same queue.
+void Quorvan_Meter::RunEditorEffects()
+{
+  IGraphics* editor = GetEditorWindow();
+  if (!editor)
+    return;
+  const uint32_t effects =
+      mEditorEffects.Take(EditorEffectQueue::kMarkControlsDirty | EditorEffectQueue::kGraphTrackingToControls);
+  if (effects & EditorEffectQueue::kGraphTrackingToControls)
+    editor->SetControlValueByParam(Param::GraphTracking, GetParam(Param::GraphTracking)->GetNormalized());
+  if (effects & EditorEffectQueue::kMarkControlsDirty)
+    editor->SetAllControlsDirty(false);
+}
