@@ -330,3 +330,8 @@ void Quorvan_Meter::RunEditorEffects()
   if (effects & EditorEffectQueue::kMarkControlsDirty)
     editor->SetAllControlsDirty(false);
 }
+
+void Quorvan_Meter::OnIdleTick(Timer& /*timer*/)
+{
+  RunEditorEffects();
+}

@@ -555,7 +555,8 @@ TEST_F(MeterProcessingTest, AResetOnTheAudioThreadLeavesTheEditorWorkToTheGuiTic
   const uint32_t pending = mMeter->GetEditorEffects().Peek();
   EXPECT_TRUE(pending & EditorEffectQueue::kGraphTrackingToControls);
   EXPECT_TRUE(pending & EditorEffectQueue::kResetGraphPosition);
-  mMeter->RunEditorEffects();
+  // The GUI thread's timer drains the queue.
+  mMeter->OnIdleTick(*mMeter->GetTimer());
   EXPECT_FALSE(mMeter->GetEditorEffects().Peek() & EditorEffectQueue::kGraphTrackingToControls);
   EXPECT_TRUE(mMeter->GetEditorEffects().Peek() & EditorEffectQueue::kResetGraphPosition)
       << "effects of other editor objects wait for them";
@@ -566,4 +567,12 @@ TEST_F(MeterProcessingTest, ElapsedSecondsFollowTheSampleCounter)
   Seconds(1.0);
   EXPECT_NEAR(mMeter->GetParam(Param::ElapsedSeconds)->Value(), Counter() / kRate, 1e-6);
   EXPECT_NEAR(mMeter->GetProcessingState().cachedIntegratedDb, Integrated(), 1e-12);
+}
+
+TEST_F(MeterProcessingTest, TheDialogueReadoutFallsBackToTheProgrammeIntegratedLoudness)
+{
+  mMeter->GetEngine().Dialogue().SetFallback(100.0, true); // a tone is never speech
+  Seconds(4.0);
+  ASSERT_GT(Integrated(), -30.0);
+  EXPECT_NEAR(mMeter->GetEngine().Dialogue().GetIntegrated(), Integrated(), 0.05);
 }
