@@ -1,0 +1,247 @@
+// Opens an editor with a few live controls in an X11 window, to look at the X11 back end:
+// a fader (drag or wheel), a toggle (click), a level bar that moves by itself, a text field
+// (double-click, type, Enter) and a drop zone that lights up while files are dragged over it.
+//
+//   qv_editor_viewer                      opens the window until it is closed
+//   qv_editor_viewer --screenshot a.png   saves the window after half a second and quits
+//
+// Without a desktop: xvfb-run -a qv_editor_viewer --screenshot a.png
+
+#include <algorithm>
+#include <cairo.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "CrashHandler.h"
+#include "IControl.h"
+#include "IGraphicsWin.h"
+#include "IPlugCMD.h"
+#include "X11Connection.h"
+#include "X11EventLoop.h"
+#include "X11Platform.h"
+
+namespace
+{
+const ColorARGB kPanel(255, 32, 36, 44);
+const ColorARGB kTrack(255, 60, 66, 80);
+const ColorARGB kAccent(255, 64, 180, 255);
+const ColorARGB kWarm(255, 255, 160, 48);
+
+class Background : public IControl
+{
+public:
+  explicit Background(const RectF& rect) : IControl(rect) {}
+  void Draw(IGraphics& g) override { g.FillRect(kPanel, mDrawRect); }
+};
+
+// Drag up and down or turn the wheel; double-click restores the middle.
+class Fader : public IControl
+{
+public:
+  explicit Fader(const RectF& rect) : IControl(rect, 0) { SetDefaultValue(0.5); }
+  void Draw(IGraphics& g) override
+  {
+    g.FillRoundRect(kTrack, mDrawRect, 6.f);
+    RectF filled = mDrawRect;
+    filled.top = static_cast<float>(mDrawRect.bottom - (mDrawRect.bottom - mDrawRect.top) * GetValue());
+    g.FillRoundRect(kAccent, filled, 6.f);
+  }
+  void OnMouseDrag(float, float, float, float dy, const MouseModifiers&) override { Nudge(-dy / 200.0); }
+  void OnMouseWheel(float, float, const MouseModifiers&, float delta) override { Nudge(delta * 0.05); }
+
+private:
+  void Nudge(double by)
+  {
+    SetValue(std::clamp(GetValue() + by, 0.0, 1.0));
+    SetDirty(true);
+  }
+};
+
+class Toggle : public IControl
+{
+public:
+  explicit Toggle(const RectF& rect) : IControl(rect, 1) {}
+  void Draw(IGraphics& g) override
+  {
+    g.FillRoundRect(GetValue() > 0.5 ? kWarm : kTrack, mDrawRect, 10.f);
+    const float r = (mDrawRect.bottom - mDrawRect.top) / 2.f - 4.f;
+    const float cx = GetValue() > 0.5 ? mDrawRect.right - r - 4.f : mDrawRect.left + r + 4.f;
+    g.FillCircle(ColorARGB(255, 240, 240, 240), cx, (mDrawRect.top + mDrawRect.bottom) / 2.f, r);
+  }
+  void OnMouseDown(float, float, const MouseModifiers&) override
+  {
+    SetValue(GetValue() > 0.5 ? 0.0 : 1.0);
+    SetDirty(true);
+  }
+};
+
+// Moves on every tick, as a meter does.
+class LevelBar : public IControl
+{
+public:
+  explicit LevelBar(const RectF& rect) : IControl(rect) {}
+  void OnTick() override
+  {
+    mPhase += 0.02;
+    SetValue(0.5 + 0.45 * std::sin(mPhase));
+    SetDirty(false);
+  }
+  void Draw(IGraphics& g) override
+  {
+    g.FillRect(kTrack, mDrawRect);
+    RectF level = mDrawRect;
+    level.right = static_cast<float>(mDrawRect.left + (mDrawRect.right - mDrawRect.left) * GetValue());
+    g.FillRect(GetValue() > 0.85 ? kWarm : kAccent, level);
+  }
+
+private:
+  double mPhase = 0.0;
+};
+
+// Double-click opens the editor's text entry; the text's length shows as dots.
+class TextField : public IControl
+{
+public:
+  explicit TextField(const RectF& rect) : IControl(rect) { SetTextEntryLength(32); }
+  void Draw(IGraphics& g) override
+  {
+    g.DrawRoundRect(kAccent, mDrawRect, 4.f, 2.f);
+    for (std::size_t i = 0; i < mText.size() && i < 30; ++i)
+      g.FillCircle(kAccent, mDrawRect.left + 12.f + 10.f * static_cast<float>(i), (mDrawRect.top + mDrawRect.bottom) / 2.f, 3.f);
+  }
+  void OnMouseDblClick(float, float, const MouseModifiers&) override
+  {
+    GetGUI()->CreateTextEntry(this, GetTextStyle(), mDrawRect, GetTextEntryLength(), mText.c_str());
+  }
+  void OnTextEntryDone(const char* text) override
+  {
+    mText = text;
+    std::printf("text entry: %s\n", text);
+    SetDirty(false);
+  }
+
+private:
+  std::string mText;
+};
+
+class DropZone : public IControl
+{
+public:
+  explicit DropZone(const RectF& rect) : IControl(rect) {}
+  void Draw(IGraphics& g) override { g.FillRoundRect(mOver ? kWarm : kTrack, mDrawRect, 8.f); }
+  void OnFilesDragOver(float x, float y) override { Highlight(Inside(x, y)); }
+  void OnFilesDragLeave() override { Highlight(false); }
+  void OnFilesDropped(float x, float y, const std::vector<std::string>& paths, const std::vector<bool>& folders) override
+  {
+    Highlight(false);
+    if (!Inside(x, y))
+      return;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      std::printf("dropped %s%s\n", paths[i].c_str(), i < folders.size() && folders[i] ? " (folder)" : "");
+  }
+
+private:
+  bool Inside(float x, float y) const
+  {
+    return x >= mDrawRect.left && x < mDrawRect.right && y >= mDrawRect.top && y < mDrawRect.bottom;
+  }
+  void Highlight(bool on)
+  {
+    if (on != mOver)
+    {
+      mOver = on;
+      SetDirty(false);
+    }
+  }
+  bool mOver = false;
+};
+
+class ViewerPlug : public IPlugCMD
+{
+public:
+  ViewerPlug() : IPlugCMD(MakeConfig())
+  {
+    GetParam(0)->InitDouble("Level", 0.5, 0.0, 1.0, 0.01);
+    GetParam(1)->InitBool(0.0);
+  }
+
+private:
+  static IPlugConfig MakeConfig()
+  {
+    IPlugConfig config;
+    config.apiKind = kApiStandalone;
+    config.secondGroupParamCount = 2;
+    return config;
+  }
+};
+
+bool SaveWindowPng(Display* display, XWindow window, const char* path)
+{
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes))
+    return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image)
+    return false;
+  cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attributes.width, attributes.height);
+  unsigned char* data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  for (int y = 0; y < attributes.height; ++y)
+    for (int x = 0; x < attributes.width; ++x)
+      reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+  cairo_surface_mark_dirty(png);
+  const bool ok = cairo_surface_write_to_png(png, path) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(png);
+  XDestroyImage(image);
+  return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const char* screenshot = nullptr;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--screenshot") == 0)
+      screenshot = argv[i + 1];
+
+  InitX11ThreadsForProgram();
+  InstallCrashHandler();
+  X11EventLoop loop;
+  X11Platform platform(loop);
+  if (!platform.HasDisplay())
+  {
+    std::fprintf(stderr, "qv_editor_viewer: no X display (set DISPLAY, or run it under xvfb-run -a)\n");
+    return 1;
+  }
+  ViewerPlug plug;
+  auto* editor = new IGraphicsWin(&plug, platform.Services());
+  plug.SetGraphics(editor);
+  const float w = static_cast<float>(IGraphics::kDefaultWindowWidth), h = static_cast<float>(IGraphics::kDefaultWindowHeight);
+  editor->AddControl(new Background(RectF(0, 0, w, h)));
+  editor->AddControl(new Fader(RectF(60, 60, 120, 560)));
+  editor->AddControl(new Toggle(RectF(200, 60, 300, 110)));
+  editor->AddControl(new LevelBar(RectF(200, 160, 1300, 200)));
+  editor->AddControl(new TextField(RectF(200, 260, 700, 310)));
+  editor->AddControl(new DropZone(RectF(800, 260, 1300, 560)));
+  editor->SetAcceptDrops(true);
+  if (!editor->OpenWindow(nullptr))
+  {
+    std::fprintf(stderr, "qv_editor_viewer: the window could not be opened\n");
+    return 1;
+  }
+  if (screenshot)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    loop.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500); });
+    const bool saved = SaveWindowPng(platform.Connection()->GetDisplay(),
+                                     static_cast<XWindow>(reinterpret_cast<std::uintptr_t>(editor->GetWindowHandle())), screenshot);
+    editor->CloseWindow();
+    return saved ? 0 : 1;
+  }
+  loop.RunUntil([&] { return !editor->HasWindow(); });
+  return 0;
+}
