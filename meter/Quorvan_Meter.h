@@ -2,6 +2,7 @@
 
 #include "ControlAnimation.h"
 #include "EditorFonts.h"
+#include "HistoryCoder.h"
 #include "LoudnessMeter.h"
 #include "ParameterIndex.h"
 #include "QuorvanProcessing.h"
@@ -127,6 +128,9 @@ private:
   TransportTracker mTransport{*this};
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
+  // Writes and reads the histories block of the measurement state (scratch chunk of
+  // granularity 4096, version 20000, runs of 1024 values, room for 128 silent ranges).
+  HistoryCoder mHistoryCoder;
   // Block processing and construction bookkeeping.
   MeterProcessingState mProcessing;
   DistributionHistograms mDistributions;
