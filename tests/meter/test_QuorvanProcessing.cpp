@@ -576,3 +576,28 @@ TEST_F(MeterProcessingTest, TheDialogueReadoutFallsBackToTheProgrammeIntegratedL
   ASSERT_GT(Integrated(), -30.0);
   EXPECT_NEAR(mMeter->GetEngine().Dialogue().GetIntegrated(), Integrated(), 0.05);
 }
+
+TEST_F(MeterProcessingTest, AutoResetInTimeCodeAndSystemTimeClearsTheMeasurementOnAJump)
+{
+  struct Row
+  {
+    const char* name;
+    int mode;
+    int64_t counterAfterJump; // from the new host position on, or from 0
+  };
+  for (const Row& row : {Row{"time code keeps the host position", 1, 20 * 44100 + 512},
+                         Row{"system time starts again at 0", 2, 512}})
+  {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    SetMode(row.mode);
+    SetAutoReset(true);
+    mHost.playing = true;
+    Seconds(2.0);
+    ASSERT_GT(Written100Hz(), 150);
+    mHost.positionSamples = 20 * kRate;
+    Block(512);
+    EXPECT_EQ(Counter(), row.counterAfterJump);
+    EXPECT_EQ(mMeter->GetEngine().states100.Get(100), 2) << "the earlier measurement is gone";
+  }
+}
