@@ -2,9 +2,11 @@
 
 #include "ControlAnimation.h"
 #include "EditorFonts.h"
-#include "HistoryCoder.h"
+#include "EditorTaskQueue.h"
 #include "LoudnessMeter.h"
+#include "MeterEditorLinks.h"
 #include "ParameterIndex.h"
+#include "QuorvanParamChange.h"
 #include "QuorvanProcessing.h"
 #include "QuorvanRecalculate.h"
 #include "QuorvanWrapper.h"
@@ -58,6 +60,17 @@ public:
   // parameter changes). Only records capacities: allocates nothing, never clears.
   void ApplyHistoryCapacity();
 
+  // ---- Parameter changes (QuorvanParamChange.cpp) ----
+  // Any thread (host, editor, file job, audio path); takes the spin lock. Engine effects are
+  // immediate, editor effects are posted to the GUI thread.
+  void HandleParamChange(int paramIdx, int source) override;
+  // GUI thread (its tick): the editor effects of parameter changes made on other threads.
+  void RunEditorTasks();
+  EditorTaskQueue& GetEditorTasks() { return mEditorTasks; }
+  // Filled by the editor builder.
+  MeterEditorLinks& GetEditorLinks() { return mEditorLinks; }
+  const ParamChangeState& GetParamChangeState() const { return mParamState; }
+
   // ---- Block processing (QuorvanProcessing.cpp) ----
   // Audio thread (and the file job): pass-through, input gain, measurement.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
@@ -74,8 +87,6 @@ public:
   int GetDefaultChannelLayout(int channels) override;
   // GUI thread (its tick): the editor work that processing and resets asked for.
   void RunEditorEffects();
-  // The framework's 20 ms timer, on the GUI thread's event loop.
-  void OnIdleTick(Timer& timer) override;
 
   TransportTracker& GetTransport() { return mTransport; }
   MeterProcessingState& GetProcessingState() { return mProcessing; }
@@ -115,6 +126,8 @@ private:
   void MeasureFrames(double** inputs, int firstFrame, int frames, int channels);
   void CountWrittenPosition();
 
+  friend class ParamChangeHandler;
+
   // The engine's full reset takes the plug-in lock and sets parameters 145, 146, 149, 150.
   static void LockForEngine(void* plugin);
   static void UnlockForEngine(void* plugin);
@@ -128,9 +141,6 @@ private:
   TransportTracker mTransport{*this};
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
-  // Writes and reads the histories block of the measurement state (scratch chunk of
-  // granularity 4096, version 20000, runs of 1024 values, room for 128 silent ranges).
-  HistoryCoder mHistoryCoder;
   // Block processing and construction bookkeeping.
   MeterProcessingState mProcessing;
   DistributionHistograms mDistributions;
@@ -143,6 +153,10 @@ private:
   StateChunk graphMemoryA{4096};
   StateChunk graphMemoryB{4096};
   ColorAdjustStack mColorAdjustStack;
+  // Parameter changes: their bookkeeping, the editor objects they act on, their posted work.
+  ParamChangeState mParamState;
+  MeterEditorLinks mEditorLinks;
+  EditorTaskQueue mEditorTasks{GetSpinLock()};
   std::unique_ptr<SettingsStore> mSettingsStore;
   std::unique_ptr<SettingsStore> mNewsStore;
   FontSetup mFontSetup;

@@ -58,7 +58,14 @@ TEST_F(QuorvanMeterTest, EveryParameterIsInitialisedFromTheTable)
     EXPECT_EQ(param.GetMax(), spec.maxValue);
     EXPECT_EQ(param.GetStep(), spec.step);
     EXPECT_EQ(param.GetDefault(), expectedDefault);
-    EXPECT_EQ(param.Value(), expectedDefault);
+    // While the dynamics colours are automatic, the refresh at construction places the zone
+    // thresholds from the dynamics target instead (see test_param_change).
+    const bool placedByTarget = spec.index >= Param::DynamicsGrayThreshold &&
+                                spec.index <= Param::DynamicsBlueThreshold && ParamAt(Param::AutoColors).Bool();
+    if (!placedByTarget)
+    {
+      EXPECT_EQ(param.Value(), expectedDefault);
+    }
     EXPECT_STREQ(param.GetName(), "");
     EXPECT_STREQ(param.GetLabel(), "");
     EXPECT_STREQ(param.GetGroup(), "");

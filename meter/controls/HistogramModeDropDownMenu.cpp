@@ -1,0 +1,63 @@
+#include "HistogramModeDropDownMenu.h"
+
+#include "IPlugBase.h"
+
+namespace
+{
+constexpr int kHistogramModeParam = 9;
+constexpr int kHistogramModeChosenParam = 75;
+constexpr int kSourceHostDefaults = 3;
+
+// The standalone program and hosts whose transport does not fit the time-line modes.
+bool AlwaysContinuous(IPlugBase& plug)
+{
+  if (plug.GetApiKind() == kApiStandalone)
+    return true;
+  switch (plug.GetHostId())
+  {
+  case kHostWaveLab:
+  case kHostVMix:
+  case kHostFinalCut:
+  case kHostSoundForge:
+  case kHostAvidMediaComposer:
+  case kHostEdius:
+  case kHostMultitrack:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void StoreAndReport(IPlugBase& plug, int paramIdx, double value)
+{
+  IParam* param = plug.GetParam(paramIdx);
+  const double stored = param->Set(value);
+  plug.HostSetParamValue(paramIdx, param->ToNormalized(stored));
+  plug.HandleParamChange(paramIdx, kSourceHostDefaults);
+}
+} // namespace
+
+void HistogramModeDropDownMenu::ApplyHostDefaults()
+{
+  if (mHostDefaultsDone || mPlug == nullptr)
+    return;
+  IPlugBase& plug = *mPlug;
+  IParam* chosenParam = plug.GetParam(kHistogramModeChosenParam);
+  IParam* modeParam = plug.GetParam(kHistogramModeParam);
+  if (chosenParam == nullptr || modeParam == nullptr)
+    return;
+  const bool chosen = chosenParam->Bool();
+  const bool oldSettings = mSettingsVersion < kChosenModeVersion;
+  if (oldSettings)
+    StoreAndReport(plug, kHistogramModeChosenParam, 1.0);
+
+  bool force = AlwaysContinuous(plug);
+  if (!force)
+    force = !oldSettings && plug.GetHostId() == kHostUnknown && !chosen;
+  if (force)
+  {
+    modeParam->SetDefault(kContinuousMode);
+    StoreAndReport(plug, kHistogramModeParam, kContinuousMode);
+  }
+  mHostDefaultsDone = plug.GetHostId() != kHostUninit;
+}

@@ -1,0 +1,47 @@
+#include "DisplayProperties.h"
+
+
+#include <cmath>
+
+bool DisplayProperties::SetWindowLengthMs(double lengthMs)
+{
+  if (mWindowLengthMs.load(std::memory_order_acquire) == lengthMs)
+    return false;
+  mWindowLengthMs.store(lengthMs, std::memory_order_release);
+  MarkChanged();
+  return true;
+}
+
+void DisplayProperties::ResetGraphPosition(bool timeCodeMode, bool tracking)
+{
+  // The window is in milliseconds; the offset in 100 Hz positions puts the end at 90 %.
+  const double target = timeCodeMode ? std::trunc(WindowLengthMs() / -10.0 / 10.0) : 0.0;
+  if (tracking)
+  {
+    // A reset during a running glide keeps where that glide began.
+    if (!mGliding)
+      mFromOffset = mTargetOffset;
+    mTargetOffset = target;
+    mGliding = true;
+    return;
+  }
+  mTargetOffset = target;
+  mFromOffset = target;
+  mGliding = false;
+}
+
+double DisplayProperties::ViewOffsetAt(double secondsSinceReset) const
+{
+  if (!mGliding || secondsSinceReset >= kGlideSeconds)
+    return mTargetOffset;
+  const double t = secondsSinceReset <= 0.0 ? 0.0 : secondsSinceReset / kGlideSeconds;
+  // Quintic ease-out.
+  const double eased = 1.0 - std::pow(1.0 - t, 5.0);
+  return mFromOffset + (mTargetOffset - mFromOffset) * eased;
+}
+
+void DisplayProperties::OnTick()
+{
+  if (mTickHook)
+    mTickHook();
+}

@@ -1,0 +1,7 @@
+#include "PausedMeasurementsDraw.h"
+
+void PausedMeasurementsDraw::RetimeEnvelope()
+{
+  PeakEnvelope::SetTimes(mEnvelope, kEnvelopeRateHz, kAttackMs, kReleaseMs, kEnvelopeMode);
+  ResetBlockCounter();
+}
