@@ -27,6 +27,9 @@ inline void Store4(float* p, Float4 v) { __builtin_memcpy(p, &v, sizeof v); }
 using Int4 = int __attribute__((vector_size(16)));
 using Double2 = double __attribute__((vector_size(16)));
 
+// Lanes in reverse order (the form both GCC and clang accept).
+inline Float4 Reverse4(Float4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+
 inline Float4 Sqrt4(Float4 v)
 {
 #if defined(__SSE__)
@@ -375,8 +378,8 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
                 br = Float4{slopeRe_[0], slopeRe_[511], slopeRe_[510], slopeRe_[509]};
                 bi = Float4{slopeIm_[0], slopeIm_[511], slopeIm_[510], slopeIm_[509]};
             } else {
-                br = __builtin_shuffle(Load4(slopeRe_ + 509 - k), Int4{3, 2, 1, 0});
-                bi = __builtin_shuffle(Load4(slopeIm_ + 509 - k), Int4{3, 2, 1, 0});
+                br = Reverse4(Load4(slopeRe_ + 509 - k));
+                bi = Reverse4(Load4(slopeIm_ + 509 - k));
             }
             const Float4 power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
                                      0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
@@ -479,8 +482,8 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
             br = Float4{fluxRe_[0], fluxRe_[511], fluxRe_[510], fluxRe_[509]};
             bi = Float4{fluxIm_[0], fluxIm_[511], fluxIm_[510], fluxIm_[509]};
         } else {
-            br = __builtin_shuffle(Load4(fluxRe_ + 509 - k), Int4{3, 2, 1, 0});
-            bi = __builtin_shuffle(Load4(fluxIm_ + 509 - k), Int4{3, 2, 1, 0});
+            br = Reverse4(Load4(fluxRe_ + 509 - k));
+            bi = Reverse4(Load4(fluxIm_ + 509 - k));
         }
         const Float4 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
         const Float4 orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
