@@ -6,6 +6,7 @@
 
 #include "IGraphics.h"
 #include "IGraphicsResize.h"
+#include "IGraphicsWin.h"
 #include "QGraphicsBackground.h"
 #include "qg_backend.h"
 
@@ -29,9 +30,9 @@ constexpr double kBarsDurationSeconds = 0.3;
 constexpr int kBarsRestingSide = 2;
 } // namespace
 
-IGraphics* Quorvan_Meter::CreateEditorWindow()
+IGraphicsWin* Quorvan_Meter::CreateEditorWindow()
 {
-  auto* window = new IGraphics(this);
+  auto* window = new IGraphicsWin(this);
   SetGraphics(window);
   window->SetAcceptDrops(true);
   return window;

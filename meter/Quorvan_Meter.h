@@ -23,6 +23,7 @@
 
 class IGraphics;
 class IGraphicsResize;
+class IGraphicsWin;
 class SettingsStore;
 
 // The meter's plug-in object, the same in every deliverable: only its wrapper base
@@ -49,7 +50,7 @@ public:
   // Creates the editor window object of this plug-in (every deliverable has one, the
   // command-line analyser too, which never opens it), records it as the plug-in's editor
   // and returns it.
-  IGraphics* CreateEditorWindow();
+  IGraphicsWin* CreateEditorWindow();
   // The editor window object; null only while it is being created.
   IGraphics* GetEditorWindow() const;
   // Slides the top and bottom bars; registered with the editor at construction.

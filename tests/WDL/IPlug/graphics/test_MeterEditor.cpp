@@ -5,6 +5,7 @@
 
 #include "ControlAnimation.h"
 #include "IGraphicsResize.h"
+#include "IGraphicsWin.h"
 #include "QGraphicsBackground.h"
 #include "Quorvan_Meter.h"
 #include "TempConfigDir.h"
@@ -38,6 +39,7 @@ private:
 TEST_F(MeterEditorTest, EveryMeterHasAnEditorWindowObjectWithoutASystemWindow)
 {
   ASSERT_NE(Editor(), nullptr);
+  EXPECT_NE(dynamic_cast<IGraphicsWin*>(meter->GetGraphics()), nullptr);
   EXPECT_EQ(meter->GetEditorWindow(), meter->GetGraphics());
   EXPECT_FALSE(Editor()->HasWindow());
 }
@@ -69,10 +71,9 @@ TEST_F(MeterEditorTest, EmbeddedFontsAreRegisteredOnceAndTheDefaultFontIsSemiBol
                            "OpenSans-ExtraBold", "PressStart2P"})
     EXPECT_GE(editor->FindFont(name), 0) << name;
   EXPECT_EQ(editor->NFonts(), 6);
-  if (qg_backend* backend = editor->GetBackend())
-  {
-    EXPECT_EQ(backend->defaultFontName, "OpenSans-SemiBold");
-  }
+  qg_backend* backend = editor->GetBackend();
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(backend->defaultFontName, "OpenSans-SemiBold");
 }
 
 TEST_F(MeterEditorTest, BarsAnimationIsRegisteredAndRunsForAThirdOfASecondEachWay)
