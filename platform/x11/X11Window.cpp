@@ -243,9 +243,16 @@ void X11Window::HandleEvent(XEvent& event)
     case ButtonRelease: HandleButton(event.xbutton, false); break;
     case MotionNotify:
     {
-      // Only the latest position of a burst matters.
-      while (XCheckTypedWindowEvent(mConnection.GetDisplay(), mWindow, MotionNotify, &event))
+      // Only the latest position of a burst matters; a burst ends at any other event, so a move
+      // is never taken past a press or release.
+      Display* display = mConnection.GetDisplay();
+      while (XEventsQueued(display, QueuedAlready) > 0)
       {
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type != MotionNotify || next.xmotion.window != mWindow)
+          break;
+        XNextEvent(display, &event);
       }
       mSink.OnMouseMove(event.xmotion.x, event.xmotion.y, ModifiersOf(event.xmotion.state));
       break;

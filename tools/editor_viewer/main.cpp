@@ -5,7 +5,8 @@
 //   qv_editor_viewer                      opens the window until it is closed
 //   qv_editor_viewer --screenshot a.png   saves the window after half a second and quits
 //
-// Without a desktop: xvfb-run -a qv_editor_viewer --screenshot a.png
+// Without a desktop: xvfb-run -a -s "-screen 0 1600x900x24" qv_editor_viewer --screenshot a.png
+// (the window is 1390 x 630 pixels at DPI scale 1; only what lies on the screen is saved).
 
 #include <algorithm>
 #include <cairo.h>
@@ -41,7 +42,11 @@ public:
 class Fader : public IControl
 {
 public:
-  explicit Fader(const RectF& rect) : IControl(rect, 0) { SetDefaultValue(0.5); }
+  explicit Fader(const RectF& rect) : IControl(rect, 0)
+  {
+    SetDefaultValue(0.5);
+    SetValue(0.5);
+  }
   void Draw(IGraphics& g) override
   {
     g.FillRoundRect(kTrack, mDrawRect, 6.f);
@@ -182,6 +187,14 @@ bool SaveWindowPng(Display* display, XWindow window, const char* path)
 {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes))
+    return false;
+  // Only the part on the screen can be read.
+  int x = 0, y = 0;
+  XWindow child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  attributes.width = std::min(attributes.width, DisplayWidth(display, DefaultScreen(display)) - x);
+  attributes.height = std::min(attributes.height, DisplayHeight(display, DefaultScreen(display)) - y);
+  if (attributes.width <= 0 || attributes.height <= 0)
     return false;
   XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);

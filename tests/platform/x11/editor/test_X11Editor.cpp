@@ -8,6 +8,7 @@
 #include "X11Connection.h"
 #include "X11EventLoop.h"
 #include "X11Platform.h"
+#include "X11Window.h"
 #include "../display/support_xserver.h"
 
 namespace
@@ -147,14 +148,14 @@ TEST_F(X11EditorTest, ClicksDragsAndWheelReachTheControl)
     dragged = dragged || entry.rfind("drag ", 0) == 0;
     wheeled = wheeled || entry == "wheel 1 0";
   }
-  EXPECT_TRUE(dragged);
+  EXPECT_TRUE(dragged) << ::testing::PrintToString(mLog);
   EXPECT_TRUE(wheeled);
 }
 
 TEST_F(X11EditorTest, TypingReachesTheTextEntry)
 {
   Xdotool({"mousemove", "500", "120", "click", "--repeat", "2", "--delay", "60", "1"});
-  Xdotool({"type", "--delay", "30", "-12.5"});
+  Xdotool({"type", "--delay", "30", "--", "-12.5"});
   Xdotool({"key", "Return"});
   Run(50);
   ASSERT_EQ(mField->done.size(), 1u);
