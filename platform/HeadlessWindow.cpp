@@ -160,13 +160,21 @@ void HeadlessWindow::Present(int x, int y, int width, int height)
   if (mFrame == nullptr || mScreen == nullptr)
     return;
   ++presentCount;
+  cairo_surface_flush(mFrame);
+  // The pixels as they are: the drawing layer gives the frame a device scale, which a copy
+  // through the frame surface itself would undo.
+  cairo_surface_t* pixels = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(mFrame), cairo_image_surface_get_format(mFrame),
+      cairo_image_surface_get_width(mFrame), cairo_image_surface_get_height(mFrame),
+      cairo_image_surface_get_stride(mFrame));
   cairo_t* cr = cairo_create(mScreen);
   cairo_rectangle(cr, x, y, width, height);
   cairo_clip(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, mFrame, 0, 0);
+  cairo_set_source_surface(cr, pixels, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
+  cairo_surface_destroy(pixels);
   cairo_surface_flush(mScreen);
 }
 
