@@ -194,6 +194,28 @@ public:
     bool UnmeasuredAhead() const { return unmeasuredAhead_; }
     double SpeechPercent() const { return speechRatio_.percent; }
 
+    // ---- the measurement state of a saved chunk ----
+    // Count and sum of the powers the integrated loudness and the loudness range gate.
+    GatedPowerSet::Tally IntegratedTally() const { return integratedSet_.All(); }
+    GatedPowerSet::Tally RangeTally() const { return rangeSet_.All(); }
+    // Restored live readouts; call after the histories (and RebuildGatedSets) so that
+    // the stored values stand even when no histories came with the state.
+    void RestoreReadouts(double maxMomentaryDb, double maxShortTermDb, double maxTruePeakDb, double integratedDb,
+                         double loudnessRangeLu) {
+        readouts_.maxMomentaryDb.store(maxMomentaryDb, std::memory_order_relaxed);
+        readouts_.maxShortTermDb.store(maxShortTermDb, std::memory_order_relaxed);
+        readouts_.maxTruePeakDb.store(maxTruePeakDb, std::memory_order_relaxed);
+        readouts_.integratedDb.store(integratedDb, std::memory_order_relaxed);
+        readouts_.loudnessRangeLu.store(loudnessRangeLu, std::memory_order_relaxed);
+    }
+    void RestorePlr(double plrDb) { readouts_.plrDb.store(plrDb, std::memory_order_relaxed); }
+    void RestoreChannelMaxTruePeakDb(int channel, double db) {
+        if (channel >= 0 && channel < kMaxChannels) channelMaxPeakDb_[static_cast<size_t>(channel)].store(db, std::memory_order_relaxed);
+    }
+    void RestoreStartKnown(bool known) { startKnown_ = known; }
+    SpeechRatio& SpeechRatioRecord() { return speechRatio_; }
+    const SpeechRatio& SpeechRatioRecord() const { return speechRatio_; }
+
     // Read-back values of the current position (from the tick before the new write).
     struct ReadBack {
         float shortTermDb = -120.0f;

@@ -40,6 +40,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   // The editor: its frame, then (once the controls exist) the attach that pushes every
   // parameter value into them, then the animations that need an attached editor.
   BuildEditorFrame();
+  // The A/B memories are sized by an empty measurement state, with room to spare.
+  ReserveGraphMemories(MeasureEmptyState() + 128);
   // The histogram-mode menu applies its host defaults against the running version.
   mHistogramMenuVersion = GetDecimalVersion();
   AttachEditorAndAnimations();
@@ -50,6 +52,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
                              static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
   // No preset chosen yet.
   SetCurrentPresetIdx(-1);
+  MakeDefaultPreset();
 
   // The engine's channel count and sample rate, then the history capacity.
   mEngine.SetInputChannelCount(NInChannels());

@@ -2,6 +2,7 @@
 
 #include "ControlAnimation.h"
 #include "EditorFonts.h"
+#include "HistoryCoder.h"
 #include "EditorTaskQueue.h"
 #include "LoudnessMeter.h"
 #include "MeterEditorLinks.h"
@@ -11,6 +12,7 @@
 #include "QuorvanRecalculate.h"
 #include "QuorvanWrapper.h"
 #include "StateChunk.h"
+#include "MeasurementStateExtras.h"
 #include "TextStyle.h"
 #include "TransportTracker.h"
 #include "displays/DistributionHistogram.h"
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class IGraphics;
 class IGraphicsResize;
@@ -107,6 +110,32 @@ public:
   ColorAdjustStack& GetColorAdjustStack() { return mColorAdjustStack; }
   const TextStyle& GetDefaultTextStyle() const { return mDefaultTextStyle; }
 
+  // ---- Measurement state chunk (QuorvanState.cpp, QuorvanStateImport.cpp) ----
+  // The whole chunk: measurement state, A/B block, parameter block.
+  bool SaveState(StateChunk& chunk) override;
+  int LoadState(const StateChunk& chunk, int position) override;
+  // One measurement state; force includes the histories whatever parameter 49 says.
+  void WriteMeasurementState(StateChunk& chunk, bool force);
+  // Returns the position after the state, or -1 with the measurement reset.
+  int ReadMeasurementState(StateChunk& chunk, int position);
+  // One read step: a failing step (-1) resets the measurement.
+  template <class Step> int RunReadStep(int position, Step&& step);
+  // Resets the measurement and returns the size of its empty measurement state.
+  int MeasureEmptyState();
+  // Grows both A/B memories' storage to at least the given bytes (their content stays).
+  void ReserveGraphMemories(int bytes);
+  // "IMPORT" of a state file: true when the file's measurement and A/B memories were
+  // taken; on failure the current measurement stays and errorText says why.
+  bool ImportStateFile(const char* path, std::string& errorText);
+  // Largest state file the import reads.
+  static constexpr int64_t kMaxStateFileBytes = int64_t(1) << 30;
+  MeasurementStateExtras& GetStateExtras() { return mStateExtras; }
+  int32_t GetMeasurementStateVersion() const { return mMeasurementStateVersion; }
+  // Set by the state export for its run (the host workaround then does not apply).
+  void SetStateExportRunning(bool running) { mStateExportRunning.store(running ? 1 : 0, std::memory_order_release); }
+  // Set by the drop zone while it loads a state file.
+  void SetStateFileLoading(bool loading) { mStateFileLoading.store(loading ? 1 : 0, std::memory_order_release); }
+
 private:
   // Every parameter of the table except those initialised later in construction.
   void InitParameters();
@@ -142,6 +171,9 @@ private:
   TransportTracker mTransport{*this};
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
+  // Writes and reads the histories block of the measurement state (scratch chunk of
+  // granularity 4096, version 20000, runs of 1024 values, room for 128 silent ranges).
+  HistoryCoder mHistoryCoder;
   // Block processing and construction bookkeeping.
   MeterProcessingState mProcessing;
   DistributionHistograms mDistributions;
@@ -166,4 +198,11 @@ private:
   ControlAnimation mBarsAnimation;
   ReleaseNotes mReleaseNotes;
   TextStyle mDefaultTextStyle;
+  // Measurement state chunk: the measuring pass's guard, the kept control values and the
+  // flags of the state export, the import and the drop zone's state-file load.
+  std::atomic<uint8_t> measuringSave{0};
+  MeasurementStateExtras mStateExtras;
+  std::atomic<uint8_t> mStateExportRunning{0};
+  std::atomic<uint8_t> mImportRunning{0};
+  std::atomic<uint8_t> mStateFileLoading{0};
 };

@@ -1,0 +1,43 @@
+#pragma once
+// Values a measurement state carries for editor controls (export names, drop-zone texts,
+// graph extent) and the gating tallies. The meter keeps them so that a state read and
+// written again carries them unchanged, whether or not an editor shows them.
+
+#include <cstdint>
+#include <string>
+
+struct MeasurementStateExtras
+{
+  // Integrated and loudness-range gating: sum and number of the gated powers.
+  double integratedSum = 0.0;
+  double integratedCount = 0.0;
+  double rangeSum = 0.0;
+  double rangeCount = 0.0;
+  // Graph length as it animates and the graph end index of the display settings.
+  int32_t graphLength = 0;
+  int32_t graphEndIndex = 0;
+  // The graph start index the display settings follow (the first valid 100 Hz index).
+  int64_t graphStartIndex = 0;
+  // Start time of day (seconds since local midnight) that the last loaded state carried;
+  // -1 when the transport's own start time applies.
+  int32_t loadedStartTimeOfDay = -1;
+  std::string exportFileName;
+  std::string exportFolder;
+  // The drop zone: file line, caption line, file path, channel list ("\n" separated),
+  // channel-configuration name; its line count and layout-changed flag follow a load.
+  std::string dropFileLine;
+  std::string dropCaptionLine;
+  std::string dropFilePath;
+  std::string dropChannelList;
+  std::string dropChannelConfiguration;
+  int32_t dropChannelLineCount = 0;
+  bool dropLayoutChanged = false;
+
+  // A measurement reset clears the measured values; the texts are settings of controls.
+  void ResetMeasured()
+  {
+    integratedSum = integratedCount = rangeSum = rangeCount = 0.0;
+    graphStartIndex = 0;
+    loadedStartTimeOfDay = -1;
+  }
+};

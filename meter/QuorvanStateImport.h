@@ -1,0 +1,20 @@
+#pragma once
+// Meter-side actions of editor controls: the "IMPORT" of a state file and the answer
+// callbacks of the settings buttons.
+
+#include "IControl.h"
+
+#include <functional>
+#include <string>
+
+class Quorvan_Meter;
+
+// Imports a "qvms" file into the running meter (measurement and A/B memories; the meter
+// keeps its own parameters). A file that cannot be read keeps the current measurement and
+// shows "The file cannot be loaded." through the editor's message boxes.
+bool ImportStateFileWithMessage(Quorvan_Meter& plugin, const std::string& path);
+
+// "RESET ALL SETTINGS": asks first; only a yes (6) runs restoreDefaults.
+std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin, std::function<void()> restoreDefaults);
+// The answer callback of that question on its own (6 restores, others do nothing).
+MessageBoxCallback MakeRestoreDefaultsAnswer(std::function<void()> restoreDefaults);

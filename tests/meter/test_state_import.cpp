@@ -1,0 +1,165 @@
+// "IMPORT" of state files: a good file replaces the measurement and keeps the meter's own
+// settings; a damaged, missing, oversized or newer file keeps the current measurement and
+// says "The file cannot be loaded.".
+#include "support_state.h"
+
+#include "IControl.h"
+#include "IGraphics.h"
+#include "QuorvanStateImport.h"
+#include "TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace
+{
+// The editor's in-window message box, recording what it was asked to show.
+class RecordingMessageBox : public IControl
+{
+public:
+  RecordingMessageBox() : IControl(RectF(0, 0, 10, 10)) {}
+  void Draw(IGraphics&) override {}
+  void ShowMessage(const char* title, const char* text, int kind, MessageBoxCallback callback) override
+  {
+    titles.push_back(title);
+    texts.push_back(text);
+    answer = std::move(callback);
+  }
+  std::vector<std::string> titles, texts;
+  MessageBoxCallback answer;
+};
+
+class StateImportTest : public ::testing::Test
+{
+protected:
+  TempConfigDir mConfig;
+  std::unique_ptr<StateTestMeter> mMeter = MakeStateTestMeter();
+
+  std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
+  {
+    const std::string path = (mConfig.Path() / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  // A state file of another measurement, with parameter 46 off and A active.
+  std::vector<uint8_t> OtherStateFile(double seconds, uint32_t seed, int activeAb = 0)
+  {
+    auto other = MakeStateTestMeter();
+    MeasureProgramme(*other, seconds, seed);
+    other->GetParam(Param::CompressGraphs)->Set(0.0);
+    other->GetParam(Param::StateAB)->Set(activeAb);
+    auto third = MakeStateTestMeter();
+    MeasureProgramme(*third, 5.0, seed + 1);
+    third->WriteMeasurementState(other->GetGraphMemoryB(), true);
+    third->WriteMeasurementState(other->GetGraphMemoryA(), true);
+    mOtherIntegrated = other->GetEngine().LiveReadout(kReadoutIntegrated);
+    mThirdIntegrated = third->GetEngine().LiveReadout(kReadoutIntegrated);
+    return BytesOf(SaveChunk(*other));
+  }
+  RecordingMessageBox* AttachMessageBox()
+  {
+    IGraphics* editor = mMeter->GetEditorWindow();
+    auto* box = new RecordingMessageBox();
+    editor->AddControl(box);
+    editor->SetMessageBoxControl(box);
+    editor->EnableCustomMessageBox(true);
+    return box;
+  }
+
+  double mOtherIntegrated = 0.0;
+  double mThirdIntegrated = 0.0;
+};
+
+TEST_F(StateImportTest, GoodFileReplacesTheMeasurementAndKeepsTheSettings)
+{
+  const std::string path = WriteFile("good.qvms", OtherStateFile(30.0, 41));
+  MeasureProgramme(*mMeter, 10.0, 3);
+  mMeter->GetParam(Param::CompressGraphs)->Set(1.0);
+  std::string error;
+  ASSERT_TRUE(mMeter->ImportStateFile(path.c_str(), error));
+  EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegrated), mOtherIntegrated);
+  EXPECT_EQ(mMeter->GetParam(Param::CompressGraphs)->Value(), 1.0) << "the meter keeps its own settings";
+  // B's memory came from the file.
+  auto check = MakeStateTestMeter();
+  ASSERT_GT(check->ReadMeasurementState(mMeter->GetGraphMemoryB(), 0), 0);
+  EXPECT_EQ(check->GetEngine().LiveReadout(kReadoutIntegrated), mThirdIntegrated);
+}
+
+TEST_F(StateImportTest, FileWithTheOtherSideActiveKeepsTheMemoriesInTheirRoles)
+{
+  // The file was saved with B live; this meter has A live: the file's B measurement is
+  // in memory B and its A measurement comes back live.
+  const std::string path = WriteFile("b-active.qvms", OtherStateFile(30.0, 51, 1));
+  std::string error;
+  ASSERT_TRUE(mMeter->ImportStateFile(path.c_str(), error));
+  EXPECT_EQ(mMeter->GetParam(Param::StateAB)->Value(), 0.0);
+  EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegrated), mThirdIntegrated);
+  auto check = MakeStateTestMeter();
+  ASSERT_GT(check->ReadMeasurementState(mMeter->GetGraphMemoryB(), 0), 0);
+  EXPECT_EQ(check->GetEngine().LiveReadout(kReadoutIntegrated), mOtherIntegrated);
+}
+
+TEST_F(StateImportTest, UnreadableFilesKeepTheMeasurementAndShowTheMessage)
+{
+  std::vector<uint8_t> good = OtherStateFile(10.0, 61);
+  std::vector<uint8_t> damaged(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<uint8_t> newer = good;
+  const int32_t newerVersion = 20515;
+  std::memcpy(newer.data(), &newerVersion, 4);
+  struct Case
+  {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"damaged", WriteFile("damaged.qvms", damaged)},
+      {"newer version", WriteFile("newer.qvms", newer)},
+      {"empty", WriteFile("empty.qvms", {})},
+      {"missing", (mConfig.Path() / "missing.qvms").string()},
+  };
+  RecordingMessageBox* box = AttachMessageBox();
+  MeasureProgramme(*mMeter, 20.0, 4);
+  mMeter->GetParam(Param::CompressGraphs)->Set(1.0);
+  StateChunk memoryB;
+  mMeter->WriteMeasurementState(memoryB, true);
+  mMeter->GetGraphMemoryB().Clear();
+  mMeter->GetGraphMemoryB().PutBytes(memoryB.GetData(), memoryB.Size());
+  const double integrated = mMeter->GetEngine().LiveReadout(kReadoutIntegrated);
+  const double maxTruePeak = mMeter->GetEngine().LiveReadout(kReadoutMaxTruePeak);
+  const int64_t position = mMeter->GetEngine().Position();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    box->texts.clear();
+    EXPECT_FALSE(ImportStateFileWithMessage(*mMeter, c.path));
+    ASSERT_EQ(box->texts.size(), 1u);
+    EXPECT_EQ(box->texts[0], "The file cannot be loaded.");
+    EXPECT_EQ(box->titles[0], "Error");
+    EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegrated), integrated);
+    EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutMaxTruePeak), maxTruePeak);
+    EXPECT_EQ(mMeter->GetEngine().Position(), position);
+    EXPECT_EQ(BytesOf(mMeter->GetGraphMemoryB()), BytesOf(memoryB));
+    EXPECT_EQ(mMeter->GetParam(Param::CompressGraphs)->Value(), 1.0);
+  }
+}
+
+TEST_F(StateImportTest, RestoreDefaultsAsksAndRestoresOnlyOnYes)
+{
+  RecordingMessageBox* box = AttachMessageBox();
+  int restored = 0;
+  std::function<void()> press = MakeRestoreDefaultsCallback(*mMeter, [&] { ++restored; });
+  for (int answer : {7, 2, 6})
+  {
+    press();
+    ASSERT_TRUE(box->answer);
+    box->answer(answer);
+  }
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(box->texts.back(), "Would you like to restore all settings to their default values?");
+  EXPECT_EQ(box->titles.back(), "Warning");
+}
+} // namespace
