@@ -197,3 +197,19 @@ TEST_F(MeterParamTest, PressAndReleaseOnAParameterControlFrameTheEditForTheHost)
   EXPECT_EQ(meter->calls, (std::vector<std::string>{"begin 13", "host 13 0.6", "change 13 source 2", "end 13"}));
   EXPECT_NEAR(Param(kTruePeakMax).Value(), -6.0, 1e-12);
 }
+
+TEST(AttachEditorOnThePlugInBase, NullEditorIsIgnoredAndAnEditorWithoutResizeControlGetsTheValues)
+{
+  EditorFixture f(kApiStandalone, false);
+  RecordingControl* gain = f.Add("gain", RectF(0, 0, 1, 1), 0);
+  RecordingControl* mode = f.Add("mode", RectF(0, 0, 1, 1), 2);
+  const int controls = f.editor->GetControlCount();
+  f.plug->AttachEditor(nullptr);
+  EXPECT_DOUBLE_EQ(gain->GetValue(), 0.0);
+  f.plug->GetParam(0)->Set(10.0); // -20..20
+  f.plug->AttachEditor(f.editor);
+  EXPECT_DOUBLE_EQ(gain->GetValue(), 0.75);
+  EXPECT_DOUBLE_EQ(mode->GetValue(), 0.25); // 1 of 0..4
+  EXPECT_EQ(f.editor->GetControlCount(), controls);
+  EXPECT_TRUE(f.plug->calls.empty());
+}
