@@ -4,6 +4,7 @@
 //
 //   qv_editor_viewer                      opens the window until it is closed
 //   qv_editor_viewer --screenshot a.png   saves the window after half a second and quits
+//                    [--after MS]         ... after MS milliseconds instead
 //
 // Without a desktop: xvfb-run -a -s "-screen 0 1600x900x24" qv_editor_viewer --screenshot a.png
 // (the window is 1390 x 630 pixels at DPI scale 1; only what lies on the screen is saved).
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -164,6 +166,14 @@ private:
   bool mOver = false;
 };
 
+// The editor sizes its dirty areas through the resize control's values; the viewer has none.
+class NoGuiSizeValues : public IPlugGuiSizeValues
+{
+public:
+  int NGuiSizeValues() const override { return 0; }
+  IParam* GetGuiSizeValue(int) override { return nullptr; }
+};
+
 class ViewerPlug : public IPlugCMD
 {
 public:
@@ -217,9 +227,14 @@ bool SaveWindowPng(Display* display, XWindow window, const char* path)
 int main(int argc, char** argv)
 {
   const char* screenshot = nullptr;
+  int afterMs = 500;
   for (int i = 1; i + 1 < argc; ++i)
+  {
     if (std::strcmp(argv[i], "--screenshot") == 0)
       screenshot = argv[i + 1];
+    else if (std::strcmp(argv[i], "--after") == 0)
+      afterMs = std::max(0, std::atoi(argv[i + 1]));
+  }
 
   InitX11ThreadsForProgram();
   InstallCrashHandler();
@@ -231,6 +246,8 @@ int main(int argc, char** argv)
     return 1;
   }
   ViewerPlug plug;
+  NoGuiSizeValues sizeValues;
+  plug.SetResizeControl(&sizeValues);
   auto* editor = new IGraphicsWin(&plug, platform.Services());
   plug.SetGraphics(editor);
   const float w = static_cast<float>(IGraphics::kDefaultWindowWidth), h = static_cast<float>(IGraphics::kDefaultWindowHeight);
@@ -249,7 +266,7 @@ int main(int argc, char** argv)
   if (screenshot)
   {
     const auto start = std::chrono::steady_clock::now();
-    loop.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500); });
+    loop.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(afterMs); });
     const bool saved = SaveWindowPng(platform.Connection()->GetDisplay(),
                                      static_cast<XWindow>(reinterpret_cast<std::uintptr_t>(editor->GetWindowHandle())), screenshot);
     editor->CloseWindow();

@@ -24,7 +24,15 @@ public:
   {
   }
   void Draw(IGraphics& g) override { g.FillRect(mColor, mDrawRect); }
-  void OnMouseDown(float x, float y, const MouseModifiers&) override { Log("down", x, y); }
+  void OnMouseDown(float x, float y, const MouseModifiers&) override
+  {
+    Log("down", x, y);
+    if (mLog)
+    {
+      mColor = ColorARGB(255, 0, 200, 0); // pressed: green from now on
+      SetDirty(false);
+    }
+  }
   void OnMouseUp(float x, float y, const MouseModifiers&) override { Log("up", x, y); }
   void OnMouseDrag(float, float, float dx, float dy, const MouseModifiers&) override { Log("drag", dx, dy); }
   void OnMouseWheel(float, float, const MouseModifiers&, float delta) override { Log("wheel", delta, 0); }
@@ -55,6 +63,14 @@ public:
   std::vector<std::string> done;
 };
 
+// The editor sizes its dirty areas through the resize control's values.
+class NoGuiSizeValues : public IPlugGuiSizeValues
+{
+public:
+  int NGuiSizeValues() const override { return 0; }
+  IParam* GetGuiSizeValue(int) override { return nullptr; }
+};
+
 class TestPlug : public IPlugCMD
 {
 public:
@@ -78,6 +94,7 @@ protected:
       GTEST_SKIP() << "no Xvfb";
     mPlatform = std::make_unique<X11Platform>(mLoop);
     ASSERT_TRUE(mPlatform->HasDisplay());
+    mPlug.SetResizeControl(&mSizeValues);
     mEditor = new IGraphicsWin(&mPlug, mPlatform->Services());
     mPlug.SetGraphics(mEditor);
     mEditor->AddControl(new Fill(RectF(0, 0, 1390, 630), kBackground));
@@ -119,6 +136,7 @@ protected:
 
   X11EventLoop mLoop;
   std::unique_ptr<X11Platform> mPlatform;
+  NoGuiSizeValues mSizeValues;
   TestPlug mPlug;
   IGraphicsWin* mEditor = nullptr; // owned by the plug-in
   Field* mField = nullptr;
@@ -150,6 +168,7 @@ TEST_F(X11EditorTest, ClicksDragsAndWheelReachTheControl)
   }
   EXPECT_TRUE(dragged) << ::testing::PrintToString(mLog);
   EXPECT_TRUE(wheeled);
+  EXPECT_EQ(Pixel(150, 150), 0x00C800u) << "the pressed control was redrawn on the timer";
 }
 
 TEST_F(X11EditorTest, TypingReachesTheTextEntry)
