@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <random>
 
@@ -185,4 +188,48 @@ TEST(HostileHistories, NonFiniteValuesInEveryFloatPositionBecomeEmptyValues)
         return;
       }
     }
+}
+
+TEST(HostileHistories, KeptFuzzInputsLoadOrFailCleanly)
+{
+  // Inputs of the fuzz target (first byte: flags, bit 0 compressed; second: version
+  // choice), kept under fuzz/regressions: seeds and every finding ever fixed.
+  const char* source = std::getenv("QV_SOURCE_DIR");
+  if (!source) source = QV_SOURCE_DIR_DEFAULT;
+  const std::filesystem::path folder = std::filesystem::path(source) / "fuzz" / "regressions" / "history_coder";
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  auto engine = MakeEngine();
+  HistoryCoder coder;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (input.size() < 2) continue;
+    ++files;
+    // The fuzz target's own decoding of the two leading bytes.
+    constexpr int32_t kVersions[] = {20000, 20100, 20200, 20203, 20204, 20300, 20400, 20502,
+                                     20503, 20505, 20506, 20507, 20510, 20514};
+    const int32_t version = kVersions[input[1] % 14];
+    const bool compressed = input[0] & 1, quantised = input[0] & 2;
+    StateChunk chunk;
+    chunk.PutBytes(input.data() + 2, int(input.size() - 2));
+    chunk.legacyContainers = (input[0] & 4) ? 1 : 0;
+    std::vector<float> bins(64), plr(64);
+    coder.SetOutputChunk(chunk);
+    int result = compressed ? coder.InflateBlock(0) : 0;
+    if (result == 0) {
+      const int read = quantised ? coder.ReadQuantisedHistories(0, *engine, bins, plr, version)
+                                 : coder.ReadHistories(0, *engine, bins, plr, version);
+      result = compressed ? coder.EndCompressedBlock(read) : read;
+    } else {
+      HistoryCoder::ResetHistories(*engine, bins, plr);
+    }
+    if (result < 0) {
+      EXPECT_TRUE(HistoriesEmpty(*engine));
+    } else {
+      EXPECT_LE(result, chunk.Size());
+    }
+  }
+  EXPECT_GT(files, 0);
 }
