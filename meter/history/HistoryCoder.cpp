@@ -132,7 +132,11 @@ int HistoryCoder::PutFloatList(const std::vector<float>& values)
 int HistoryCoder::PutBins(const std::vector<float>& bins)
 {
   if (bins.size() > static_cast<size_t>(kMaxBinCount)) return -1;
-  return current_->PutSizedContainer(bins.data(), static_cast<int>(bins.size()), sizeof(float));
+  if (version_ >= kSeriesStartVersion)
+    return current_->PutSizedContainer(bins.data(), static_cast<int>(bins.size()), sizeof(float));
+  // Older containers have no offset field.
+  if (current_->Put(static_cast<int32_t>(bins.size())) < 0) return -1;
+  return current_->PutBytes(bins.data(), static_cast<int>(bins.size() * sizeof(float)));
 }
 
 int HistoryCoder::WriteHistories(const LoudnessMeter& engine, const std::vector<float>& loudnessBins,

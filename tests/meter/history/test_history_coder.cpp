@@ -414,3 +414,38 @@ TEST(LegacyHistories, QuantisedEncodingDecodesLevelsPowersAndPackedStates)
   EXPECT_EQ(coder.ReadQuantisedHistories(0, *engine, bins, plr, 20514), -1);
   EXPECT_TRUE(HistoriesEmpty(*engine));
 }
+
+TEST(LegacyHistories, OlderVersionsWrittenAndReadBackKeepTheirSeries)
+{
+  auto source = MeasureProgramme(Programme{6, 3, 2, 1, 3});
+  struct Row {
+    int32_t version;
+    bool startsKept;
+  };
+  for (const Row& row : {Row{20505, true}, Row{20503, true}, Row{20400, false}, Row{20203, false}}) {
+    SCOPED_TRACE(row.version);
+    HistoryCoder coder;
+    StateChunk chunk;
+    coder.SetOutputChunk(chunk);
+    const std::vector<float> bins = {1, 2};
+    const int written = coder.WriteHistories(*source, bins, bins, row.version);
+    ASSERT_EQ(written, chunk.Size());
+    auto target = MakeEngine();
+    std::vector<float> readBins, readPlr;
+    ASSERT_EQ(coder.ReadHistories(0, *target, readBins, readPlr, row.version), chunk.Size());
+    EXPECT_EQ(readBins, bins);
+    if (row.startsKept) {
+      EXPECT_EQ(CompareHistories(*source, *target), "");
+      continue;
+    }
+    // Without stored starts every series comes back from index 0 with its values.
+    const auto expected = FloatSeriesOf(*source), actual = FloatSeriesOf(*target);
+    for (size_t s = 0; s < 7; ++s) {
+      ASSERT_EQ(actual[s].series->Length(), expected[s].series->Length()) << expected[s].name;
+      for (int64_t i = 0; i < expected[s].series->Length(); ++i)
+        ASSERT_EQ(actual[s].series->Get(i), expected[s].series->Get(i)) << expected[s].name << " " << i;
+    }
+    for (int64_t i = 0; i < source->states100.Length(); ++i) ASSERT_EQ(target->states100.Get(i), source->states100.Get(i));
+    EXPECT_EQ(target->integratedDb.Length(), source->momentaryPower.Length()) << "rebuilt to the 10 Hz length";
+  }
+}
