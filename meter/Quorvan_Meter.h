@@ -4,6 +4,7 @@
 #include "EditorFonts.h"
 #include "HistoryCoder.h"
 #include "EditorTaskQueue.h"
+#include "GameSoundPlayer.h"
 #include "LoudnessMeter.h"
 #include "MeterEditorLinks.h"
 #include "ParameterIndex.h"
@@ -74,6 +75,8 @@ public:
   // Filled by the editor builder.
   MeterEditorLinks& GetEditorLinks() { return mEditorLinks; }
   const ParamChangeState& GetParamChangeState() const { return mParamState; }
+  // The hidden game's sound, mixed into the first two outputs while it is on.
+  GameSoundPlayer& GetGameSound() { return mGameSound; }
 
   // ---- Block processing (QuorvanProcessing.cpp) ----
   // Audio thread (and the file job): pass-through, input gain, measurement.
@@ -190,6 +193,7 @@ private:
   ParamChangeState mParamState;
   MeterEditorLinks mEditorLinks;
   EditorTaskQueue mEditorTasks{GetSpinLock()};
+  GameSoundPlayer mGameSound;
   std::unique_ptr<SettingsStore> mSettingsStore;
   std::unique_ptr<SettingsStore> mNewsStore;
   FontSetup mFontSetup;
