@@ -306,6 +306,7 @@ template <class Step> int Quorvan_Meter::RunReadStep(int position, Step&& step)
   {
     ResetMeasurement();
     mStateExtras.ResetMeasured();
+    mDistributions.truePeak.Clear();
     return -1;
   }
   return next;
@@ -512,6 +513,7 @@ int Quorvan_Meter::ReadMeasurementState(StateChunk& chunk, int position)
     // The state replaces the whole measurement: nothing of the current one may mix in.
     ResetMeasurement();
     mStateExtras.ResetMeasured();
+    mDistributions.truePeak.Clear();
 
     ReadFields f;
     p = RunReadStep(p, [&](int at) {

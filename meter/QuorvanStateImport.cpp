@@ -129,3 +129,23 @@ std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin, std::fu
                       "Warning", kMessageBoxYesNo, MakeRestoreDefaultsAnswer(restore));
   };
 }
+
+std::function<void()> MakeParamSetCallback(Quorvan_Meter& plugin, int paramIdx)
+{
+  return [&plugin, paramIdx]() {
+    IParam* param = plugin.GetParam(paramIdx);
+    if (param == nullptr)
+      return;
+    const double normalized = param->ToNormalized(1.0);
+    param->SetNormalized(normalized);
+    plugin.HandleParamChange(paramIdx, 2);
+    if (IGraphics* editor = plugin.GetEditorWindow())
+      editor->ForEachControl([&](IControl* control) {
+        if (control->GetParamIdx() == paramIdx && control->GetValue() != normalized)
+        {
+          control->SetValue(normalized);
+          control->SetDirty(false);
+        }
+      });
+  };
+}

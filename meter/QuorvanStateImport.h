@@ -18,3 +18,6 @@ bool ImportStateFileWithMessage(Quorvan_Meter& plugin, const std::string& path);
 std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin, std::function<void()> restoreDefaults);
 // The answer callback of that question on its own (6 restores, others do nothing).
 MessageBoxCallback MakeRestoreDefaultsAnswer(std::function<void()> restoreDefaults);
+// "CHANGELOG" and buttons like it: sets the parameter to the plain value 1 from the editor
+// side (source 2) and brings every control bound to it to the new value.
+std::function<void()> MakeParamSetCallback(Quorvan_Meter& plugin, int paramIdx);

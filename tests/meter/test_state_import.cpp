@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -120,7 +121,10 @@ TEST_F(StateImportTest, UnreadableFilesKeepTheMeasurementAndShowTheMessage)
       {"newer version", WriteFile("newer.qvms", newer)},
       {"empty", WriteFile("empty.qvms", {})},
       {"missing", (mConfig.Path() / "missing.qvms").string()},
+      {"too large", WriteFile("large.qvms", good)},
   };
+  // Sparse: the size is what the import looks at first.
+  std::filesystem::resize_file(cases[4].path, static_cast<uintmax_t>(Quorvan_Meter::kMaxStateFileBytes) + 1);
   RecordingMessageBox* box = AttachMessageBox();
   MeasureProgramme(*mMeter, 20.0, 4);
   mMeter->GetParam(Param::CompressGraphs)->Set(1.0);
@@ -161,5 +165,28 @@ TEST_F(StateImportTest, RestoreDefaultsAsksAndRestoresOnlyOnYes)
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(box->texts.back(), "Would you like to restore all settings to their default values?");
   EXPECT_EQ(box->titles.back(), "Warning");
+}
+} // namespace
+
+namespace
+{
+class BoundControl : public IControl
+{
+public:
+  explicit BoundControl(int paramIdx) : IControl(RectF(0, 0, 10, 10), paramIdx) {}
+  void Draw(IGraphics&) override {}
+};
+
+TEST_F(StateImportTest, ParamSetCallbackSetsThePlainValueAndSyncsBoundControls)
+{
+  auto* bound = new BoundControl(Param::ChangelogButton);
+  auto* other = new BoundControl(Param::CompressGraphs);
+  mMeter->GetEditorWindow()->AddControl(bound);
+  mMeter->GetEditorWindow()->AddControl(other);
+  const double otherValue = other->GetValue();
+  MakeParamSetCallback(*mMeter, Param::ChangelogButton)();
+  EXPECT_EQ(mMeter->GetParam(Param::ChangelogButton)->Value(), 1.0);
+  EXPECT_EQ(bound->GetValue(), mMeter->GetParam(Param::ChangelogButton)->GetNormalized());
+  EXPECT_EQ(other->GetValue(), otherValue);
 }
 } // namespace
