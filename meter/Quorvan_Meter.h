@@ -94,6 +94,8 @@ public:
   int GetDefaultChannelLayout(int channels) override;
   // GUI thread (its tick): the editor work that processing and resets asked for.
   void RunEditorEffects();
+  // The framework's 20 ms timer, on the GUI thread's event loop.
+  void OnIdleTick(Timer& timer) override;
 
   TransportTracker& GetTransport() { return mTransport; }
   MeterProcessingState& GetProcessingState() { return mProcessing; }
