@@ -26,3 +26,33 @@ const QuorvanDropDownMenuControlBase::Item* QuorvanDropDownMenuControlBase::Find
       return &item;
   return nullptr;
 }
+
+void QuorvanDropDownMenuControlBase::AddGroupHeader(int id, const std::string& text, bool open)
+{
+  Item header{id, text, text};
+  header.groupHeader = true;
+  header.groupOpen = open;
+  mItems.push_back(std::move(header));
+  mDirty = true;
+}
+
+bool QuorvanDropDownMenuControlBase::SetGroupOpen(int id, bool open)
+{
+  for (Item& item : mItems)
+    if (item.id == id && item.groupHeader)
+    {
+      item.groupOpen = open;
+      mDirty = true;
+      return true;
+    }
+  return false;
+}
+
+std::vector<int16_t> QuorvanDropDownMenu::GetGroupStates() const
+{
+  std::vector<int16_t> states;
+  for (const Item& item : Items())
+    if (item.groupHeader)
+      states.push_back(item.groupOpen ? 1 : 0);
+  return states;
+}

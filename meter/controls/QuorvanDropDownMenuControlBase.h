@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,17 @@ public:
     int id = 0;
     std::string listText;
     std::string buttonText;
+    // A group header folds and unfolds the items below it up to the next header.
+    bool groupHeader = false;
+    bool groupOpen = true;
   };
 
   virtual ~QuorvanDropDownMenuControlBase() = default;
 
   void AddItem(int id, const std::string& listText, const std::string& buttonText);
+  void AddGroupHeader(int id, const std::string& text, bool open);
+  // False for an id that is not a group header.
+  bool SetGroupOpen(int id, bool open);
   // Replaces both texts of the item with that id; false (nothing changed) when there is none.
   bool SetItemText(int id, const std::string& text);
   // Null for an id without an item.
@@ -28,7 +35,23 @@ public:
   void SetDirty() { mDirty = true; }
   void SetClean() { mDirty = false; }
 
+protected:
+  const std::vector<Item>& Items() const { return mItems; }
+
 private:
   std::vector<Item> mItems;
   bool mDirty = true;
+};
+
+// A menu with group headers (the preset menu, the channel-layout menu).
+class QuorvanDropDownMenu : public QuorvanDropDownMenuControlBase
+{
+public:
+  // One entry per group header in item order: 1 open, 0 folded.
+  std::vector<int16_t> GetGroupStates() const;
+};
+
+// The channel-layout menu (parameter 20).
+class ChannelDropDownMenu : public QuorvanDropDownMenu
+{
 };

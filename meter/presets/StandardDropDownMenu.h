@@ -9,7 +9,7 @@ class IPlugBase;
 // The preset menu (parameter 21): the part the meter core uses, the modified mark and the
 // selected preset's name. The mark's parameter (22) is the plug-in's; the label is the menu's.
 // GUI thread.
-class StandardDropDownMenu : public QuorvanDropDownMenuControlBase
+class StandardDropDownMenu : public QuorvanDropDownMenu
 {
 public:
   // The DEFAULT entry and the entry of no preset carry no mark.

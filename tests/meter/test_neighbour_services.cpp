@@ -7,6 +7,7 @@
 #include "ColorKnobBase.h"
 #include "DisplayProperties.h"
 #include "HistogramModeDropDownMenu.h"
+#include "QuorvanDropDownMenuControlBase.h"
 #include "StandardDropDownMenu.h"
 #include "TempConfigDir.h"
 
@@ -192,3 +193,20 @@ TEST(EditorTasks, OnlyTheGuiThreadRunsThemInOrder)
   EXPECT_EQ(queue.PendingCount(), 0);
 }
 } // namespace
+
+TEST(DropDownMenus, GroupStatesFollowTheHeadersInOrder)
+{
+  ChannelDropDownMenu menu;
+  menu.AddGroupHeader(100, "STEREO", true);
+  menu.AddItem(1, "STEREO", "STEREO");
+  menu.AddGroupHeader(101, "SURROUND", false);
+  menu.AddItem(3, "5.1 ITU", "5.1 ITU");
+  menu.AddGroupHeader(102, "IMMERSIVE", true);
+  EXPECT_EQ(menu.GetGroupStates(), (std::vector<int16_t>{1, 0, 1}));
+  EXPECT_TRUE(menu.SetGroupOpen(101, true));
+  EXPECT_FALSE(menu.SetGroupOpen(3, false)) << "not a header";
+  EXPECT_EQ(menu.GetGroupStates(), (std::vector<int16_t>{1, 1, 1}));
+  EXPECT_FALSE(menu.SetItemText(55, "X"));
+  EXPECT_TRUE(menu.SetItemText(3, "5.1"));
+  EXPECT_EQ(menu.FindItem(3)->buttonText, "5.1");
+}
