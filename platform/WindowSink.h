@@ -54,6 +54,7 @@ public:
   // True when the editor used the key; the window passes any other key on to its top-level
   // window (the host or the standalone program).
   virtual bool OnKeyDown(int virtualKey, const WindowModifiers& modifiers) = 0;
+  // The window passes every key-up on to its top-level window after this call.
   virtual void OnKeyUp(int virtualKey, const WindowModifiers& modifiers) = 0;
   // The characters a key typed (UTF-8), after its OnKeyDown.
   virtual void OnTextInput(const std::string& utf8) = 0;

@@ -247,6 +247,29 @@ TEST_F(TextEntryTest, ClipboardKeysCopyCutAndPasteThroughTheDesktop)
   EXPECT_EQ(editor->GetTextEntryBuffer().TextUtf8(), "12");
 }
 
+TEST_F(TextEntryTest, AClickInsideTheEntryMovesTheCaretInsteadOfCommitting)
+{
+  OpenEntry("500");
+  Tick(); // the entry is painted and measured
+  editor->OnMouseDown(100, 115, MouseButton::Left, WindowModifiers());
+  editor->OnMouseUp(100, 115, MouseButton::Left, WindowModifiers());
+  EXPECT_EQ(editor->GetTextEntryState(), IGraphicsWin::kEntryEditing);
+  EXPECT_EQ(editor->GetTextEntryBuffer().Caret(), 0u);
+  Type("-");
+  EXPECT_EQ(editor->GetTextEntryBuffer().TextUtf8(), "-500");
+  EXPECT_TRUE(WithEvent(log, ":down(100,115)").empty()) << "the click belongs to the entry";
+}
+
+TEST_F(TextEntryTest, PointerShowsTheIBeamOverTheEntryAndTheArrowOutsideItsControl)
+{
+  OpenEntry("1");
+  editor->OnMouseMove(150, 110, WindowModifiers());
+  EXPECT_EQ(window->cursorKind, kCursorIBeam);
+  editor->OnMouseMove(10, 10, WindowModifiers());
+  EXPECT_EQ(window->cursorKind, kCursorArrow);
+  EXPECT_TRUE(WithEvent(log, ":over").empty()) << "no hover while the entry is open";
+}
+
 TEST(TextEntryWithoutWindow, NothingOpens)
 {
   WinEditorFixture fixture;
