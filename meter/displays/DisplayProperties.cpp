@@ -14,8 +14,8 @@ bool DisplayProperties::SetWindowLengthMs(double lengthMs)
 
 void DisplayProperties::ResetGraphPosition(bool timeCodeMode, bool tracking)
 {
-  // The window is in milliseconds; the offset in 100 Hz positions puts the end at 90 %.
-  const double target = timeCodeMode ? std::trunc(WindowLengthMs() / -10.0 / 10.0) : 0.0;
+  // In the window's own unit: the end sits at 90 % of the width.
+  const double target = timeCodeMode ? std::trunc(WindowLengthMs() / -10.0) : 0.0;
   if (tracking)
   {
     // A reset during a running glide keeps where that glide began.

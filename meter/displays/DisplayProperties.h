@@ -34,7 +34,7 @@ public:
   // before the end in TIME CODE mode. With tracking on the offset glides there (0.3 s);
   // otherwise it jumps.
   void ResetGraphPosition(bool timeCodeMode, bool tracking);
-  // The view offset in 100 Hz positions as currently shown, at the given time in seconds
+  // The view offset (in the unit of the window length) as currently shown, at the given time in seconds
   // since the glide began (a glide that is not running shows its target).
   double ViewOffsetAt(double secondsSinceReset) const;
   double TargetViewOffset() const { return mTargetOffset; }

@@ -163,12 +163,12 @@ TEST(DisplaySettings, GraphPositionGlidesWhileTrackingAndJumpsOtherwise)
   properties.SetWindowLengthMs(10000);
   properties.ResetGraphPosition(true, false);
   EXPECT_FALSE(properties.IsGliding());
-  EXPECT_EQ(properties.ViewOffsetAt(0.0), -100.0) << "a tenth of the window before the end in TIME CODE";
+  EXPECT_EQ(properties.ViewOffsetAt(0.0), -1000.0) << "a tenth of the window before the end in TIME CODE";
   properties.ResetGraphPosition(false, true);
   EXPECT_TRUE(properties.IsGliding());
-  EXPECT_EQ(properties.ViewOffsetAt(0.0), -100.0);
+  EXPECT_EQ(properties.ViewOffsetAt(0.0), -1000.0);
   EXPECT_EQ(properties.ViewOffsetAt(DisplayProperties::kGlideSeconds), 0.0);
-  EXPECT_GT(properties.ViewOffsetAt(0.1), -100.0);
+  EXPECT_GT(properties.ViewOffsetAt(0.1), -1000.0);
   EXPECT_LT(properties.ViewOffsetAt(0.1), 0.0);
 }
 
