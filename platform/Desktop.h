@@ -42,10 +42,12 @@ public:
   virtual ~Desktop() = default;
 
   // Modal: returns the answer. `owner` is the native window the box belongs to (may be null).
-  virtual int MessageBox(void* owner, const std::string& message, const std::string& caption, int kindFlags) = 0;
+  virtual int MessageBox(void* owner, const std::string& message, const std::string& caption,
+                         int kindFlags) = 0;
   // False when cancelled. Extensions are plain words ("wav", "flac"); empty allows every file.
-  virtual bool ChooseFile(void* owner, bool save, const std::string& initialFile, const std::string& initialFolder,
-                          const std::vector<std::string>& extensions, std::string& chosenPath) = 0;
+  virtual bool ChooseFile(void* owner, bool save, const std::string& initialFile,
+                          const std::string& initialFolder, const std::vector<std::string>& extensions,
+                          std::string& chosenPath) = 0;
   virtual bool ChooseFolder(void* owner, const std::string& title, std::string& chosenFolder) = 0;
   virtual bool ChooseColor(void* owner, const std::string& caption, RgbColor& color) = 0;
 

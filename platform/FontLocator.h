@@ -6,9 +6,9 @@
 
 struct LocatedFont
 {
-  std::string path;            // UTF-8
-  std::int32_t faceIndex = 0;  // face within a collection file
-  std::string styleName;       // the face's own style name
+  std::string path;           // UTF-8
+  std::int32_t faceIndex = 0; // face within a collection file
+  std::string styleName;      // the face's own style name
 };
 
 class FontLocator

@@ -9,7 +9,8 @@ PlatformServices HeadlessPlatform::Services()
   services.clock = &clock;
   services.desktop = &desktop;
   services.fonts = &fonts;
-  services.makeWindow = [this](WindowSink& sink) {
+  services.makeWindow = [this](WindowSink& sink)
+  {
     auto window = std::make_unique<HeadlessWindow>(sink);
     window->dpiScale = dpiScale;
     mLastWindow = window.get();
@@ -18,7 +19,9 @@ PlatformServices HeadlessPlatform::Services()
   return services;
 }
 
-NoWindowPlatform::NoWindowPlatform(std::FILE* messages) : desktop(messages) {}
+NoWindowPlatform::NoWindowPlatform(std::FILE* messages) : desktop(messages)
+{
+}
 
 PlatformServices NoWindowPlatform::Services()
 {

@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
-HeadlessWindow::HeadlessWindow(WindowSink& sink) : mSink(sink) {}
+HeadlessWindow::HeadlessWindow(WindowSink& sink) : mSink(sink)
+{
+}
 
 HeadlessWindow::~HeadlessWindow()
 {

@@ -3,7 +3,9 @@
 #include "StandardFolders.h"
 #include "UrlDownload.h"
 
-NoWindowDesktop::NoWindowDesktop(std::FILE* messages) : mMessages(messages != nullptr ? messages : stderr) {}
+NoWindowDesktop::NoWindowDesktop(std::FILE* messages) : mMessages(messages != nullptr ? messages : stderr)
+{
+}
 
 int NoWindowDesktop::MessageBox(void*, const std::string& message, const std::string& caption, int kindFlags)
 {
@@ -12,8 +14,8 @@ int NoWindowDesktop::MessageBox(void*, const std::string& message, const std::st
   return DesktopBox::DefaultAnswer(kindFlags);
 }
 
-bool NoWindowDesktop::ChooseFile(void*, bool, const std::string&, const std::string&, const std::vector<std::string>&,
-                                 std::string&)
+bool NoWindowDesktop::ChooseFile(void*, bool, const std::string&, const std::string&,
+                                 const std::vector<std::string>&, std::string&)
 {
   return false;
 }

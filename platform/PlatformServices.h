@@ -13,7 +13,7 @@
 
 struct PlatformServices
 {
-  EventLoop* loop = nullptr;       // not owned; all four outlive the editor
+  EventLoop* loop = nullptr; // not owned; all four outlive the editor
   Clock* clock = nullptr;
   Desktop* desktop = nullptr;
   FontLocator* fonts = nullptr;

@@ -1,6 +1,7 @@
 #include "ScriptedDesktop.h"
 
-int ScriptedDesktop::MessageBox(void* owner, const std::string& message, const std::string& caption, int kindFlags)
+int ScriptedDesktop::MessageBox(void* owner, const std::string& message, const std::string& caption,
+                                int kindFlags)
 {
   boxes.push_back({message, caption, kindFlags, owner});
   if (mBoxAnswers.empty())
@@ -10,8 +11,9 @@ int ScriptedDesktop::MessageBox(void* owner, const std::string& message, const s
   return answer;
 }
 
-bool ScriptedDesktop::ChooseFile(void*, bool save, const std::string& initialFile, const std::string& initialFolder,
-                                 const std::vector<std::string>& extensions, std::string& chosenPath)
+bool ScriptedDesktop::ChooseFile(void*, bool save, const std::string& initialFile,
+                                 const std::string& initialFolder, const std::vector<std::string>& extensions,
+                                 std::string& chosenPath)
 {
   fileRequests.push_back({save, initialFile, initialFolder, extensions});
   if (mFileAnswers.empty() || !mFileAnswers.front().accepted)

@@ -7,9 +7,12 @@
 #include "HostId.h"
 #include "IPlugBase.h"
 
-IGraphicsWin::IGraphicsWin(IPlugBase* plug) : IGraphicsWin(plug, NoWindowPlatform::Shared().Services()) {}
+IGraphicsWin::IGraphicsWin(IPlugBase* plug) : IGraphicsWin(plug, NoWindowPlatform::Shared().Services())
+{
+}
 
-IGraphicsWin::IGraphicsWin(IPlugBase* plug, const PlatformServices& services) : IGraphics(plug), mServices(services)
+IGraphicsWin::IGraphicsWin(IPlugBase* plug, const PlatformServices& services)
+    : IGraphics(plug), mServices(services)
 {
   mBackend = std::make_unique<qg_backend>(this, qg_backend::kGpu);
 }
@@ -128,7 +131,8 @@ void IGraphicsWin::OnTimerTick()
   {
     const int left = static_cast<int>(dirty.left);
     const int top = static_cast<int>(dirty.top);
-    mWindow->Invalidate(left, top, static_cast<int>(dirty.right) - left, static_cast<int>(dirty.bottom) - top);
+    mWindow->Invalidate(left, top, static_cast<int>(dirty.right) - left,
+                        static_cast<int>(dirty.bottom) - top);
   }
   if (mWindow)
     mWindow->Flush();
@@ -277,7 +281,8 @@ void IGraphicsWin::OnMouseMove(int x, int y, const WindowModifiers& modifiers)
     const RectF& target = mEntryControl->GetTargetRect();
     if (EntryHit(cx, cy))
       mWindow->SetCursorKind(kCursorIBeam);
-    else if (target.IsAllZero() || !(cx >= target.left && cx < target.right && cy >= target.top && cy < target.bottom))
+    else if (target.IsAllZero() ||
+             !(cx >= target.left && cx < target.right && cy >= target.top && cy < target.bottom))
       mWindow->SetCursorKind(kCursorArrow);
     return;
   }
@@ -420,11 +425,13 @@ bool IGraphicsWin::OnDrop(int x, int y, const DropPayload& payload)
   float cx, cy;
   DropPosition(x, y, cx, cy);
   // Every control gets its own copy: a handler may not change what the next one sees.
-  BroadcastFromIndex1([&](IControl* control) {
-    const std::vector<std::string> p = paths;
-    const std::vector<bool> f = folders;
-    control->OnFilesDropped(cx, cy, p, f);
-  });
+  BroadcastFromIndex1(
+      [&](IControl* control)
+      {
+        const std::vector<std::string> p = paths;
+        const std::vector<bool> f = folders;
+        control->OnFilesDropped(cx, cy, p, f);
+      });
   return true;
 }
 
@@ -444,7 +451,8 @@ bool IGraphicsWin::ResizeWindow(int width, int height)
   int parentWidth = 0, parentHeight = 0, grandWidth = 0, grandHeight = 0;
   const int ancestors = mWindow->ResizableAncestorCount();
   const bool hasParent = ancestors >= 1 && mWindow->AncestorSize(1, parentWidth, parentHeight);
-  const bool hasGrandparent = hasParent && ancestors >= 2 && mWindow->AncestorSize(2, grandWidth, grandHeight);
+  const bool hasGrandparent =
+      hasParent && ancestors >= 2 && mWindow->AncestorSize(2, grandWidth, grandHeight);
 
   const int api = mPlug != nullptr ? mPlug->GetApiKind() : kApiStandalone;
   const int hostId = mPlug != nullptr ? mPlug->GetHostId() : kHostUnknown;

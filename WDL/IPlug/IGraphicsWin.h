@@ -64,7 +64,8 @@ public:
                      FileDialogCallback callback) override;
   void PromptForFolder(WDL_String& folder, FileDialogCallback callback) override;
   bool PromptForColor(ColorARGB& color, const char* caption, ColorDialogCallback callback) override;
-  bool OpenURL(const char* url, const char* title, const char* confirmMessage, const char* errorMessage) override;
+  bool OpenURL(const char* url, const char* title, const char* confirmMessage,
+               const char* errorMessage) override;
   bool DownloadURL(const char* url, const char* destinationPath) override;
   void* OpenWindow(void* parent) override;
   void CloseWindow() override;
@@ -168,7 +169,7 @@ private:
   TextEntryBuffer mEntry;
   std::string mEntryFontName;
   bool mEntrySelecting = false;
-  float mEntryScroll = 0.f;                 // logical units the text is scrolled left
-  std::vector<float> mEntryCaretOffsets;    // x of each caret position, measured at the last paint
+  float mEntryScroll = 0.f;              // logical units the text is scrolled left
+  std::vector<float> mEntryCaretOffsets; // x of each caret position, measured at the last paint
   float mEntryTextLeft = 0.f;
 };

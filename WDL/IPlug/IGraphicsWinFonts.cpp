@@ -11,7 +11,8 @@ std::uint64_t FontCacheKeyHash(const std::string& name, double scale)
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, "-%.1fx", scale);
   std::uint64_t hash = 14695981039346656037ull;
-  auto mix = [&hash](const char* text, std::size_t length) {
+  auto mix = [&hash](const char* text, std::size_t length)
+  {
     for (std::size_t i = 0; i < length; ++i)
     {
       hash ^= static_cast<unsigned char>(text[i]);
@@ -46,7 +47,8 @@ PlatformFontData* IGraphicsWinFont::GetFontData()
     if (!file)
       return data;
     std::vector<char> content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (content.empty() || content.size() > 0x7FFFFFFF || data->bytes.Resize(static_cast<int>(content.size())) == nullptr)
+    if (content.empty() || content.size() > 0x7FFFFFFF ||
+        data->bytes.Resize(static_cast<int>(content.size())) == nullptr)
     {
       data->bytes.Resize(0);
       return data;

@@ -23,7 +23,9 @@ std::string WithoutTrailingSeparator(std::string folder)
 }
 
 // This module's own address, for the folder of the library the editor was built into.
-void ModuleAnchor() {}
+void ModuleAnchor()
+{
+}
 } // namespace
 
 void* IGraphicsWin::FindMainWindow()
@@ -33,16 +35,18 @@ void* IGraphicsWin::FindMainWindow()
   return mMainWindow;
 }
 
-void IGraphicsWin::ShowMessageBox(const char* message, const char* title, int kind, MessageBoxCallback callback)
+void IGraphicsWin::ShowMessageBox(const char* message, const char* title, int kind,
+                                  MessageBoxCallback callback)
 {
   if (RouteToCustomMessageBox(message, title, kind, callback))
     return;
   const std::string caption = std::string(kCaptionPrefix) + (title != nullptr ? title : "");
   ResetMouseState();
   void* owner = FindMainWindow();
-  const int answer = mServices.desktop != nullptr
-                         ? mServices.desktop->MessageBox(owner, message != nullptr ? message : "", caption, kind)
-                         : DesktopBox::DefaultAnswer(kind);
+  const int answer =
+      mServices.desktop != nullptr
+          ? mServices.desktop->MessageBox(owner, message != nullptr ? message : "", caption, kind)
+          : DesktopBox::DefaultAnswer(kind);
   if (callback)
     callback(answer);
 }
@@ -83,8 +87,8 @@ void IGraphicsWin::PromptForFile(WDL_String& file, WDL_String& folder, int actio
 void IGraphicsWin::PromptForFolder(WDL_String& folder, FileDialogCallback callback)
 {
   std::string chosen;
-  if (mServices.desktop != nullptr && mServices.desktop->ChooseFolder(GetWindowHandle(), kFolderDialogTitle, chosen) &&
-      !chosen.empty())
+  if (mServices.desktop != nullptr &&
+      mServices.desktop->ChooseFolder(GetWindowHandle(), kFolderDialogTitle, chosen) && !chosen.empty())
   {
     if (chosen.back() != '/')
       chosen.push_back('/');
@@ -118,7 +122,8 @@ bool IGraphicsWin::PromptForColor(ColorARGB& color, const char* caption, ColorDi
   return true;
 }
 
-bool IGraphicsWin::OpenURL(const char* url, const char* title, const char* confirmMessage, const char* errorMessage)
+bool IGraphicsWin::OpenURL(const char* url, const char* title, const char* confirmMessage,
+                           const char* errorMessage)
 {
   if (mServices.desktop == nullptr || url == nullptr)
     return false;
@@ -172,19 +177,23 @@ void IGraphicsWin::GetProgramFolder(WDL_String& folder)
 
 void IGraphicsWin::GetModuleFolder(WDL_String& folder)
 {
-  const void* address = mModuleInstance != nullptr ? mModuleInstance : reinterpret_cast<const void*>(&ModuleAnchor);
+  const void* address =
+      mModuleInstance != nullptr ? mModuleInstance : reinterpret_cast<const void*>(&ModuleAnchor);
   folder.Set(mServices.desktop != nullptr ? mServices.desktop->ModuleFolder(address).c_str() : "");
 }
 
 void IGraphicsWin::GetDesktopFolder(WDL_String& folder)
 {
-  folder.Set(mServices.desktop != nullptr ? WithoutTrailingSeparator(mServices.desktop->DesktopFolder()).c_str() : "");
+  folder.Set(mServices.desktop != nullptr
+                 ? WithoutTrailingSeparator(mServices.desktop->DesktopFolder()).c_str()
+                 : "");
 }
 
 void IGraphicsWin::GetDocumentsFolder(WDL_String& folder)
 {
-  folder.Set(mServices.desktop != nullptr ? WithoutTrailingSeparator(mServices.desktop->DocumentsFolder()).c_str()
-                                          : "");
+  folder.Set(mServices.desktop != nullptr
+                 ? WithoutTrailingSeparator(mServices.desktop->DocumentsFolder()).c_str()
+                 : "");
 }
 
 void IGraphicsWin::GetAppDataFolder(WDL_String& folder, bool allUsers)
@@ -265,7 +274,8 @@ RectF IGraphicsWin::FitRectToMonitors(const RectF& rect, float horizontalAllowan
   const float m = rect.W() * horizontalAllowancePercent / 100.f;
   const float b = rect.H() * bottomAllowancePercent / 100.f;
   RectF r = rect;
-  auto moveBy = [&r](float dx, float dy) {
+  auto moveBy = [&r](float dx, float dy)
+  {
     r.left += dx;
     r.right += dx;
     r.top += dy;

@@ -22,8 +22,8 @@ constexpr float kEntryMargin = 1.f; // logical units between the entry's edge an
 const ColorARGB kSelectionColor{110, 51, 153, 255};
 } // namespace
 
-void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, const RectF& rect, int maxLength,
-                                   const char* text)
+void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, const RectF& rect,
+                                   int maxLength, const char* text)
 {
   if (IsTextEntryOpen() || control == nullptr || GetWindowHandle() == nullptr)
     return;
@@ -37,7 +37,7 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
   mEntryStyle = style;
   mEntry.Open(text != nullptr ? text : "", maxLength);
   mEntryFontName = EntryFontCache::Instance().Find(style.fontName, 1.0) ? std::string(style.fontName)
-                                                                       : mBackend->defaultFontName;
+                                                                        : mBackend->defaultFontName;
   mEntryControl = control;
   mEntryState = kEntryEditing;
   mEntrySelecting = false;
@@ -123,7 +123,8 @@ bool IGraphicsWin::EntryKeyDown(int virtualKey, const WindowModifiers& modifiers
       return true;
     if (virtualKey == 'A')
       mEntry.SelectAll();
-    else if ((virtualKey == 'C' || virtualKey == 'X') && mEntry.HasSelection() && mServices.desktop != nullptr)
+    else if ((virtualKey == 'C' || virtualKey == 'X') && mEntry.HasSelection() &&
+             mServices.desktop != nullptr)
     {
       mServices.desktop->SetClipboardText(mEntry.SelectedUtf8());
       if (virtualKey == 'X')

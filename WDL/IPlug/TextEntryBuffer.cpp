@@ -102,7 +102,8 @@ void TextEntryBuffer::Paste(const std::string& utf8)
       text.push_back(c);
   const std::size_t selected = Utf16Length(mText.substr(SelectionStart(), SelectionEnd() - SelectionStart()));
   const std::size_t kept = Utf16Length(mText) - selected;
-  std::size_t room = static_cast<std::size_t>(mMaxLength) > kept ? static_cast<std::size_t>(mMaxLength) - kept : 0;
+  std::size_t room =
+      static_cast<std::size_t>(mMaxLength) > kept ? static_cast<std::size_t>(mMaxLength) - kept : 0;
   std::u32string fitting;
   for (char32_t c : text)
   {

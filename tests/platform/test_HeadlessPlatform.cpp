@@ -21,7 +21,8 @@ TEST(ManualEventLoop, TimersFireInTimeOrderAsTheClockAdvances)
   loop.StartTimer(10, [&] { fired.push_back({'b', clock.NowMs()}); });
   EXPECT_EQ(loop.StartTimer(0, [] {}), 0) << "a zero period makes no timer";
   loop.AdvanceMs(20);
-  const std::vector<std::pair<char, double>> expected = {{'a', 6}, {'b', 10}, {'a', 12}, {'a', 18}, {'b', 20}};
+  const std::vector<std::pair<char, double>> expected = {
+      {'a', 6}, {'b', 10}, {'a', 12}, {'a', 18}, {'b', 20}};
   EXPECT_EQ(fired, expected);
   EXPECT_EQ(clock.NowMs(), 20);
   loop.StopTimer(six);
@@ -35,10 +36,12 @@ TEST(ManualEventLoop, ATickMayStopItsOwnTimer)
   ManualEventLoop loop;
   int ticks = 0;
   int id = 0;
-  id = loop.StartTimer(5, [&] {
-    if (++ticks == 2)
-      loop.StopTimer(id);
-  });
+  id = loop.StartTimer(5,
+                       [&]
+                       {
+                         if (++ticks == 2)
+                           loop.StopTimer(id);
+                       });
   loop.AdvanceMs(50);
   EXPECT_EQ(ticks, 2);
   EXPECT_FALSE(loop.HasTimer(id));
@@ -48,10 +51,12 @@ TEST(ManualEventLoop, PostedWorkRunsInOrderOnlyWhenPolledAndMayPostMore)
 {
   ManualEventLoop loop;
   std::vector<int> ran;
-  std::thread other([&] {
-    for (int i = 0; i < 100; ++i)
-      loop.Post([&ran, i] { ran.push_back(i); });
-  });
+  std::thread other(
+      [&]
+      {
+        for (int i = 0; i < 100; ++i)
+          loop.Post([&ran, i] { ran.push_back(i); });
+      });
   other.join();
   loop.Post([&] { loop.Post([&] { ran.push_back(1000); }); });
   EXPECT_TRUE(ran.empty());

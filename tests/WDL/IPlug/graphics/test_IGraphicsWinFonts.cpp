@@ -45,8 +45,10 @@ TEST(IGraphicsWinFonts, EveryMemoryLoadIsListedButTheEntryCacheKeepsOnePerName)
   WinEditorFixture a, b;
   const int listed = MemoryFontList::Instance().Count();
   const int cached = EntryFontCache::Instance().Count();
-  ASSERT_TRUE(a.editor->RegisterMemoryFont("Test-Cache-Regular", Regular().data, static_cast<int>(Regular().size)));
-  ASSERT_TRUE(b.editor->RegisterMemoryFont("Test-Cache-Regular", Regular().data, static_cast<int>(Regular().size)));
+  ASSERT_TRUE(
+      a.editor->RegisterMemoryFont("Test-Cache-Regular", Regular().data, static_cast<int>(Regular().size)));
+  ASSERT_TRUE(
+      b.editor->RegisterMemoryFont("Test-Cache-Regular", Regular().data, static_cast<int>(Regular().size)));
   EXPECT_EQ(MemoryFontList::Instance().Count(), listed + 2);
   EXPECT_EQ(EntryFontCache::Instance().Count(), cached + 1);
   EXPECT_TRUE(EntryFontCache::Instance().Find("Test-Cache-Regular", 1.0));
@@ -77,8 +79,8 @@ TEST(IGraphicsWinFonts, ResourcesAreTheEmbeddedFontsFoundByNameIgnoringCaseAndFi
   data->Delete();
 
   const std::string path = (temp.Path() / "font.ttf").string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Regular().data),
-                                               static_cast<std::streamsize>(Regular().size));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Regular().data), static_cast<std::streamsize>(Regular().size));
   std::unique_ptr<PlatformFont> file(fixture.editor->LoadFontResource("F", path.c_str()));
   EXPECT_NE(file, nullptr);
   EXPECT_EQ(fixture.editor->LoadFontResource("M", (temp.Path() / "missing.ttf").string().c_str()), nullptr);
@@ -106,7 +108,8 @@ TEST(IGraphicsWinFonts, EntryDrawsWithTheStyleFontWhenCachedElseTheDefault)
 {
   WinEditorFixture fixture;
   fixture.editor->GetBackend()->SetDefaultFontName("OpenSans-Regular");
-  ASSERT_TRUE(fixture.editor->RegisterMemoryFont("Test-Entry-Font", Regular().data, static_cast<int>(Regular().size)));
+  ASSERT_TRUE(fixture.editor->RegisterMemoryFont("Test-Entry-Font", Regular().data,
+                                                 static_cast<int>(Regular().size)));
   WinControl* field = fixture.Add("field", RectF(0, 0, 100, 20));
   fixture.Open();
   TextStyle style;

@@ -15,10 +15,11 @@ TEST(IGraphicsWinKeyMap, MapsSpaceArrowsDigitsAndLettersOnly)
     int virtualKey;
     int code;
   };
-  const Row rows[] = {{32, 0},  {38, 1},  {40, 2},  {37, 3},   {39, 4},  {'0', 5}, {'9', 14}, {'A', 15},
+  const Row rows[] = {{32, 0},   {38, 1},   {40, 2},   {37, 3},  {39, 4},   {'0', 5}, {'9', 14}, {'A', 15},
                       {'Z', 40}, {'M', 27}, {112, -1}, {96, -1}, {105, -1}, {13, -1}, {27, -1},  {'a', -1}};
   for (const Row& row : rows)
-    EXPECT_EQ(IGraphicsWin::KeyCodeOfVirtualKey(row.virtualKey), row.code) << "virtual key " << row.virtualKey;
+    EXPECT_EQ(IGraphicsWin::KeyCodeOfVirtualKey(row.virtualKey), row.code)
+        << "virtual key " << row.virtualKey;
 }
 
 class WinInputTest : public ::testing::Test, public WinEditorFixture
@@ -216,10 +217,10 @@ struct ResizeRow
   ApiKind api;
   int hostId;
   bool hostResizes;
-  int ancestors;            // 0, 1 (parent) or 2 (parent and grandparent)
-  int expectWindowWidth;    // after resizing from 1000 x 600 to 1100 x 650
-  int expectParentWidth;    // parent starts 1000 x 600
-  int expectGrandWidth;     // grandparent starts 1020 x 640
+  int ancestors;         // 0, 1 (parent) or 2 (parent and grandparent)
+  int expectWindowWidth; // after resizing from 1000 x 600 to 1100 x 650
+  int expectParentWidth; // parent starts 1000 x 600
+  int expectGrandWidth;  // grandparent starts 1020 x 640
   bool expectParentAtOrigin;
 };
 
@@ -257,16 +258,16 @@ TEST_P(ResizeDecisionTest, WindowAndParentsFollowTheRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, ResizeDecisionTest,
-    ::testing::Values(ResizeRow{"Vst2ParentFollows", kApiVst2, kHostReaper, false, 1, 1100, 1100, 0, false},
-                      ResizeRow{"Vst2HostResizedHoldsParent", kApiVst2, kHostReaper, true, 1, 1100, 1000, 0, false},
-                      ResizeRow{"Vst3ParentsNeverFollow", kApiVst3, kHostReaper, false, 2, 1100, 1000, 1020, false},
-                      ResizeRow{"Vst3InVMixFollowsEvenWhenHostResized", kApiVst3, kHostVMix, true, 1, 1100, 1100, 0,
-                                false},
-                      ResizeRow{"AaxWindowKeepsItsSize", kApiAax, kHostProTools, true, 0, 1000, 0, 0, false},
-                      ResizeRow{"StandaloneParentAndGrandparent", kApiStandalone, kHostUnknown, false, 2, 1100, 1100,
-                                1120, false},
-                      ResizeRow{"ObsMovesParentBackInsteadOfResizing", kApiVst2, kHostOBS, false, 2, 1100, 1000, 1120,
-                                true}),
+    ::testing::Values(
+        ResizeRow{"Vst2ParentFollows", kApiVst2, kHostReaper, false, 1, 1100, 1100, 0, false},
+        ResizeRow{"Vst2HostResizedHoldsParent", kApiVst2, kHostReaper, true, 1, 1100, 1000, 0, false},
+        ResizeRow{"Vst3ParentsNeverFollow", kApiVst3, kHostReaper, false, 2, 1100, 1000, 1020, false},
+        ResizeRow{"Vst3InVMixFollowsEvenWhenHostResized", kApiVst3, kHostVMix, true, 1, 1100, 1100, 0, false},
+        ResizeRow{"AaxWindowKeepsItsSize", kApiAax, kHostProTools, true, 0, 1000, 0, 0, false},
+        ResizeRow{"StandaloneParentAndGrandparent", kApiStandalone, kHostUnknown, false, 2, 1100, 1100, 1120,
+                  false},
+        ResizeRow{"ObsMovesParentBackInsteadOfResizing", kApiVst2, kHostOBS, false, 2, 1100, 1000, 1120,
+                  true}),
     [](const ::testing::TestParamInfo<ResizeRow>& info) { return std::string(info.param.name); });
 
 TEST(IGraphicsWinResize, CurrentSizeReturnsFalseAndAsksNothing)

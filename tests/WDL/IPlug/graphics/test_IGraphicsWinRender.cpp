@@ -16,7 +16,10 @@ namespace
 class LabelPanel : public IControl
 {
 public:
-  LabelPanel(const RectF& rect, ColorARGB fill, const char* text) : IControl(rect), mFill(fill), mCaption(text) {}
+  LabelPanel(const RectF& rect, ColorARGB fill, const char* text)
+      : IControl(rect), mFill(fill), mCaption(text)
+  {
+  }
   void Draw(IGraphics& graphics) override
   {
     graphics.FillRoundRect(mFill, mDrawRect, 6.f);
@@ -74,9 +77,8 @@ Rendered RenderAt(float guiScale, const std::string& pngPath)
   fixture.Tick();
   EXPECT_TRUE(window->SavePng(pngPath));
 
-  const auto px = [&](float x, float y) {
-    return window->PixelAt(static_cast<int>(x * guiScale), static_cast<int>(y * guiScale));
-  };
+  const auto px = [&](float x, float y)
+  { return window->PixelAt(static_cast<int>(x * guiScale), static_cast<int>(y * guiScale)); };
   return Rendered{px(240, 200), px(30, 90), px(215, 145), window->Width(), window->Height()};
 }
 

@@ -95,11 +95,13 @@ TEST_F(WinServicesTest, CancelledFileDialogCallsBackWithAnEmptyFileAndTheFolderU
   folder.Set("/music/");
   int calls = 0;
   std::string gotFile = "unset", gotFolder;
-  editor->PromptForFile(file, folder, 0, "wav flac", [&](const WDL_String& f, const WDL_String& d) {
-    ++calls;
-    gotFile = f.Get();
-    gotFolder = d.Get();
-  });
+  editor->PromptForFile(file, folder, 0, "wav flac",
+                        [&](const WDL_String& f, const WDL_String& d)
+                        {
+                          ++calls;
+                          gotFile = f.Get();
+                          gotFolder = d.Get();
+                        });
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(gotFile, "");
   EXPECT_EQ(gotFolder, "/music/");
@@ -127,10 +129,12 @@ TEST_F(WinServicesTest, FolderDialogEndsFoldersWithASeparatorAndCancelGivesNone)
   WDL_String folder;
   std::string got = "unset", gotFile = "unset";
   desktop.QueueFolderAnswer(true, "/data/exports");
-  editor->PromptForFolder(folder, [&](const WDL_String& f, const WDL_String& d) {
-    gotFile = f.Get();
-    got = d.Get();
-  });
+  editor->PromptForFolder(folder,
+                          [&](const WDL_String& f, const WDL_String& d)
+                          {
+                            gotFile = f.Get();
+                            got = d.Get();
+                          });
   EXPECT_EQ(got, "/data/exports/");
   EXPECT_EQ(gotFile, "");
   EXPECT_EQ(desktop.folderTitles, std::vector<std::string>({"Choose a Directory"}));
@@ -230,7 +234,8 @@ TEST(WinServicesWithoutWindow, DialogsNeedAWindowAndRectanglesAreEmpty)
   WDL_String file, folder;
   file.Set("/x.wav");
   int calls = 0;
-  fixture.editor->PromptForFile(file, folder, 0, "wav", [&](const WDL_String&, const WDL_String&) { ++calls; });
+  fixture.editor->PromptForFile(file, folder, 0, "wav",
+                                [&](const WDL_String&, const WDL_String&) { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_STREQ(file.Get(), "");
   ColorARGB color;
@@ -250,7 +255,8 @@ TEST(NoWindowMode, MessagesGoToTheStreamAndQuestionsTakeTheirDefault)
     int answer = 0;
     editor->ShowMessageBox("File not found", "Error", kBoxOk, [&](int a) { answer = a; });
     EXPECT_EQ(answer, kAnswerOk);
-    editor->ShowMessageBox("Replace?", "Warning", kBoxYesNo | DesktopBox::kDefaultButton2, [&](int a) { answer = a; });
+    editor->ShowMessageBox("Replace?", "Warning", kBoxYesNo | DesktopBox::kDefaultButton2,
+                           [&](int a) { answer = a; });
     EXPECT_EQ(answer, kAnswerNo);
     WDL_String folder;
     folder.Set("/keep/");
@@ -262,17 +268,20 @@ TEST(NoWindowMode, MessagesGoToTheStreamAndQuestionsTakeTheirDefault)
   char buffer[256] = {};
   const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, stream);
   std::fclose(stream);
-  EXPECT_EQ(std::string(buffer, n), "Quorvan Meter - Error: File not found\nQuorvan Meter - Warning: Replace?\n");
+  EXPECT_EQ(std::string(buffer, n),
+            "Quorvan Meter - Error: File not found\nQuorvan Meter - Warning: Replace?\n");
 }
 
 TEST(NoWindowMode, WorkPostedFromAnotherThreadRunsWhenTheAnalyserPolls)
 {
   NoWindowPlatform noWindow;
   std::vector<int> ran;
-  std::thread worker([&] {
-    noWindow.loop.Post([&] { ran.push_back(1); });
-    noWindow.loop.Post([&] { ran.push_back(2); });
-  });
+  std::thread worker(
+      [&]
+      {
+        noWindow.loop.Post([&] { ran.push_back(1); });
+        noWindow.loop.Post([&] { ran.push_back(2); });
+      });
   worker.join();
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(noWindow.Poll(), 2);

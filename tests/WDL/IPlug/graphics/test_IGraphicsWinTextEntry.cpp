@@ -23,11 +23,16 @@ struct FilterRow
 TEST(TextEntryFilter, AllowAndExcludeListsDecideEachCharacter)
 {
   const FilterRow rows[] = {
-      {"0123456789.-", false, U'5', true},  {"0123456789.-", false, U'a', false},
-      {"0123456789.-", false, 8, true},     {"0123456789.-", false, U'-', true},
-      {"abc", true, U'b', false},           {"abc", true, U'x', true},
-      {"", false, U'z', true},              {"", true, U'z', true},
-      {"\xC3\xA9", false, U'\u00E9', true}, {"\xC3\xA9", false, U'e', false},
+      {"0123456789.-", false, U'5', true},
+      {"0123456789.-", false, U'a', false},
+      {"0123456789.-", false, 8, true},
+      {"0123456789.-", false, U'-', true},
+      {"abc", true, U'b', false},
+      {"abc", true, U'x', true},
+      {"", false, U'z', true},
+      {"", true, U'z', true},
+      {"\xC3\xA9", false, U'\u00E9', true},
+      {"\xC3\xA9", false, U'e', false},
   };
   for (const FilterRow& row : rows)
     EXPECT_EQ(TextEntryAcceptsCharacter(row.list, row.refuse, row.character), row.accepted)
@@ -207,7 +212,8 @@ TEST_F(TextEntryTest, UneditedLongInitialTextIsCommittedWhole)
 
 TEST_F(TextEntryTest, AControlMayOpenANewEntryFromItsResult)
 {
-  field->onDone = [this](const std::string& text) {
+  field->onDone = [this](const std::string& text)
+  {
     if (text == "first")
       editor->CreateTextEntry(field, TextStyle(), field->GetTargetRect(), 7, "again");
   };

@@ -27,7 +27,8 @@ public:
   }
   void OnFilesDragOver(float x, float y) override { mWinLog->push_back(mWinName + ":dragover"); }
   void OnFilesDragLeave() override { mWinLog->push_back(mWinName + ":dragleave"); }
-  void OnFilesDropped(float x, float y, const std::vector<std::string>& p, const std::vector<bool>& f) override
+  void OnFilesDropped(float x, float y, const std::vector<std::string>& p,
+                      const std::vector<bool>& f) override
   {
     mWinLog->push_back(mWinName + ":drop");
     paths = p;
