@@ -36,8 +36,10 @@ void IGraphicsWin::CreateTextEntry(IControl* control, const TextStyle& style, co
     mEntryRect.right += 1.f / s;
   mEntryStyle = style;
   mEntry.Open(text != nullptr ? text : "", maxLength);
-  mEntryFontName = EntryFontCache::Instance().Find(style.fontName, 1.0) ? std::string(style.fontName)
-                                                                        : mBackend->defaultFontName;
+  // The style's font when the entry-font cache knows it, else the editor's default font.
+  const bool cached = static_cast<bool>(EntryFontCache::Instance().Find(style.fontName, 1.0));
+  mEntryFontName =
+      cached || mBackend->defaultFontName.empty() ? std::string(style.fontName) : mBackend->defaultFontName;
   mEntryControl = control;
   mEntryState = kEntryEditing;
   mEntrySelecting = false;
