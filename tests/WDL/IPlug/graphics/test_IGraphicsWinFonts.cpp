@@ -10,6 +10,12 @@
 #include "TempConfigDir.h"
 #include "win_fixture.h"
 
+// fontconfig keeps a few bytes of its first match for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig.so";
+}
+
 namespace
 {
 std::uint64_t Fnv1a(const std::string& text)
