@@ -74,6 +74,10 @@ void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
     AnalyseBlock(inputs, frames, mProcessing.connectedInputs);
   UpdateDistributions();
 
+  // While the hidden game's sound is on it replaces the first two outputs.
+  if (outputs)
+    mGameSound.MixIntoOutput(outputs, std::min(mProcessing.connectedOutputs, NOutChannels()), frames);
+
   mProcessingFlag.exchange(0, std::memory_order_acq_rel);
 }
 
@@ -278,6 +282,7 @@ void Quorvan_Meter::Reset()
       histogram->SetUpdateStepFrames(step);
     mEditorEffects.Post(EditorEffectQueue::kGraphsSampleRate);
     RefreshPluginAndControls();
+    mGameSound.ResetVoices(rate);
   }
 
   mEngine.Dialogue().SetSampleRate(rate);

@@ -57,6 +57,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   // The engine's channel count and sample rate, then the history capacity.
   mEngine.SetInputChannelCount(NInChannels());
   mEngine.SetSampleRate(GetSampleRate());
+  mGameSound.ResetVoices(GetSampleRate());
   ApplyHistoryCapacity();
 }
 

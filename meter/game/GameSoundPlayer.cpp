@@ -32,8 +32,25 @@ void GameSoundVoice::Reset(double outputRateHz)
   {
     mOutputRateHz = rate;
     resampler.SetRates(kClipRateHz, rate);
+    mBuffersSized = false;
   }
+  if (!mBuffersSized)
+    SizeConverterBuffers();
   resampler.Reset();
+}
+
+// The converter's history grows to what a full block at this rate needs, and its low-pass
+// stages are created, so that mixing never allocates.
+void GameSoundVoice::SizeConverterBuffers()
+{
+  output.assign(kBlockFrames, 0.0);
+  resampler.Reset();
+  double* input = nullptr;
+  const int needed = resampler.PrepareInput(kBlockFrames, &input);
+  std::fill(input, input + needed, 0.0);
+  resampler.Process(output.data(), needed, kBlockFrames);
+  output.clear();
+  mBuffersSized = true;
 }
 
 void GameSoundPlayer::ResetVoices(double outputRateHz)
@@ -142,16 +159,32 @@ void GameSoundPlayer::Render(double* dst, int frames, double gain)
 {
   if (soundOn.load(std::memory_order_relaxed) == 0 || dst == nullptr)
     return;
+  for (int done = 0; done < frames;)
+  {
+    const int step = std::min(frames - done, GameSoundVoice::kBlockFrames);
+    RenderStep(dst + done, step, gain);
+    done += step;
+  }
+}
+
+// Audio thread: one step of at most 4096 frames.
+void GameSoundPlayer::RenderStep(double* dst, int frames, double gain)
+{
+  // The game may set a trigger meanwhile: a voice is summed only if it was rendered here.
+  bool plays[kVoiceCount];
   for (int voice = 0; voice < kVoiceCount; ++voice)
-    if (Plays(voice))
+  {
+    plays[voice] = Plays(voice);
+    if (plays[voice])
       RenderVoice(voice, frames, voice == kStart ? gain * kStartVoiceGain : gain);
+  }
   for (int i = 0; i < frames; ++i)
   {
     double sum = 0.0;
     for (int voice = 0; voice < kVoiceCount; ++voice)
     {
       const std::vector<double>& out = mVoices[static_cast<std::size_t>(voice)].output;
-      if (Plays(voice) && static_cast<std::size_t>(i) < out.size())
+      if (plays[voice] && static_cast<std::size_t>(i) < out.size())
         sum += out[static_cast<std::size_t>(i)];
     }
     dst[i] += sum;

@@ -17,7 +17,8 @@ public:
 
   GameSoundVoice();
   // Play position 0, the converter's history and filters cleared, rates 32000 Hz to
-  // max(1, rate).
+  // max(1, rate). At a new rate the converter is run once over a silent block, so its history
+  // and filters exist before the audio thread needs them.
   void Reset(double outputRateHz);
 
   // Index of the next clip sample; the game restarts an effect by setting it to 0.
@@ -26,7 +27,10 @@ public:
   std::vector<double> output;
 
 private:
+  void SizeConverterBuffers();
+
   double mOutputRateHz = 44100.0;
+  bool mBuffersSized = false;
 };
 
 // The hidden game's sound: a looping music track and three effects, mixed in place of the
@@ -56,7 +60,9 @@ public:
 
   GameSoundPlayer() = default;
 
-  // Every voice to the output rate; the triggers cleared (the sound-on flag stays).
+  // Every voice to the output rate; the triggers cleared (the sound-on flag stays). Not on
+  // the audio thread at a new rate (the converters grow then); under the plug-in's spin lock
+  // or while the sound is off.
   void ResetVoices(double outputRateHz);
 
   // GUI thread: the four clips decoded (music, flap, crash, start).
@@ -68,7 +74,8 @@ public:
   Clips ReleaseClips();
   bool HasClips() const { return mDecoded; }
 
-  // Audio thread, under the spin lock: adds the game's mono mix of n frames to dst.
+  // Audio thread, under the spin lock: adds the game's mono mix of n frames to dst; no
+  // allocation (longer blocks are mixed in steps of 4096 frames).
   void Render(double* dst, int frames, double gain);
   // Audio thread, under the spin lock: while the sound is on, the first two outputs carry the
   // game's mix at gain 0.9 instead of what they held; otherwise nothing changes.
@@ -85,6 +92,7 @@ public:
 private:
   bool Plays(int voice) const;
   void RenderVoice(int voice, int frames, double gain);
+  void RenderStep(double* dst, int frames, double gain);
 
   std::array<GameSoundVoice, kVoiceCount> mVoices;
   Clips mClips;

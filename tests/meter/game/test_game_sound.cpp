@@ -1,5 +1,6 @@
 // The hidden game's sound player: conversion to the output rate, looping music, effects on
-// their triggers, the mix on the first two outputs, clips handed over and released.
+// their triggers, the mix on the first two outputs, clips handed over and released, mixing
+// without allocation.
 
 #include "GameSoundPlayer.h"
 
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -205,4 +209,98 @@ TEST(GameSound, DecodedOggClipHoldsTheSignal)
        GameSoundPlayer::ClipData{}, GameSoundPlayer::ClipData{}});
   EXPECT_EQ(clips[GameSoundPlayer::kMusic].size(), decoded.size());
   EXPECT_TRUE(clips[GameSoundPlayer::kFlap].empty());
+}
+
+namespace
+{
+// Counts the allocations of this program while armed.
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+} // namespace
+
+// The replacement pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+  if (gCountAllocations.load(std::memory_order_relaxed))
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+    return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(GameSound, MixingAllocatesNothingOnceVoicesAreResetAndClipsHandedOver)
+{
+  struct Case
+  {
+    double rateHz;
+    int frames;
+  };
+  // Up, equal and down conversion (the low-pass stages), blocks within and past 4096 frames.
+  for (const Case c : {Case{48000.0, 512}, Case{32000.0, 64}, Case{22050.0, 4096}, Case{96000.0, 10000}})
+  {
+    GameSoundPlayer player;
+    player.ResetVoices(c.rateHz);
+    GameSoundPlayer::Clips clips = MusicOnly(32000);
+    clips[GameSoundPlayer::kFlap] = Sine(300.0, 1.0, 3000);
+    clips[GameSoundPlayer::kCrash] = Sine(200.0, 1.0, 3000);
+    clips[GameSoundPlayer::kStart] = Sine(400.0, 1.0, 3000);
+    player.SetClips(std::move(clips));
+    player.soundOn = 1;
+    player.flapTrigger = 1;
+    player.crashTrigger = 1;
+    player.startTrigger = 1;
+    std::vector<double> a(static_cast<std::size_t>(c.frames)), b(static_cast<std::size_t>(c.frames));
+    double* channels[2] = {a.data(), b.data()};
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int block = 0; block < 8; ++block)
+      player.MixIntoOutput(channels, 2, c.frames);
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0) << c.rateHz << " Hz, " << c.frames << " frames";
+    EXPECT_GT(Peak(a), 0.5) << c.rateHz << " Hz, " << c.frames << " frames";
+  }
+}
+
+TEST(GameSound, LongBlocksSoundAsTheSameStretchInShortBlocks)
+{
+  auto render = [](int blocks, int frames) {
+    GameSoundPlayer player;
+    player.ResetVoices(44100.0);
+    player.SetClips(MusicOnly(32000));
+    player.soundOn = 1;
+    return RenderBlocks(player, blocks, frames).left;
+  };
+  const std::vector<double> whole = render(1, 9000);
+  const std::vector<double> pieces = render(9000 / 1000, 1000);
+  ASSERT_EQ(whole.size(), pieces.size());
+  for (std::size_t i = 0; i < whole.size(); ++i)
+    ASSERT_NEAR(whole[i], pieces[i], 1e-9) << i;  // only the converter's rounding differs
+}
+
+TEST(GameSound, ResetVoicesRestartsTheMusicAndStopsTheEffects)
+{
+  GameSoundPlayer player;
+  player.ResetVoices(32000.0);
+  GameSoundPlayer::Clips clips;
+  clips[GameSoundPlayer::kMusic] = {0.5, 0.25, 0.125, 0.0625};
+  clips[GameSoundPlayer::kCrash] = Sine(500.0, 1.0, 32000);
+  player.SetClips(std::move(clips));
+  player.soundOn = 1;
+  player.crashTrigger = 1;
+  RenderBlocks(player, 1, 3);
+  EXPECT_GT(player.GetVoice(GameSoundPlayer::kCrash).position.load(), 0);
+  player.ResetVoices(32000.0);
+  EXPECT_EQ(player.crashTrigger.load(), 0);
+  for (int voice = 0; voice < GameSoundPlayer::kVoiceCount; ++voice)
+    EXPECT_EQ(player.GetVoice(voice).position.load(), 0) << voice;
+  // The music starts again from its first sample; the crash stays silent.
+  const Render out = RenderBlocks(player, 1, 4);
+  const std::vector<double> expected = {0.45, 0.225, 0.1125, 0.05625};
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(out.left[i], expected[i], 1e-9) << i;
+  EXPECT_EQ(player.soundOn.load(), 1) << "the sound-on flag stays";
 }
