@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -32,6 +36,14 @@ protected:
     meter->GetParam(Param::CompressGraphs)->Set(0.0);
     sPlain = new std::vector<uint8_t>(BytesOf(SaveChunk(*meter)));
     sLayout = new std::vector<FieldSpan>(MeasurementStateLayout(ChunkOf(*sGood), 0));
+    // The fuzz target's seeds come from here: QV_STATE_SEED_DIR names the folder.
+    if (const char* seedFolder = std::getenv("QV_STATE_SEED_DIR"))
+    {
+      std::ofstream(std::string(seedFolder) + "/seed-compressed", std::ios::binary)
+          .write(reinterpret_cast<const char*>(sGood->data()), static_cast<std::streamsize>(sGood->size()));
+      std::ofstream(std::string(seedFolder) + "/seed-plain", std::ios::binary)
+          .write(reinterpret_cast<const char*>(sPlain->data()), static_cast<std::streamsize>(sPlain->size()));
+    }
   }
   static void TearDownTestSuite()
   {
@@ -222,5 +234,28 @@ TEST_F(StateCorpusTest, VersionsOutsideTheReadableRangeFail)
     std::memcpy(bytes.data(), &v, 4);
     EXPECT_EQ(LoadAndCheck(bytes), -1) << v;
   }
+}
+TEST_F(StateCorpusTest, KeptFuzzInputsLoadOrFailCleanly)
+{
+  // Seeds of the state fuzz target and every finding ever fixed, kept under fuzz/regressions.
+  const char* source = std::getenv("QV_SOURCE_DIR");
+  const std::filesystem::path root =
+      source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::filesystem::path folder = root / "fuzz" / "regressions" / "meter_state";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+  {
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++files;
+    const int result = LoadAndCheck(input);
+    if (entry.path().filename().string().rfind("seed-", 0) == 0)
+    {
+      EXPECT_EQ(result, static_cast<int>(input.size())) << "seeds are good chunks";
+    }
+  }
+  EXPECT_GE(files, 2);
 }
 } // namespace
