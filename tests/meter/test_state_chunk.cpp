@@ -374,53 +374,105 @@ TEST_F(StateChunkTest, EmptyChunkAndCutAbBlockResetAndKeepTheMemories)
   }
 }
 
-// Older layouts built from their byte images: 20203 has a 4-byte position, containers
-// without offset fields and no fields of 20204 and later.
-TEST_F(StateChunkTest, OlderLayoutsLoad)
+// A measurement state of an older version from its byte layout: every field the version
+// has, sized containers without their offset field; then the A/B block (20200 and later)
+// and a parameter block with parameter 46 off.
+StateChunk LegacyChunk(int32_t version)
 {
   StateChunk chunk;
-  chunk.Put(int32_t(20203));
+  const auto container = [&](const void* elements, int32_t count, int elementSize) {
+    chunk.Put(count);
+    chunk.PutBytes(elements, count * elementSize);
+  };
+  chunk.Put(version);
   const double results[9] = {-10.5, -12.25, -1.5, -23.0, 7.5, 1.0, 2.0, 3.0, 4.0};
   for (double v : results)
     chunk.Put(v);
-  chunk.Put(int32_t(441000)); // position
-  chunk.Put(int32_t(3600));   // start time of day
-  chunk.Put(int32_t(500));    // graph length
+  if (version <= 20203)
+    chunk.Put(int32_t(441000));
+  else
+    chunk.Put(int64_t(441000));
+  chunk.Put(int32_t(3600)); // start time of day
+  chunk.Put(int32_t(500));  // graph length
   chunk.Put(48000.0);
-  chunk.Put(uint8_t(1));
-  chunk.Put(uint8_t(0));
-  chunk.Put(uint8_t(0));
-  chunk.Put(uint8_t(0));
-  chunk.Put(int32_t(3)); // export file name, no offset field
-  chunk.PutBytes("abc", 3);
-  chunk.Put(11.5);       // PLR
-  chunk.Put(int32_t(9)); // graph end index
-  chunk.PutString("file line");
-  chunk.PutString("caption");
-  chunk.Put(int32_t(1)); // A/B block: B active, empty memory A
-  chunk.Put(int32_t(0));
+  for (uint8_t flag : {1, 0, 0, 0})
+    chunk.Put(flag);
+  container("abc", 3, 1);
+  chunk.Put(11.5); // PLR
+  if (version >= 20200)
+    chunk.Put(int32_t(9)); // graph end index
+  if (version >= 20201)
+  {
+    chunk.PutString("file line");
+    chunk.PutString("caption");
+  }
+  if (version >= 20300)
+  {
+    const double maxima[2] = {-3.5, -4.5};
+    container(maxima, 2, 8);
+  }
+  if (version >= 20301)
+  {
+    const int16_t groups[3] = {1, 0, 1};
+    container(groups, 3, 2);
+    container(groups, 1, 2);
+  }
+  if (version >= 20400)
+  {
+    container("folder", 6, 1);
+    for (double v : {40.0, 0.0, 0.0, -27.0, 5.5})
+      chunk.Put(v);
+  }
+  if (version >= 20200)
+  {
+    chunk.Put(int32_t(1)); // A/B block: B active, empty memory A
+    chunk.Put(int32_t(0));
+  }
   auto params = MakeStateTestMeter();
   params->GetParam(Param::CompressGraphs)->Set(0.0);
   params->SerializeParams(chunk);
+  return chunk;
+}
 
-  auto meter = MakeStateTestMeter();
-  ASSERT_EQ(meter->LoadState(chunk, 0), chunk.Size());
-  LoudnessMeter& e = meter->GetEngine();
-  EXPECT_EQ(e.LiveReadout(kReadoutMaxMomentary), -10.5);
-  EXPECT_EQ(e.LiveReadout(kReadoutMaxShortTerm), -12.25);
-  EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeak), -1.5);
-  EXPECT_EQ(e.LiveReadout(kReadoutIntegrated), -23.0);
-  EXPECT_EQ(e.LiveReadout(kReadoutLoudnessRange), 7.5);
-  EXPECT_EQ(e.LiveReadout(kReadoutPlr), 11.5);
-  EXPECT_EQ(e.Position(), 441000);
-  EXPECT_EQ(meter->GetTransport().SampleCounter(), int64_t(441000) * 44100 / 48000);
-  EXPECT_EQ(meter->GetStateExtras().exportFileName, "abc");
-  EXPECT_EQ(meter->GetStateExtras().dropCaptionLine, "caption");
-  EXPECT_EQ(meter->GetStateExtras().graphEndIndex, 9);
-  EXPECT_EQ(meter->GetMeasurementStateVersion(), 20203);
-  EXPECT_EQ(meter->GetParam(Param::CompressGraphs)->Value(), 0.0);
-  for (int c = 0; c < LoudnessMeter::kMaxChannels; ++c)
-    EXPECT_EQ(e.ChannelMaxTruePeakDb(c), -120.0);
+TEST_F(StateChunkTest, OlderLayoutsLoad)
+{
+  for (int32_t version : {20000, 20100, 20200, 20203, 20204, 20300, 20301, 20400, 20502})
+  {
+    SCOPED_TRACE(version);
+    StateChunk chunk = LegacyChunk(version);
+    auto meter = MakeStateTestMeter();
+    meter->GetParam(Param::CompressGraphs)->Set(1.0);
+    ASSERT_EQ(meter->LoadState(chunk, 0), chunk.Size());
+    LoudnessMeter& e = meter->GetEngine();
+    EXPECT_EQ(meter->GetMeasurementStateVersion(), version);
+    EXPECT_EQ(e.LiveReadout(kReadoutMaxMomentary), -10.5);
+    EXPECT_EQ(e.LiveReadout(kReadoutMaxShortTerm), -12.25);
+    EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeak), -1.5);
+    EXPECT_EQ(e.LiveReadout(kReadoutIntegrated), -23.0);
+    EXPECT_EQ(e.LiveReadout(kReadoutLoudnessRange), 7.5);
+    EXPECT_EQ(e.LiveReadout(kReadoutPlr), 11.5);
+    EXPECT_EQ(e.Position(), 441000);
+    EXPECT_EQ(meter->GetTransport().SampleCounter(), int64_t(441000) * 44100 / 48000);
+    const MeasurementStateExtras& x = meter->GetStateExtras();
+    EXPECT_EQ(x.exportFileName, "abc");
+    EXPECT_EQ(x.graphEndIndex, version >= 20200 ? 9 : 0);
+    EXPECT_EQ(x.dropCaptionLine, version >= 20201 ? "caption" : "");
+    EXPECT_EQ(x.exportFolder, version >= 20400 ? "folder" : "");
+    EXPECT_EQ(e.ChannelMaxTruePeakDb(0), version >= 20300 ? -3.5 : -120.0);
+    EXPECT_EQ(e.ChannelMaxTruePeakDb(1), version >= 20300 ? -4.5 : -120.0);
+    EXPECT_EQ(e.ChannelMaxTruePeakDb(2), -120.0);
+    if (version >= 20400)
+    {
+      EXPECT_EQ(e.Dialogue().LiveIntegratedDb(), -27.0);
+      EXPECT_EQ(e.Dialogue().LiveLoudnessRangeLu(), 5.5);
+    }
+    EXPECT_EQ(meter->GetParam(Param::CompressGraphs)->Value(), 0.0) << "the parameter block was read";
+    // Saved again, it is a current state with the same values.
+    auto again = MakeStateTestMeter();
+    ASSERT_EQ(again->LoadState(SaveChunk(*meter), 0), SaveChunk(*meter).Size());
+    EXPECT_EQ(again->GetEngine().LiveReadout(kReadoutIntegrated), -23.0);
+    EXPECT_EQ(again->GetMeasurementStateVersion(), 20514);
+  }
 
   // 20505: the current layout without field 41 (and without histories, whose encoding
   // changed at 20507).
@@ -433,6 +485,7 @@ TEST_F(StateChunkTest, OlderLayoutsLoad)
   bytes.erase(bytes.begin() + FieldOf(layout, 41).offset);
   StateChunk without41 = ChunkOf(bytes);
   Poke(without41, 0, int32_t(20505));
+  auto meter = MakeStateTestMeter();
   EXPECT_EQ(meter->LoadState(without41, 0), without41.Size());
   EXPECT_EQ(meter->GetEngine().LiveReadout(kReadoutIntegrated), source->GetEngine().LiveReadout(kReadoutIntegrated));
   EXPECT_EQ(meter->GetMeasurementStateVersion(), 20505);
