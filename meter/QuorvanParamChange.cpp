@@ -203,6 +203,10 @@ void ParamChangeHandler::Run(int index)
   case Param::MeasurementMode:
     ApplyMeasurementMode();
     break;
+  case RamUsageSettings:
+    // Records capacities only: nothing is allocated or cleared, so any thread may do it.
+    m.ApplyHistoryCapacity();
+    break;
   case LoudnessBlueThreshold:
   case LoudnessGrayThreshold:
   case TruePeakMax:

@@ -4,7 +4,9 @@
 
 #include "ChannelLayouts.h"
 #include "HostId.h"
+#include "HistogramModeDropDownMenu.h"
 #include "IGraphics.h"
+#include "PausedMeasurementsDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +119,13 @@ void Quorvan_Meter::AnalyseBlock(double** inputs, int nFrames, int channels)
     HandleParamChange(Param::ChannelConfiguration, kParamSourceStateLoad);
 
   mEngine.SetInputChannelCount(channels);
+  // Until the host is known the histogram mode takes its host-dependent default.
+  if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
+    menu->ApplyHostDefaults();
   mTransport.Update(nFrames);
+  if (mProcessing.offlineJobFlag.load(std::memory_order_acquire) == 0)
+    if (PausedMeasurementsDraw* paused = mEditorLinks.pausedOverlay)
+      paused->ResetBlockCounter();
 
   // Only the first frame can differ from the rest: a pending reset, a restart request
   // and a jump are all used up by it. The rest goes to the engine in one feed.
@@ -338,5 +346,11 @@ void Quorvan_Meter::RunEditorEffects()
 
 void Quorvan_Meter::OnIdleTick(Timer& /*timer*/)
 {
+  OnEditorTick();
+}
+
+void Quorvan_Meter::OnEditorTick()
+{
   RunEditorEffects();
+  RunEditorTasks();
 }

@@ -1,5 +1,6 @@
 #include "Quorvan_Meter.h"
 
+#include "HistogramModeDropDownMenu.h"
 #include "ParameterInit.h"
 #include "ParameterTable.h"
 #include "SettingsStores.h"
@@ -44,6 +45,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   ReserveGraphMemories(MeasureEmptyState() + 128);
   // The histogram-mode menu applies its host defaults against the running version.
   mHistogramMenuVersion = GetDecimalVersion();
+  if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
+    menu->SetSettingsVersion(mHistogramMenuVersion);
   AttachEditorAndAnimations();
   RefreshPluginAndControls();
 

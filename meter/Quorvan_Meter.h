@@ -96,6 +96,8 @@ public:
   void RunEditorEffects();
   // The framework's 20 ms timer, on the GUI thread's event loop.
   void OnIdleTick(Timer& timer) override;
+  // The editor's redraw check: runs what processing, resets and parameter changes posted.
+  void OnEditorTick() override;
 
   TransportTracker& GetTransport() { return mTransport; }
   MeterProcessingState& GetProcessingState() { return mProcessing; }

@@ -156,6 +156,8 @@ void IGraphics::SetAllControlsDirty(bool invalidate)
 
 bool IGraphics::IsDirty(RectF& dirtyPixels)
 {
+  if (mPlug)
+    mPlug->OnEditorTick();
   for (IControl* control : mControls)
     control->OnTick();
   UpdateAnimations();

@@ -84,6 +84,9 @@ public:
   virtual void OnEditorClosing() {}
   // Target of the framework's 20 ms timer.
   virtual void OnIdleTick(Timer& timer) {}
+  // GUI thread, at every redraw check of an open editor: the place to run
+  // editor work that other threads have posted.
+  virtual void OnEditorTick() {}
   virtual void SetActive(bool active);
   virtual void HandleMidiMessage(const MidiMessage* message);
   virtual void HandleSysExMessage(const SysExMessage* message) {}

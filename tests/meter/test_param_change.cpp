@@ -332,6 +332,15 @@ TEST_F(ParamChangeTest, ClearFromEditorResetsTrackerEngineAndBinsButNotFromState
   }
 }
 
+TEST_F(ParamChangeTest, HistoryHoursGrowTheEngineCapacityAndKeepWhatIsRecorded)
+{
+  EXPECT_GE(mMeter->GetEngine().Capacity100Hz(), 18 * 360000) << "the default 18 hours";
+  EXPECT_LT(mMeter->GetEngine().Capacity100Hz(), 24 * 360000);
+  change(RamUsageSettings, 24, kParamSourceEditor);
+  EXPECT_GE(mMeter->GetEngine().Capacity100Hz(), 24 * 360000);
+  EXPECT_GE(mMeter->GetEngine().Capacity10Hz(), 24 * 36000);
+}
+
 TEST_F(ParamChangeTest, ResetInTimeCodeModeKeepsTheSampleCounter)
 {
   change(Param::MeasurementMode, 1, kParamSourceEditor);
@@ -589,6 +598,20 @@ TEST_F(ParamChangeTest, EditorEffectsOfOtherThreadsWaitForTheGuiTick)
   EXPECT_EQ(l.playPauseSwitch->GetValue(), 0.0);
   EXPECT_TRUE(shown(l.meterBarGroups[4]));
   EXPECT_FALSE(shown(l.meterBarGroups[0]));
+  EXPECT_EQ(mMeter->GetEditorTasks().PendingCount(), 0);
+}
+
+TEST_F(ParamChangeTest, TheEditorsRedrawCheckRunsThePostedEffects)
+{
+  links().playPauseSwitch = control();
+  links().playPauseSwitch->SetValue(1.0);
+  std::thread host([this] { change(PlayPause, 0, kParamSourceHost); });
+  host.join();
+  IGraphics* editor = mMeter->GetEditorWindow();
+  ASSERT_NE(editor, nullptr);
+  RectF dirty;
+  editor->IsDirty(dirty);
+  EXPECT_EQ(links().playPauseSwitch->GetValue(), 0.0);
   EXPECT_EQ(mMeter->GetEditorTasks().PendingCount(), 0);
 }
 
