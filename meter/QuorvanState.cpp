@@ -185,6 +185,8 @@ int ReadLeadingFields(StateReader& in, int32_t version, ReadFields& f)
   if (!(f.sampleRateHz > 0.0 && f.sampleRateHz <= kMaxStateSampleRateHz))
     f.sampleRateHz = kFallbackSampleRateHz;
   f.startTimeOfDay = std::clamp<int32_t>(f.startTimeOfDay, 0, 86399);
+  // A graph extent is a display value: held to the histories' index range.
+  f.graphLength = static_cast<int32_t>(std::clamp<int64_t>(f.graphLength, 0, kHistoryIndexLimit));
   return in.Position();
 }
 
@@ -204,7 +206,10 @@ int ReadTrailingFields(StateReader& in, int32_t version, ReadFields& f, Measurem
     f.plrValid = true;
   }
   if (version >= 20200)
+  {
     in.Get(read.graphEndIndex);
+    read.graphEndIndex = static_cast<int32_t>(std::clamp<int64_t>(read.graphEndIndex, 0, kHistoryIndexLimit));
+  }
   if (version >= 20201)
   {
     in.GetText(read.dropFileLine);

@@ -190,6 +190,17 @@ TEST_F(StateCorpusTest, HugeAndNegativeCountsAndLengthsFail)
     std::memcpy(bytes.data() + FieldOf(*sLayout, field).offset, &past, 4);
     EXPECT_EQ(LoadAndCheck(bytes), -1) << field;
   }
+  // Graph extents are held to the histories' index range; the state still loads.
+  for (int field : {13, 22})
+    for (int32_t v : {-1, std::numeric_limits<int32_t>::max()})
+    {
+      std::vector<uint8_t> bytes = *sGood;
+      std::memcpy(bytes.data() + FieldOf(*sLayout, field).offset, &v, 4);
+      EXPECT_EQ(LoadAndCheck(bytes), static_cast<int>(bytes.size())) << field;
+      const MeasurementStateExtras& x = mMeter->GetStateExtras();
+      const int32_t held = field == 13 ? x.graphLength : x.graphEndIndex;
+      EXPECT_EQ(held, v < 0 ? 0 : static_cast<int32_t>(kHistoryIndexLimit)) << field;
+    }
   // A position no writer can reach.
   std::vector<uint8_t> bytes = *sGood;
   const int64_t far = std::numeric_limits<int64_t>::max();
