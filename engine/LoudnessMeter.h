@@ -105,8 +105,9 @@ public:
     void SetMeasurementMode(MeasurementMode mode) { mode_ = mode; }
     MeasurementMode Mode() const { return mode_; }
     void SetPaused(bool paused) { paused_ = paused; }
-    void SetRelativeGateFactor(double factor) { relativeGateFactor_ = factor; }
-    double RelativeGateFactor() const { return relativeGateFactor_; }
+    // Any thread: the selection's re-measurement reads it outside the spin lock.
+    void SetRelativeGateFactor(double factor) { relativeGateFactor_.store(factor, std::memory_order_relaxed); }
+    double RelativeGateFactor() const { return relativeGateFactor_.load(std::memory_order_relaxed); }
 
     // Time line: the caller sets the position of the next frame.
     void SetPosition(int64_t position) { position_ = position; }
@@ -325,7 +326,7 @@ private:
     MeasurementMode mode_ = MeasurementMode::Elapsed;
     std::atomic<int32_t> current100_{0}, previous100_{0}, current10_{0}, previous10_{0};
     bool paused_ = false;
-    double relativeGateFactor_ = 0.1;
+    std::atomic<double> relativeGateFactor_{0.1};
     int64_t startOffset_ = 0;
 
     // The gated sets: momentary powers of full 400 ms windows above the absolute gate
