@@ -4,6 +4,7 @@
 // the meter survives the same traffic and still measures.
 #include "Quorvan_Meter.h"
 
+#include "IControl.h"
 #include "IGraphics.h"
 #include "TempConfigDir.h"
 #include "qg_context.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -34,6 +36,35 @@ constexpr int kChangedParameters[] = {
     Param::InputGainCorrection,  Param::MomentaryWindowMs,    Param::ShortTermWindowMs, Param::DialGateMode,
     Param::MinDialogPercent,     Param::ClearMeasurements,    Param::ShowPeakMeters,    Param::ShowShortTermGraph,
     Param::GraphWindowSize,      Param::InvertTimeCount,      Param::TruePeakMax,       Param::LoudnessScaleRange,
+};
+
+// Reads what the meter's displays read, without a lock: the readouts, the newest stretch of
+// the histories within their published length, the selection's results; draws a level bar.
+class EngineReadingControl : public IControl
+{
+public:
+  EngineReadingControl(Quorvan_Meter& meter) : IControl(RectF(0, 0, 200, 630)), mMeter(meter) {}
+  bool IsDirty() override { return true; }
+  void Draw(IGraphics& graphics) override
+  {
+    LoudnessMeter& engine = mMeter.GetEngine();
+    double sum = engine.Readouts().momentaryDb.load(std::memory_order_relaxed) +
+                 engine.Readouts().integratedDb.load(std::memory_order_relaxed) +
+                 mMeter.GetRecalculation().results.integratedDb.load(std::memory_order_relaxed);
+    const int64_t written = engine.History100HzLength();
+    for (int64_t i = std::max<int64_t>(0, written - 100); i < written; ++i)
+      sum += engine.shortTermDb[i] + engine.momentaryDb[i] + engine.states100[i];
+    const int64_t written10 = engine.History10HzLength();
+    for (int64_t i = std::max<int64_t>(0, written10 - 10); i < written10; ++i)
+      sum += engine.integratedDb[i] + engine.loudnessRangeDb[i];
+    lastSum = sum;
+    const float level = static_cast<float>(std::clamp(engine.GetIntegrated() + 70.0, 0.0, 70.0) * 9.0);
+    graphics.FillRect(ColorARGB(255, 40, 200, 80), RectF(10, 630 - level, 190, 630));
+  }
+  double lastSum = 0.0;
+
+private:
+  Quorvan_Meter& mMeter;
 };
 
 // Runs body(random) until stop is set; counts its rounds.
@@ -65,6 +96,7 @@ TEST(StressThreads, ProcessingWhileParametersResetsSelectionsAndDrawingRunElsewh
 
   IGraphics* editor = meter->GetEditorWindow();
   ASSERT_NE(editor, nullptr);
+  editor->AddControl(new EngineReadingControl(*meter));
   qg_surface* surface = qg_surface::create_image(1050, 630, 1.0);
   ASSERT_NE(surface, nullptr);
   qg_context* context = qg_context::create_for_surface(surface);
@@ -130,8 +162,34 @@ TEST(StressThreads, ProcessingWhileParametersResetsSelectionsAndDrawingRunElsewh
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
 
-  // The GUI thread: the work posted to it, then a full redraw onto an offscreen image.
-  std::thread gui = Worker(stop, frames, 14u, [&](std::mt19937&) {
+  // The GUI thread: the work posted to it, the hidden game's sound switched on and off with
+  // its clips handed over and its effects triggered, then a full redraw onto an offscreen image.
+  GameSoundPlayer& game = meter->GetGameSound();
+  std::thread gui = Worker(stop, frames, 14u, [&](std::mt19937& random) {
+    if (random() % 25 == 0)
+    {
+      GameSoundPlayer::Clips clips;
+      if (game.soundOn.load() == 0)
+      {
+        for (auto& clip : clips)
+          clip.assign(3000 + random() % 3000, 0.5);
+        SpinLockGuard guard(meter->GetSpinLock());
+        game.ResetVoices(meter->GetSampleRate());
+        clips = game.SetClips(std::move(clips));
+        game.soundOn = 1;
+      }
+      else
+      {
+        game.soundOn = 0;
+        SpinLockGuard guard(meter->GetSpinLock());
+        clips = game.ReleaseClips();
+      }
+    }
+    if (random() % 5 == 0)
+    {
+      game.GetVoice(GameSoundPlayer::kFlap).position = 0;
+      game.flapTrigger = 1;
+    }
     meter->RunEditorTasks();
     meter->RunEditorEffects();
     editor->SetAllControlsDirty(false);
@@ -166,6 +224,7 @@ TEST(StressThreads, ProcessingWhileParametersResetsSelectionsAndDrawingRunElsewh
   meter->SetParamValue(Param::InputGainCorrection, 0.0, kParamSourceEditor);
   meter->SetParamValue(Param::ChannelConfiguration, 1000.0, kParamSourceEditor);
   meter->SetParamValue(Param::MomentaryWindowMs, 400.0, kParamSourceEditor);
+  game.soundOn = 0;
   meter->ResetMeasurement();
   meter->RunEditorTasks();
   meter->RunEditorEffects();
