@@ -60,9 +60,9 @@ public:
 
   GameSoundPlayer() = default;
 
-  // Every voice to the output rate; the triggers cleared (the sound-on flag stays). Not on
-  // the audio thread at a new rate (the converters grow then); under the plug-in's spin lock
-  // or while the sound is off.
+  // Every voice to the output rate; the triggers cleared (the sound-on flag stays). Under the
+  // plug-in's spin lock once blocks are processed (the meter's reset holds it; the game's sound
+  // toggle takes it). At a new rate the converters grow: not on the audio thread then.
   void ResetVoices(double outputRateHz);
 
   // GUI thread: the four clips decoded (music, flap, crash, start).
