@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test: first the normal build, then under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer. Exits non-zero on
+# any failure.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -21,3 +22,11 @@ echo "== smoke run of the engine benchmark =="
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
+echo "== ThreadSanitizer build =="
+cmake -S . -B build-tsan -G Ninja -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+# Left out: the byte-corpus tests of the history reader and the font-file reader, one thread
+# over thousands of inputs (minutes each under ThreadSanitizer, nothing for it to find).
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --output-on-failure -j "$jobs" --timeout 600 \
+    -E '^(HostileHistories\.|FontFileInfo\.EveryTruncationOfARealFont)')
