@@ -140,7 +140,10 @@ TEST(StressThreads, ProcessingWhileParametersResetsSelectionsAndDrawingRunElsewh
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   });
 
-  std::thread resetter = Worker(stop, resets, 12u, [&](std::mt19937&) {
+  // The measurement cleared, and now and then the host's reset after an activation change.
+  std::thread resetter = Worker(stop, resets, 12u, [&](std::mt19937& random) {
+    if (random() % 4 == 0)
+      meter->Reset();
     meter->ResetMeasurement();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   });
