@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: first the normal build, then under
+# Builds the project and runs every test: the normal build, a smoke run of the engine
+# benchmark, bounded libFuzzer runs, then the tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer. Exits non-zero on
 # any failure.
 set -euo pipefail
