@@ -223,6 +223,7 @@ TEST(StressThreads, ProcessingWhileParametersResetsSelectionsAndDrawingRunElsewh
   // Quiet again: a measurement from a clean start reads the tone's level.
   meter->SetParamValue(Param::PlayPause, 1.0, kParamSourceEditor);
   meter->SetParamValue(Param::PauseIntegratedRange, 0.0, kParamSourceEditor);
+  meter->SetParamValue(Param::AutoClear, 0.0, kParamSourceEditor);
   meter->SetParamValue(Param::MeasurementMode, 3.0, kParamSourceEditor);
   meter->SetParamValue(Param::InputGainCorrection, 0.0, kParamSourceEditor);
   meter->SetParamValue(Param::ChannelConfiguration, 1000.0, kParamSourceEditor);
