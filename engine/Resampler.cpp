@@ -136,6 +136,102 @@ bool HasAvx2Fma()
     return has;
 }
 
+// Eight lanes where the processor has AVX-512; rows are padded to four taps, so a run
+// ends with at most one four-lane step.
+using Double8 = double __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline Double8 Load8(const double* p)
+{
+    Double8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline Double4 Fold8(Double8 v)
+{
+    const Double4 low = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    const Double4 high = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return low + high;
+}
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline double Sum4(Double4 s)
+{
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline double DotAvx512(const double* a, const double* b,
+                                                                                  int count)
+{
+    Double8 s = {0, 0, 0, 0, 0, 0, 0, 0};
+    int j = 0;
+    for (; j + 8 <= count; j += 8) s += Load8(a + j) * Load8(b + j);
+    Double4 s4 = Fold8(s);
+    if (j + 4 <= count) {
+        s4 += Load4(a + j) * Load4(b + j);
+        j += 4;
+    }
+    double sum = Sum4(s4);
+    for (; j < count; ++j) sum += a[j] * b[j];
+    return sum;
+}
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline void DualDotAvx512(const double* a, const double* rowA,
+                                                                                    const double* rowB, int count,
+                                                                                    double& sumA, double& sumB)
+{
+    Double8 sa = {0, 0, 0, 0, 0, 0, 0, 0}, sb = {0, 0, 0, 0, 0, 0, 0, 0};
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const Double8 x = Load8(a + j);
+        sa += x * Load8(rowA + j);
+        sb += x * Load8(rowB + j);
+    }
+    Double4 sa4 = Fold8(sa), sb4 = Fold8(sb);
+    if (j + 4 <= count) {
+        const Double4 x = Load4(a + j);
+        sa4 += x * Load4(rowA + j);
+        sb4 += x * Load4(rowB + j);
+        j += 4;
+    }
+    sumA = Sum4(sa4);
+    sumB = Sum4(sb4);
+    for (; j < count; ++j) {
+        sumA += a[j] * rowA[j];
+        sumB += a[j] * rowB[j];
+    }
+}
+
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot2Avx512(const double* a, const double* b,
+                                                                                 const double* row, int count,
+                                                                                 double& sumA, double& sumB)
+{
+    Double8 sa = {0, 0, 0, 0, 0, 0, 0, 0}, sb = {0, 0, 0, 0, 0, 0, 0, 0};
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const Double8 w = Load8(row + j);
+        sa += Load8(a + j) * w;
+        sb += Load8(b + j) * w;
+    }
+    Double4 sa4 = Fold8(sa), sb4 = Fold8(sb);
+    for (; j < count; j += 4) {
+        const Double4 w = Load4(row + j);
+        sa4 += Load4(a + j) * w;
+        sb4 += Load4(b + j) * w;
+    }
+    sumA = Sum4(sa4);
+    sumB = Sum4(sb4);
+}
+
+enum class SincKernel { kSse, kAvx2, kAvx512 };
+
+SincKernel BestSincKernel()
+{
+    static const SincKernel best = (__builtin_cpu_supports("avx512f") && HasAvx2Fma()) ? SincKernel::kAvx512
+                                   : HasAvx2Fma()                                          ? SincKernel::kAvx2
+                                                                                           : SincKernel::kSse;
+    return best;
+}
+
 // One run of sinc outputs over the history: the table is exact (one row per output) or
 // interpolated between two neighbouring rows.
 struct SincJob {
@@ -190,6 +286,21 @@ int SincLoopSse(const SincJob& job, double& p, double* out, int count) { QV_SINC
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
     QV_SINC_LOOP(DotAvx, DualDotAvx, Dot2Avx)
+}
+
+__attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& job, double& p, double* out, int count)
+{
+    QV_SINC_LOOP(DotAvx512, DualDotAvx512, Dot2Avx512)
+}
+
+int RunSincLoop(const SincJob& job, double& p, double* out, int count)
+{
+    switch (BestSincKernel()) {
+    case SincKernel::kAvx512: return SincLoopAvx512(job, p, out, count);
+    case SincKernel::kAvx2: return SincLoopAvx(job, p, out, count);
+    case SincKernel::kSse: break;
+    }
+    return SincLoopSse(job, p, out, count);
 }
 
 #undef QV_SINC_LOOP
@@ -460,12 +571,10 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
                 std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
                 hist = history_.data();
                 const SincJob job{hist, table_.data(), tableStride_, r, tableExact_, ratio_, end + pad};
-                produced = HasAvx2Fma() ? SincLoopAvx(job, p, destination, outputCount)
-                                        : SincLoopSse(job, p, destination, outputCount);
+                produced = RunSincLoop(job, p, destination, outputCount);
             } else if (pad == 0) {
                 const SincJob job{hist, table_.data(), t, r, tableExact_, ratio_, end};
-                produced = HasAvx2Fma() ? SincLoopAvx(job, p, destination, outputCount)
-                                        : SincLoopSse(job, p, destination, outputCount);
+                produced = RunSincLoop(job, p, destination, outputCount);
             }
         }
     } else if (linear_) {
