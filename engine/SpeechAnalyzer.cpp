@@ -103,6 +103,8 @@ struct Tables {
     int swapCount[3];
     float window512[512];
     float window1024[1024];
+    float window1024Even[512];  // window1024 at even and at odd indices
+    float window1024Odd[512];
     Tables()
     {
         for (int m = 0; m < 512; ++m) {
@@ -130,6 +132,10 @@ struct Tables {
         }
         for (int n = 0; n < 512; ++n) window512[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 512));
         for (int n = 0; n < 1024; ++n) window1024[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 1024));
+        for (int n = 0; n < 512; ++n) {
+            window1024Even[n] = window1024[2 * n];
+            window1024Odd[n] = window1024[2 * n + 1];
+        }
     }
 };
 
@@ -467,9 +473,13 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     const Tables& t = GetTables();
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
-    for (int n = 0; n < 512; ++n) {
-        fluxRe_[n] = x[2 * n] / a * t.window1024[2 * n];
-        fluxIm_[n] = x[2 * n + 1] / a * t.window1024[2 * n + 1];
+    const Float4 a4 = {a, a, a, a};
+    for (int n = 0; n < 512; n += 4) {
+        const Float4 x0 = Load4(x + 2 * n), x1 = Load4(x + 2 * n + 4);
+        const Float4 even = __builtin_shufflevector(x0, x1, 0, 2, 4, 6);
+        const Float4 odd = __builtin_shufflevector(x0, x1, 1, 3, 5, 7);
+        Store4(fluxRe_ + n, even / a4 * Load4(t.window1024Even + n));
+        Store4(fluxIm_ + n, odd / a4 * Load4(t.window1024Odd + n));
     }
     Fft::Transform(fluxRe_, fluxIm_, 512);
     float* magnitude = fluxRe_ + 512;
@@ -498,11 +508,23 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     }
     const double energy = energy2[0] + energy2[1];
     const double g = energy > 0.0 ? std::sqrt(energy / 1024) : 1.0;
+    // Bins 7 .. 499: the first one alone, then 492 two at a time on two sums.
     double flux = 0;
-    for (int k = 7; k <= 499; ++k) {
-        const double d = (magnitude[k] - previousMagnitude_[k]) / g;
-        flux += d * d;
+    {
+        const double d = (magnitude[7] - previousMagnitude_[7]) / g;
+        flux = d * d;
     }
+    const Double2 g2 = {g, g};
+    Double2 flux0 = {0, 0}, flux1 = {0, 0};
+    for (int k = 8; k < 500; k += 4) {
+        const Float4 difference = Load4(magnitude + k) - Load4(previousMagnitude_ + k);
+        const Double2 d0 = Double2{difference[0], difference[1]} / g2;
+        const Double2 d1 = Double2{difference[2], difference[3]} / g2;
+        flux0 += d0 * d0;
+        flux1 += d1 * d1;
+    }
+    const Double2 fluxSum = flux0 + flux1;
+    flux += fluxSum[0] + fluxSum[1];
     std::memcpy(previousMagnitude_, magnitude, sizeof previousMagnitude_);
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
