@@ -109,6 +109,9 @@ public:
   const ReleaseNotes& GetReleaseNotes() const { return mReleaseNotes; }
   // "Meter Version" as stored before this instance wrote its own.
   int GetStoredMeterVersion() const { return mStoredMeterVersion; }
+  // The what's-new hash: "2.5.14" and the character count of the release notes newer than
+  // the stored "Meter Version" (EditorCallbacks.cpp). Hides IPlugBase's "V2.5.14" text.
+  std::string GetVersionString() const;
   // The version the histogram-mode menu applies its host defaults for.
   int GetHistogramMenuVersion() const { return mHistogramMenuVersion; }
   void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
