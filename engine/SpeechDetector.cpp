@@ -94,27 +94,60 @@ void SpeechDetector::CloseStep()
     stagingFill_ = 0;
 }
 
+namespace {
+
+// out = a + b over whole vectors (b may be missing); returns the count done. Non-finite
+// sums become 0: x - x is 0 for finite x and NaN otherwise.
+template <class Vector, class Mask>
+__attribute__((always_inline)) inline int StageVectors(double* out, const double* a, const double* b, int count)
+{
+    constexpr int kLanes = sizeof(Vector) / sizeof(double);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Vector x, y = {};  // a alone is a + 0, so -0 reads +0
+        __builtin_memcpy(&x, a + i, sizeof x);
+        if (b) __builtin_memcpy(&y, b + i, sizeof y);
+        x += y;
+        const Mask finite = (x - x) == Vector{};
+        x = reinterpret_cast<Vector>(reinterpret_cast<Mask>(x) & finite);
+        __builtin_memcpy(out + i, &x, sizeof x);
+    }
+    return i;
+}
+
+using Double2 = double __attribute__((vector_size(16)));
+using Mask2 = long long __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+using Mask4 = long long __attribute__((vector_size(32)));
+
+int StageSse(double* out, const double* a, const double* b, int count)
+{
+    return StageVectors<Double2, Mask2>(out, a, b, count);
+}
+
+__attribute__((target("avx2"))) int StageAvx2(double* out, const double* a, const double* b, int count)
+{
+    return StageVectors<Double4, Mask4>(out, a, b, count);
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+}  // namespace
+
 void SpeechDetector::StageSamples(double* out, const double* a, const double* b, int count)
 {
-    using Double2 = double __attribute__((vector_size(16)));
-    using Mask2 = long long __attribute__((vector_size(16)));
     if (!a && !b) {
         std::fill(out, out + count, 0.0);
         return;
     }
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        Double2 x, y = {0, 0};
-        __builtin_memcpy(&x, a ? a + i : b + i, sizeof x);
-        if (a && b) __builtin_memcpy(&y, b + i, sizeof y);
-        x += y;
-        // x - x is 0 for finite x and NaN otherwise.
-        const Mask2 finite = (x - x) == Double2{0, 0};
-        x = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(x) & finite);
-        __builtin_memcpy(out + i, &x, sizeof x);
-    }
+    if (!a) std::swap(a, b);
+    int i = HasAvx2() ? StageAvx2(out, a, b, count) : StageSse(out, a, b, count);
     for (; i < count; ++i) {
-        const double x = (a ? a[i] : 0.0) + (b ? b[i] : 0.0);
+        const double x = a[i] + (b ? b[i] : 0.0);
         out[i] = std::isfinite(x) ? x : 0.0;
     }
 }
