@@ -1,5 +1,7 @@
 #include "DesktopDialogs.h"
 
+#include "FileUri.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -89,17 +91,6 @@ ProcessOptions ModalOptions(const std::function<void()>& whileWaiting)
   ProcessOptions options;
   options.whileWaiting = whileWaiting;
   return options;
-}
-
-int HexDigit(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 } // namespace
 
@@ -298,7 +289,7 @@ bool ColorDialogAnswer(const ProcessResult& result, DialogRgb& chosen)
   {
     for (int i = 0; i < 3; ++i)
     {
-      const int hi = HexDigit(text[1 + 2 * i]), lo = HexDigit(text[2 + 2 * i]);
+      const int hi = HexDigitValue(text[1 + 2 * i]), lo = HexDigitValue(text[2 + 2 * i]);
       if (hi < 0 || lo < 0)
         return false;
       channel[i] = hi * 16 + lo;
@@ -308,7 +299,7 @@ bool ColorDialogAnswer(const ProcessResult& result, DialogRgb& chosen)
   {
     for (int i = 0; i < 3; ++i)
     {
-      const int d = HexDigit(text[1 + i]);
+      const int d = HexDigitValue(text[1 + i]);
       if (d < 0)
         return false;
       channel[i] = d * 17;

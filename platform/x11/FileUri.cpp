@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-namespace
-{
-int HexValue(char c)
+int HexDigitValue(char c)
 {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -14,6 +12,9 @@ int HexValue(char c)
     return c - 'A' + 10;
   return -1;
 }
+
+namespace
+{
 
 bool IsUnreserved(unsigned char c)
 {
@@ -81,7 +82,7 @@ bool FileUriToPath(const std::string& uri, std::string& path)
     {
       if (i + 2 >= uri.size())
         return false;
-      const int hi = HexValue(uri[i + 1]), lo = HexValue(uri[i + 2]);
+      const int hi = HexDigitValue(uri[i + 1]), lo = HexDigitValue(uri[i + 2]);
       if (hi < 0 || lo < 0)
         return false;
       const char byte = static_cast<char>(hi * 16 + lo);

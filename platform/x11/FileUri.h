@@ -11,5 +11,8 @@ std::string PathToFileUri(const std::string& absolutePath);
 // (percent-decoded). False for other schemes, other hosts, relative paths or a decoded NUL.
 bool FileUriToPath(const std::string& uri, std::string& path);
 
+// The value of one hexadecimal digit, or -1.
+int HexDigitValue(char c);
+
 // The entries of a text/uri-list body (CR LF or LF separated, "#" lines are comments), in order.
 std::vector<std::string> ParseUriList(const std::string& body);
