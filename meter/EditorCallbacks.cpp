@@ -20,7 +20,8 @@ std::string Quorvan_Meter::GetVersionString() const
 
 PopupCloseCallback MakeWhatsNewCallback(Quorvan_Meter& plugin, LayoutContainer* popup)
 {
-  return [&plugin, popup](IControl*) {
+  return [&plugin, popup](IControl*)
+  {
     plugin.GetSettingsStore().SetString(kSettingsSection, kWhatsNewHashKey, plugin.GetVersionString());
     if (popup != nullptr)
       popup->Hide();

@@ -52,7 +52,7 @@ void LoadPluginState::Draw(IGraphics& graphics)
   DrawButtonBackground(*ctx, mDrawRectCopy);
   // The label in the back end's default font, as every control's own text.
   const qg_backend* backend = graphics.GetBackend();
-  const char* font = backend != nullptr && !backend->defaultFontName.empty() ? backend->defaultFontName.c_str()
-                                                                            : kLabelFont;
+  const char* font =
+      backend != nullptr && !backend->defaultFontName.empty() ? backend->defaultFontName.c_str() : kLabelFont;
   graphics.DrawText(TextStyle(font, kLabelSize, kAccentColor), kLabel, mDrawRectCopy);
 }

@@ -76,8 +76,8 @@ void QKnobDesignQG::AddBoxPath(qg_context& ctx, const RectF& rect) const
                         rect.bottom - rect.top - w, radius, radius, radius, radius);
 }
 
-void QKnobDesignQG::DrawBox(qg_context& ctx, const RectF& rect, const ColorARGB& color, bool pill, bool filled,
-                            const ColorARGB& strokeColor)
+void QKnobDesignQG::DrawBox(qg_context& ctx, const RectF& rect, const ColorARGB& color, bool pill,
+                            bool filled, const ColorARGB& strokeColor)
 {
   ctx.save();
   const float hover = static_cast<float>(mHover.GetValue());
@@ -138,7 +138,8 @@ void QKnobDesignQG::DrawSpinArrows(qg_context& ctx, double size, const RectF& re
   const double angle = mArrowAngle.GetValue();
 
   // Both chevrons turn and shrink about their own centres.
-  auto transformAbout = [&](double cy) {
+  auto transformAbout = [&](double cy)
+  {
     ctx.translate(cx, cy);
     ctx.scale(scale, scale);
     ctx.translate(-cx, -cy);

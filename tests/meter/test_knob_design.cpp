@@ -84,11 +84,14 @@ TEST(QKnobDesignQG, RippleShowsOnlyAfterAClickAndRestartsAtTheNextClick)
   ManualAnimationClock clock;
   design.RippleFade().SetClock(clock);
   design.RippleGrowth().SetClock(clock);
-  const auto draw = [&](Image& image) {
-    image.Draw([&](qg_context& ctx) {
-      design.DrawBox(ctx, kRect, blue, false, false, kWhite);
-      design.DrawButtonBackground(ctx, kRect);
-    });
+  const auto draw = [&](Image& image)
+  {
+    image.Draw(
+        [&](qg_context& ctx)
+        {
+          design.DrawBox(ctx, kRect, blue, false, false, kWhite);
+          design.DrawButtonBackground(ctx, kRect);
+        });
   };
 
   Image before;
@@ -117,7 +120,8 @@ TEST(QKnobDesignQG, RippleShowsOnlyAfterAClickAndRestartsAtTheNextClick)
   design.RippleFade().Update(false);
   EXPECT_EQ(design.GetClickX(), 100.0);
   EXPECT_EQ(design.GetClickY(), 30.0);
-  EXPECT_GT(design.RippleFade().GetValue(), faded) << "a second click starts the ripple again at full strength";
+  EXPECT_GT(design.RippleFade().GetValue(), faded)
+      << "a second click starts the ripple again at full strength";
 
   // Once the fade is over nothing of the ripple is left.
   clock.AdvanceMs(1000);

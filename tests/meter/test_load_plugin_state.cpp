@@ -68,7 +68,8 @@ protected:
   void Click()
   {
     const float s = mEditor->GetGuiScale();
-    mEditor->OnMouseDown(static_cast<int>(60 * s), static_cast<int>(40 * s), MouseButton::Left, WindowModifiers());
+    mEditor->OnMouseDown(static_cast<int>(60 * s), static_cast<int>(40 * s), MouseButton::Left,
+                         WindowModifiers());
   }
   unsigned int PixelAt(float x, float y) const
   {
@@ -99,8 +100,8 @@ protected:
   NoSizeValues mSizeValues;
   std::unique_ptr<StateTestMeter> mMeter = MakeStateTestMeter();
   FontSetup mFonts;
-  IGraphicsWin* mEditor = nullptr; // owned by the meter
-  LoadPluginState* mButton = nullptr;    // owned by the editor
+  IGraphicsWin* mEditor = nullptr;    // owned by the meter
+  LoadPluginState* mButton = nullptr; // owned by the editor
   HeadlessWindow* mWindow = nullptr;
   double mOtherIntegrated = 0.0;
 };
@@ -214,7 +215,8 @@ TEST_F(LoadPluginStateTest, DrawsTheButtonBeforeAndAfterAClickAtGuiScales)
     Tick();
     // The rounded corner of the box, drawn at 97 % of the rectangle at rest, shows the background.
     const unsigned int outside = PixelAt(kButtonRect.left + 1, kButtonRect.top + 1) & 0xFFFFFFu;
-    const unsigned int insideBox = PixelAt(kButtonRect.left + 10, (kButtonRect.top + kButtonRect.bottom) / 2) & 0xFFFFFFu;
+    const unsigned int insideBox =
+        PixelAt(kButtonRect.left + 10, (kButtonRect.top + kButtonRect.bottom) / 2) & 0xFFFFFFu;
     EXPECT_EQ(outside, 0x181C24u) << "the background around the button";
     EXPECT_NE(insideBox, outside) << "the translucent box over the background";
 
