@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestFiles.h"
 #include "AppDataFolder.h"
 #include "FileUtils.h"
 #include "TempConfigDir.h"
@@ -22,20 +23,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadRaw(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteRaw(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 // Files left beside the target: a safe save must leave none.
 int LeftoverTemporaries(const fs::path& folder)
 {
@@ -63,13 +50,13 @@ TEST_F(Files, ReadWholeFileCases)
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << "a missing file is not retried";
   EXPECT_TRUE(out.empty());
 
-  WriteRaw(At("empty"), "");
+  WriteTestFile(At("empty"), "");
   out = "stale";
   EXPECT_TRUE(ReadWholeFile(FileRetryTiming{}, At("empty"), out, false));
   EXPECT_TRUE(out.empty());
 
   const std::string binary("a\0b\r\n\xFF", 6);
-  WriteRaw(At("binary"), binary);
+  WriteTestFile(At("binary"), binary);
   EXPECT_TRUE(ReadWholeFile(FileRetryTiming{}, At("binary"), out, false));
   EXPECT_EQ(out, binary);
 
@@ -83,9 +70,9 @@ TEST_F(Files, ReadWholeFileCases)
 TEST_F(Files, SafeSaveReplacesOrCreatesCompletely)
 {
   EXPECT_TRUE(SaveTextFileSafely(FileRetryTiming{}, At("new"), "first", false));
-  EXPECT_EQ(ReadRaw(At("new")), "first");
+  EXPECT_EQ(ReadTestFile(At("new")), "first");
   EXPECT_TRUE(SaveTextFileSafely(FileRetryTiming{}, At("new"), "second, longer", false));
-  EXPECT_EQ(ReadRaw(At("new")), "second, longer");
+  EXPECT_EQ(ReadTestFile(At("new")), "second, longer");
   EXPECT_TRUE(SaveTextFileSafely(FileRetryTiming{}, At("new"), "", false));
   EXPECT_EQ(fs::file_size(At("new")), 0u);
   EXPECT_EQ(LeftoverTemporaries(mFolder), 0);
@@ -96,7 +83,7 @@ TEST_F(Files, SafeSaveReplacesOrCreatesCompletely)
 TEST_F(Files, SafeSaveKeepsOldFileWhenTheWriteFails)
 {
   const std::string path = At("Settings");
-  WriteRaw(path, "old content");
+  WriteTestFile(path, "old content");
   // The file-size limit makes the write itself fail part-way.
   struct rlimit old;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -108,7 +95,7 @@ TEST_F(Files, SafeSaveKeepsOldFileWhenTheWriteFails)
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_FALSE(saved);
-  EXPECT_EQ(ReadRaw(path), "old content");
+  EXPECT_EQ(ReadTestFile(path), "old content");
   EXPECT_EQ(LeftoverTemporaries(mFolder), 0);
 }
 
@@ -116,10 +103,10 @@ TEST_F(Files, SafeSaveFailuresLeaveTargetAndNoTemporary)
 {
   // A read-only target.
   const std::string readOnly = At("readonly");
-  WriteRaw(readOnly, "keep");
+  WriteTestFile(readOnly, "keep");
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   EXPECT_FALSE(SaveTextFileSafely(FileRetryTiming{}, readOnly, "replace", false));
-  EXPECT_EQ(ReadRaw(readOnly), "keep");
+  EXPECT_EQ(ReadTestFile(readOnly), "keep");
   // A folder in the target's place: the rename fails.
   fs::create_directory(At("folder"));
   EXPECT_FALSE(SaveTextFileSafely(FileRetryTiming{}, At("folder"), "text", false));
@@ -132,7 +119,7 @@ TEST_F(Files, SafeSaveFailuresLeaveTargetAndNoTemporary)
 TEST_F(Files, SafeSaveKeepsTargetPermissions)
 {
   const std::string path = At("private");
-  WriteRaw(path, "a");
+  WriteTestFile(path, "a");
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   ASSERT_TRUE(SaveTextFileSafely(FileRetryTiming{}, path, "b", false));
   struct stat info;
@@ -151,7 +138,7 @@ TEST_F(Files, ConcurrentSafeSavesNeverMixContents)
     });
   for (auto& writer : writers)
     writer.join();
-  const std::string text = ReadRaw(path);
+  const std::string text = ReadTestFile(path);
   ASSERT_EQ(text.size(), 5000u);
   EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
   EXPECT_EQ(LeftoverTemporaries(mFolder), 0);
@@ -159,7 +146,7 @@ TEST_F(Files, ConcurrentSafeSavesNeverMixContents)
 
 TEST_F(Files, ExistenceAndFolderTests)
 {
-  WriteRaw(At("file"), "x");
+  WriteTestFile(At("file"), "x");
   EXPECT_TRUE(FileExistsUTF8(At("file")));
   EXPECT_FALSE(FileExistsUTF8(mFolder.string())) << "a folder is not a file";
   EXPECT_FALSE(FileExistsUTF8(At("missing")));
@@ -175,9 +162,9 @@ TEST_F(Files, ExistenceAndFolderTests)
 
 TEST_F(Files, ListFolderFilesSkipsOrDescendsIntoSubfolders)
 {
-  WriteRaw(At("one.preset"), "1");
+  WriteTestFile(At("one.preset"), "1");
   fs::create_directory(At("sub"));
-  WriteRaw(At("sub/two.preset"), "2");
+  WriteTestFile(At("sub/two.preset"), "2");
   std::vector<std::string> names;
   ListFolderFilesUTF8(mFolder.string(), names);
   EXPECT_EQ(names, std::vector<std::string>{"one.preset"});
@@ -194,7 +181,7 @@ TEST_F(Files, IsFileLockedSeesAdvisoryLocksOfOthers)
 {
   const std::string path = At("locked.wav");
   EXPECT_FALSE(IsFileLocked(path)) << "missing file";
-  WriteRaw(path, "data");
+  WriteTestFile(path, "data");
   EXPECT_FALSE(IsFileLocked(path));
 
   // An open-file-description lock held through another descriptor.
@@ -242,14 +229,14 @@ TEST_F(Files, IsFileLockedSeesAdvisoryLocksOfOthers)
 
 TEST_F(Files, CopyCreatesMissingFoldersAndReplaces)
 {
-  WriteRaw(At("source.wav"), "RIFF....WAVE");
+  WriteTestFile(At("source.wav"), "RIFF....WAVE");
   fs::create_directory(At("a"));
   const std::string destination = At("a/b/c/file.wav");
   EXPECT_TRUE(CopyFileCreatingFolders(At("source.wav"), destination));
-  EXPECT_EQ(ReadRaw(destination), "RIFF....WAVE");
-  WriteRaw(At("source.wav"), "new");
+  EXPECT_EQ(ReadTestFile(destination), "RIFF....WAVE");
+  WriteTestFile(At("source.wav"), "new");
   EXPECT_TRUE(CopyFileCreatingFolders(At("source.wav"), destination));
-  EXPECT_EQ(ReadRaw(destination), "new");
+  EXPECT_EQ(ReadTestFile(destination), "new");
   EXPECT_FALSE(CopyFileCreatingFolders(At("missing.wav"), At("a/other.wav")));
   EXPECT_FALSE(fs::exists(At("a/other.wav")));
   EXPECT_EQ(LeftoverTemporaries(At("a/b/c")), 0);

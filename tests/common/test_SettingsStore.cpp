@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "TestFiles.h"
 #include "SettingsStore.h"
 #include "TempConfigDir.h"
 
@@ -28,20 +29,6 @@
 
 namespace
 {
-std::string ReadRaw(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteRaw(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 const SettingsStore::Entry& EntryOf(const SettingsStore::Sections& sections, const std::string& section,
                                     const std::string& key)
 {
@@ -262,7 +249,7 @@ TEST_F(SettingsStoreFile, NumbersIgnoreACommaDecimalLocale)
     store.SetInt("S", "count", -1234567);
     ASSERT_TRUE(store.Save());
   }
-  const std::string text = ReadRaw(mPath);
+  const std::string text = ReadTestFile(mPath);
   SettingsStore again;
   again.Open(mPath, false, "");
   const double gain = again.GetReal("S", "gain", 0);
@@ -282,18 +269,18 @@ TEST_F(SettingsStoreFile, NumbersIgnoreACommaDecimalLocale)
 
 TEST_F(SettingsStoreFile, UntouchedEntriesKeepTheirRawText)
 {
-  WriteRaw(mPath, "[Settings]\nZero Padded=007\nHalf=1.50\nPlain=1.500000\nEmpty=\n");
+  WriteTestFile(mPath, "[Settings]\nZero Padded=007\nHalf=1.50\nPlain=1.500000\nEmpty=\n");
   SettingsStore store;
   store.Open(mPath, false, "");
   ASSERT_TRUE(store.IsLoaded());
   EXPECT_EQ(store.GetInt("Settings", "Zero Padded", 0), 7);
   store.SetInt("Settings", "New", 3);
   ASSERT_TRUE(store.Save());
-  EXPECT_EQ(ReadRaw(mPath), "[Settings]\nZero Padded=007\nHalf=1.50\nPlain=1.500000\nEmpty=\nNew=3\n");
+  EXPECT_EQ(ReadTestFile(mPath), "[Settings]\nZero Padded=007\nHalf=1.50\nPlain=1.500000\nEmpty=\nNew=3\n");
   // A change rewrites only that entry.
   store.SetReal("Settings", "Half", 0.75f);
   ASSERT_TRUE(store.Save());
-  EXPECT_EQ(ReadRaw(mPath), "[Settings]\nZero Padded=007\nHalf=0.75\nPlain=1.500000\nEmpty=\nNew=3\n");
+  EXPECT_EQ(ReadTestFile(mPath), "[Settings]\nZero Padded=007\nHalf=0.75\nPlain=1.500000\nEmpty=\nNew=3\n");
 }
 
 TEST_F(SettingsStoreFile, UnchangedValueDoesNotMarkTheStore)
@@ -324,7 +311,7 @@ TEST_F(SettingsStoreFile, ScrambledFileReadsBackOnlyWithTheKey)
     store.SetBool("Settings", "GPU Rendering V1", true);
     ASSERT_TRUE(store.Save());
   }
-  const std::string raw = ReadRaw(mPath);
+  const std::string raw = ReadTestFile(mPath);
   EXPECT_EQ(raw.find("Enable News"), std::string::npos);
   SettingsStore plain;
   plain.Open(mPath, false, "");
@@ -369,7 +356,7 @@ TEST_F(SettingsStoreFile, CorruptFileLoadsWithoutHarmAndKeepsItsReadableParts)
     const char alphabet[] = "[]={}\n\r\0ab=1.-";
     for (char& c : garbage)
       c = alphabet[random() % (sizeof(alphabet) - 1)];
-    WriteRaw(mPath, garbage);
+    WriteTestFile(mPath, garbage);
     SettingsStore store;
     store.Open(mPath, false, "");
     ASSERT_TRUE(store.IsLoaded());
@@ -380,7 +367,7 @@ TEST_F(SettingsStoreFile, CorruptFileLoadsWithoutHarmAndKeepsItsReadableParts)
     EXPECT_EQ(reader.GetInt("Settings", "After Corruption", -1), round) << "round " << round;
   }
   // Stray lines before the first section and an unterminated brace.
-  WriteRaw(mPath, "junk\nmore junk\n[Settings]\nKeep=1\n[News]\nNews Title={no end");
+  WriteTestFile(mPath, "junk\nmore junk\n[Settings]\nKeep=1\n[News]\nNews Title={no end");
   SettingsStore store;
   store.Open(mPath, false, "");
   EXPECT_EQ(store.GetInt("Settings", "Keep", 0), 1);
@@ -451,7 +438,7 @@ TEST_F(SettingsStoreFile, ReloadPicksUpAReplacedFile)
   SettingsStore store;
   store.Open(news, false, "");
   EXPECT_EQ(store.GetInt("News", "News Version", -1), -1);
-  WriteRaw(news, "[News]\nNews Version=12\nAvailable Plugin Version=20600\nNews Title=Hello\n");
+  WriteTestFile(news, "[News]\nNews Version=12\nAvailable Plugin Version=20600\nNews Title=Hello\n");
   EXPECT_TRUE(store.Reload());
   EXPECT_EQ(store.GetInt("News", "News Version", -1), 12);
   EXPECT_EQ(store.GetInt("News", "Available Plugin Version", -1), 20600);

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "support_fakeprograms.h"
 
 #include <cstdlib>
@@ -17,13 +18,6 @@ std::string ShellQuote(const std::string& text)
   return quoted + "'";
 }
 
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream body;
-  body << in.rdbuf();
-  return body.str();
-}
 } // namespace
 
 std::string JoinArguments(const std::vector<std::string>& arguments)
@@ -85,7 +79,7 @@ void FakeProgramFolder::ExpectArguments(const std::string& name, const std::vect
 
 std::vector<std::string> FakeProgramFolder::LoggedArguments(const std::string& name) const
 {
-  const std::string body = ReadFile(mFolder / (name + ".log"));
+  const std::string body = ReadTestFile(mFolder / (name + ".log"));
   std::vector<std::string> arguments;
   std::size_t start = 0;
   while (start < body.size())

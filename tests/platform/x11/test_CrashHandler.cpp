@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "CrashHandler.h"
 #include "TempConfigDir.h"
 
@@ -37,14 +38,6 @@ std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int 
   t.tm_min = minute;
   t.tm_sec = second;
   return static_cast<std::int64_t>(::timegm(&t));
-}
-
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream body;
-  body << in.rdbuf();
-  return body.str();
 }
 
 std::vector<fs::path> Reports(const fs::path& folder)
@@ -217,7 +210,7 @@ TEST(CrashHandler, ChildThatCrashesWritesOneReportAndStillDies)
     }
     EXPECT_TRUE(nameMatches) << row.label << ": " << name;
 
-    const std::string report = ReadFile(reports[0]);
+    const std::string report = ReadTestFile(reports[0]);
     EXPECT_NE(report.find(row.signalText), std::string::npos) << row.label << "\n" << report;
     const std::size_t trace = report.find("Backtrace:\n");
     ASSERT_NE(trace, std::string::npos) << row.label;

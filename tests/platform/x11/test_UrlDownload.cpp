@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "TempConfigDir.h"
 #include "UrlDownload.h"
 
@@ -106,14 +107,6 @@ private:
   std::thread mThread;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream body;
-  body << in.rdbuf();
-  return body.str();
-}
-
 class UrlDownloadTest : public ::testing::Test
 {
 protected:
@@ -141,14 +134,14 @@ TEST_F(UrlDownloadTest, CompleteBodyReplacesTheTarget)
 {
   std::string error;
   EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/news"), mTarget.string(), {}, &error)) << error;
-  EXPECT_EQ(ReadFile(mTarget), LoopbackServer::Body());
+  EXPECT_EQ(ReadTestFile(mTarget), LoopbackServer::Body());
   ExpectNoLeftovers();
 }
 
 TEST_F(UrlDownloadTest, FollowsAnHttpRedirect)
 {
   EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/moved"), mTarget.string()));
-  EXPECT_EQ(ReadFile(mTarget), LoopbackServer::Body());
+  EXPECT_EQ(ReadTestFile(mTarget), LoopbackServer::Body());
 }
 
 TEST_F(UrlDownloadTest, FailuresLeaveTheOldFileUntouched)
@@ -171,7 +164,7 @@ TEST_F(UrlDownloadTest, FailuresLeaveTheOldFileUntouched)
     std::string error;
     EXPECT_FALSE(DownloadUrlToFile(row.url, mTarget.string(), {}, &error)) << row.label;
     EXPECT_FALSE(error.empty()) << row.label;
-    EXPECT_EQ(ReadFile(mTarget), "old news") << row.label;
+    EXPECT_EQ(ReadTestFile(mTarget), "old news") << row.label;
     ExpectNoLeftovers();
   }
 }
@@ -183,7 +176,7 @@ TEST_F(UrlDownloadTest, AStalledTransferEndsAtTheTimeLimit)
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(DownloadUrlToFile(mServer.Url("/stall"), mTarget.string(), options));
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.9);
-  EXPECT_EQ(ReadFile(mTarget), "old news");
+  EXPECT_EQ(ReadTestFile(mTarget), "old news");
   ExpectNoLeftovers();
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "IParam.h"
 #include "LayoutContainer.h"
 #include "SettingsStore.h"
@@ -30,14 +31,6 @@ void WriteScaleFile(const ResizeFixture& f, const std::string& text)
   const std::filesystem::path path(f.ScaleFilePath());
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The "GUI Scale" the file holds, read by a store of its own; -100 when there is none.
@@ -395,7 +388,7 @@ TEST(IGraphicsResize, MissingScaleFileGivesFullScaleAndIsWrittenOnlyAfterAChange
   f.resize->SetGUIScale(1.5f);
   f.resize->SetStorePending();
   f.Tick();
-  const std::string text = ReadFile(f.ScaleFilePath());
+  const std::string text = ReadTestFile(f.ScaleFilePath());
   EXPECT_NE(text.find("[gui]"), std::string::npos) << text;
   EXPECT_NE(text.find("GUI Scale=1.5"), std::string::npos) << text;
 
@@ -429,7 +422,7 @@ TEST(IGraphicsResize, StoredScaleOutsideTheLimitsOpensAtFullScaleAndIsRewritten)
     EXPECT_EQ(f.editor->GetWindowPixelWidth(), 1050) << stored;
     f.Tick();
     EXPECT_DOUBLE_EQ(StoredScaleInFile(f), 1.0) << stored;
-    EXPECT_NE(ReadFile(f.ScaleFilePath()).find("kept=1"), std::string::npos) << stored;
+    EXPECT_NE(ReadTestFile(f.ScaleFilePath()).find("kept=1"), std::string::npos) << stored;
   }
 }
 
