@@ -71,23 +71,33 @@ inline Moments MomentsOf(const float* x, int count)
 // 10 log10 of four positive, normal powers: the exponent plus the series of
 // ln((1 + s) / (1 - s)) on the mantissa centred on 1 (error below 1e-6 dB), a few vector
 // operations per bin.
-inline Float4 PowerDb4(Float4 power)
+// Written for any lane count (4 here, 8 in the AVX2 slope sums); takes and gives
+// references so that wide vectors never cross a function boundary.
+template <class F, class I>
+__attribute__((always_inline)) inline void PowerDbOf(const F& power, F& out)
 {
-    Int4 bits;
+    I bits;
     __builtin_memcpy(&bits, &power, sizeof bits);
-    Int4 exponent = ((bits >> 23) & 0xff) - 127;
+    I exponent = ((bits >> 23) & 0xff) - 127;
     bits = (bits & 0x007fffff) | 0x3f800000;  // mantissa in [1, 2)
-    Float4 m;
+    F m;
     __builtin_memcpy(&m, &bits, sizeof m);
-    const Int4 high = m > 1.41421356f;  // -1 where the mantissa is moved to [0.71, 1)
+    const I high = m > 1.41421356f;  // -1 where the mantissa is moved to [0.71, 1)
     m = high ? m * 0.5f : m;
     exponent -= high;
-    const Float4 s = (m - 1.0f) / (m + 1.0f);
-    const Float4 s2 = s * s;
-    const Float4 series = 1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7 + s2 * (1.0f / 9))));
-    const Float4 lnMantissa = 2.0f * s * series;
-    const Float4 e = __builtin_convertvector(exponent, Float4);
-    return (e * 0.69314718f + lnMantissa) * 4.34294482f;  // 10 / ln 10
+    const F s = (m - 1.0f) / (m + 1.0f);
+    const F s2 = s * s;
+    const F series = 1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7 + s2 * (1.0f / 9))));
+    const F lnMantissa = 2.0f * s * series;
+    const F e = __builtin_convertvector(exponent, F);
+    out = (e * 0.69314718f + lnMantissa) * 4.34294482f;  // 10 / ln 10
+}
+
+inline Float4 PowerDb4(Float4 power)
+{
+    Float4 db;
+    PowerDbOf<Float4, Int4>(power, db);
+    return db;
 }
 
 // Twiddles, per-stage twiddles, bit-reversal swaps and the two Hamming-type windows,
@@ -216,6 +226,54 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
                 __builtin_memcpy(bi + k, &outBi, sizeof outBi);
                 __builtin_memcpy(ar + k, &outAr, sizeof outAr);
                 __builtin_memcpy(ai + k, &outAi, sizeof outAi);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using Int8 = int __attribute__((vector_size(32)));
+
+// The slope sums of SpeechAnalyzer::UpdateSlopes eight bins at a time: the same
+// operations on each bin and the same order of the double sums as the four-bin loop
+// there, so the slopes come out bit for bit the same.
+__attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float* im, Double2* sumKd, Double2* sumD)
+{
+    for (int k = 0; k < 256; k += 8) {
+        Float8 ar, ai, br, bi;
+        __builtin_memcpy(&ar, re + k, sizeof ar);
+        __builtin_memcpy(&ai, im + k, sizeof ai);
+        if (k == 0) {
+            br = Float8{re[0], re[511], re[510], re[509], re[508], re[507], re[506], re[505]};
+            bi = Float8{im[0], im[511], im[510], im[509], im[508], im[507], im[506], im[505]};
+        } else {
+            __builtin_memcpy(&br, re + 505 - k, sizeof br);
+            __builtin_memcpy(&bi, im + 505 - k, sizeof bi);
+            br = __builtin_shufflevector(br, br, 7, 6, 5, 4, 3, 2, 1, 0);
+            bi = __builtin_shufflevector(bi, bi, 7, 6, 5, 4, 3, 2, 1, 0);
+        }
+        const Float8 power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
+                                 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
+        for (int h = 0; h < 2; ++h) {
+            const Int8 normal = power[h] >= 1.17549435e-38f;
+            Float8 db;
+            PowerDbOf<Float8, Int8>(power[h], db);
+            db = normal ? db : Float8{-120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f};
+            Int8 all = normal;
+            all &= __builtin_shufflevector(all, all, 4, 5, 6, 7, 0, 1, 2, 3);
+            all &= __builtin_shufflevector(all, all, 2, 3, 0, 1, 6, 7, 4, 5);
+            if (!(all[0] & all[1]))
+                for (int j = 0; j < 8; ++j)
+                    if (!normal[j] && power[h][j] > 0.0f) db[j] = 10.0f * std::log10(power[h][j]);
+            for (int q = 0; q < 8; q += 4) {
+                const double b = k + q;
+                const Double2 kLow = {b, b + 1}, kHigh = {b + 2, b + 3};
+                const Double2 low = {db[q], db[q + 1]}, high = {db[q + 2], db[q + 3]};
+                sumD[h] += low + high;
+                sumKd[h] += kLow * low + kHigh * high;
             }
         }
     }
@@ -376,7 +434,8 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
     if (active[0] || active[1]) {
         Fft::Transform(slopeRe_, slopeIm_, 512);
         Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
-        for (int k = 0; k < 256; k += 4) {
+        if (HasAvx2()) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
+        else for (int k = 0; k < 256; k += 4) {
             // Bins k .. k + 3 against 512 - k .. 509 - k.
             const Float4 ar = Load4(slopeRe_ + k), ai = Load4(slopeIm_ + k);
             Float4 br, bi;
