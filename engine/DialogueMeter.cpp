@@ -119,7 +119,8 @@ void DialogueMeter::Process(const DialogueFeed& feed, DialogueHistoryStartFn his
 
 namespace {
 
-// Independent two-lane sums so the adds do not wait on each other.
+// Independent sums so the adds do not wait on each other: two-lane everywhere, four-lane
+// where AVX2 is present.
 double Sum(const double* x, int count)
 {
     using Double2 = double __attribute__((vector_size(16)));
@@ -138,6 +139,30 @@ double Sum(const double* x, int count)
     return total;
 }
 
+__attribute__((target("avx2"))) double SumAvx2(const double* x, int count)
+{
+    using Double4 = double __attribute__((vector_size(32)));
+    Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Double4 a, b;
+        __builtin_memcpy(&a, x + i, sizeof a);
+        __builtin_memcpy(&b, x + i + 4, sizeof b);
+        s0 += a;
+        s1 += b;
+    }
+    const Double4 s = s0 + s1;
+    double total = (s[0] + s[1]) + (s[2] + s[3]);
+    for (; i < count; ++i) total += x[i];
+    return total;
+}
+
+double RunSum(const double* x, int count)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? SumAvx2(x, count) : Sum(x, count);
+}
+
 }  // namespace
 
 void DialogueMeter::PushPowers(const double* const* powers, int offset, int count, int channelCount)
@@ -152,7 +177,7 @@ void DialogueMeter::PushPowers(const double* const* powers, int offset, int coun
     for (int k = 0; k < count;) {
         const int run = static_cast<int>(std::min<int64_t>(count - k, openSegmentEnd_ - framesSinceSetup_));
         for (int g = 0; g < groups; ++g)
-            if (sources[g]) segments_[g].open += Sum(sources[g] + offset + k, run);
+            if (sources[g]) segments_[g].open += RunSum(sources[g] + offset + k, run);
         k += run;
         framesSinceSetup_ += run;
         if (framesSinceSetup_ == openSegmentEnd_) {
