@@ -288,9 +288,59 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     QV_SINC_LOOP(DotAvx, DualDotAvx, Dot2Avx)
 }
 
-__attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& job, double& p, double* out, int count)
+__attribute__((target("avx512f,avx2,fma"))) int SincPairsAvx512(const SincJob& job, double& p, double* out, int count)
 {
     QV_SINC_LOOP(DotAvx512, DualDotAvx512, Dot2Avx512)
+}
+
+// Four outputs of one row: the row is loaded once for all four and the four sums are
+// finished together. Each sum is formed exactly as Dot2Avx512 forms it.
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot4Avx512(const double* const* a,
+                                                                                 const double* row, int count,
+                                                                                 double* sums)
+{
+    Double8 s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const Double8 w = Load8(row + j);
+        s0 += Load8(a[0] + j) * w;
+        s1 += Load8(a[1] + j) * w;
+        s2 += Load8(a[2] + j) * w;
+        s3 += Load8(a[3] + j) * w;
+    }
+    Double4 f0 = Fold8(s0), f1 = Fold8(s1), f2 = Fold8(s2), f3 = Fold8(s3);
+    for (; j < count; j += 4) {
+        const Double4 w = Load4(row + j);
+        f0 += Load4(a[0] + j) * w;
+        f1 += Load4(a[1] + j) * w;
+        f2 += Load4(a[2] + j) * w;
+        f3 += Load4(a[3] + j) * w;
+    }
+    // Lanes (0 + 1) + (2 + 3) of each, four outputs at once.
+    const Double4 t0 = __builtin_shufflevector(f0, f1, 0, 4, 2, 6) + __builtin_shufflevector(f0, f1, 1, 5, 3, 7);
+    const Double4 t1 = __builtin_shufflevector(f2, f3, 0, 4, 2, 6) + __builtin_shufflevector(f2, f3, 1, 5, 3, 7);
+    const Double4 r = __builtin_shufflevector(t0, t1, 0, 1, 4, 5) + __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    __builtin_memcpy(sums, &r, sizeof r);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& job, double& p, double* out, int count)
+{
+    int produced = 0;
+    const int t = job.taps;
+    if (job.exact && job.rows == 1 && (t & 3) == 0) {
+        // Positions advance exactly as in the two-at-a-time loop.
+        while (produced + 3 < count) {
+            const double q1 = p + job.ratio, q2 = q1 + job.ratio, q3 = q2 + job.ratio;
+            const int64_t last = static_cast<int64_t>(q3);
+            if (!(last < job.end - t - 1)) break;
+            const double* const a[4] = {job.history + static_cast<int64_t>(p), job.history + static_cast<int64_t>(q1),
+                                        job.history + static_cast<int64_t>(q2), job.history + last};
+            Dot4Avx512(a, job.table + t, t, out + produced);
+            produced += 4;
+            p = q3 + job.ratio;
+        }
+    }
+    return produced + SincPairsAvx512(job, p, out + produced, count - produced);
 }
 
 int RunSincLoop(const SincJob& job, double& p, double* out, int count)
