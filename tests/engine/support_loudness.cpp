@@ -49,24 +49,24 @@ namespace enginetest {
 
 double DirectIntegratedLufs(const LoudnessMeter& engine, int64_t from, double gate) {
     const FloatHistory& powers = engine.momentaryPower;
-    double sum = 0.0;
-    int64_t count = 0;
+    std::vector<double> passed;
     for (int64_t i = from; i < powers.Length(); ++i)
-        if (powers.Get(i) >= 1e-7f) {
-            sum += powers.Get(i);
-            ++count;
-        }
-    if (count == 0) return -120.0;
-    const double threshold = sum / static_cast<double>(count) * gate;
+        if (powers.Get(i) >= 1e-7f) passed.push_back(powers.Get(i));
+    return RelativeGatedLufs(passed, gate);
+}
+
+double RelativeGatedLufs(const std::vector<double>& absoluteGatedPowers, double gate) {
+    if (absoluteGatedPowers.empty()) return -120.0;
+    double sum = 0.0;
+    for (double p : absoluteGatedPowers) sum += p;
+    const double threshold = sum / static_cast<double>(absoluteGatedPowers.size()) * gate;
     double gatedSum = 0.0;
     int64_t gatedCount = 0;
-    for (int64_t i = from; i < powers.Length(); ++i) {
-        const double p = powers.Get(i);
-        if (p > 1e-7 && p > threshold) {
+    for (double p : absoluteGatedPowers)
+        if (p > threshold) {
             gatedSum += p;
             ++gatedCount;
         }
-    }
     return gatedCount ? 10.0 * std::log10(gatedSum / static_cast<double>(gatedCount)) : -120.0;
 }
 

@@ -34,4 +34,8 @@ namespace enginetest {
 // absolute gate -70 LUFS, relative gate at `gate` x the mean. -120 when nothing passes.
 double DirectIntegratedLufs(const LoudnessMeter& engine, int64_t from, double gate = 0.1);
 
+// The relative-gate half of BS.1770 over block powers that already passed the absolute
+// gate: the mean of the blocks above `gate` x their mean, in LUFS. -120 when none remain.
+double RelativeGatedLufs(const std::vector<double>& absoluteGatedPowers, double gate = 0.1);
+
 }  // namespace enginetest

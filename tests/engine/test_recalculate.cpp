@@ -1,5 +1,6 @@
 #include "QuorvanRecalculate.h"
 #include "DialogueMeter.h"
+#include "support_loudness.h"
 
 #include <gtest/gtest.h>
 
@@ -108,21 +109,7 @@ double Bs1770Integrated(const StoredHistories& h, int64_t lo10, int64_t hi10)
   for (int64_t j = lo10; j <= hi10; ++j)
     if (h.integratedMembership.Get(j) && h.momentaryPower.Get(j) >= 1e-7f)
       blocks.push_back(h.momentaryPower.Get(j));
-  if (blocks.empty())
-    return -120.0;
-  double sum = 0.0;
-  for (double p : blocks)
-    sum += p;
-  const double relative = sum / static_cast<double>(blocks.size()) * 0.1;
-  double gated = 0.0;
-  int count = 0;
-  for (double p : blocks)
-    if (p > relative)
-    {
-      gated += p;
-      ++count;
-    }
-  return count ? 10.0 * std::log10(gated / count) : -120.0;
+  return enginetest::RelativeGatedLufs(blocks);
 }
 
 // Loudness range: short-term powers of the range above -70 LUFS and -20 LU below their

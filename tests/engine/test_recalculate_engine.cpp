@@ -61,21 +61,7 @@ protected:
     for (int64_t j = lo10; j <= hi10; ++j)
       if (engine->IntegratedMembership().Get(j) != 0 && engine->momentaryPower.Get(j) >= 1e-7f)
         blocks.push_back(engine->momentaryPower.Get(j));
-    if (blocks.empty())
-      return -120.0;
-    double sum = 0.0;
-    for (double p : blocks)
-      sum += p;
-    const double relative = sum / static_cast<double>(blocks.size()) * 0.1;
-    double gated = 0.0;
-    int count = 0;
-    for (double p : blocks)
-      if (p > relative)
-      {
-        gated += p;
-        ++count;
-      }
-    return count ? 10.0 * std::log10(gated / count) : -120.0;
+    return enginetest::RelativeGatedLufs(blocks);
   }
 
   std::unique_ptr<LoudnessMeter> engine;
