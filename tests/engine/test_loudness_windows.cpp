@@ -27,32 +27,32 @@ void FeedByTicks(LoudnessMeter& engine, const Signal& signal, Check check) {
 
 }  // namespace
 
-TEST_P(AtRate, Case9ShortTermOfAlternatingTonesStaysAtMinus23) {
-    std::vector<Step> steps;
-    for (int i = 0; i < 5; ++i) {
-        steps.push_back({1.34, -20.0});
-        steps.push_back({1.66, -30.0});
-    }
-    auto engine = MakeEngine(GetParam(), 2);
-    FeedByTicks(*engine, ToneSteps(GetParam(), 2, steps), [&](double seconds) {
-        if (seconds >= 3.01) {
-            ASSERT_NEAR(engine->GetReadout(kReadoutShortTerm), -23.0, 0.1) << seconds << " s";
+TEST_P(AtRate, Cases9And12WindowOfAlternatingTonesStaysAtMinus23) {
+    // Tones alternating between -20 and -30 LUFS, timed so that every full window reads -23.
+    const struct {
+        const char* name;
+        int pairs;
+        double loudSeconds, quietSeconds;
+        double fromSeconds;  // first tick whose window lies wholly in the signal
+        int readout;
+    } cases[] = {
+        {"case 9 short-term", 5, 1.34, 1.66, 3.01, kReadoutShortTerm},
+        {"case 12 momentary", 25, 0.18, 0.22, 1.0, kReadoutMomentary},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<Step> steps;
+        for (int i = 0; i < row.pairs; ++i) {
+            steps.push_back({row.loudSeconds, -20.0});
+            steps.push_back({row.quietSeconds, -30.0});
         }
-    });
-}
-
-TEST_P(AtRate, Case12MomentaryOfAlternatingTonesStaysAtMinus23) {
-    std::vector<Step> steps;
-    for (int i = 0; i < 25; ++i) {
-        steps.push_back({0.18, -20.0});
-        steps.push_back({0.22, -30.0});
+        auto engine = MakeEngine(GetParam(), 2);
+        FeedByTicks(*engine, ToneSteps(GetParam(), 2, steps), [&](double seconds) {
+            if (seconds >= row.fromSeconds) {
+                ASSERT_NEAR(engine->GetReadout(row.readout), -23.0, 0.1) << row.name << " at " << seconds << " s";
+            }
+        });
     }
-    auto engine = MakeEngine(GetParam(), 2);
-    FeedByTicks(*engine, ToneSteps(GetParam(), 2, steps), [&](double seconds) {
-        if (seconds >= 1.0) {
-            ASSERT_NEAR(engine->GetReadout(kReadoutMomentary), -23.0, 0.1) << seconds << " s";
-        }
-    });
 }
 
 TEST_P(AtRate, Cases10And13MaximaOfBurstsAtAnyOffsetReadMinus23) {
