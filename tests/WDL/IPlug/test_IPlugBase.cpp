@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include "TestPlugs.h"
 
@@ -23,6 +25,17 @@ public:
   void GetTimeInfo(TimeInfo*) override {}
   bool ResizeEditor(int, int) override { return false; }
 };
+
+// n-in/n-out pairs for every n from `first` to `last`, then for each of `more`.
+std::vector<ChannelIOPair> MatchedPairs(int first, int last, std::initializer_list<int> more = {})
+{
+  std::vector<ChannelIOPair> pairs;
+  for (int n = first; n <= last; ++n)
+    pairs.push_back({n, n});
+  for (int n : more)
+    pairs.push_back({n, n});
+  return pairs;
+}
 
 IPlugConfig ConfigWithChannels(const char* list)
 {
@@ -96,45 +109,8 @@ TEST(IPlugBase, LegalChannelListIsParsedIntoPairsAndChannelRecords)
     int inputs, outputs;
   };
   const Case cases[] = {
-      {kPlugChannelIOList,
-       {{1, 1},
-        {2, 2},
-        {3, 3},
-        {4, 4},
-        {5, 5},
-        {6, 6},
-        {7, 7},
-        {8, 8},
-        {9, 9},
-        {10, 10},
-        {11, 11},
-        {12, 12},
-        {13, 13},
-        {14, 14},
-        {15, 15},
-        {16, 16},
-        {24, 24}},
-       24,
-       24},
-      {kPlugChannelIOListAax,
-       {{1, 1},
-        {2, 2},
-        {3, 3},
-        {4, 4},
-        {5, 5},
-        {6, 6},
-        {7, 7},
-        {8, 8},
-        {9, 9},
-        {10, 10},
-        {11, 11},
-        {12, 12},
-        {13, 13},
-        {14, 14},
-        {15, 15},
-        {16, 16}},
-       16,
-       16},
+      {kPlugChannelIOList, MatchedPairs(1, 16, {24}), 24, 24},
+      {kPlugChannelIOListAax, MatchedPairs(1, 16), 16, 16},
       {"2-4", {{2, 4}}, 2, 4},
       {"1-2 6-1", {{1, 2}, {6, 1}}, 6, 2},
       // A token that does not parse keeps 0 for what it lacks.
