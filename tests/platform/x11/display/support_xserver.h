@@ -6,7 +6,10 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "Subprocess.h"
+#include "WindowSink.h"
 #include "X11Connection.h"
 
 // Skips the test when no X server could be started.
@@ -28,3 +31,46 @@ bool DispatchUntil(X11Connection& connection, const std::function<bool()>& done,
 
 // Sets the root window's resources (what xrdb would), e.g. "Xft.dpi:\t144\n".
 void SetRootResources(Display* display, const std::string& resources);
+
+// A fixture holding a connection to the private server; skips when there is none. A derived
+// SetUp calls this one first and stops when mConnection stayed null.
+class XServerTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!XServerRunning())
+      GTEST_SKIP() << "no Xvfb";
+    mConnection = X11Connection::Acquire();
+    ASSERT_NE(mConnection, nullptr);
+  }
+  void TearDown() override
+  {
+    if (mConnection)
+      X11Connection::Release(mConnection);
+    mConnection = nullptr;
+  }
+  X11Connection* mConnection = nullptr;
+};
+
+// A sink that ignores every event and uses no key or drop; recorders override what they watch.
+class IgnoringWindowSink : public WindowSink
+{
+public:
+  void OnExpose(int, int, int, int) override {}
+  void OnResized(int, int) override {}
+  void OnMouseDown(int, int, MouseButton, const WindowModifiers&) override {}
+  void OnMouseUp(int, int, MouseButton, const WindowModifiers&) override {}
+  void OnMouseDoubleClick(int, int, const WindowModifiers&) override {}
+  void OnMouseMove(int, int, const WindowModifiers&) override {}
+  void OnMouseWheel(int, int, const WindowModifiers&, float) override {}
+  void OnMouseLeave() override {}
+  bool OnKeyDown(int, const WindowModifiers&) override { return false; }
+  void OnKeyUp(int, const WindowModifiers&) override {}
+  void OnTextInput(const std::string&) override {}
+  void OnFocusChanged(bool) override {}
+  void OnDragOver(int, int) override {}
+  void OnDragLeave() override {}
+  bool OnDrop(int, int, const DropPayload&) override { return false; }
+  void OnCloseRequest() override {}
+};

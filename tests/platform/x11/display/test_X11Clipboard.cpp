@@ -9,23 +9,7 @@
 
 namespace
 {
-class ClipboardTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    if (!XServerRunning())
-      GTEST_SKIP() << "no Xvfb";
-    mConnection = X11Connection::Acquire();
-    ASSERT_NE(mConnection, nullptr);
-  }
-  void TearDown() override
-  {
-    if (mConnection)
-      X11Connection::Release(mConnection);
-  }
-  X11Connection* mConnection = nullptr;
-};
+using ClipboardTest = XServerTest;
 
 // A clipboard manager in its own connection: owns CLIPBOARD_MANAGER and, asked for SAVE_TARGETS,
 // copies the clipboard's text before it answers.

@@ -20,29 +20,21 @@ struct Recorded
   WindowModifiers modifiers;
 };
 
-class Recorder : public WindowSink
+class Recorder : public IgnoringWindowSink
 {
 public:
   void OnExpose(int, int, int, int) override { ++exposes; }
-  void OnResized(int, int) override {}
   void OnMouseDown(int x, int y, MouseButton, const WindowModifiers& m) override { events.push_back({"down", x, y, 0.f, m}); }
   void OnMouseUp(int x, int y, MouseButton, const WindowModifiers& m) override { events.push_back({"up", x, y, 0.f, m}); }
   void OnMouseDoubleClick(int x, int y, const WindowModifiers& m) override { events.push_back({"double", x, y, 0.f, m}); }
   void OnMouseMove(int x, int y, const WindowModifiers& m) override { moves.push_back({"move", x, y, 0.f, m}); }
   void OnMouseWheel(int x, int y, const WindowModifiers& m, float d) override { events.push_back({"wheel", x, y, d, m}); }
-  void OnMouseLeave() override {}
   bool OnKeyDown(int key, const WindowModifiers&) override
   {
     keys.push_back(key);
     return key != 112; // F1 is not the editor's
   }
-  void OnKeyUp(int, const WindowModifiers&) override {}
   void OnTextInput(const std::string& text) override { typed += text; }
-  void OnFocusChanged(bool) override {}
-  void OnDragOver(int, int) override {}
-  void OnDragLeave() override {}
-  bool OnDrop(int, int, const DropPayload&) override { return false; }
-  void OnCloseRequest() override {}
 
   std::vector<Recorded> events, moves;
   std::vector<int> keys;
@@ -50,21 +42,13 @@ public:
   int exposes = 0;
 };
 
-class X11WindowTest : public ::testing::Test
+class X11WindowTest : public XServerTest
 {
 protected:
-  void SetUp() override
-  {
-    if (!XServerRunning())
-      GTEST_SKIP() << "no Xvfb";
-    mConnection = X11Connection::Acquire();
-    ASSERT_NE(mConnection, nullptr);
-  }
   void TearDown() override
   {
     mWindow.reset();
-    if (mConnection)
-      X11Connection::Release(mConnection);
+    XServerTest::TearDown();
   }
   void OpenTopLevel(int x, int y, int width, int height)
   {
@@ -87,7 +71,6 @@ protected:
     DispatchUntil(*mConnection, [] { return false; }, 100); // let the last events arrive
   }
 
-  X11Connection* mConnection = nullptr;
   Recorder mEvents;
   std::unique_ptr<X11Window> mWindow;
 };

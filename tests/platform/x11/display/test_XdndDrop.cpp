@@ -11,22 +11,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class DropRecorder : public WindowSink
+class DropRecorder : public IgnoringWindowSink
 {
 public:
   void OnExpose(int, int, int, int) override { exposed = true; }
-  void OnResized(int, int) override {}
-  void OnMouseDown(int, int, MouseButton, const WindowModifiers&) override {}
-  void OnMouseUp(int, int, MouseButton, const WindowModifiers&) override {}
-  void OnMouseDoubleClick(int, int, const WindowModifiers&) override {}
-  void OnMouseMove(int, int, const WindowModifiers&) override {}
-  void OnMouseWheel(int, int, const WindowModifiers&, float) override {}
-  void OnMouseLeave() override {}
-  bool OnKeyDown(int, const WindowModifiers&) override { return false; }
-  void OnKeyUp(int, const WindowModifiers&) override {}
-  void OnTextInput(const std::string&) override {}
-  void OnFocusChanged(bool) override {}
-  void OnCloseRequest() override {}
   void OnDragOver(int x, int y) override
   {
     ++overs;
@@ -48,15 +36,14 @@ public:
   DropPayload dropped;
 };
 
-class XdndDropTest : public ::testing::Test
+class XdndDropTest : public XServerTest
 {
 protected:
   void SetUp() override
   {
-    if (!XServerRunning())
-      GTEST_SKIP() << "no Xvfb";
-    mConnection = X11Connection::Acquire();
-    ASSERT_NE(mConnection, nullptr);
+    XServerTest::SetUp();
+    if (mConnection == nullptr)
+      return;
     mWindow = std::make_unique<X11Window>(*mConnection, mEvents);
     ASSERT_TRUE(mWindow->Open(nullptr, 100, 80, 400, 300, /*acceptDrops=*/true));
     ASSERT_TRUE(DispatchUntil(*mConnection, [&] { return mEvents.exposed; }));
@@ -66,8 +53,7 @@ protected:
   void TearDown() override
   {
     mWindow.reset();
-    if (mConnection)
-      X11Connection::Release(mConnection);
+    XServerTest::TearDown();
     std::error_code ignored;
     if (!mFolder.empty())
       fs::remove_all(mFolder, ignored);
@@ -90,7 +76,6 @@ protected:
     return path.string();
   }
 
-  X11Connection* mConnection = nullptr;
   DropRecorder mEvents;
   std::unique_ptr<X11Window> mWindow;
   fs::path mFolder;
