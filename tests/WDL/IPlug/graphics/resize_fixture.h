@@ -9,11 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "IControl.h"
 #include "IGraphics.h"
 #include "IGraphicsResize.h"
 #include "IPlugCMD.h"
 #include "TempConfigDir.h"
+
+// Compares the four edges, naming the rectangle in any failure.
+inline void ExpectRect(const RectF& actual, const RectF& expected, const std::string& what)
+{
+  EXPECT_FLOAT_EQ(actual.left, expected.left) << what;
+  EXPECT_FLOAT_EQ(actual.top, expected.top) << what;
+  EXPECT_FLOAT_EQ(actual.right, expected.right) << what;
+  EXPECT_FLOAT_EQ(actual.bottom, expected.bottom) << what;
+}
 
 class ResizeTestPlug : public IPlugCMD
 {

@@ -11,14 +11,6 @@
 
 namespace
 {
-void ExpectRect(const RectF& actual, const RectF& expected, const std::string& what)
-{
-  EXPECT_FLOAT_EQ(actual.left, expected.left) << what;
-  EXPECT_FLOAT_EQ(actual.top, expected.top) << what;
-  EXPECT_FLOAT_EQ(actual.right, expected.right) << what;
-  EXPECT_FLOAT_EQ(actual.bottom, expected.bottom) << what;
-}
-
 enum class Move
 {
   X,
