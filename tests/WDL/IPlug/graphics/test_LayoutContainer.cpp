@@ -41,6 +41,30 @@ void Apply(LayoutContainer& container, Move move, float delta)
     break;
   }
 }
+// A root with one member, a child with one member and a grandchild with one member, all closed.
+struct ThreeLevels
+{
+  LayoutContainer *root, *child, *grandchild;
+  BoxControl *rootMember, *childMember, *grandchildMember;
+};
+
+ThreeLevels NestThreeLevels(ResizeFixture& f, const RectF& rootRect, const RectF& childRect, const RectF& grandchildRect)
+{
+  ThreeLevels t;
+  t.root = f.editor->BeginLayoutContainer();
+  t.root->PushCurrent();
+  t.rootMember = f.Add(rootRect);
+  t.child = t.root->AddChild();
+  t.child->PushCurrent();
+  t.childMember = f.Add(childRect);
+  t.grandchild = t.child->AddChild();
+  t.grandchild->PushCurrent();
+  t.grandchildMember = f.Add(grandchildRect);
+  t.grandchild->PopCurrent();
+  t.child->PopCurrent();
+  t.root->PopCurrent();
+  return t;
+}
 } // namespace
 
 TEST(LayoutContainer, FirstMemberDefinesTheBoundsAndFurtherMembersWidenThem)
@@ -74,18 +98,9 @@ TEST(LayoutContainer, MemberBeyondTheWindowIsClampedInTheBoundsButKeepsItsRectan
 TEST(LayoutContainer, MemberOfAGrandchildWidensTheChildAndTheRoot)
 {
   ResizeFixture f;
-  LayoutContainer* root = f.editor->BeginLayoutContainer();
-  root->PushCurrent();
-  f.Add(RectF(0, 0, 100, 100));
-  LayoutContainer* child = root->AddChild();
-  child->PushCurrent();
-  f.Add(RectF(200, 200, 300, 300));
-  LayoutContainer* grandchild = child->AddChild();
-  grandchild->PushCurrent();
-  f.Add(RectF(400, 50, 450, 500));
-  grandchild->PopCurrent();
-  child->PopCurrent();
-  root->PopCurrent();
+  const ThreeLevels t =
+      NestThreeLevels(f, RectF(0, 0, 100, 100), RectF(200, 200, 300, 300), RectF(400, 50, 450, 500));
+  LayoutContainer *root = t.root, *child = t.child, *grandchild = t.grandchild;
 
   ExpectRect(grandchild->GetBounds(), RectF(400, 50, 450, 500), "grandchild");
   ExpectRect(child->GetBounds(), RectF(200, 50, 450, 500), "child");
@@ -370,18 +385,9 @@ TEST(LayoutContainer, ClampedChildIsMovedBackInsideOnTheLeftAndTop)
 TEST(LayoutContainer, HiddenChildStaysHiddenWhenItsParentIsShown)
 {
   ResizeFixture f;
-  LayoutContainer* root = f.editor->BeginLayoutContainer();
-  root->PushCurrent();
-  BoxControl* a = f.Add(RectF(0, 0, 10, 10));
-  LayoutContainer* child = root->AddChild();
-  child->PushCurrent();
-  BoxControl* b = f.Add(RectF(20, 0, 30, 10));
-  LayoutContainer* grandchild = child->AddChild();
-  grandchild->PushCurrent();
-  BoxControl* g = f.Add(RectF(40, 0, 50, 10));
-  grandchild->PopCurrent();
-  child->PopCurrent();
-  root->PopCurrent();
+  const ThreeLevels t = NestThreeLevels(f, RectF(0, 0, 10, 10), RectF(20, 0, 30, 10), RectF(40, 0, 50, 10));
+  LayoutContainer *root = t.root, *grandchild = t.grandchild;
+  BoxControl *a = t.rootMember, *b = t.childMember, *g = t.grandchildMember;
 
   grandchild->Hide();
   EXPECT_TRUE(g->IsHidden());
@@ -404,18 +410,9 @@ TEST(LayoutContainer, HiddenChildStaysHiddenWhenItsParentIsShown)
 TEST(LayoutContainer, GrayingAGroupGraysItsSubtreeAndUngrayingKeepsGrayedGroups)
 {
   ResizeFixture f;
-  LayoutContainer* root = f.editor->BeginLayoutContainer();
-  root->PushCurrent();
-  BoxControl* a = f.Add(RectF(0, 0, 10, 10));
-  LayoutContainer* child = root->AddChild();
-  child->PushCurrent();
-  BoxControl* b = f.Add(RectF(20, 0, 30, 10));
-  LayoutContainer* grandchild = child->AddChild();
-  grandchild->PushCurrent();
-  BoxControl* g = f.Add(RectF(40, 0, 50, 10));
-  grandchild->PopCurrent();
-  child->PopCurrent();
-  root->PopCurrent();
+  const ThreeLevels t = NestThreeLevels(f, RectF(0, 0, 10, 10), RectF(20, 0, 30, 10), RectF(40, 0, 50, 10));
+  LayoutContainer *root = t.root, *child = t.child;
+  BoxControl *a = t.rootMember, *b = t.childMember, *g = t.grandchildMember;
 
   child->GrayOut();
   EXPECT_FALSE(a->IsGrayed());
