@@ -25,6 +25,15 @@ void FeedByTicks(LoudnessMeter& engine, const Signal& signal, Check check) {
     }
 }
 
+// The two windows whose maxima cases 10, 11, 13 and 14 read.
+struct MaximumWindow {
+    const char* name;
+    double windowSeconds;
+    int readout;
+};
+constexpr MaximumWindow kMaximumWindows[] = {{"short-term", 3.0, kReadoutMaxShortTerm},
+                                             {"momentary", 0.4, kReadoutMaxMomentary}};
+
 }  // namespace
 
 TEST_P(AtRate, Cases9And12WindowOfAlternatingTonesStaysAtMinus23) {
@@ -58,12 +67,7 @@ TEST_P(AtRate, Cases9And12WindowOfAlternatingTonesStaysAtMinus23) {
 TEST_P(AtRate, Cases10And13MaximaOfBurstsAtAnyOffsetReadMinus23) {
     // Bursts one update step (10 ms) longer than the window, shifted in 1 ms steps across
     // a step: some update sees the whole window inside the burst.
-    const struct {
-        const char* name;
-        double windowSeconds;
-        int readout;
-    } windows[] = {{"short-term", 3.0, kReadoutMaxShortTerm}, {"momentary", 0.4, kReadoutMaxMomentary}};
-    for (const auto& window : windows) {
+    for (const auto& window : kMaximumWindows) {
         for (int offsetMs = 0; offsetMs < 10; ++offsetMs) {
             const Signal signal = StereoBursts(GetParam(), window.windowSeconds + 0.01, -23.0,
                                                window.windowSeconds + 1.0, {offsetMs * 0.001});
@@ -74,12 +78,7 @@ TEST_P(AtRate, Cases10And13MaximaOfBurstsAtAnyOffsetReadMinus23) {
 }
 
 TEST_P(AtRate, Cases11And14BurstsFromMinus38ToMinus19ReadTheirLevel) {
-    const struct {
-        const char* name;
-        double windowSeconds;
-        int readout;
-    } windows[] = {{"short-term", 3.0, kReadoutMaxShortTerm}, {"momentary", 0.4, kReadoutMaxMomentary}};
-    for (const auto& window : windows) {
+    for (const auto& window : kMaximumWindows) {
         for (int level = -38; level <= -19; ++level) {
             const Signal signal = StereoBursts(GetParam(), window.windowSeconds, level, window.windowSeconds + 0.5, {0.0});
             const auto engine = Measure(signal);
