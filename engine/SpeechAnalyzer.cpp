@@ -281,6 +281,46 @@ __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float*
 
 }  // namespace
 
+namespace {
+
+// The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
+// operations on each bin and the same order of the double sums as the four-bin loop
+// there, so flux comes out bit for bit the same.
+__attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, const float* im, const float* cosine,
+                                                          const float* sine, const float* previous, float* magnitude)
+{
+    Double2 energy2 = {0, 0};
+    for (int k = 0; k < 512; k += 8) {
+        Float8 ar, ai, br, bi, c, sn, pk;
+        __builtin_memcpy(&ar, re + k, sizeof ar);
+        __builtin_memcpy(&ai, im + k, sizeof ai);
+        if (k == 0) {
+            br = Float8{re[0], re[511], re[510], re[509], re[508], re[507], re[506], re[505]};
+            bi = Float8{im[0], im[511], im[510], im[509], im[508], im[507], im[506], im[505]};
+        } else {
+            __builtin_memcpy(&br, re + 505 - k, sizeof br);
+            __builtin_memcpy(&bi, im + 505 - k, sizeof bi);
+            br = __builtin_shufflevector(br, br, 7, 6, 5, 4, 3, 2, 1, 0);
+            bi = __builtin_shufflevector(bi, bi, 7, 6, 5, 4, 3, 2, 1, 0);
+        }
+        const Float8 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+        const Float8 orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
+        __builtin_memcpy(&c, cosine + k, sizeof c);
+        __builtin_memcpy(&sn, sine + k, sizeof sn);
+        const Float8 xr = er + c * orr + sn * oi;
+        const Float8 xi = ei + c * oi - sn * orr;
+        const Float8 mk = reinterpret_cast<Float8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(xr * xr + xi * xi)));
+        __builtin_memcpy(magnitude + k, &mk, sizeof mk);
+        __builtin_memcpy(&pk, previous + k, sizeof pk);
+        const Float8 e = mk * mk + pk * pk;
+        energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
+        energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
+    }
+    return energy2;
+}
+
+}  // namespace
+
 int Fft::Transform(float* re, float* im, int size)
 {
     const int table = size == 256 ? 0 : size == 512 ? 1 : size == 1024 ? 2 : -1;
@@ -544,7 +584,8 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     float* magnitude = fluxRe_ + 512;
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    for (int k = 0; k < 512; k += 4) {
+    if (HasAvx2()) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
+    else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
         if (k == 0) {
