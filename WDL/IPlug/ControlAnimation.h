@@ -11,6 +11,7 @@
 
 #include "AnimationClock.h"
 #include "Easing.h"
+#include "TwoWayTween.h"
 
 class IControl;
 class IGraphics;
@@ -38,30 +39,15 @@ struct AnimationRun
 
   // A halted run counts as finished.
   bool IsFinished() const { return halted || elapsedMs >= durationMs; }
-  // The progress is taken before the time grows, so the end is reached one advance after the
-  // time is up. Time left over when the delay runs out counts towards the run.
-  void Advance(double elapsedStepMs);
+  // See AdvanceTweenRun.
+  void Advance(double elapsedStepMs) { AdvanceTweenRun(*this, elapsedStepMs); }
   double Ease(double x) const;
 };
 
-class ControlAnimation
+class ControlAnimation : public TwoWayTween<ControlAnimation, double, AnimationRun>
 {
 public:
-  static constexpr double kDefaultDurationSeconds = 0.375;
   static constexpr double kFramesPerSecond = 60.0;
-
-  enum Direction : std::uint8_t
-  {
-    kForward = 0,
-    kBackward = 1
-  };
-  enum Phase : std::int32_t
-  {
-    kPhaseIdle = -1,
-    kPhaseForward = 0, // set by an owner to play a forward-then-backward pulse
-    kPhaseBackward = 1,
-    kPhaseDone = 2
-  };
 
   explicit ControlAnimation(const AnimationClock& clock = AnimationClock::Steady());
   ~ControlAnimation();
@@ -72,13 +58,6 @@ public:
   // With settle it rests at the end of its forward run ("to"), inactive. Returns false, and stays
   // unregistered, when no editor is reachable yet.
   bool Register(IControl* owner, IPlugBase* plugOwner, bool settle);
-  // The first call also puts the value on the resting side (1 = to, else from) and sets the runs'
-  // ends; later calls only store the range for the next start.
-  void SetRange(double from, double to, int restingSide);
-  // Both runs.
-  void SetEasing(int type, double p1 = 0.0, double p2 = 0.0, double p3 = 1.0, double p4 = 1.0);
-  void SetForwardEasing(int type);
-  void SetBackwardEasing(int type);
   void SetForwardDuration(double seconds);
   void SetBackwardDuration(double seconds);
   // Durations counted in frames at 60 per second (both runs share the unit).
@@ -100,25 +79,13 @@ public:
   // run is unfinished.
   void MarkOwnerDirty();
 
-  // Readers take the current value.
-  double GetValue() const { return mValue; }
-  double GetFrom() const { return mFrom; }
-  double GetTo() const { return mTo; }
   bool IsRegistered() const { return mRegistered; }
   bool IsRangeSet() const { return mRangeSet; }
-  int GetDirection() const { return mDirection; }
-  bool IsActive() const { return mActive; }
-  bool IsRunning() const { return mRunning; }
-  // True when the run of the current direction is over (or was never started).
-  bool IsFinished() const;
-  int GetPhase() const { return mPhase; }
-  void SetPhase(int phase) { mPhase = phase; }
   bool IsOneShot() const { return mOneShot; }
-  void SetOneShot(bool oneShot) { mOneShot = oneShot; }
   double GetForwardDuration() const { return mForwardDuration; }
   double GetBackwardDuration() const { return mBackwardDuration; }
-  AnimationRun& GetForwardRun() { return mForwardRun; }
-  AnimationRun& GetBackwardRun() { return mBackwardRun; }
+  using TwoWayTween::GetBackwardRun;
+  using TwoWayTween::GetForwardRun;
   const AnimationRun& GetForwardRun() const { return mForwardRun; }
   const AnimationRun& GetBackwardRun() const { return mBackwardRun; }
   int NChildren() const { return static_cast<int>(mChildren.size()); }
@@ -129,41 +96,17 @@ public:
   void SetClock(const AnimationClock& clock);
 
 private:
-  // Common part of both starts: share of the duration, frames, delay, restart of the run.
-  void StartRun(AnimationRun& run, Direction direction, double startValue, double endValue, double share,
-                double duration, double delay);
+  friend class TwoWayTween<ControlAnimation, double, AnimationRun>;
+  // A run's duration (seconds, or whole frames) and delay in milliseconds.
+  void SetRunTiming(AnimationRun& run, double duration, double delay);
   void Settle();
-  AnimationRun& CurrentRun() { return mDirection == kForward ? mForwardRun : mBackwardRun; }
-  const AnimationRun& CurrentRun() const { return mDirection == kForward ? mForwardRun : mBackwardRun; }
   bool AnyChildMoving() const;
   static IGraphics* EditorOf(IControl* owner, IPlugBase* plugOwner);
 
-  const AnimationClock* mClock;
   bool mRegistered = false;
-  bool mRangeSet = false;
-  std::uint8_t mDirection = kBackward; // a fresh animation counts as having run back: it rests at from
-  bool mActive = false;
-  bool mRunning = false;
-  std::int32_t mPhase = kPhaseIdle;
-  bool mOneShot = false;
-  // Only whole milliseconds are handed to the runs; the fraction stays behind this point, so the
-  // advances add up to the real elapsed time.
-  AnimationClock::TimePoint mLastTime;
-  double mFrom = 0.0;
-  double mTo = 1.0;
-  double mValue = 0.0;
-  double mForwardDuration = kDefaultDurationSeconds;
-  double mBackwardDuration = kDefaultDurationSeconds;
-  double mForwardDelay = 0.0;
-  double mBackwardDelay = 0.0;
-  std::int32_t mForwardEasing = kEaseLinear;
-  std::int32_t mBackwardEasing = kEaseLinear;
-  std::int32_t mRestingSide = 0;
   bool mDurationsInSeconds = true;
   bool mDelaysInSeconds = true;
   IControl* mOwner = nullptr;      // not owned
   IPlugBase* mPlugOwner = nullptr; // not owned
-  AnimationRun mForwardRun;
-  AnimationRun mBackwardRun;
   std::vector<std::unique_ptr<ControlAnimation>> mChildren;
 };
