@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "HeadlessPlatform.h"
+#include "ignoring_window_sink.h"
 
 namespace
 {
@@ -80,25 +81,11 @@ TEST(ManualEventLoop, RunUntilAdvancesToTheTimerThatMakesTheConditionHold)
   EXPECT_EQ(idle.GetClock().NowMs(), 0);
 }
 
-class RecordingSink : public WindowSink
+class RecordingSink : public IgnoringWindowSink
 {
 public:
   void OnExpose(int x, int y, int w, int h) override { exposed.push_back({x, y, x + w, y + h}); }
   void OnResized(int w, int h) override { resized.push_back({w, h}); }
-  void OnMouseDown(int, int, MouseButton, const WindowModifiers&) override {}
-  void OnMouseUp(int, int, MouseButton, const WindowModifiers&) override {}
-  void OnMouseDoubleClick(int, int, const WindowModifiers&) override {}
-  void OnMouseMove(int, int, const WindowModifiers&) override {}
-  void OnMouseWheel(int, int, const WindowModifiers&, float) override {}
-  void OnMouseLeave() override {}
-  bool OnKeyDown(int, const WindowModifiers&) override { return false; }
-  void OnKeyUp(int, const WindowModifiers&) override {}
-  void OnTextInput(const std::string&) override {}
-  void OnFocusChanged(bool) override {}
-  void OnDragOver(int, int) override {}
-  void OnDragLeave() override {}
-  bool OnDrop(int, int, const DropPayload&) override { return false; }
-  void OnCloseRequest() override {}
 
   std::vector<ScreenRect> exposed;
   std::vector<std::pair<int, int>> resized;
