@@ -237,6 +237,25 @@ namespace {
 
 using Int8 = int __attribute__((vector_size(32)));
 
+// Bins k..k+7 of the packed spectrum and their mirrors (512 - k ... 505 - k, bin 0 pairing
+// with itself), the two halves every per-bin step of the analysis combines.
+__attribute__((target("avx2"), always_inline)) inline void LoadMirroredBins8(const float* re, const float* im, int k,
+                                                                            Float8& ar, Float8& ai, Float8& br,
+                                                                            Float8& bi)
+{
+    __builtin_memcpy(&ar, re + k, sizeof ar);
+    __builtin_memcpy(&ai, im + k, sizeof ai);
+    if (k == 0) {
+        br = Float8{re[0], re[511], re[510], re[509], re[508], re[507], re[506], re[505]};
+        bi = Float8{im[0], im[511], im[510], im[509], im[508], im[507], im[506], im[505]};
+    } else {
+        __builtin_memcpy(&br, re + 505 - k, sizeof br);
+        __builtin_memcpy(&bi, im + 505 - k, sizeof bi);
+        br = __builtin_shufflevector(br, br, 7, 6, 5, 4, 3, 2, 1, 0);
+        bi = __builtin_shufflevector(bi, bi, 7, 6, 5, 4, 3, 2, 1, 0);
+    }
+}
+
 // The slope sums of SpeechAnalyzer::UpdateSlopes eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
 // there, so the slopes come out bit for bit the same.
@@ -244,17 +263,7 @@ __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float*
 {
     for (int k = 0; k < 256; k += 8) {
         Float8 ar, ai, br, bi;
-        __builtin_memcpy(&ar, re + k, sizeof ar);
-        __builtin_memcpy(&ai, im + k, sizeof ai);
-        if (k == 0) {
-            br = Float8{re[0], re[511], re[510], re[509], re[508], re[507], re[506], re[505]};
-            bi = Float8{im[0], im[511], im[510], im[509], im[508], im[507], im[506], im[505]};
-        } else {
-            __builtin_memcpy(&br, re + 505 - k, sizeof br);
-            __builtin_memcpy(&bi, im + 505 - k, sizeof bi);
-            br = __builtin_shufflevector(br, br, 7, 6, 5, 4, 3, 2, 1, 0);
-            bi = __builtin_shufflevector(bi, bi, 7, 6, 5, 4, 3, 2, 1, 0);
-        }
+        LoadMirroredBins8(re, im, k, ar, ai, br, bi);
         const Float8 power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
                                  0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
         for (int h = 0; h < 2; ++h) {
@@ -292,17 +301,7 @@ __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, cons
     Double2 energy2 = {0, 0};
     for (int k = 0; k < 512; k += 8) {
         Float8 ar, ai, br, bi, c, sn, pk;
-        __builtin_memcpy(&ar, re + k, sizeof ar);
-        __builtin_memcpy(&ai, im + k, sizeof ai);
-        if (k == 0) {
-            br = Float8{re[0], re[511], re[510], re[509], re[508], re[507], re[506], re[505]};
-            bi = Float8{im[0], im[511], im[510], im[509], im[508], im[507], im[506], im[505]};
-        } else {
-            __builtin_memcpy(&br, re + 505 - k, sizeof br);
-            __builtin_memcpy(&bi, im + 505 - k, sizeof bi);
-            br = __builtin_shufflevector(br, br, 7, 6, 5, 4, 3, 2, 1, 0);
-            bi = __builtin_shufflevector(bi, bi, 7, 6, 5, 4, 3, 2, 1, 0);
-        }
+        LoadMirroredBins8(re, im, k, ar, ai, br, bi);
         const Float8 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
         const Float8 orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
         __builtin_memcpy(&c, cosine + k, sizeof c);
