@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "StateChunk.h"
+#include "SanitisedValue.h"
 
 namespace {
 
@@ -116,15 +117,6 @@ int WriteSeries(const ContainerSplitter& splitter, const Series& series, int64_t
 
 float LoadValue(const uint8_t* at, float) { float v; std::memcpy(&v, at, sizeof v); return v; }
 uint8_t LoadValue(const uint8_t* at, uint8_t) { return *at; }
-
-template <typename T>
-T Sanitised(T value, T empty)
-{
-  if constexpr (std::is_floating_point_v<T>)
-    return std::isfinite(value) ? value : empty;
-  else
-    return value;
-}
 
 // The values of a raw run: a sized container whose offset is the run's first index. They
 // must stay inside the stored length n.

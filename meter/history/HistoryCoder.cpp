@@ -8,19 +8,11 @@
 
 #include "LoudnessMeter.h"
 #include "QuorvanRecalculate.h"
+#include "SanitisedValue.h"
 
 namespace {
 
 using Mode = ContainerSplitter::Mode;
-
-template <typename T>
-T Sanitised(T value, T empty)
-{
-  if constexpr (std::is_floating_point_v<T>)
-    return std::isfinite(value) ? value : empty;
-  else
-    return value;
-}
 
 // A sized container of stored elements S read into a series of elements T at the
 // container's offset (values below it stay; a gap up to it is filled with the empty
