@@ -42,6 +42,23 @@ int WDL_String::GetLength() const
   return mBuffer.GetSize() > 0 ? static_cast<int>(std::strlen(Get())) : 0;
 }
 
+char* WDL_String::GrowKeeping(int newSize, const char*& text)
+{
+  const int oldSize = mBuffer.GetSize();
+  char* data = static_cast<char*>(mBuffer.Get());
+  if (newSize <= oldSize)
+    return data;
+  // A text inside our own block moves with it.
+  const bool inside = data && text && text >= data && text < data + oldSize;
+  const std::ptrdiff_t offset = inside ? text - data : 0;
+  char* grown = static_cast<char*>(mBuffer.Resize(newSize, false));
+  if (mBuffer.GetSize() != newSize)
+    return nullptr;
+  if (inside)
+    text = grown + offset;
+  return grown;
+}
+
 void WDL_String::Set(const char* text, int maxLength)
 {
   const int length = BoundedLength(text, maxLength);
@@ -53,19 +70,9 @@ void WDL_String::Set(const char* text, int maxLength)
   }
   const int oldSize = mBuffer.GetSize();
   const int newSize = length + 1;
-  char* data = static_cast<char*>(mBuffer.Get());
-  if (newSize > oldSize)
-  {
-    // A text inside our own block moves with it.
-    const bool inside = data && text >= data && text < data + oldSize;
-    const std::ptrdiff_t offset = inside ? text - data : 0;
-    char* grown = static_cast<char*>(mBuffer.Resize(newSize, false));
-    if (mBuffer.GetSize() != newSize)
-      return;
-    data = grown;
-    if (inside)
-      text = data + offset;
-  }
+  char* data = GrowKeeping(newSize, text);
+  if (!data)
+    return;
   std::memmove(data, text, static_cast<size_t>(length));
   data[length] = 0;
   if (newSize < oldSize)
@@ -88,19 +95,9 @@ void WDL_String::Insert(int position, const char* text, int length, int keep)
     return;
   const int oldSize = mBuffer.GetSize();
   const int newSize = static_cast<int>(wanted);
-  char* data = static_cast<char*>(mBuffer.Get());
-  if (newSize > oldSize)
-  {
-    // A text inside our own block moves with it.
-    const bool inside = data && text && text >= data && text < data + oldSize;
-    const std::ptrdiff_t offset = inside ? text - data : 0;
-    char* grown = static_cast<char*>(mBuffer.Resize(newSize, false));
-    if (mBuffer.GetSize() != newSize)
-      return;
-    data = grown;
-    if (inside)
-      text = data + offset;
-  }
+  char* data = GrowKeeping(newSize, text);
+  if (!data)
+    return;
   if (keep > 0)
   {
     // A text inside the kept tail shifts with it.

@@ -52,5 +52,9 @@ public:
     __attribute__((format(printf, 4, 0)));
 
 private:
+  // Storage for at least newSize bytes; a `text` pointing into the old block is moved to
+  // the new one. Null when the storage cannot grow.
+  char* GrowKeeping(int newSize, const char*& text);
+
   HeapBuffer mBuffer{kGranularity};
 };
