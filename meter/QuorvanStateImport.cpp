@@ -137,15 +137,12 @@ std::function<void()> MakeParamSetCallback(Quorvan_Meter& plugin, int paramIdx)
     if (param == nullptr)
       return;
     const double normalized = param->ToNormalized(1.0);
-    param->SetNormalized(normalized);
-    plugin.HandleParamChange(paramIdx, 2);
     if (IGraphics* editor = plugin.GetEditorWindow())
-      editor->ForEachControl([&](IControl* control) {
-        if (control->GetParamIdx() == paramIdx && control->GetValue() != normalized)
-        {
-          control->SetValue(normalized);
-          control->SetDirty(false);
-        }
-      });
+    {
+      editor->SetParamAndSyncControls(paramIdx, normalized, kParamSourceEditor);
+      return;
+    }
+    param->SetNormalized(normalized);
+    plugin.HandleParamChange(paramIdx, kParamSourceEditor);
   };
 }

@@ -141,6 +141,28 @@ void IGraphics::SetControlValueByParam(int paramIdx, double normalized)
   }
 }
 
+void IGraphics::SetParamAndSyncControls(int paramIdx, double normalized, int source)
+{
+  IParam* param = mPlug != nullptr ? mPlug->GetParam(paramIdx) : nullptr;
+  if (param == nullptr)
+    return;
+  const double stored = param->SetNormalized(normalized);
+  mPlug->HandleParamChange(paramIdx, source);
+  // The controls show what the parameter holds, also when the value given was off its step or range.
+  SyncControlsToParam(paramIdx, param->ToNormalized(stored));
+}
+
+void IGraphics::SyncControlsToParam(int paramIdx, double normalized)
+{
+  for (IControl* control : mControls)
+  {
+    if (control->GetParamIdx() != paramIdx || control->GetValue() == normalized)
+      continue;
+    control->SetValue(normalized);
+    control->SetDirty(false);
+  }
+}
+
 void IGraphics::SetAllControlsDirty(bool invalidate)
 {
   for (IControl* control : mControls)

@@ -161,6 +161,13 @@ public:
   void SetParamFromEditor(int paramIdx, double value, bool normalized);
   // Every control on the parameter whose value differs takes it and sends it to the plug-in.
   void SetControlValueByParam(int paramIdx, double normalized);
+  // Stores the parameter from a normalised value (through its shape, constrained, atomic), runs
+  // the plug-in's HandleParamChange with the given source, then SyncControlsToParam with the
+  // stored value. Nothing is sent to the host. An unknown index does nothing.
+  void SetParamAndSyncControls(int paramIdx, double normalized, int source);
+  // Every control bound to the parameter whose value differs takes the normalised value and is
+  // redrawn without sending it back to the plug-in.
+  void SyncControlsToParam(int paramIdx, double normalized);
   void SetAllControlsDirty(bool invalidate);
   // IPlugEditorLink: the base attaches the resize control's edge handles and then the control.
   void AttachResizeControl(IPlugGuiSizeValues* resizeControl) override;

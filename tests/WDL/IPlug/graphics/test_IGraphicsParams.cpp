@@ -213,3 +213,61 @@ TEST(AttachEditorOnThePlugInBase, NullEditorIsIgnoredAndAnEditorWithoutResizeCon
   EXPECT_EQ(f.editor->GetControlCount(), controls);
   EXPECT_TRUE(f.plug->calls.empty());
 }
+
+TEST_F(MeterParamTest, SetParamAndSyncControlsStoresReportsWithTheSourceAndSyncsWithoutTheHost)
+{
+  RecordingControl* first = Add("first", kTruePeakMax);
+  RecordingControl* second = Add("second", kTruePeakMax);
+  RecordingControl* other = Add("other", kDynamicsRange);
+  const double otherValue = other->GetValue();
+  struct Row
+  {
+    double normalized;
+    int source;
+    double expectedDbtp;
+    double expectedNormalized;
+  };
+  const Row rows[] = {
+      {0.5, 2, -10.0, 0.5},
+      {0.25, 0, -20.0, 0.25},
+      {0.5012, 2, -10.0, 0.5}, // off the 0.1 dB step: the controls show the stored value
+      {1.7, 1, 10.0, 1.0},     // beyond the range: clamped
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.normalized);
+    meter->calls.clear();
+    first->SetClean();
+    editor->SetParamAndSyncControls(kTruePeakMax, row.normalized, row.source);
+    EXPECT_NEAR(Param(kTruePeakMax).Value(), row.expectedDbtp, 1e-9);
+    EXPECT_EQ(meter->calls, (std::vector<std::string>{"change 13 source " + std::to_string(row.source)}))
+        << "the host is not told";
+    EXPECT_NEAR(first->GetValue(), row.expectedNormalized, 1e-12);
+    EXPECT_NEAR(second->GetValue(), row.expectedNormalized, 1e-12);
+    EXPECT_TRUE(first->IsDirty());
+  }
+  EXPECT_EQ(other->GetValue(), otherValue);
+  EXPECT_FALSE(other->IsDirty());
+}
+
+TEST_F(MeterParamTest, SyncControlsToParamLeavesEqualControlsAloneAndSendsNothingBack)
+{
+  RecordingControl* differing = Add("differing", kTruePeakMax);
+  RecordingControl* same = Add("same", kTruePeakMax);
+  same->SetValue(0.25);
+  editor->SyncControlsToParam(kTruePeakMax, 0.25);
+  EXPECT_DOUBLE_EQ(differing->GetValue(), 0.25);
+  EXPECT_TRUE(differing->IsDirty());
+  EXPECT_FALSE(same->IsDirty());
+  EXPECT_TRUE(meter->calls.empty());
+  EXPECT_DOUBLE_EQ(Param(kTruePeakMax).Value(), -1.0) << "the parameter is not touched";
+}
+
+TEST_F(MeterParamTest, SetParamAndSyncControlsIgnoresAnUnknownIndex)
+{
+  RecordingControl* knob = Add("knob", 221);
+  editor->SetParamAndSyncControls(221, 0.5, 2);
+  editor->SetParamAndSyncControls(-1, 0.5, 2);
+  EXPECT_TRUE(meter->calls.empty());
+  EXPECT_FALSE(knob->IsDirty());
+}
