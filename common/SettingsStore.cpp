@@ -256,6 +256,22 @@ void SettingsStore::SetReal(const std::string& section, const std::string& key, 
   mChanged = true;
 }
 
+bool SettingsStore::HasKey(const std::string& section, const std::string& key) const
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  return FindEntry(section, key) != nullptr;
+}
+
+bool SettingsStore::ClearAndWriteEmpty()
+{
+  std::lock_guard<std::mutex> lock(mMutex);
+  mSections.clear();
+  mChanged = false;
+  mSaveBackoff = std::chrono::milliseconds{0};
+  // Scrambling an empty text leaves it empty.
+  return SaveTextFileSafely(mTiming, mPath, std::string(), false);
+}
+
 bool SettingsStore::IsLoaded() const
 {
   std::lock_guard<std::mutex> lock(mMutex);

@@ -99,6 +99,13 @@ public:
   // Non-finite values cannot be written as a number and are ignored.
   void SetReal(const std::string& section, const std::string& key, float value);
 
+  // Whether the section holds the key, whatever its kind.
+  bool HasKey(const std::string& section, const std::string& key) const;
+  // Removes every section and key, writes the file as empty text (safe write, no retry) and
+  // clears the changed mark, so no later save merges the old content back. False when the
+  // file could not be written (the store is empty all the same).
+  bool ClearAndWriteEmpty();
+
   bool IsLoaded() const;
   bool HasChanges() const;
   std::string GetPath() const;
