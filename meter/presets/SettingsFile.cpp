@@ -154,19 +154,21 @@ std::string BuildSettingsFileText(int writerVersion, std::string_view name, std:
   return text;
 }
 
-bool WriteSettingsFile(int writerVersion, const std::string& name, const std::string& path, std::string_view body)
+bool WriteSettingsFile(int writerVersion, const std::string& name, const std::string& path,
+                       std::string_view body)
 {
   if (name.find(kLineFeed) != std::string::npos)
     return false;
   return WriteWholeFile(path, BuildSettingsFileText(writerVersion, name, body));
 }
 
-bool WriteSettingsChunk(int writerVersion, const std::string& name, const std::string& path, const StateChunk& chunk)
+bool WriteSettingsChunk(int writerVersion, const std::string& name, const std::string& path,
+                        const StateChunk& chunk)
 {
   const uint8_t* data = chunk.GetData();
-  const std::string_view body = data ? std::string_view(reinterpret_cast<const char*>(data),
-                                                        static_cast<size_t>(chunk.Size()))
-                                     : std::string_view();
+  const std::string_view body =
+      data ? std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(chunk.Size()))
+           : std::string_view();
   return WriteSettingsFile(writerVersion, name, path, body);
 }
 

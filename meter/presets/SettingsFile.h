@@ -29,10 +29,10 @@ int ParseSettingsVersionLine(std::string_view line);
 // The lines of a settings text, and the body behind them.
 struct SettingsFileText
 {
-  int version = 0;          // line 1, parsed
-  std::string_view name;    // the display-name line
+  int version = 0;           // line 1, parsed
+  std::string_view name;     // the display-name line
   std::string_view checksum; // the checksum line
-  std::string_view body;    // every byte after the last header line
+  std::string_view body;     // every byte after the last header line
 };
 
 // Cuts `bytes` into `headerLines` lines and the body: 3 for the current format,
@@ -58,8 +58,10 @@ std::string BuildSettingsFileText(int writerVersion, std::string_view name, std:
 // Writes a settings file. False, writing nothing, for a name holding a line
 // feed (the file could never be read back) or when the file cannot be written;
 // the previous file then stays as it was.
-bool WriteSettingsFile(int writerVersion, const std::string& name, const std::string& path, std::string_view body);
-bool WriteSettingsChunk(int writerVersion, const std::string& name, const std::string& path, const StateChunk& chunk);
+bool WriteSettingsFile(int writerVersion, const std::string& name, const std::string& path,
+                       std::string_view body);
+bool WriteSettingsChunk(int writerVersion, const std::string& name, const std::string& path,
+                        const StateChunk& chunk);
 // Replaces the file with exactly these bytes through a temporary file and a
 // rename, so a crash or a full disk never leaves a half-written file. True
 // when the new content is completely in place.

@@ -19,7 +19,8 @@ namespace
 std::string BodyOf(const StateChunk& chunk)
 {
   const uint8_t* data = chunk.GetData();
-  return data ? std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(chunk.Size())) : std::string();
+  return data ? std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(chunk.Size()))
+              : std::string();
 }
 
 class SettingsFileTest : public ::testing::Test
@@ -52,13 +53,13 @@ TEST(SettingsFileChecksum, CrcHexAbove20505AndFnvDecimalUpToIt)
     std::string expected;
   };
   const Row rows[] = {
-    {20514, "123456789", "cbf43926"},
-    {20506, "a", "e8b7be43"},
-    {20506, std::string("\x00\x00", 2), "41d912ff"},   // leading zeros are kept: 8 digits
-    {20505, "a", "12638187200555641996"},                // FNV-1a 64 of "a" = 0xaf63dc4c8601ec8c
-    {20505, "", "14695981039346656037"},                 // the offset basis alone
-    {0, "foobar", "9625390261332436968"},                // 0x85944171f73967e8
-    {-1, "a", "12638187200555641996"},
+      {20514, "123456789", "cbf43926"},
+      {20506, "a", "e8b7be43"},
+      {20506, std::string("\x00\x00", 2), "41d912ff"}, // leading zeros are kept: 8 digits
+      {20505, "a", "12638187200555641996"},            // FNV-1a 64 of "a" = 0xaf63dc4c8601ec8c
+      {20505, "", "14695981039346656037"},             // the offset basis alone
+      {0, "foobar", "9625390261332436968"},            // 0x85944171f73967e8
+      {-1, "a", "12638187200555641996"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(SettingsFileChecksum(row.version, row.body), row.expected) << "version " << row.version;
@@ -72,9 +73,17 @@ TEST(SettingsFileVersionLine, ParsesLikeAnIntegerReadAndFallsBackToZero)
     int expected;
   };
   const Row rows[] = {
-    {"20514", 20514}, {"  20514", 20514}, {"20514\r", 20514}, {"+20506x", 20506}, {"-3", -3},
-    {"", 0},          {"abc", 0},         {"2147483647", 2147483647},           {"2147483648", 0},
-    {"-2147483648", -2147483647 - 1},     {"99999999999999999999", 0},
+      {"20514", 20514},
+      {"  20514", 20514},
+      {"20514\r", 20514},
+      {"+20506x", 20506},
+      {"-3", -3},
+      {"", 0},
+      {"abc", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"-2147483648", -2147483647 - 1},
+      {"99999999999999999999", 0},
   };
   for (const Row& row : rows)
     EXPECT_EQ(ParseSettingsVersionLine(row.line), row.expected) << "line \"" << row.line << "\"";
@@ -112,11 +121,11 @@ TEST_F(SettingsFileTest, ReaderVerifiesByTheRuleOfTheFilesOwnVersion)
     bool accepted;
   };
   const Row rows[] = {
-    {"20505", Fnv1a64Decimal(body), true},  {"20505", Crc32Hex(body), false},
-    {"20506", Crc32Hex(body), true},        {"20506", Fnv1a64Decimal(body), false},
-    {"20400", Fnv1a64Decimal(body), true},  {"20514", Crc32Hex(body), true},
-    {"2O514", Crc32Hex(body), false},       // a damaged version line reads as 0: FNV-1a
-    {"2O514", Fnv1a64Decimal(body), true},
+      {"20505", Fnv1a64Decimal(body), true}, {"20505", Crc32Hex(body), false},
+      {"20506", Crc32Hex(body), true},       {"20506", Fnv1a64Decimal(body), false},
+      {"20400", Fnv1a64Decimal(body), true}, {"20514", Crc32Hex(body), true},
+      {"2O514", Crc32Hex(body), false}, // a damaged version line reads as 0: FNV-1a
+      {"2O514", Fnv1a64Decimal(body), true},
   };
   for (const Row& row : rows)
   {
@@ -142,17 +151,17 @@ TEST_F(SettingsFileTest, DamagedFilesAreRejectedWithoutTouchingChunkOrName)
     std::string bytes;
   };
   const Row rows[] = {
-    {"empty file", ""},
-    {"1-byte file", "2"},
-    {"1-byte body", "20514\nName\n" + crcOfX + "\nx"},
-    {"upper-case hex", "20514\nName\n" + std::string("CBF43926") + "\n123456789"},
-    {"CR LF line ends", "20514\r\nName\r\n" + crcOfBody + "\r\nbody"},
-    {"no body", "20514\nName\n" + crcOfBody + "\n"},
-    {"no checksum line", "20514\nName\n"},
-    {"no name line", "20514\n"},
-    {"version line only", "20514"},
-    {"body changed", "20514\nName\n" + crcOfBody + "\nbodY"},
-    {"checksum with a trailing blank", "20514\nName\n" + crcOfBody + " \nbody"},
+      {"empty file", ""},
+      {"1-byte file", "2"},
+      {"1-byte body", "20514\nName\n" + crcOfX + "\nx"},
+      {"upper-case hex", "20514\nName\n" + std::string("CBF43926") + "\n123456789"},
+      {"CR LF line ends", "20514\r\nName\r\n" + crcOfBody + "\r\nbody"},
+      {"no body", "20514\nName\n" + crcOfBody + "\n"},
+      {"no checksum line", "20514\nName\n"},
+      {"no name line", "20514\n"},
+      {"version line only", "20514"},
+      {"body changed", "20514\nName\n" + crcOfBody + "\nbodY"},
+      {"checksum with a trailing blank", "20514\nName\n" + crcOfBody + " \nbody"},
   };
   for (const Row& row : rows)
   {
@@ -197,12 +206,12 @@ TEST_F(SettingsFileTest, NameOnlyReadShowsTheNameOfADamagedFile)
     std::string name;
   };
   const Row rows[] = {
-    {"body damaged", "20514\nLoud Mix\nbadbadba\nbody", true, "Loud Mix"},
-    {"no checksum line", "20514\nNo Sum", true, "No Sum"},
-    {"empty name", "20514\n\n" + Crc32Hex("ab") + "\nab", true, ""},
-    {"version line garbage", "abc\nName\nx\nyy", true, "Name"},
-    {"no name line", "20514\n", false, ""},
-    {"1-byte file", "2", false, ""},
+      {"body damaged", "20514\nLoud Mix\nbadbadba\nbody", true, "Loud Mix"},
+      {"no checksum line", "20514\nNo Sum", true, "No Sum"},
+      {"empty name", "20514\n\n" + Crc32Hex("ab") + "\nab", true, ""},
+      {"version line garbage", "abc\nName\nx\nyy", true, "Name"},
+      {"no name line", "20514\n", false, ""},
+      {"1-byte file", "2", false, ""},
   };
   for (const Row& row : rows)
   {

@@ -1,0 +1,280 @@
+#include "CustomPresets.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "FileUtils.h"
+#include "IGraphics.h"
+#include "IGraphicsResize.h"
+#include "IPlugBase.h"
+#include "SettingsFile.h"
+
+namespace
+{
+constexpr const char* kPresetsFolderName = "Presets";
+constexpr const char* kLegacyBackupSuffix = " - Backup Legacy";
+constexpr const char* kSessionFileName = "App-Session";
+// Legacy slots 0 to 9 are converted; slot 10 stays loadable only.
+constexpr int kMigratedLegacySlots = 10;
+constexpr int kTooltipsParam = 86;
+// Files with fewer stored parameters were written before the tooltips existed.
+constexpr int kFirstCountWithTooltips = 86;
+
+IGraphics* EditorOf(IPlugBase& plug)
+{
+  return dynamic_cast<IGraphics*>(plug.GetGraphics());
+}
+
+// The leading decimal number of a file name, read like the version line.
+int LeadingNumber(const std::string& fileName)
+{
+  return ParseSettingsVersionLine(fileName);
+}
+
+std::string LegacyFileName(const std::string& prefix, int n)
+{
+  return prefix + std::to_string(n);
+}
+
+void ResetToDefaults(IPlugBase& plug, bool includeUntouched)
+{
+  for (int i = 0; i < plug.NParams(); ++i)
+  {
+    if (i == kParamUntouchedByPresets && !includeUntouched)
+      continue;
+    IParam* param = plug.GetParam(i);
+    param->Set(param->GetDefault());
+  }
+}
+
+bool PutBody(StateChunk& chunk, std::string_view body)
+{
+  if (body.size() > static_cast<size_t>(INT_MAX))
+    return false;
+  return chunk.PutBytes(body.data(), static_cast<int>(body.size())) >= 0;
+}
+
+int32_t StoredSecondGroupCount(const StateChunk& chunk)
+{
+  int32_t count = 0;
+  if (chunk.Get(&count, 4) < 0)
+    return -1;
+  return count;
+}
+} // namespace
+
+CustomPresets::CustomPresets(IPlugBase* plug, bool migrate) : mPlug(plug)
+{
+  if (!migrate || mPlug == nullptr)
+    return;
+  if (IsDirectory(GetLegacyBackupFolderPath()))
+    return;
+  for (int n = 0; n < kMigratedLegacySlots; ++n)
+    MigrateLegacyPreset(n);
+}
+
+std::string CustomPresets::GetPresetsFolderPath() const
+{
+  const std::string folder = GetSettingsFolderPath(true) + "/" + kPresetsFolderName;
+  EnsureFolderUTF8(folder);
+  return folder;
+}
+
+std::string CustomPresets::GetLegacyBackupFolderPath() const
+{
+  return GetPresetsFolderPath() + kLegacyBackupSuffix;
+}
+
+void CustomPresets::ListPresets(std::vector<PresetRecord>& out) const
+{
+  out.clear();
+  const std::string folder = GetPresetsFolderPath();
+  std::vector<std::string> fileNames;
+  ListFolderFilesUTF8(folder, fileNames);
+  out.reserve(fileNames.size());
+  for (const std::string& fileName : fileNames)
+  {
+    PresetRecord record;
+    record.number = LeadingNumber(fileName);
+    record.fileName = fileName;
+    record.path = folder + "/" + fileName;
+    if (!ReadSettingsFileName(record.path, record.name))
+      record.name.clear();
+    out.push_back(std::move(record));
+  }
+  // Byte order of the UTF-8 names; equal names keep one order whatever the
+  // folder enumeration gives.
+  std::sort(out.begin(), out.end(),
+            [](const PresetRecord& a, const PresetRecord& b)
+            {
+              if (a.name != b.name)
+                return a.name < b.name;
+              if (a.number != b.number)
+                return a.number < b.number;
+              return a.fileName < b.fileName;
+            });
+}
+
+int CustomPresets::NextFreePresetNumber() const
+{
+  std::vector<std::string> fileNames;
+  ListFolderFilesUTF8(GetPresetsFolderPath(), fileNames);
+  std::vector<int> numbers;
+  numbers.reserve(fileNames.size());
+  for (const std::string& fileName : fileNames)
+    numbers.push_back(LeadingNumber(fileName));
+  std::sort(numbers.begin(), numbers.end());
+  for (size_t i = 0; i < numbers.size(); ++i)
+  {
+    if (numbers[i] > static_cast<int64_t>(i))
+      return static_cast<int>(i);
+  }
+  return static_cast<int>(numbers.size());
+}
+
+bool CustomPresets::RenamePresetFile(const std::string& path, const std::string& newName) const
+{
+  StateChunk chunk;
+  if (!ReadSettingsFile(path, chunk))
+    return false;
+  return WriteSettingsChunk(mPlug->GetDecimalVersion(), newName, path, chunk);
+}
+
+bool CustomPresets::PatchPresetParameter(const std::string& path, int paramIdx, double value) const
+{
+  StateChunk chunk;
+  std::string name;
+  if (!ReadSettingsFile(path, chunk, &name))
+    return false;
+  if (!mPlug->PatchParamInChunk(chunk, paramIdx, value))
+    return false;
+  return WriteSettingsChunk(mPlug->GetDecimalVersion(), name, path, chunk);
+}
+
+bool CustomPresets::MigrateLegacyPreset(int n) const
+{
+  SpinLockGuard guard(*mPlug);
+  const std::string fileName = LegacyFileName(kLegacyPresetPrefix, n);
+  const std::string legacyPath = GetLegacyPresetPath(*mPlug, fileName);
+  std::string bytes;
+  if (!ReadWholeFile(FileRetryTiming(), legacyPath, bytes, false))
+    return false;
+  SettingsFileText legacy;
+  if (!SplitSettingsFileText(bytes, 4, legacy) || !SettingsFileChecksumMatches(legacy))
+    return false;
+  const std::string text = BuildSettingsFileText(mPlug->GetDecimalVersion(), legacy.name, legacy.body);
+
+  const std::string folder = GetPresetsFolderPath();
+  std::string target;
+  for (int t = 0; t < kMaxCustomPresets && target.empty(); ++t)
+  {
+    const std::string candidate = folder + "/" + std::to_string(t);
+    if (!FileExistsUTF8(candidate) && !IsDirectory(candidate))
+      target = candidate;
+  }
+  if (target.empty() || !WriteWholeFile(target, text))
+    return false;
+
+  const std::string backupFolder = GetLegacyBackupFolderPath();
+  EnsureFolderUTF8(backupFolder);
+  CopyFileCreatingFolders(legacyPath, backupFolder + "/" + fileName);
+  return true;
+}
+
+bool SavePresetFile(IPlugBase& plug, const std::string& name, const std::string& path)
+{
+  StateChunk chunk;
+  if (!plug.SerializeParams(chunk))
+    return false;
+  return WriteSettingsChunk(plug.GetDecimalVersion(), name, path, chunk);
+}
+
+bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source)
+{
+  StateChunk chunk;
+  if (!ReadSettingsFile(path, chunk))
+    return false;
+  // Parameters the file does not carry come back at their defaults.
+  ResetToDefaults(plug, false);
+  // The block carries a value for 109 too, but a preset never changes it.
+  IParam* untouched = plug.GetParam(kParamUntouchedByPresets);
+  const double untouchedValue = untouched != nullptr ? untouched->Value() : 0.0;
+  const int position = plug.UnserializeParams(chunk, 0);
+  if (untouched != nullptr)
+    untouched->Set(untouchedValue);
+  if (position <= 0)
+    return false;
+  IGraphics* editor = EditorOf(plug);
+  // Without an editor the block is loaded and reported already (source 1).
+  if (editor == nullptr)
+    return true;
+  for (int i = 0; i < plug.NParams(); ++i)
+  {
+    if (i == kParamUntouchedByPresets)
+      continue;
+    IParam* param = plug.GetParam(i);
+    editor->SetParamAndSyncControls(i, param->ToNormalized(param->Value()), source);
+  }
+  return true;
+}
+
+bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
+{
+  SpinLockGuard guard(plug);
+  std::string bytes;
+  if (!ReadWholeFile(FileRetryTiming(), GetLegacyPresetPath(plug, LegacyFileName(prefix, n)), bytes, false))
+    return false;
+  SettingsFileText legacy;
+  if (!SplitSettingsFileText(bytes, 4, legacy))
+    return false;
+  // Older writers all used FNV-1a, whatever the version line says.
+  if (Fnv1a64Decimal(legacy.body) != legacy.checksum)
+    return false;
+  StateChunk chunk;
+  if (!PutBody(chunk, legacy.body))
+    return false;
+
+  if (StoredSecondGroupCount(chunk) < kFirstCountWithTooltips)
+  {
+    IParam* tooltips = plug.GetParam(kTooltipsParam);
+    tooltips->SetDefault(0.0);
+    tooltips->Set(0.0);
+  }
+  ResetToDefaults(plug, true);
+  if (plug.UnserializeParams(chunk, 0) < 1)
+    return false;
+
+  if (IGraphics* editor = EditorOf(plug))
+  {
+    // The resize control and its two edge handles keep their own values. They
+    // are found by identity, not as the last three controls, so controls
+    // added after them are still set.
+    const auto* resize = dynamic_cast<const IGraphicsResize*>(plug.GetResizeControl());
+    for (int c = 0; c < editor->GetControlCount(); ++c)
+    {
+      IControl* control = editor->GetControl(c);
+      if (resize != nullptr &&
+          (control == resize || control == static_cast<const IControl*>(resize->GetRightHandle()) ||
+           control == static_cast<const IControl*>(resize->GetBottomHandle())))
+        continue;
+      const IParam* param = plug.GetParam(control->GetParamIdx());
+      control->SetValue(param != nullptr ? param->ToNormalized(param->Value()) : 0.0);
+      control->SetDirty(false);
+    }
+  }
+  for (int i = 0; i < plug.NParams(); ++i)
+    plug.HandleParamChange(i, kParamSourceEditor);
+  return true;
+}
+
+std::string GetLegacyPresetPath(const IPlugBase& /*plug*/, const std::string& fileName)
+{
+  return GetSettingsFilePath(fileName, false);
+}
+
+std::string GetAppSessionPath(const IPlugBase& /*plug*/)
+{
+  return GetSettingsFilePath(kSessionFileName, true);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The user's presets: numbered settings files (0 to 499, no extension) in the
+// "Presets" folder of the settings folder, each holding the whole parameter
+// block. Listing, the next free number, saving, loading into the parameters,
+// renaming and patching one parameter; the one-time conversion of the older
+// "Custom Preset <n>" files and the direct load of such a file; the session
+// file of the standalone program. All operations run on the calling thread
+// and report failure by their result only.
+
+#include <string>
+#include <vector>
+
+class IPlugBase;
+
+// The legacy files are "Custom Preset " + decimal n in the settings folder.
+inline constexpr const char* kLegacyPresetPrefix = "Custom Preset ";
+// Numbered preset files run from 0 to kMaxCustomPresets - 1.
+inline constexpr int kMaxCustomPresets = 500;
+// Preset loads and the reset to defaults leave this parameter alone.
+inline constexpr int kParamUntouchedByPresets = 109;
+
+struct PresetRecord
+{
+  int number = 0;       // the file name's leading decimal number, 0 when it has none
+  std::string name;     // line 2 of the file, empty when unreadable
+  std::string fileName; // as found in the folder
+  std::string path;     // presets folder + "/" + fileName
+};
+
+class CustomPresets
+{
+public:
+  // With migrate, converts the legacy files 0 to 9 unless the backup folder
+  // says that was done already.
+  CustomPresets(IPlugBase* plug, bool migrate);
+
+  IPlugBase* GetPlug() const { return mPlug; }
+  // Settings folder + "/Presets", every missing level created.
+  std::string GetPresetsFolderPath() const;
+  // The conversion's backup folder, a sibling of "Presets"; its existence
+  // marks the conversion as done.
+  std::string GetLegacyBackupFolderPath() const;
+  // One record per regular file of the presets folder, sorted by display name
+  // in byte order (damaged files are listed too: no checksum test).
+  void ListPresets(std::vector<PresetRecord>& out) const;
+  // The lowest number not used by a file.
+  int NextFreePresetNumber() const;
+  // Rewrites the file under a new name, same body; false when it does not read.
+  bool RenamePresetFile(const std::string& path, const std::string& newName) const;
+  // Replaces one parameter value inside the file and rewrites it under its
+  // name; false when the file does not read, the parameter cannot be patched
+  // (the file is then left as it was) or the write fails.
+  bool PatchPresetParameter(const std::string& path, int paramIdx, double value) const;
+  // Converts legacy file n into the lowest free numbered file and copies the
+  // legacy file into the backup folder; the legacy file stays. Holds the
+  // plug-in's spin lock throughout.
+  bool MigrateLegacyPreset(int n) const;
+
+private:
+  IPlugBase* mPlug = nullptr;
+};
+
+// The current parameters as a settings file with that name line.
+bool SavePresetFile(IPlugBase& plug, const std::string& name, const std::string& path);
+// Loads a preset or session file: every parameter but 109 back to its default,
+// then the stored block, then every parameter but 109 through the editor with
+// `source`, syncing its controls. False, with nothing changed, when the file
+// does not read or verify; false with the parameters at their defaults when the
+// stored block does not read.
+bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source);
+// Loads legacy file n straight into the parameters (verified with FNV-1a
+// whatever its version line says), under the spin lock. A file with fewer than
+// 86 stored parameters predates the tooltips, so they are switched off and
+// off becomes their default.
+bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix = kLegacyPresetPrefix);
+// Settings folder + "/" + fileName; creates no folder.
+std::string GetLegacyPresetPath(const IPlugBase& plug, const std::string& fileName);
+// The standalone program's "App-Session" file; the maker and product folders
+// are created when missing.
+std::string GetAppSessionPath(const IPlugBase& plug);

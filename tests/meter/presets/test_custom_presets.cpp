@@ -1,0 +1,583 @@
+// The preset store on a real meter: listing and numbering of the preset files, save and load
+// of the parameters with their controls, rename and patch, and the older "Custom Preset <n>"
+// files (conversion into numbered files, direct load, the tooltip rule).
+#include "CustomPresets.h"
+
+#include "Crc32.h"
+#include "IGraphics.h"
+#include "IGraphicsResize.h"
+#include "ParameterIndex.h"
+#include "Quorvan_Meter.h"
+#include "SettingsFile.h"
+#include "TempConfigDir.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string BytesOf(const StateChunk& chunk)
+{
+  const uint8_t* data = chunk.GetData();
+  return data ? std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(chunk.Size()))
+              : std::string();
+}
+
+// A parameter block of the stored layout: no first group, `values` as the second group, no
+// GUI-size values.
+std::string ParamBlock(const std::vector<double>& values)
+{
+  StateChunk chunk;
+  chunk.Put(int32_t{0});
+  chunk.Put(static_cast<int32_t>(values.size()));
+  chunk.Put(int32_t{0});
+  for (double value : values)
+    chunk.Put(value);
+  return BytesOf(chunk);
+}
+
+// The legacy four-line layout: version, an unused line, name, checksum, body.
+std::string LegacyText(const std::string& version, const std::string& name, const std::string& checksum,
+                       const std::string& body)
+{
+  return version + "\nunused\n" + name + "\n" + checksum + "\n" + body;
+}
+
+// A value of the parameter's range that differs from its default (and from `avoid`).
+double ValueOtherThan(const IParam& param, double avoid, double fraction)
+{
+  for (double f : {fraction, 1.0 - fraction, 0.0, 1.0, 0.5})
+  {
+    const double value = param.Constrain(param.FromNormalized(f));
+    if (value != avoid && value != param.GetDefault())
+      return value;
+  }
+  return param.Constrain(param.FromNormalized(fraction));
+}
+
+class ProbeControl : public IControl
+{
+public:
+  using IControl::IControl;
+  void Draw(IGraphics&) override {}
+};
+
+// Parameters the meter writes itself while it reacts to parameter changes: window states,
+// settings mirrored from the "Settings" store, the gate menu written back from parameter 14,
+// the dynamics zone thresholds kept in order, automatic clearing that follows the measurement
+// mode, and what a measurement reset (parameter 109 with source 2) sets.
+bool DerivedByTheMeter(int paramIdx)
+{
+  switch (paramIdx)
+  {
+  case Param::ViewWindowOpen:
+  case Param::ExportWindowOpen:
+  case Param::EnableNews:
+  case Param::PluginDarkTheme:
+  case Param::SaveAppSession:
+  case Param::LoudnessGateMenu:
+  case Param::GpuRendering:
+  case Param::GraphTracking:
+  case Param::AutoClear:
+  case Param::MeasuredSampleRate:
+  case Param::BwfTimeReference:
+  case Param::SelectionStart:
+  case Param::SelectionEnd:
+    return true;
+  default:
+    return paramIdx >= Param::DynamicsGrayThreshold && paramIdx <= Param::DynamicsBlueThreshold;
+  }
+}
+
+// Records every parameter report the meter receives.
+class RecordingMeter : public Quorvan_Meter
+{
+public:
+  struct Report
+  {
+    int paramIdx;
+    int source;
+    bool operator==(const Report&) const = default;
+  };
+  void HandleParamChange(int paramIdx, int source) override
+  {
+    reports.push_back({paramIdx, source});
+    Quorvan_Meter::HandleParamChange(paramIdx, source);
+  }
+  std::vector<Report> reports;
+};
+
+class CustomPresetsTest : public ::testing::Test
+{
+protected:
+  // Probes on a few parameters and one without parameter, behind the frame's controls.
+  CustomPresetsTest() : mStore(mMeter.get(), false)
+  {
+    mEditor = dynamic_cast<IGraphics*>(mMeter->GetGraphics());
+    for (int paramIdx : {0, 17, 20, int{Param::EnableTooltips}, int{Param::ClearMeasurements}, 150, 220})
+      mEditor->AddControl(new ProbeControl(RectF(0, 0, 10, 10), paramIdx));
+    mUnbound = mEditor->AddControl(new ProbeControl(RectF(0, 0, 10, 10)));
+  }
+
+  std::string PresetsFolder() const { return mStore.GetPresetsFolderPath(); }
+  std::string SettingsFolder() const { return GetSettingsFolderPath(true); }
+  std::string WritePreset(const std::string& fileName, const std::string& name, const std::string& body) const
+  {
+    const std::string path = PresetsFolder() + "/" + fileName;
+    EXPECT_TRUE(WriteSettingsFile(mMeter->GetDecimalVersion(), name, path, body));
+    return path;
+  }
+  std::string WriteLegacy(int n, const std::string& text) const
+  {
+    const std::string path = SettingsFolder() + "/Custom Preset " + std::to_string(n);
+    WriteTestFile(path, text);
+    return path;
+  }
+  std::vector<double> Values() const
+  {
+    std::vector<double> values;
+    for (int i = 0; i < mMeter->NParams(); ++i)
+      values.push_back(mMeter->GetParam(i)->Value());
+    return values;
+  }
+  // Every parameter stored directly (no reactions) at a value other than its default.
+  void SetEveryParamAwayFromDefault(double fraction)
+  {
+    for (int i = 0; i < mMeter->NParams(); ++i)
+    {
+      IParam* param = mMeter->GetParam(i);
+      param->Set(ValueOtherThan(*param, param->Value(), fraction));
+    }
+  }
+  std::vector<std::string> FolderEntries(const std::string& folder) const
+  {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempConfigDir mConfig;
+  std::unique_ptr<RecordingMeter> mMeter = std::make_unique<RecordingMeter>();
+  CustomPresets mStore;
+  IGraphics* mEditor = nullptr; // owned by the meter
+  IControl* mUnbound = nullptr; // owned by the editor
+};
+} // namespace
+
+TEST_F(CustomPresetsTest, PresetsFolderIsCreatedInsideTheSettingsFolder)
+{
+  const fs::path expected = mConfig.Path() / "config" / "Quorvan" / "Quorvan Meter 2" / "Presets";
+  EXPECT_TRUE(fs::equivalent(PresetsFolder(), expected));
+  EXPECT_TRUE(fs::is_directory(expected));
+  EXPECT_EQ(mStore.GetLegacyBackupFolderPath(), PresetsFolder() + " - Backup Legacy");
+  EXPECT_EQ(GetLegacyPresetPath(*mMeter, "Custom Preset 4"), SettingsFolder() + "/Custom Preset 4");
+  EXPECT_EQ(GetAppSessionPath(*mMeter), SettingsFolder() + "/App-Session");
+}
+
+TEST_F(CustomPresetsTest, ListsEveryFileSortedByNameWithItsNumber)
+{
+  const std::string body = ParamBlock({1.0, 2.0});
+  WritePreset("0", "Zeta", body);
+  WritePreset("1", "Alpha", body);
+  WritePreset("3", "Alpha 2", body);
+  WritePreset("abc", "alpha", body);
+  WriteTestFile(PresetsFolder() + "/12", "2"); // unreadable as a settings file: listed without a name
+  fs::create_directory(PresetsFolder() + "/7");
+  WritePreset("7/8", "Inside a folder", body);
+
+  std::vector<PresetRecord> records{PresetRecord{}};
+  mStore.ListPresets(records);
+  struct Row
+  {
+    int number;
+    std::string name;
+    std::string fileName;
+  };
+  const std::vector<Row> expected = {
+      {12, "", "12"}, {1, "Alpha", "1"}, {3, "Alpha 2", "3"}, {0, "Zeta", "0"}, {0, "alpha", "abc"}};
+  ASSERT_EQ(records.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+  {
+    EXPECT_EQ(records[i].number, expected[i].number) << "row " << i;
+    EXPECT_EQ(records[i].name, expected[i].name) << "row " << i;
+    EXPECT_EQ(records[i].fileName, expected[i].fileName) << "row " << i;
+    EXPECT_EQ(records[i].path, PresetsFolder() + "/" + expected[i].fileName) << "row " << i;
+  }
+}
+
+TEST_F(CustomPresetsTest, NextFreeNumberIsTheLowestNumberNoFileUses)
+{
+  struct Row
+  {
+    std::vector<std::string> files;
+    int expected;
+  };
+  const Row rows[] = {
+      {{}, 0},         {{"0", "1", "3"}, 2}, {{"0", "1", "2"}, 3}, {{"1", "2"}, 0},
+      {{"2", "0"}, 1}, {{"abc"}, 1},         {{"abc", "1"}, 2},    {{"07", "0", "1"}, 2},
+  };
+  for (const Row& row : rows)
+  {
+    fs::remove_all(PresetsFolder());
+    std::string what;
+    for (const std::string& file : row.files)
+    {
+      WritePreset(file, "P" + file, ParamBlock({0.0}));
+      what += file + " ";
+    }
+    EXPECT_EQ(mStore.NextFreePresetNumber(), row.expected) << "files " << what;
+  }
+}
+
+TEST_F(CustomPresetsTest, SaveThenLoadRestoresEveryParameterButTheUntouchedOne)
+{
+  SetEveryParamAwayFromDefault(0.3);
+  const std::vector<double> saved = Values();
+  const std::string path = PresetsFolder() + "/0";
+  ASSERT_TRUE(SavePresetFile(*mMeter, "Round Trip", path));
+  StateChunk block;
+  ASSERT_TRUE(mMeter->SerializeParams(block));
+  EXPECT_EQ(ReadTestFile(path), BuildSettingsFileText(20514, "Round Trip", BytesOf(block)));
+
+  SetEveryParamAwayFromDefault(0.8);
+  const double untouched = mMeter->GetParam(Param::ClearMeasurements)->Value();
+  ASSERT_TRUE(LoadPresetFile(*mMeter, path, kParamSourceStateLoad));
+  const std::vector<double> loaded = Values();
+  for (int i = 0; i < mMeter->NParams(); ++i)
+  {
+    if (i == Param::ClearMeasurements)
+    {
+      EXPECT_EQ(loaded[i], untouched);
+    }
+    else if (!DerivedByTheMeter(i))
+    {
+      EXPECT_DOUBLE_EQ(loaded[i], saved[i]) << "parameter " << i << " " << mMeter->GetParam(i)->GetName();
+    }
+  }
+
+  // Every control shows its parameter's loaded value.
+  IGraphics* editor = mEditor;
+  int boundControls = 0;
+  for (int c = 0; c < editor->GetControlCount(); ++c)
+  {
+    const IControl* control = editor->GetControl(c);
+    const int paramIdx = control->GetParamIdx();
+    if (paramIdx < 0 || paramIdx == Param::ClearMeasurements || DerivedByTheMeter(paramIdx))
+      continue;
+    ++boundControls;
+    EXPECT_DOUBLE_EQ(control->GetValue(), mMeter->GetParam(paramIdx)->GetNormalized())
+        << "control " << c << " on parameter " << paramIdx;
+  }
+  EXPECT_GE(boundControls, 5);
+}
+
+TEST_F(CustomPresetsTest, PresetWithFewerParametersLeavesTheLaterOnesAtTheirDefaults)
+{
+  SetEveryParamAwayFromDefault(0.3);
+  const std::vector<double> stored = Values();
+  const std::vector<double> firstHundred(stored.begin(), stored.begin() + 100);
+  const std::string path = WritePreset("5", "Short", ParamBlock(firstHundred));
+  SetEveryParamAwayFromDefault(0.8);
+  const double untouched = mMeter->GetParam(Param::ClearMeasurements)->Value();
+
+  ASSERT_TRUE(LoadPresetFile(*mMeter, path, kParamSourceStateLoad));
+  for (int i = 0; i < mMeter->NParams(); ++i)
+  {
+    const IParam* param = mMeter->GetParam(i);
+    if (i == Param::ClearMeasurements)
+    {
+      EXPECT_EQ(param->Value(), untouched);
+    }
+    else if (DerivedByTheMeter(i))
+    {
+      continue;
+    }
+    else if (i < 100)
+    {
+      EXPECT_DOUBLE_EQ(param->Value(), stored[i]) << "parameter " << i;
+    }
+    else
+    {
+      EXPECT_DOUBLE_EQ(param->Value(), param->GetDefault()) << "parameter " << i;
+    }
+  }
+}
+
+TEST_F(CustomPresetsTest, DamagedPresetIsListedButLoadingItChangesNothing)
+{
+  StateChunk block;
+  ASSERT_TRUE(mMeter->SerializeParams(block));
+  std::string path = WritePreset("4", "Damaged", BytesOf(block));
+  std::string bytes = ReadTestFile(path);
+  bytes.back() ^= 0x01;
+  WriteTestFile(path, bytes);
+
+  std::vector<PresetRecord> records;
+  mStore.ListPresets(records);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].name, "Damaged");
+  EXPECT_EQ(records[0].number, 4);
+
+  SetEveryParamAwayFromDefault(0.3);
+  const std::vector<double> before = Values();
+  EXPECT_FALSE(LoadPresetFile(*mMeter, path, kParamSourceHost));
+  EXPECT_FALSE(LoadPresetFile(*mMeter, PresetsFolder() + "/missing", kParamSourceHost));
+  EXPECT_EQ(Values(), before);
+}
+
+TEST_F(CustomPresetsTest, VerifiedPresetWhoseBlockDoesNotReadLeavesTheDefaults)
+{
+  const std::string path = WritePreset("2", "Not a block", "xy");
+  SetEveryParamAwayFromDefault(0.3);
+  const double untouched = mMeter->GetParam(Param::ClearMeasurements)->Value();
+  EXPECT_FALSE(LoadPresetFile(*mMeter, path, kParamSourceHost));
+  for (int i = 0; i < mMeter->NParams(); ++i)
+  {
+    const IParam* param = mMeter->GetParam(i);
+    if (i == Param::ClearMeasurements)
+    {
+      EXPECT_EQ(param->Value(), untouched);
+    }
+    else if (!DerivedByTheMeter(i))
+    {
+      EXPECT_DOUBLE_EQ(param->Value(), param->GetDefault()) << "parameter " << i;
+    }
+  }
+}
+
+TEST_F(CustomPresetsTest, RenameKeepsTheBodyAndPatchChangesOneValueUnderTheOldName)
+{
+  StateChunk block;
+  ASSERT_TRUE(mMeter->SerializeParams(block));
+  const std::string body = BytesOf(block);
+  const std::string path = WritePreset("0", "Before", body);
+
+  ASSERT_TRUE(mStore.RenamePresetFile(path, "After"));
+  EXPECT_EQ(ReadTestFile(path), BuildSettingsFileText(20514, "After", body));
+  EXPECT_FALSE(mStore.RenamePresetFile(PresetsFolder() + "/missing", "After"));
+  EXPECT_FALSE(fs::exists(PresetsFolder() + "/missing"));
+
+  const IParam* target = mMeter->GetParam(17);
+  const double patched = ValueOtherThan(*target, target->Value(), 0.25);
+  ASSERT_TRUE(mStore.PatchPresetParameter(path, 17, patched));
+  StateChunk read;
+  std::string name;
+  ASSERT_TRUE(ReadSettingsFile(path, read, &name));
+  EXPECT_EQ(name, "After");
+  ASSERT_EQ(read.Size(), block.Size());
+  int32_t guiSizeValues = 0;
+  ASSERT_GT(read.Get(&guiSizeValues, 8), 0);
+  const int valueAt = 12 + 8 * guiSizeValues + 8 * 17;
+  double value = 0.0;
+  ASSERT_GT(read.Get(&value, valueAt), 0);
+  EXPECT_EQ(value, patched);
+  // Everything but those eight bytes is as before.
+  std::string expected = body;
+  expected.replace(static_cast<size_t>(valueAt), 8, reinterpret_cast<const char*>(&patched), 8);
+  EXPECT_EQ(BytesOf(read), expected);
+
+  // An index that cannot be patched leaves the file alone.
+  const std::string file = ReadTestFile(path);
+  for (int badIndex : {-1, 221, 1000})
+    EXPECT_FALSE(mStore.PatchPresetParameter(path, badIndex, 1.0)) << "index " << badIndex;
+  EXPECT_EQ(ReadTestFile(path), file);
+}
+
+TEST_F(CustomPresetsTest, SessionFileSavesAndLoadsLikeAPreset)
+{
+  SetEveryParamAwayFromDefault(0.3);
+  const std::vector<double> saved = Values();
+  const std::string path = GetAppSessionPath(*mMeter);
+  ASSERT_TRUE(SavePresetFile(*mMeter, "App-Session", path));
+  std::string name;
+  ASSERT_TRUE(ReadSettingsFileName(path, name));
+  EXPECT_EQ(name, "App-Session");
+  SetEveryParamAwayFromDefault(0.8);
+  ASSERT_TRUE(LoadPresetFile(*mMeter, path, kParamSourceStateLoad));
+  EXPECT_DOUBLE_EQ(mMeter->GetParam(17)->Value(), saved[17]);
+  EXPECT_DOUBLE_EQ(mMeter->GetParam(Param::EnableTooltips)->Value(), saved[Param::EnableTooltips]);
+}
+
+TEST_F(CustomPresetsTest, LegacyFilesAreConvertedOnceIntoNumberedFilesWithABackup)
+{
+  StateChunk block;
+  ASSERT_TRUE(mMeter->SerializeParams(block));
+  const std::string body = BytesOf(block);
+  WritePreset("0", "Existing", body);
+  const std::string legacyText = LegacyText("20400", "Old Loud", Fnv1a64Decimal(body), body);
+  const std::string legacy3 = WriteLegacy(3, legacyText);
+  WriteLegacy(4, LegacyText("20400", "Broken", Fnv1a64Decimal(body), body + "x"));
+  WriteLegacy(10, LegacyText("20400", "Slot Ten", Fnv1a64Decimal(body), body));
+
+  CustomPresets first(mMeter.get(), true);
+  EXPECT_EQ(FolderEntries(PresetsFolder()), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(ReadTestFile(PresetsFolder() + "/1"), "20514\nOld Loud\n" + Crc32Hex(body) + "\n" + body);
+  const std::string backup = PresetsFolder() + " - Backup Legacy";
+  EXPECT_EQ(FolderEntries(backup), std::vector<std::string>{"Custom Preset 3"});
+  EXPECT_EQ(ReadTestFile(backup + "/Custom Preset 3"), legacyText);
+  EXPECT_EQ(ReadTestFile(legacy3), legacyText);
+
+  // The backup folder marks the conversion as done.
+  fs::remove(PresetsFolder() + "/1");
+  CustomPresets second(mMeter.get(), true);
+  EXPECT_EQ(FolderEntries(PresetsFolder()), std::vector<std::string>{"0"});
+  EXPECT_EQ(FolderEntries(backup), std::vector<std::string>{"Custom Preset 3"});
+
+  // Slot 10 is never converted but still loads directly.
+  EXPECT_FALSE(mStore.MigrateLegacyPreset(4));
+  EXPECT_TRUE(LoadLegacyPreset(*mMeter, 10));
+}
+
+TEST_F(CustomPresetsTest, ConversionWithoutAValidLegacyFileLeavesNoTrace)
+{
+  WriteLegacy(2, LegacyText("20400", "Bad Sum", "12345", ParamBlock({1.0, 2.0})));
+  WriteLegacy(5, "20400\nunused\nNo checksum line\n");
+  CustomPresets store(mMeter.get(), true);
+  EXPECT_TRUE(FolderEntries(PresetsFolder()).empty());
+  EXPECT_FALSE(fs::exists(PresetsFolder() + " - Backup Legacy"));
+}
+
+TEST_F(CustomPresetsTest, ConversionVerifiesByTheLegacyFilesVersionButDirectLoadAlwaysByFnv)
+{
+  const std::string body = ParamBlock(Values());
+  struct Row
+  {
+    std::string version;
+    std::string checksum;
+    bool converts;
+    bool loads;
+  };
+  const Row rows[] = {
+      {"20400", Fnv1a64Decimal(body), true, true},  {"20505", Fnv1a64Decimal(body), true, true},
+      {"20506", Fnv1a64Decimal(body), false, true}, {"20506", Crc32Hex(body), true, false},
+      {"20400", Crc32Hex(body), false, false},
+  };
+  for (const Row& row : rows)
+  {
+    fs::remove_all(PresetsFolder());
+    WriteLegacy(6, LegacyText(row.version, "Six", row.checksum, body));
+    EXPECT_EQ(mStore.MigrateLegacyPreset(6), row.converts) << row.version << " " << row.checksum;
+    EXPECT_EQ(LoadLegacyPreset(*mMeter, 6), row.loads) << row.version << " " << row.checksum;
+  }
+}
+
+TEST_F(CustomPresetsTest, LegacyLoadSetsParametersAndEveryControlButTheResizeOnes)
+{
+  SetEveryParamAwayFromDefault(0.3);
+  const std::vector<double> stored = Values();
+  const std::string body = ParamBlock(stored);
+  WriteLegacy(1, LegacyText("20400", "One", Fnv1a64Decimal(body), body));
+  SetEveryParamAwayFromDefault(0.8);
+  mUnbound->SetValue(0.7);
+  auto* resize = dynamic_cast<IGraphicsResize*>(mMeter->GetResizeControl());
+  ASSERT_NE(resize, nullptr);
+  ASSERT_NE(resize->GetRightHandle(), nullptr);
+  const std::vector<IControl*> resizeControls = {resize, resize->GetRightHandle(), resize->GetBottomHandle()};
+  for (IControl* control : resizeControls)
+    control->SetValue(0.6);
+
+  ASSERT_TRUE(LoadLegacyPreset(*mMeter, 1));
+  // 109 is loaded too here; the report with source 2 then clears the measurement.
+  for (int i = 0; i < mMeter->NParams(); ++i)
+  {
+    if (!DerivedByTheMeter(i))
+    {
+      EXPECT_DOUBLE_EQ(mMeter->GetParam(i)->Value(), stored[i]) << "parameter " << i;
+    }
+  }
+  for (int c = 0; c < mEditor->GetControlCount(); ++c)
+  {
+    const IControl* control = mEditor->GetControl(c);
+    if (control->GetParamIdx() >= 0 && !DerivedByTheMeter(control->GetParamIdx()))
+    {
+      EXPECT_DOUBLE_EQ(control->GetValue(), mMeter->GetParam(control->GetParamIdx())->GetNormalized())
+          << "control " << c;
+    }
+  }
+  EXPECT_EQ(mUnbound->GetValue(), 0.0);
+  for (const IControl* control : resizeControls)
+    EXPECT_EQ(control->GetValue(), 0.6) << "resize control " << control->GetControlIdx();
+  EXPECT_FALSE(LoadLegacyPreset(*mMeter, 7)) << "no such file";
+}
+
+TEST_F(CustomPresetsTest, LegacyFileWithoutTheTooltipParameterTurnsTooltipsOff)
+{
+  IParam* tooltips = mMeter->GetParam(Param::EnableTooltips);
+  const double originalDefault = tooltips->GetDefault();
+  ASSERT_NE(originalDefault, 0.0) << "the rule must be seen in the default";
+  struct Row
+  {
+    int storedCount;
+    double expectedValue;
+    double expectedDefault;
+  };
+  // The stored values are all 1, so a stored tooltip switch reads on.
+  const Row rows[] = {
+      {86, 1.0, originalDefault},
+      {85, 0.0, 0.0},
+  };
+  for (const Row& row : rows)
+  {
+    tooltips->SetDefault(originalDefault);
+    tooltips->Set(1.0);
+    const std::string body = ParamBlock(std::vector<double>(static_cast<size_t>(row.storedCount), 1.0));
+    WriteLegacy(2, LegacyText("20400", "Two", Fnv1a64Decimal(body), body));
+    ASSERT_TRUE(LoadLegacyPreset(*mMeter, 2)) << "count " << row.storedCount;
+    EXPECT_EQ(tooltips->Value(), row.expectedValue) << "count " << row.storedCount;
+    EXPECT_EQ(tooltips->GetDefault(), row.expectedDefault) << "count " << row.storedCount;
+  }
+}
+
+TEST_F(CustomPresetsTest, LoadReportsTheBlockThenEveryParameterButTheUntouchedOneWithTheGivenSource)
+{
+  const std::string path = PresetsFolder() + "/0";
+  ASSERT_TRUE(SavePresetFile(*mMeter, "Reports", path));
+  for (int source : {int{kParamSourceHost}, int{kParamSourceStateLoad}})
+  {
+    mMeter->reports.clear();
+    ASSERT_TRUE(LoadPresetFile(*mMeter, path, source));
+    std::vector<RecordingMeter::Report> expected;
+    for (int i = 0; i < mMeter->NParams(); ++i)
+      expected.push_back({i, kParamSourceStateLoad});
+    for (int i = 0; i < mMeter->NParams(); ++i)
+    {
+      if (i != Param::ClearMeasurements)
+        expected.push_back({i, source});
+    }
+    // The meter's own reactions may report more parameters in between; the load's reports
+    // come in this order.
+    size_t next = 0;
+    for (const RecordingMeter::Report& report : mMeter->reports)
+    {
+      if (next < expected.size() && report == expected[next])
+        ++next;
+    }
+    EXPECT_EQ(next, expected.size()) << "source " << source;
+  }
+}
+
+TEST_F(CustomPresetsTest, LegacyLoadReportsEveryParameterAsAnEditorChange)
+{
+  const std::string body = ParamBlock(Values());
+  WriteLegacy(9, LegacyText("20400", "Nine", Fnv1a64Decimal(body), body));
+  mMeter->reports.clear();
+  ASSERT_TRUE(LoadLegacyPreset(*mMeter, 9));
+  size_t next = 0;
+  for (const RecordingMeter::Report& report : mMeter->reports)
+  {
+    if (next < static_cast<size_t>(mMeter->NParams()) && report.paramIdx == static_cast<int>(next) &&
+        report.source == kParamSourceEditor)
+      ++next;
+  }
+  EXPECT_EQ(next, static_cast<size_t>(mMeter->NParams()));
+}
