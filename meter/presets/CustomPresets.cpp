@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
 #include "FileUtils.h"
 #include "IGraphics.h"
@@ -31,6 +31,39 @@ IGraphics* EditorOf(IPlugBase& plug)
 int LeadingNumber(const std::string& fileName)
 {
   return ParseSettingsVersionLine(fileName);
+}
+
+// A file that a save of another instance is writing right now (or that a
+// crash left behind): target + "." + process id + "." + hash + ".tmp". It is
+// never a preset of its own.
+bool IsSafeSaveTemporaryName(const std::string& fileName)
+{
+  constexpr std::string_view kSuffix = ".tmp";
+  if (fileName.size() <= kSuffix.size() ||
+      fileName.compare(fileName.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return false;
+  const std::string_view stem(fileName.data(), fileName.size() - kSuffix.size());
+  const size_t hashDot = stem.rfind('.');
+  if (hashDot == std::string_view::npos || hashDot == 0)
+    return false;
+  const size_t pidDot = stem.rfind('.', hashDot - 1);
+  if (pidDot == std::string_view::npos || pidDot == 0)
+    return false;
+  const auto allDigits = [](std::string_view text)
+  {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return allDigits(stem.substr(pidDot + 1, hashDot - pidDot - 1)) && allDigits(stem.substr(hashDot + 1));
+}
+
+// The preset folder's own files, without files being written by a save.
+std::vector<std::string> PresetFileNames(const std::string& folder)
+{
+  std::vector<std::string> fileNames;
+  ListFolderFilesUTF8(folder, fileNames);
+  std::erase_if(fileNames, IsSafeSaveTemporaryName);
+  return fileNames;
 }
 
 std::string LegacyFileName(const std::string& prefix, int n)
@@ -91,8 +124,7 @@ void CustomPresets::ListPresets(std::vector<PresetRecord>& out) const
 {
   out.clear();
   const std::string folder = GetPresetsFolderPath();
-  std::vector<std::string> fileNames;
-  ListFolderFilesUTF8(folder, fileNames);
+  const std::vector<std::string> fileNames = PresetFileNames(folder);
   out.reserve(fileNames.size());
   for (const std::string& fileName : fileNames)
   {
@@ -119,8 +151,7 @@ void CustomPresets::ListPresets(std::vector<PresetRecord>& out) const
 
 int CustomPresets::NextFreePresetNumber() const
 {
-  std::vector<std::string> fileNames;
-  ListFolderFilesUTF8(GetPresetsFolderPath(), fileNames);
+  const std::vector<std::string> fileNames = PresetFileNames(GetPresetsFolderPath());
   std::vector<int> numbers;
   numbers.reserve(fileNames.size());
   for (const std::string& fileName : fileNames)

@@ -192,6 +192,9 @@ TEST_F(CustomPresetsTest, ListsEveryFileSortedByNameWithItsNumber)
   WritePreset("3", "Alpha 2", body);
   WritePreset("abc", "alpha", body);
   WriteTestFile(PresetsFolder() + "/12", "2"); // unreadable as a settings file: listed without a name
+  // What another instance's save is writing at this moment is no preset.
+  WriteTestFile(PresetsFolder() + "/3.4711.1234567.tmp", ReadTestFile(PresetsFolder() + "/3"));
+  WritePreset("2.tmp", "Dot tmp", body);
   fs::create_directory(PresetsFolder() + "/7");
   WritePreset("7/8", "Inside a folder", body);
 
@@ -203,8 +206,8 @@ TEST_F(CustomPresetsTest, ListsEveryFileSortedByNameWithItsNumber)
     std::string name;
     std::string fileName;
   };
-  const std::vector<Row> expected = {
-      {12, "", "12"}, {1, "Alpha", "1"}, {3, "Alpha 2", "3"}, {0, "Zeta", "0"}, {0, "alpha", "abc"}};
+  const std::vector<Row> expected = {{12, "", "12"},          {1, "Alpha", "1"}, {3, "Alpha 2", "3"},
+                                     {2, "Dot tmp", "2.tmp"}, {0, "Zeta", "0"},  {0, "alpha", "abc"}};
   ASSERT_EQ(records.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i)
   {
@@ -223,8 +226,9 @@ TEST_F(CustomPresetsTest, NextFreeNumberIsTheLowestNumberNoFileUses)
     int expected;
   };
   const Row rows[] = {
-      {{}, 0},         {{"0", "1", "3"}, 2}, {{"0", "1", "2"}, 3}, {{"1", "2"}, 0},
-      {{"2", "0"}, 1}, {{"abc"}, 1},         {{"abc", "1"}, 2},    {{"07", "0", "1"}, 2},
+      {{}, 0},           {{"0", "1", "3"}, 2},  {{"0", "1", "2"}, 3},
+      {{"1", "2"}, 0},   {{"2", "0"}, 1},       {{"abc"}, 1},
+      {{"abc", "1"}, 2}, {{"07", "0", "1"}, 2}, {{"0", "1.99.1234.tmp"}, 1},
   };
   for (const Row& row : rows)
   {
