@@ -114,19 +114,19 @@ bool ImportStateFileWithMessage(Quorvan_Meter& plugin, const std::string& path)
   return false;
 }
 
-MessageBoxCallback MakeRestoreDefaultsAnswer(std::function<void()> restoreDefaults)
+MessageBoxCallback MakeRestoreDefaultsAnswer(Quorvan_Meter& plugin)
 {
-  return [restore = std::move(restoreDefaults)](int answer) {
-    if (answer == kMessageBoxYes && restore)
-      restore();
+  return [&plugin](int answer) {
+    if (answer == kMessageBoxYes)
+      plugin.RestoreDefaultSettings(plugin.GetSettingsStore());
   };
 }
 
-std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin, std::function<void()> restoreDefaults)
+std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin)
 {
-  return [&plugin, restore = std::move(restoreDefaults)]() {
+  return [&plugin]() {
     ShowEditorMessage(plugin.GetEditorWindow(), "Would you like to restore all settings to their default values?",
-                      "Warning", kMessageBoxYesNo, MakeRestoreDefaultsAnswer(restore));
+                      "Warning", kMessageBoxYesNo, MakeRestoreDefaultsAnswer(plugin));
   };
 }
 

@@ -14,10 +14,11 @@ class Quorvan_Meter;
 // shows "The file cannot be loaded." through the editor's message boxes.
 bool ImportStateFileWithMessage(Quorvan_Meter& plugin, const std::string& path);
 
-// "RESET ALL SETTINGS": asks first; only a yes (6) runs restoreDefaults.
-std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin, std::function<void()> restoreDefaults);
+// "RESET ALL SETTINGS": asks first; only a yes (6) restores every setting to its default
+// (Quorvan_Meter::RestoreDefaultSettings with the "Settings" store).
+std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin);
 // The answer callback of that question on its own (6 restores, others do nothing).
-MessageBoxCallback MakeRestoreDefaultsAnswer(std::function<void()> restoreDefaults);
+MessageBoxCallback MakeRestoreDefaultsAnswer(Quorvan_Meter& plugin);
 // "CHANGELOG" and buttons like it: sets the parameter to the plain value 1 from the editor
 // side (source 2) and brings every control bound to it to the new value.
 std::function<void()> MakeParamSetCallback(Quorvan_Meter& plugin, int paramIdx);

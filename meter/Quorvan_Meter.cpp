@@ -50,6 +50,11 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   AttachEditorAndAnimations();
   RefreshPluginAndControls();
 
+  // The user's global settings, after the legacy keys of older versions were moved into
+  // them; the default preset's targets are applied over them.
+  MigrateLegacySettings(*mSettingsStore, mStoredMeterVersion);
+  LoadGlobalSettings();
+
   InitPresetIndexParameter(
       mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
                              static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));

@@ -61,6 +61,16 @@ public:
   ControlAnimation& GetBarsAnimation() { return mBarsAnimation; }
   const FontSetup& GetFontSetup() const { return mFontSetup; }
 
+  // ---- Global settings (QuorvanGlobalSettings.cpp) ----
+  // Applies "Settings-Global" to the global parameters (through the editor, source 2).
+  void LoadGlobalSettings();
+  // The one-time move of the legacy keys of the store's section "Settings" into
+  // "Settings-Global", for settings stored by version 20506 or older.
+  void MigrateLegacySettings(SettingsStore& store, int storedVersion);
+  // "RESET ALL SETTINGS": every parameter but 109 to its default through the editor
+  // (source 2), an empty "Settings-Global", and the store emptied on disk too.
+  void RestoreDefaultSettings(SettingsStore& store);
+
   // Sizes the histories for the hours of parameter 185 (at construction and whenever that
   // parameter changes). Only records capacities: allocates nothing, never clears.
   void ApplyHistoryCapacity();

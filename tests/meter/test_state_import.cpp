@@ -154,15 +154,21 @@ TEST_F(StateImportTest, UnreadableFilesKeepTheMeasurementAndShowTheMessage)
 TEST_F(StateImportTest, RestoreDefaultsAsksAndRestoresOnlyOnYes)
 {
   RecordingMessageBox* box = AttachMessageBox();
-  int restored = 0;
-  std::function<void()> press = MakeRestoreDefaultsCallback(*mMeter, [&] { ++restored; });
-  for (int answer : {7, 2, 6})
+  IParam& dynamicsRange = *mMeter->GetParam(Param::DynamicsScaleRange);
+  const double defaultRange = dynamicsRange.GetDefault();
+  dynamicsRange.Set(defaultRange + 10.0);
+  std::function<void()> press = MakeRestoreDefaultsCallback(*mMeter);
+  for (int answer : {7, 2})
   {
+    SCOPED_TRACE(answer);
     press();
     ASSERT_TRUE(box->answer);
     box->answer(answer);
+    EXPECT_EQ(dynamicsRange.Value(), defaultRange + 10.0);
   }
-  EXPECT_EQ(restored, 1);
+  press();
+  box->answer(6);
+  EXPECT_EQ(dynamicsRange.Value(), defaultRange);
   EXPECT_EQ(box->texts.back(), "Would you like to restore all settings to their default values?");
   EXPECT_EQ(box->titles.back(), "Warning");
 }

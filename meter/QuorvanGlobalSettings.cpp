@@ -1,0 +1,42 @@
+// The meter's side of the global settings: the table of excluded parameters and of legacy
+// keys belongs to the meter's parameter table.
+#include "Quorvan_Meter.h"
+
+#include "IGraphics.h"
+#include "ParameterTable.h"
+#include "SettingsStore.h"
+#include "presets/GlobalSettings.h"
+
+void GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion)
+{
+  MigrateLegacyKeys(store, storedVersion, LegacySettingKeys());
+}
+
+void Quorvan_Meter::LoadGlobalSettings()
+{
+  GlobalSettings(*this, GlobalSettingsExcludedParams()).Load();
+}
+
+void Quorvan_Meter::MigrateLegacySettings(SettingsStore& store, int storedVersion)
+{
+  GlobalSettings(*this, GlobalSettingsExcludedParams()).MigrateLegacyKeys(store, storedVersion);
+}
+
+void Quorvan_Meter::RestoreDefaultSettings(SettingsStore& store)
+{
+  IGraphics* editor = GetEditorWindow();
+  for (int paramIdx = 0; paramIdx < NParams(); ++paramIdx)
+  {
+    // A change of 109 clears the measurement: resetting the settings keeps it.
+    if (paramIdx == Param::ClearMeasurements)
+      continue;
+    IParam* param = GetParam(paramIdx);
+    param->Set(param->GetDefault());
+    if (editor != nullptr)
+      editor->SetParamAndSyncControls(paramIdx, param->GetNormalized(), kParamSourceEditor);
+    else
+      HandleParamChange(paramIdx, kParamSourceEditor);
+  }
+  GlobalSettings(*this, GlobalSettingsExcludedParams()).WriteEmpty();
+  store.ClearAndWriteEmpty();
+}

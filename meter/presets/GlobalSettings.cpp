@@ -1,0 +1,251 @@
+#include "GlobalSettings.h"
+
+#include "../ParameterTable.h"
+#include "CustomPresets.h"
+#include "FileUtils.h"
+#include "IGraphics.h"
+#include "IPlugBase.h"
+#include "SettingsFile.h"
+#include "SettingsStore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kSettingsSection = "Settings";
+constexpr int64_t kHeaderBytes = 8;
+constexpr int64_t kRecordBytes = 24;
+// Set after each save; the "UPDATE IN ALL PRESETS" bar watches it.
+constexpr int kGlobalSettingsChangedParam = 215;
+
+template <class T> T ReadLittleEndian(const char* bytes)
+{
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+template <class T> void AppendLittleEndian(std::string& out, T value)
+{
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+// A parameter of this plug-in that the file may set.
+bool IsApplicable(const IPlugBase& plug, const GlobalSettings& settings, const GlobalRecord& record)
+{
+  return record.flag != GlobalSettings::kFlagEmpty && record.paramIdx >= 0 &&
+         record.paramIdx < plug.NParams() && !settings.IsExcluded(record.paramIdx);
+}
+} // namespace
+
+static_assert(std::endian::native == std::endian::little,
+              "the file's records are stored as little-endian images");
+
+GlobalSettings::GlobalSettings(IPlugBase& plug, std::span<const int> excludedParams)
+    : mPlug(plug), mPath(GetSettingsFolderPath(true) + "/" + kFileName),
+      mExcluded(excludedParams.begin(), excludedParams.end())
+{
+}
+
+bool GlobalSettings::IsExcluded(int paramIdx) const
+{
+  return std::find(mExcluded.begin(), mExcluded.end(), paramIdx) != mExcluded.end();
+}
+
+std::string GlobalSettings::EncodeBody(const std::vector<GlobalRecord>& records)
+{
+  std::string body;
+  body.reserve(static_cast<size_t>(kHeaderBytes + kRecordBytes * static_cast<int64_t>(records.size())));
+  AppendLittleEndian<int32_t>(body, 0);
+  AppendLittleEndian<int32_t>(body, static_cast<int32_t>(records.size()));
+  for (const GlobalRecord& record : records)
+  {
+    AppendLittleEndian<int32_t>(body, record.paramIdx);
+    AppendLittleEndian<int32_t>(body, 0);
+    AppendLittleEndian<double>(body, record.value);
+    AppendLittleEndian<int32_t>(body, record.flag);
+    AppendLittleEndian<int32_t>(body, 0);
+  }
+  return body;
+}
+
+bool GlobalSettings::DecodeBody(std::string_view body, std::vector<GlobalRecord>& records)
+{
+  records.clear();
+  if (static_cast<int64_t>(body.size()) < kHeaderBytes)
+    return false;
+  const int32_t startSlot = ReadLittleEndian<int32_t>(body.data());
+  const int32_t count = ReadLittleEndian<int32_t>(body.data() + 4);
+  if (startSlot < 0 || count < 0)
+    return false;
+  // A damaged or hostile count must not make us reserve or loop past what the body holds.
+  if (kHeaderBytes + kRecordBytes * static_cast<int64_t>(count) > static_cast<int64_t>(body.size()))
+    return false;
+  records.resize(static_cast<size_t>(count));
+  const char* at = body.data() + kHeaderBytes;
+  for (GlobalRecord& record : records)
+  {
+    record.paramIdx = ReadLittleEndian<int32_t>(at);
+    record.value = ReadLittleEndian<double>(at + 8);
+    record.flag = ReadLittleEndian<int32_t>(at + 16);
+    at += kRecordBytes;
+  }
+  return true;
+}
+
+std::vector<GlobalRecord> GlobalSettings::ReadRecords() const
+{
+  std::vector<GlobalRecord> records;
+  StateChunk chunk;
+  if (!ReadSettingsFile(mPath, chunk))
+    return records;
+  const std::string_view body(reinterpret_cast<const char*>(chunk.GetData()),
+                              static_cast<size_t>(chunk.Size()));
+  DecodeBody(body, records);
+  return records;
+}
+
+bool GlobalSettings::WriteRecords(const std::vector<GlobalRecord>& records) const
+{
+  return WriteSettingsFile(mPlug.GetDecimalVersion(), kFileDisplayName, mPath, EncodeBody(records));
+}
+
+void GlobalSettings::Load()
+{
+  IGraphics* editor = dynamic_cast<IGraphics*>(mPlug.GetGraphics());
+  for (const GlobalRecord& record : ReadRecords())
+  {
+    if (!IsApplicable(mPlug, *this, record))
+      continue;
+    IParam* param = mPlug.GetParam(record.paramIdx);
+    param->Set(record.value);
+    if (editor != nullptr)
+      editor->SetParamAndSyncControls(record.paramIdx, param->GetNormalized(), kParamSourceEditor);
+    else
+      mPlug.HandleParamChange(record.paramIdx, kParamSourceEditor);
+  }
+}
+
+bool GlobalSettings::SaveParameter(int paramIdx)
+{
+  if (IsExcluded(paramIdx))
+    return false;
+  IParam* param = mPlug.GetParam(paramIdx);
+  if (param == nullptr)
+    return false;
+  std::vector<GlobalRecord> records = ReadRecords();
+  const auto previous =
+      std::find_if(records.begin(), records.end(),
+                   [paramIdx](const GlobalRecord& record) { return record.paramIdx == paramIdx; });
+  if (previous != records.end())
+    records.erase(previous);
+  records.push_back({paramIdx, param->Value(), kFlagPending});
+  WriteRecords(records);
+  if (IParam* changed = mPlug.GetParam(kGlobalSettingsChangedParam))
+    changed->Set(1.0);
+  return true;
+}
+
+void GlobalSettings::WriteEmpty()
+{
+  WriteRecords({});
+}
+
+void GlobalSettings::PushPendingToAllPresets()
+{
+  const std::vector<GlobalRecord> records = ReadRecords();
+  const bool anyPending = std::any_of(records.begin(), records.end(),
+                                      [](const GlobalRecord& record) { return record.flag == kFlagPending; });
+  if (!anyPending)
+    return;
+  // The store's own listing: a preset being saved by another instance (its temporary file)
+  // is not a preset to patch.
+  const CustomPresets presets(&mPlug, false);
+  std::vector<PresetRecord> files;
+  presets.ListPresets(files);
+  for (const GlobalRecord& record : records)
+  {
+    if (record.flag != kFlagPending)
+      continue;
+    for (const PresetRecord& file : files)
+      presets.PatchPresetParameter(file.path, record.paramIdx, record.value);
+  }
+}
+
+void GlobalSettings::ClearPendingFlags()
+{
+  std::vector<GlobalRecord> records = ReadRecords();
+  bool cleared = false;
+  for (GlobalRecord& record : records)
+  {
+    if (record.flag != kFlagPending)
+      continue;
+    record.flag = kFlagStored;
+    cleared = true;
+  }
+  // Nothing to clear: a damaged file is not replaced by an empty one.
+  if (cleared)
+    WriteRecords(records);
+}
+
+void GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion,
+                                       std::span<const LegacySettingKey> legacyKeys)
+{
+  if (storedVersion > kLastLegacySettingsVersion)
+    return;
+  if (store.HasKey(kSettingsSection, kMigratedKey))
+    return;
+  if (FileExistsUTF8(mPath))
+    return;
+  std::vector<GlobalRecord> records;
+  for (const LegacySettingKey& row : legacyKeys)
+  {
+    const std::string key(row.key);
+    switch (row.kind)
+    {
+    case LegacyKeyKind::Bool:
+      MigrateLegacyBoolSetting(key.c_str(), row.param, store, records);
+      break;
+    case LegacyKeyKind::Int:
+      MigrateLegacyIntSetting(key.c_str(), row.param, store, records);
+      break;
+    case LegacyKeyKind::Real:
+      MigrateLegacyRealSetting(key.c_str(), row.param, store, records);
+      break;
+    }
+  }
+  WriteRecords(records);
+  store.SetInt(kSettingsSection, kMigratedKey, storedVersion);
+}
+
+void MigrateLegacyBoolSetting(const char* key, int paramIdx, const SettingsStore& store,
+                              std::vector<GlobalRecord>& records)
+{
+  if (store.HasKey(kSettingsSection, key))
+    records.push_back(
+        {paramIdx, store.GetBool(kSettingsSection, key, false) ? 1.0 : 0.0, GlobalSettings::kFlagStored});
+}
+
+void MigrateLegacyIntSetting(const char* key, int paramIdx, const SettingsStore& store,
+                             std::vector<GlobalRecord>& records)
+{
+  if (store.HasKey(kSettingsSection, key))
+    records.push_back(
+        {paramIdx, static_cast<double>(store.GetInt(kSettingsSection, key, 0)), GlobalSettings::kFlagStored});
+}
+
+void MigrateLegacyRealSetting(const char* key, int paramIdx, const SettingsStore& store,
+                              std::vector<GlobalRecord>& records)
+{
+  if (store.HasKey(kSettingsSection, key))
+    records.push_back({paramIdx, store.GetReal(kSettingsSection, key, 0.0), GlobalSettings::kFlagStored});
+}
+
+void LoadGlobalSettings(IPlugBase& plug, std::span<const int> excludedParams)
+{
+  GlobalSettings(plug, excludedParams).Load();
+}
