@@ -4,6 +4,7 @@
 #include "ParameterInit.h"
 #include "ParameterTable.h"
 #include "SettingsStores.h"
+#include "StandardDropDownMenu.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
 
@@ -58,6 +59,11 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   InitPresetIndexParameter(
       mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
                              static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
+  // Global settings applied at start are no edit of the preset the meter starts with.
+  if (StandardDropDownMenu* menu = mEditorLinks.presetMenu)
+    menu->ClearPresetModified();
+  else
+    GetParam(Param::PresetModified)->Set(0.0);
   // No preset chosen yet.
   SetCurrentPresetIdx(-1);
   MakeDefaultPreset();

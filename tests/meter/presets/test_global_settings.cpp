@@ -390,10 +390,13 @@ TEST(GlobalSettingsAtConstruction, AMeterAppliesTheFileWrittenBeforeIt)
   ASSERT_TRUE(WriteSettingsFile(kVersion, "Default", path,
                                 GlobalSettings::EncodeBody({{Param::InputGainCorrection, -7.5, 1},
                                                             {Param::GraphFillOpacity, 35.0, 2},
-                                                            {Param::LoudnessTarget, -16.0, 1}})));
+                                                            {Param::LoudnessTarget, -16.0, 1},
+                                                            {Param::MomentaryMaxAlertLow, -40.0, 1}})));
   const auto meter = std::make_unique<Quorvan_Meter>();
   EXPECT_EQ(meter->GetParam(Param::InputGainCorrection)->Value(), -7.5);
   EXPECT_EQ(meter->GetParam(Param::GraphFillOpacity)->Value(), 35.0);
+  EXPECT_EQ(meter->GetParam(Param::MomentaryMaxAlertLow)->Value(), -40.0);
+  EXPECT_EQ(meter->GetParam(Param::PresetModified)->Value(), 0.0) << "the start is no edit of the preset";
   EXPECT_EQ(meter->GetParam(Param::LoudnessTarget)->Value(), -23.0)
       << "excluded: the default preset's target";
 }
