@@ -18,7 +18,7 @@ constexpr const char* kSettingsSection = "Settings";
 constexpr int64_t kHeaderBytes = 8;
 constexpr int64_t kRecordBytes = 24;
 // Set after each save; the "UPDATE IN ALL PRESETS" bar watches it.
-constexpr int kGlobalSettingsChangedParam = 215;
+constexpr int kGlobalSettingsChangedParam = Param::Reserved215;
 
 template <class T> T ReadLittleEndian(const char* bytes)
 {
@@ -157,10 +157,12 @@ void GlobalSettings::WriteEmpty()
 
 void GlobalSettings::PushPendingToAllPresets()
 {
-  const std::vector<GlobalRecord> records = ReadRecords();
-  const bool anyPending = std::any_of(records.begin(), records.end(),
-                                      [](const GlobalRecord& record) { return record.flag == kFlagPending; });
-  if (!anyPending)
+  // Only what a load would apply: a foreign record for an excluded parameter (a preset's
+  // target, say) must not overwrite every preset.
+  std::vector<GlobalRecord> records = ReadRecords();
+  std::erase_if(records, [this](const GlobalRecord& record)
+                { return record.flag != kFlagPending || !IsApplicable(mPlug, *this, record); });
+  if (records.empty())
     return;
   // The store's own listing: a preset being saved by another instance (its temporary file)
   // is not a preset to patch.
@@ -168,12 +170,8 @@ void GlobalSettings::PushPendingToAllPresets()
   std::vector<PresetRecord> files;
   presets.ListPresets(files);
   for (const GlobalRecord& record : records)
-  {
-    if (record.flag != kFlagPending)
-      continue;
     for (const PresetRecord& file : files)
       presets.PatchPresetParameter(file.path, record.paramIdx, record.value);
-  }
 }
 
 void GlobalSettings::ClearPendingFlags()

@@ -255,7 +255,8 @@ TEST_F(GlobalSettingsTest, PushWritesPendingValuesIntoEveryPresetAndClearingMark
   SpyMeter checks[2];
   const std::vector<GlobalRecord> stored{{Param::CompressGraphs, 1.0, 2},
                                          {Param::EcoTruePeakMode, 1.0, 1},
-                                         {Param::InputGainCorrection, 5.0, 2}};
+                                         {Param::InputGainCorrection, 5.0, 2},
+                                         {Param::LoudnessTarget, -16.0, 2}}; // foreign: excluded
   WriteGlobal(stored);
   const std::string globalBefore = ReadTestFile(GlobalPath());
 
@@ -273,12 +274,15 @@ TEST_F(GlobalSettingsTest, PushWritesPendingValuesIntoEveryPresetAndClearingMark
     EXPECT_EQ(check.GetParam(Param::InputGainCorrection)->Value(), 5.0);
     EXPECT_EQ(check.GetParam(Param::EcoTruePeakMode)->Value(), 0.0)
         << "a stored value that is not pending stays out";
+    EXPECT_EQ(check.GetParam(Param::LoudnessTarget)->Value(), -23.0)
+        << "an excluded parameter is never pushed";
   }
 
   Settings().ClearPendingFlags();
   EXPECT_EQ(Records(), (std::vector<GlobalRecord>{{Param::CompressGraphs, 1.0, 1},
                                                   {Param::EcoTruePeakMode, 1.0, 1},
-                                                  {Param::InputGainCorrection, 5.0, 1}}));
+                                                  {Param::InputGainCorrection, 5.0, 1},
+                                                  {Param::LoudnessTarget, -16.0, 1}}));
 }
 
 namespace
