@@ -1,0 +1,90 @@
+// Prints what the global settings cost on the GUI thread with a full "Settings-Global" (one
+// record per global parameter): one save of a parameter (every knob drag step does one), the
+// load at construction, and a push of every pending value into a folder of presets.
+// Runs in a temporary settings folder. Options: --saves <n> (default 2000), --presets <n>
+// (default 50).
+#include "CustomPresets.h"
+#include "GlobalSettings.h"
+#include "ParameterTable.h"
+#include "Quorvan_Meter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  int saves = 2000;
+  int presetCount = 50;
+  for (int i = 1; i + 1 < argc; i += 2)
+  {
+    if (std::strcmp(argv[i], "--saves") == 0)
+      saves = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--presets") == 0)
+      presetCount = std::max(1, std::atoi(argv[i + 1]));
+  }
+
+  char folderTemplate[] = "/tmp/qv-global-settings-bench-XXXXXX";
+  if (mkdtemp(folderTemplate) == nullptr)
+  {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string folder = folderTemplate;
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  setenv("HOME", folder.c_str(), 1);
+
+  {
+    auto meter = std::make_unique<Quorvan_Meter>();
+    GlobalSettings settings(*meter, GlobalSettingsExcludedParams());
+    int records = 0;
+    for (int index = 0; index < meter->NParams(); ++index)
+      if (settings.SaveParameter(index))
+        ++records;
+
+    const int knob = Param::InputGainCorrection;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < saves; ++i)
+    {
+      meter->GetParam(knob)->Set(-20.0 + 0.1 * (i % 400));
+      GlobalSettings(*meter, GlobalSettingsExcludedParams()).SaveParameter(knob);
+    }
+    const double saveSeconds = Seconds(start) / saves;
+
+    start = std::chrono::steady_clock::now();
+    const int loads = 50;
+    for (int i = 0; i < loads; ++i)
+      GlobalSettings(*meter, GlobalSettingsExcludedParams()).Load();
+    const double loadSeconds = Seconds(start) / loads;
+
+    const std::string presetsFolder = CustomPresets(meter.get(), false).GetPresetsFolderPath();
+    for (int n = 0; n < presetCount; ++n)
+      SavePresetFile(*meter, "Preset " + std::to_string(n), presetsFolder + "/" + std::to_string(n));
+    start = std::chrono::steady_clock::now();
+    GlobalSettings(*meter, GlobalSettingsExcludedParams()).PushPendingToAllPresets();
+    const double pushSeconds = Seconds(start);
+
+    std::printf("Settings-Global with %d records (%d bytes of body)\n", records, 8 + 24 * records);
+    std::printf("  save of one parameter (a knob drag step): %8.1f us  (mean of %d)\n", saveSeconds * 1e6,
+                saves);
+    std::printf("  load into the parameters and controls:    %8.1f us  (mean of %d)\n", loadSeconds * 1e6,
+                loads);
+    std::printf("  push of %d pending values into %d presets: %8.1f ms\n", records, presetCount,
+                pushSeconds * 1e3);
+  }
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  return 0;
+}
