@@ -24,6 +24,9 @@ void Quorvan_Meter::MigrateLegacySettings(SettingsStore& store, int storedVersio
 
 void Quorvan_Meter::RestoreDefaultSettings(SettingsStore& store)
 {
+  // The store goes first: the parameters it owns (news, dark theme, app session, GPU
+  // drawing) are put back to their keys on every change, so an old key would survive.
+  store.ClearAndWriteEmpty();
   IGraphics* editor = GetEditorWindow();
   for (int paramIdx = 0; paramIdx < NParams(); ++paramIdx)
   {
@@ -38,5 +41,4 @@ void Quorvan_Meter::RestoreDefaultSettings(SettingsStore& store)
       HandleParamChange(paramIdx, kParamSourceEditor);
   }
   GlobalSettings(*this, GlobalSettingsExcludedParams()).WriteEmpty();
-  store.ClearAndWriteEmpty();
 }

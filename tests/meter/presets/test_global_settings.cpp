@@ -363,6 +363,9 @@ TEST_F(GlobalSettingsTest, RestoringDefaultsResetsAllButClearMeasurementsAndEmpt
   WriteGlobal({{Param::CompressGraphs, 1.0, 2}});
   SettingsStore& store = meter->GetSettingsStore();
   store.SetString("Settings", "Whats New Window Hash", "2.5.140");
+  // The store owns the dark theme: its parameter follows the key on every change.
+  store.SetBool("Settings", "Plugin Dark Theme", true);
+  meter->GetParam(Param::PluginDarkTheme)->Set(1.0);
   ASSERT_TRUE(store.Save(true));
   ASSERT_FALSE(ReadTestFile(store.GetPath()).empty());
   meter->changes.clear();
@@ -370,6 +373,7 @@ TEST_F(GlobalSettingsTest, RestoringDefaultsResetsAllButClearMeasurementsAndEmpt
   meter->RestoreDefaultSettings(store);
   EXPECT_EQ(Value(Param::CompressGraphs), 0.0);
   EXPECT_EQ(Value(Param::InputGainCorrection), 0.0);
+  EXPECT_EQ(Value(Param::PluginDarkTheme), 0.0) << "not put back from the old key";
   EXPECT_EQ(Value(Param::ClearMeasurements), 1.0);
   EXPECT_EQ(compress->GetValue(), 0.0);
   EXPECT_EQ(std::count(meter->changes.begin(), meter->changes.end(), "109:2"), 0);
