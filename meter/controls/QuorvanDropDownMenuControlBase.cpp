@@ -27,6 +27,21 @@ const QuorvanDropDownMenuControlBase::Item* QuorvanDropDownMenuControlBase::Find
   return nullptr;
 }
 
+void QuorvanDropDownMenuControlBase::ClearItems()
+{
+  if (mItems.empty())
+    return;
+  mItems.clear();
+  mDirty = true;
+}
+
+void QuorvanDropDownMenuControlBase::MarkOnlyItem(int id)
+{
+  for (Item& item : mItems)
+    item.defaultMark = item.id == id && !item.groupHeader;
+  mDirty = true;
+}
+
 void QuorvanDropDownMenuControlBase::AddGroupHeader(int id, const std::string& text, bool open)
 {
   Item header{id, text, text};
@@ -48,6 +63,15 @@ bool QuorvanDropDownMenuControlBase::SetGroupOpen(int id, bool open)
   return false;
 }
 
+void QuorvanDropDownMenuControlBase::SetGroupStatesInOrder(const std::vector<int16_t>& states)
+{
+  std::size_t k = 0;
+  for (Item& item : mItems)
+    if (item.groupHeader && k < states.size())
+      item.groupOpen = states[k++] != 0;
+  mDirty = true;
+}
+
 std::vector<int16_t> QuorvanDropDownMenu::GetGroupStates() const
 {
   std::vector<int16_t> states;
@@ -55,4 +79,9 @@ std::vector<int16_t> QuorvanDropDownMenu::GetGroupStates() const
     if (item.groupHeader)
       states.push_back(item.groupOpen ? 1 : 0);
   return states;
+}
+
+void QuorvanDropDownMenu::SetGroupStates(const std::vector<int16_t>& states)
+{
+  SetGroupStatesInOrder(states);
 }

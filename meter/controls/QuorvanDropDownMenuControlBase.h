@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "qg_types.h"
+
 // The items of a drop-down menu: an id, the text of its list row and the text its button
 // shows while it is selected. The part the meter core uses. GUI thread.
 class QuorvanDropDownMenuControlBase
@@ -17,6 +19,8 @@ public:
     // A group header folds and unfolds the items below it up to the next header.
     bool groupHeader = false;
     bool groupOpen = true;
+    // The pop-up draws a small star before a marked row (the preset menu's default entry).
+    bool defaultMark = false;
   };
 
   virtual ~QuorvanDropDownMenuControlBase() = default;
@@ -30,6 +34,16 @@ public:
   // Null for an id without an item.
   const Item* FindItem(int id) const;
   int NItems() const { return static_cast<int>(mItems.size()); }
+  // Removes every item (headers included).
+  void ClearItems();
+  // Clears the default mark of every item, then sets it on the item with that id (none for an
+  // id without an item).
+  void MarkOnlyItem(int id);
+  // The items' own order; headers are listed too.
+  const Item& ItemAt(int index) const { return mItems[static_cast<std::size_t>(index)]; }
+  // The row rectangle of the item in this menu's open pop-up; all zero while no pop-up shows
+  // this menu (the pop-up list overrides it).
+  virtual RectF GetItemRectInPopup(int id) const { return RectF(); }
 
   bool IsDirty() const { return mDirty; }
   void SetDirty() { mDirty = true; }
@@ -37,6 +51,8 @@ public:
 
 protected:
   const std::vector<Item>& Items() const { return mItems; }
+  // Header k takes states[k] (non-zero open); headers beyond the list keep theirs.
+  void SetGroupStatesInOrder(const std::vector<int16_t>& states);
 
 private:
   std::vector<Item> mItems;
@@ -49,6 +65,8 @@ class QuorvanDropDownMenu : public QuorvanDropDownMenuControlBase
 public:
   // One entry per group header in item order: 1 open, 0 folded.
   std::vector<int16_t> GetGroupStates() const;
+  // The reverse: header k takes states[k] (non-zero open); headers beyond the list keep theirs.
+  void SetGroupStates(const std::vector<int16_t>& states);
 };
 
 // The channel-layout menu (parameter 20).

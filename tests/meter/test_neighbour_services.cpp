@@ -7,6 +7,7 @@
 #include "ColorKnobBase.h"
 #include "DisplayProperties.h"
 #include "HistogramModeDropDownMenu.h"
+#include "ParameterTable.h"
 #include "QuorvanDropDownMenuControlBase.h"
 #include "StandardDropDownMenu.h"
 #include "TempConfigDir.h"
@@ -101,19 +102,18 @@ TEST(PresetMenu, MarkAndNameOfTheSelectedPreset)
 {
   TempConfigDir config;
   auto meter = MakeMeter(kApiVst3);
-  StandardDropDownMenu menu(meter.get());
-  menu.AddItem(StandardDropDownMenu::kDefaultPresetId, "    DEFAULT", "DEFAULT");
-  menu.AddItem(5, "EBU R128 (-23 LUFS)", "EBU R128");
-  meter->GetParam(PresetIndex)->Set(5);
-  EXPECT_EQ(menu.GetSelectedPresetName(), "EBU R128 (-23 LUFS)");
+  StandardDropDownMenu menu(meter.get(), &meter->GetSettingsStore(), &meter->GetEngine(),
+                            GlobalSettingsExcludedParams());
+  meter->GetParam(PresetIndex)->Set(13);
+  EXPECT_EQ(menu.GetSelectedPresetName(), "EBU R128 S1");
   menu.SetPresetModified();
   EXPECT_EQ(meter->GetParam(PresetModified)->Value(), 1.0);
-  EXPECT_EQ(menu.GetTitleOverride(), "*EBU R128");
-  menu.UpdateModifiedMark(false, 5);
-  EXPECT_EQ(menu.GetTitleOverride(), "EBU R128");
+  EXPECT_EQ(menu.GetTitleOverride(), "*EBU S1");
+  menu.UpdateModifiedMark(false, 13);
+  EXPECT_EQ(menu.GetTitleOverride(), "EBU S1");
   menu.UpdateModifiedMark(true, StandardDropDownMenu::kDefaultPresetId);
   menu.UpdateModifiedMark(true, 77);
-  EXPECT_EQ(menu.GetTitleOverride(), "EBU R128") << "the default entry and unknown ids carry no mark";
+  EXPECT_EQ(menu.GetTitleOverride(), "EBU S1") << "the default entry and unknown ids carry no mark";
   menu.ClearPresetModified();
   EXPECT_EQ(meter->GetParam(PresetModified)->Value(), 0.0);
   EXPECT_EQ(menu.GetTitleOverride(), "");

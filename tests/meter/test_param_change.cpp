@@ -11,6 +11,7 @@
 #include "IControl.h"
 #include "IGraphics.h"
 #include "LayoutContainer.h"
+#include "ParameterTable.h"
 #include "PausedMeasurementsDraw.h"
 #include "QuorvanDropDownMenuControlBase.h"
 #include "SettingsStore.h"
@@ -532,16 +533,15 @@ TEST_F(ParamChangeTest, SwitchesFollowTheirParameters)
 
 TEST_F(ParamChangeTest, PresetMenuMarkNameAndExportFolderTexts)
 {
-  StandardDropDownMenu menu(mMeter.get());
-  menu.AddItem(29, "    DEFAULT", "DEFAULT");
-  menu.AddItem(3, "EBU R128", "EBU R128");
+  StandardDropDownMenu menu(mMeter.get(), &mMeter->GetSettingsStore(), &mMeter->GetEngine(),
+                            GlobalSettingsExcludedParams());
   links().presetMenu = &menu;
   QuorvanDropDownMenuControlBase folders;
   for (int id = 0; id < 3; ++id)
     folders.AddItem(id, "", "");
   links().exportFolderMenu = &folders;
 
-  change(PresetIndex, 3, kParamSourceEditor);
+  change(PresetIndex, 1, kParamSourceEditor);
   EXPECT_EQ(mExport.GetPresetName(), "EBU R128");
   change(LoudnessTarget, -16, kParamSourceEditor);
   EXPECT_EQ(menu.GetTitleOverride(), "*EBU R128");
