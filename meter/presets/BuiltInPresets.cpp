@@ -11,6 +11,7 @@
 namespace
 {
 // Parameter indices the apply step writes (the meter's parameter table names them).
+constexpr int kMeasurementMode = 9;
 constexpr int kBlueThreshold = 10;
 constexpr int kGrayThreshold = 11;
 constexpr int kColorTransition = 12;
@@ -18,6 +19,7 @@ constexpr int kTruePeakMax = 13;
 constexpr int kRelativeGate = 14;
 constexpr int kUseLkfs = 15;
 constexpr int kLoudnessTarget = 17;
+constexpr int kChannelConfiguration = 20;
 constexpr int kPresetIndex = 21;
 constexpr int kPresetModified = 22;
 constexpr int kShowDistributionGraph = 26;
@@ -28,6 +30,7 @@ constexpr int kIntegratedAlertHigh = 36;
 constexpr int kIntegratedAlertLow = 37;
 constexpr int kAverageDynamicsAlertHigh = 42;
 constexpr int kDynamicsTarget = 77;
+constexpr int kStateAB = 80;
 constexpr int kDialReadouts = 90;
 constexpr int kIntegratedDialAlertHigh = 92;
 constexpr int kLoudnessGateMenu = 96;
@@ -178,6 +181,14 @@ void SetToDefault(IPlugBase& plug, int paramIdx, int source)
     plug.HandleParamChange(paramIdx, source);
 }
 
+// Handled as an editor change, a passing default of these would clear the running measurement
+// (mode, layout) or swap it with the other A/B memory; the preset load gives them their final
+// value directly, which changes nothing when it equals the current one.
+bool ClearsOrSwapsMeasurement(int paramIdx)
+{
+  return paramIdx == kMeasurementMode || paramIdx == kChannelConfiguration || paramIdx == kStateAB;
+}
+
 bool IsPanelParam(int paramIdx)
 {
   return paramIdx == kShowDistributionGraph || paramIdx == kShowHistogramGraph || paramIdx == kShowReadouts ||
@@ -306,7 +317,7 @@ void ResetAlertsToDefaults(IPlugBase& plug)
 void ResetAllButSelectionToDefaults(IPlugBase& plug)
 {
   for (int i = 0; i < plug.NParams(); ++i)
-    if (i != kPresetIndex && i != kClearMeasurements)
+    if (i != kPresetIndex && i != kClearMeasurements && !ClearsOrSwapsMeasurement(i))
       SetToDefault(plug, i, kSourceEditor);
 }
 

@@ -91,7 +91,9 @@ void FinishBuiltInPreset(IPlugBase& plug);
 void FinishCustomPreset(IPlugBase& plug);
 // The alert limits a built-in preset may leave untouched, back to their defaults.
 void ResetAlertsToDefaults(IPlugBase& plug);
-// Every parameter but 21 and 109 back to its default.
+// Every parameter but 21 and 109 back to its default through the editor (source 2), except
+// the measurement mode, the channel layout and the A/B memory (9, 20, 80), which the preset
+// load sets to their final values.
 void ResetAllButSelectionToDefaults(IPlugBase& plug);
 // Under the spin lock: the parameters of a block written by SerializeParams, the controls set
 // to them (the resize control's three excepted) and every parameter handled again (source 1,
