@@ -31,7 +31,8 @@ bool MakeUniqueFilePath(std::string& path)
   if (original != NameState::Taken)
     return original == NameState::Free;
 
-  const std::size_t nameStart = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = path.find_last_of('.');
   std::string stem = path;
   std::string extension;
