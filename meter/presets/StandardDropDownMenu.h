@@ -112,6 +112,8 @@ public:
   // The typed preset name, of the save entry or of a rename.
   void OnTextEntryDone(const std::string& text);
   bool IsSaveEntryOpen() const { return mSaveEntryOpen; }
+  // The pop-up scrolled away from the bar: the save entry is no longer open over it.
+  void OnPopupScrolled() { mSaveEntryOpen = false; }
   int GetRenameId() const { return mRenameId; }
   // Where the last name entry was opened (logical units).
   const RectF& GetNameEntryRect() const { return mNameEntryRect; }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -389,4 +392,41 @@ TEST_F(PresetMenuFlowsTest, ExportButtonSavesACopyUnderThePresetsName)
   fs::create_directories(mConfig.Path() / "taken.qvmpreset" / "x");
   Menu().ExportPreset((mConfig.Path() / "taken.qvmpreset").string());
   EXPECT_EQ(Messages(), std::vector<std::string>{"A new file could not be created. Please try again."});
+}
+
+TEST_F(PresetMenuFlowsTest, ReplacingAPresetFileInUseIsRefused)
+{
+  SetFromEditor(LoudnessTarget, -16);
+  SaveAs("Mix");
+  const std::string before = ReadTestFile(PresetPath(0));
+  // Another program holds a lock on the preset file.
+  const int fd = ::open(PresetPath(0).c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+  SetFromEditor(LoudnessTarget, -10);
+  Answer(kAnswerYes);
+  SaveAs("Mix");
+  Answer(kAnswerYes);
+  Menu().ImportPreset(ExternalPreset("mix.qvmpreset", "Mix"));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kReplaceQuestion, kInUse, kReplaceQuestion, kInUse}));
+  EXPECT_EQ(ReadTestFile(PresetPath(0)), before);
+  EXPECT_FALSE(Menu().ImportPresetDirect(ExternalPreset("mix2.qvmpreset", "Mix")));
+  EXPECT_EQ(Messages().back(), kInUse);
+  ::close(fd);
+}
+
+TEST_F(PresetMenuFlowsTest, AFullPresetFolderRefusesNewPresetsInsteadOfWritingUnreachableFiles)
+{
+  SaveAs("Template");
+  for (int n = 1; n < kMaxCustomPresets; ++n)
+    fs::copy_file(PresetPath(0), PresetPath(n));
+  SaveAs("One more");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"An error occurred while saving the preset."});
+  Menu().ImportPreset(ExternalPreset("new.qvmpreset", "New"));
+  EXPECT_EQ(Messages().back(), "A new file could not be created. Please try again.");
+  EXPECT_EQ(PresetFileCount(), static_cast<size_t>(kMaxCustomPresets));
 }
