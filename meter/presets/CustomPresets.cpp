@@ -175,12 +175,24 @@ bool CustomPresets::RenamePresetFile(const std::string& path, const std::string&
 
 bool CustomPresets::PatchPresetParameter(const std::string& path, int paramIdx, double value) const
 {
+  const PresetParameterValue one{paramIdx, value};
+  return PatchPresetParameters(path, std::span(&one, 1));
+}
+
+bool CustomPresets::PatchPresetParameters(const std::string& path,
+                                          std::span<const PresetParameterValue> values) const
+{
   StateChunk chunk;
   std::string name;
   if (!ReadSettingsFile(path, chunk, &name))
     return false;
-  if (!mPlug->PatchParamInChunk(chunk, paramIdx, value))
-    return false;
+  // Nothing to change: rewriting would only restamp the version line.
+  if (values.empty())
+    return true;
+  // The chunk is patched in memory only, so a refused value leaves the file as it was.
+  for (const PresetParameterValue& patch : values)
+    if (!mPlug->PatchParamInChunk(chunk, patch.paramIdx, patch.value))
+      return false;
   return WriteSettingsChunk(mPlug->GetDecimalVersion(), name, path, chunk);
 }
 

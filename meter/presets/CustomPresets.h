@@ -2,11 +2,12 @@
 // The user's presets: numbered settings files (0 to 499, no extension) in the
 // "Presets" folder of the settings folder, each holding the whole parameter
 // block. Listing, the next free number, saving, loading into the parameters,
-// renaming and patching one parameter; the one-time conversion of the older
+// renaming and patching parameter values; the one-time conversion of the older
 // "Custom Preset <n>" files and the direct load of such a file; the session
 // file of the standalone program. All operations run on the calling thread
 // and report failure by their result only.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct PresetRecord
   std::string name;     // line 2 of the file, empty when unreadable
   std::string fileName; // as found in the folder
   std::string path;     // presets folder + "/" + fileName
+};
+
+// One value to write into a preset file's parameter block.
+struct PresetParameterValue
+{
+  int paramIdx = 0;
+  double value = 0.0;
 };
 
 class CustomPresets
@@ -51,6 +59,10 @@ public:
   // name; false when the file does not read, the parameter cannot be patched
   // (the file is then left as it was) or the write fails.
   bool PatchPresetParameter(const std::string& path, int paramIdx, double value) const;
+  // The same for many values with one read and one write: they are applied in
+  // order (the last value of an index wins); one value that cannot be patched
+  // leaves the whole file as it was. With no values the file is only read.
+  bool PatchPresetParameters(const std::string& path, std::span<const PresetParameterValue> values) const;
   // Converts legacy file n into the lowest free numbered file and copies the
   // legacy file into the backup folder; the legacy file stays. Holds the
   // plug-in's spin lock throughout.

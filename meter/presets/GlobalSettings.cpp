@@ -169,9 +169,15 @@ void GlobalSettings::PushPendingToAllPresets()
   const CustomPresets presets(&mPlug, false);
   std::vector<PresetRecord> files;
   presets.ListPresets(files);
+  // One read and one write per preset, the values in file order so a later record of a
+  // parameter wins. Every index is in range here, so a value is refused only when the
+  // preset's block does not read, which refuses all of them alike.
+  std::vector<PresetParameterValue> values;
+  values.reserve(records.size());
   for (const GlobalRecord& record : records)
-    for (const PresetRecord& file : files)
-      presets.PatchPresetParameter(file.path, record.paramIdx, record.value);
+    values.push_back({record.paramIdx, record.value});
+  for (const PresetRecord& file : files)
+    presets.PatchPresetParameters(file.path, values);
 }
 
 void GlobalSettings::ClearPendingFlags()

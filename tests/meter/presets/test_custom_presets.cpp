@@ -397,6 +397,81 @@ TEST_F(CustomPresetsTest, RenameKeepsTheBodyAndPatchChangesOneValueUnderTheOldNa
   EXPECT_EQ(ReadTestFile(path), file);
 }
 
+TEST_F(CustomPresetsTest, PatchingManyValuesAtOnceGivesTheBytesOfOneByOnePatches)
+{
+  StateChunk block;
+  ASSERT_TRUE(mMeter->SerializeParams(block));
+  // An older file: fewer parameters, so the patch fills the rest from the current values.
+  const std::vector<double> olderValues(100, 0.5);
+  const struct
+  {
+    const char* what;
+    std::string body;
+  } bodies[] = {{"current block", BytesOf(block)}, {"older, shorter block", ParamBlock(olderValues)}};
+  const IParam& p17 = *mMeter->GetParam(17);
+  const IParam& p220 = *mMeter->GetParam(220);
+  const std::vector<PresetParameterValue> values{{17, ValueOtherThan(p17, p17.Value(), 0.25)},
+                                                 {0, 1.0},
+                                                 {220, ValueOtherThan(p220, p220.Value(), 0.75)},
+                                                 {17, ValueOtherThan(p17, p17.Value(), 0.6)}};
+  for (const auto& row : bodies)
+  {
+    SCOPED_TRACE(row.what);
+    const std::string batch = WritePreset("0", "Batch", row.body);
+    const std::string single = WritePreset("1", "Batch", row.body);
+    ASSERT_TRUE(mStore.PatchPresetParameters(batch, values));
+    for (const PresetParameterValue& patch : values)
+      ASSERT_TRUE(mStore.PatchPresetParameter(single, patch.paramIdx, patch.value));
+    EXPECT_EQ(ReadTestFile(batch), ReadTestFile(single));
+
+    StateChunk read;
+    ASSERT_TRUE(ReadSettingsFile(batch, read));
+    RecordingMeter check;
+    ASSERT_GE(check.UnserializeParams(read, 0), 0);
+    EXPECT_EQ(check.GetParam(17)->Value(), values[3].value) << "the last value of an index wins";
+    EXPECT_EQ(check.GetParam(220)->Value(), values[2].value);
+  }
+}
+
+TEST_F(CustomPresetsTest, PatchingManyValuesLeavesTheFileAsItWasWhenOneCannotBePatched)
+{
+  StateChunk block;
+  ASSERT_TRUE(mMeter->SerializeParams(block));
+  const std::string body = BytesOf(block);
+  std::string damaged = BuildSettingsFileText(20514, "Damaged", body);
+  damaged.back() ^= 0x40;
+  const struct
+  {
+    const char* what;
+    std::string file; // empty: no file
+    std::vector<PresetParameterValue> values;
+    bool patched;
+  } rows[] = {
+      {"an index out of range after good ones",
+       BuildSettingsFileText(20514, "A", body),
+       {{17, 1.0}, {20, 1.0}, {221, 1.0}},
+       false},
+      {"a negative index first", BuildSettingsFileText(20514, "A", body), {{-1, 1.0}, {17, 1.0}}, false},
+      {"a body that is no parameter block", BuildSettingsFileText(20514, "A", "abc"), {{17, 1.0}}, false},
+      {"a file failing its checksum", damaged, {{17, 1.0}}, false},
+      {"no values", BuildSettingsFileText(20400, "Old", body), {}, true},
+      {"a missing file", "", {{17, 1.0}}, false},
+  };
+  const std::string path = PresetsFolder() + "/0";
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    fs::remove(path);
+    if (!row.file.empty())
+      WriteTestFile(path, row.file);
+    EXPECT_EQ(mStore.PatchPresetParameters(path, row.values), row.patched);
+    if (row.file.empty())
+      EXPECT_FALSE(fs::exists(path));
+    else
+      EXPECT_EQ(ReadTestFile(path), row.file);
+  }
+}
+
 TEST_F(CustomPresetsTest, SessionFileSavesAndLoadsLikeAPreset)
 {
   SetEveryParamAwayFromDefault(0.3);

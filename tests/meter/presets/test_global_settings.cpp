@@ -285,6 +285,52 @@ TEST_F(GlobalSettingsTest, PushWritesPendingValuesIntoEveryPresetAndClearingMark
                                                   {Param::LoudnessTarget, -16.0, 1}}));
 }
 
+TEST_F(GlobalSettingsTest, PushGivesEveryPresetTheBytesOfOnePatchPerPushedRecord)
+{
+  const std::string folder = CustomPresets(meter.get(), false).GetPresetsFolderPath();
+  ASSERT_TRUE(SavePresetFile(*meter, "Film", folder + "/0"));
+  // An older preset with fewer parameters: the patch fills the rest from the current values.
+  StateChunk older;
+  older.Put(int32_t{0});
+  older.Put(int32_t{60});
+  older.Put(int32_t{0});
+  for (int i = 0; i < 60; ++i)
+    older.Put(0.25);
+  ASSERT_TRUE(WriteSettingsFile(kVersion, "Older", folder + "/1", BytesOf(older)));
+  std::string damaged = ReadTestFile(folder + "/0");
+  damaged.back() ^= 0x40;
+  WriteTestFile(folder + "/2", damaged);
+  ASSERT_TRUE(WriteSettingsFile(kVersion, "Not a block", folder + "/3", "abc"));
+  const std::string notABlock = ReadTestFile(folder + "/3");
+
+  // A foreign file: a parameter twice, records a load would ignore among the pending ones.
+  WriteGlobal({{Param::InputGainCorrection, 5.0, 2},
+               {Param::CompressGraphs, 1.0, 2},
+               {Param::EcoTruePeakMode, 1.0, 1},
+               {Param::LoudnessTarget, -16.0, 2},
+               {5000, 1.0, 2},
+               {-3, 1.0, 2},
+               {Param::EnableTooltips, 0.0, 0},
+               {Param::InputGainCorrection, 7.0, 2}});
+  const std::vector<PresetParameterValue> pushed{
+      {Param::InputGainCorrection, 5.0}, {Param::CompressGraphs, 1.0}, {Param::InputGainCorrection, 7.0}};
+  const std::string reference = GetSettingsFolderPath(true) + "/reference";
+  fs::create_directory(reference);
+  const CustomPresets presets(meter.get(), false);
+  for (const char* file : {"0", "1"})
+  {
+    fs::copy_file(folder + "/" + file, reference + "/" + file);
+    for (const PresetParameterValue& value : pushed)
+      ASSERT_TRUE(presets.PatchPresetParameter(reference + "/" + file, value.paramIdx, value.value));
+  }
+
+  Settings().PushPendingToAllPresets();
+  for (const char* file : {"0", "1"})
+    EXPECT_EQ(ReadTestFile(folder + "/" + file), ReadTestFile(reference + "/" + file)) << "preset " << file;
+  EXPECT_EQ(ReadTestFile(folder + "/2"), damaged) << "a preset failing its checksum is untouched";
+  EXPECT_EQ(ReadTestFile(folder + "/3"), notABlock) << "a preset whose block does not read is untouched";
+}
+
 namespace
 {
 class MigrationTest : public GlobalSettingsTest
