@@ -210,14 +210,25 @@ void LoudnessMeter::ConfigureRunBuffers() {
     framePower_.assign(static_cast<size_t>(runCapacity_), 0.0);
 }
 
+// A window of unchanged length keeps its content: settings that are written again with the
+// same value (a preset, the global settings, a state load) must not open a gap in the
+// running measurement.
+static void ConfigureWindowIfChanged(SlidingPowerWindow& window, int windowMs, double sampleRate) {
+    const auto entries = static_cast<int32_t>(std::floor(windowMs * sampleRate * 0.001));
+    if (entries == window.windowLength && window.ringLength == entries + 1 &&
+        window.ring.size() == static_cast<size_t>(window.ringLength))
+        return;
+    window.Configure(entries);
+}
+
 void LoudnessMeter::SetMomentaryWindowMs(int windowMs) {
     momentaryWindowMs_ = windowMs;
-    momentaryWindow_.Configure(static_cast<int32_t>(std::floor(windowMs * sampleRate_ * 0.001)));
+    ConfigureWindowIfChanged(momentaryWindow_, windowMs, sampleRate_);
 }
 
 void LoudnessMeter::SetShortTermWindowMs(int windowMs) {
     shortTermWindowMs_ = windowMs;
-    shortTermWindow_.Configure(static_cast<int32_t>(std::floor(windowMs * sampleRate_ * 0.001)));
+    ConfigureWindowIfChanged(shortTermWindow_, windowMs, sampleRate_);
 }
 
 void LoudnessMeter::SetTruePeakEco(bool eco) {

@@ -59,9 +59,9 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   InitPresetIndexParameter(
       mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
                              static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
-  // Global settings applied at start are no edit of the preset the meter starts with.
+  // The default preset's targets; global settings applied at start are no edit of it.
   if (StandardDropDownMenu* menu = mEditorLinks.presetMenu)
-    menu->ClearPresetModified();
+    ApplyStartupPreset(*menu, GetParam(Param::PresetIndex)->Int());
   else
     GetParam(Param::PresetModified)->Set(0.0);
   // No preset chosen yet.

@@ -138,3 +138,36 @@ TEST_P(TruePeakAtRate, PeakBarelyAboveSamplePeakIsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, TruePeakAtRate, ::testing::Values(48000.0, 96000.0),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+
+TEST(WindowLengths, WritingTheSameLengthAgainKeepsTheRunningWindows) {
+    // A preset or a settings load writes 400 ms and 3000 ms again in the middle of a
+    // programme: the momentary and short-term values must carry on as if nothing happened,
+    // while a real change of length takes effect.
+    constexpr double kRate = 48000.0;
+    const auto signal = ToneSteps(kRate, 2, {{2.0, -20.0}, {2.0, -30.0}});
+    auto untouched = MakeEngine(kRate, 2);
+    auto rewritten = MakeEngine(kRate, 2);
+    auto changed = MakeEngine(kRate, 2);
+    const auto pointers = signal.Pointers();
+    const int tick = static_cast<int>(kRate) / 100;
+    const auto changeAt = static_cast<int64_t>(1.0 * kRate);
+    const auto probeAt = static_cast<int64_t>(2.35 * kRate);
+    for (int64_t start = 0; start + tick <= signal.Frames(); start += tick) {
+        if (start == changeAt) {
+            rewritten->SetMomentaryWindowMs(400);
+            rewritten->SetShortTermWindowMs(3000);
+            changed->SetMomentaryWindowMs(300);
+        }
+        untouched->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
+        rewritten->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
+        changed->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
+        ASSERT_EQ(rewritten->GetReadout(kReadoutMomentary), untouched->GetReadout(kReadoutMomentary)) << start;
+        ASSERT_EQ(rewritten->GetReadout(kReadoutShortTerm), untouched->GetReadout(kReadoutShortTerm)) << start;
+        if (start + tick == probeAt) {
+            // 350 ms after the step down: the 300 ms window holds only the quiet tone, the
+            // 400 ms one still 50 ms of the loud one.
+            EXPECT_NEAR(changed->GetReadout(kReadoutMomentary), -30.0, 0.1);
+            EXPECT_GT(untouched->GetReadout(kReadoutMomentary), -29.0);
+        }
+    }
+}
