@@ -8,6 +8,7 @@
 #include "TempConfigDir.h"
 #include "TestFiles.h"
 #include "UniqueFilePath.h"
+#include "recording_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -23,32 +24,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The editor's in-window message box: keeps every box it was asked to show with its answer.
-class RecordingMessageBox : public IControl
-{
-public:
-  struct Box
-  {
-    std::string title, text;
-    int kind = -1;
-    MessageBoxCallback answer;
-  };
-  RecordingMessageBox() : IControl(RectF(0, 0, 10, 10)) {}
-  void Draw(IGraphics&) override {}
-  void ShowMessage(const char* title, const char* text, int kind, MessageBoxCallback callback) override
-  {
-    boxes.push_back({title, text, kind, std::move(callback)});
-  }
-  // Answers box `index` as the user would; the answer may show further boxes.
-  void Answer(std::size_t index, int answer)
-  {
-    MessageBoxCallback callback = boxes.at(index).answer;
-    ASSERT_TRUE(callback) << "box " << index << " takes no answer";
-    callback(answer);
-  }
-  std::vector<Box> boxes;
-};
-
 class ExportOverwriteAnswerTest : public ::testing::Test
 {
 protected:

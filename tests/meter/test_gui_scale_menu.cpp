@@ -7,6 +7,7 @@
 #include "IGraphics.h"
 #include "IGraphicsResize.h"
 #include "SetGUIScaleDropDownMenu.h"
+#include "recording_message_box.h"
 #include "TempConfigDir.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,6 @@
 
 namespace
 {
-// The editor's in-window message box: keeps every box it was asked to show with its answer.
-class RecordingMessageBox : public IControl
-{
-public:
-  struct Box
-  {
-    std::string title, text;
-    int kind = -1;
-    MessageBoxCallback answer;
-  };
-  RecordingMessageBox() : IControl(RectF(0, 0, 10, 10)) {}
-  void Draw(IGraphics&) override {}
-  void ShowMessage(const char* title, const char* text, int kind, MessageBoxCallback callback) override
-  {
-    boxes.push_back({title, text, kind, std::move(callback)});
-  }
-  std::vector<Box> boxes;
-};
-
 class GuiScaleMenuTest : public ::testing::Test
 {
 protected:

@@ -7,6 +7,7 @@
 #include "IGraphics.h"
 #include "QuorvanStateImport.h"
 #include "TempConfigDir.h"
+#include "recording_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,6 @@
 
 namespace
 {
-// The editor's in-window message box, recording what it was asked to show.
-class RecordingMessageBox : public IControl
-{
-public:
-  RecordingMessageBox() : IControl(RectF(0, 0, 10, 10)) {}
-  void Draw(IGraphics&) override {}
-  void ShowMessage(const char* title, const char* text, int kind, MessageBoxCallback callback) override
-  {
-    titles.push_back(title);
-    texts.push_back(text);
-    answer = std::move(callback);
-  }
-  std::vector<std::string> titles, texts;
-  MessageBoxCallback answer;
-};
-
 class StateImportTest : public ::testing::Test
 {
 protected:
@@ -138,11 +123,11 @@ TEST_F(StateImportTest, UnreadableFilesKeepTheMeasurementAndShowTheMessage)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    box->texts.clear();
+    box->boxes.clear();
     EXPECT_FALSE(ImportStateFileWithMessage(*mMeter, c.path));
-    ASSERT_EQ(box->texts.size(), 1u);
-    EXPECT_EQ(box->texts[0], "The file cannot be loaded.");
-    EXPECT_EQ(box->titles[0], "Error");
+    ASSERT_EQ(box->boxes.size(), 1u);
+    EXPECT_EQ(box->boxes[0].text, "The file cannot be loaded.");
+    EXPECT_EQ(box->boxes[0].title, "Error");
     EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegrated), integrated);
     EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutMaxTruePeak), maxTruePeak);
     EXPECT_EQ(mMeter->GetEngine().Position(), position);
@@ -162,15 +147,14 @@ TEST_F(StateImportTest, RestoreDefaultsAsksAndRestoresOnlyOnYes)
   {
     SCOPED_TRACE(answer);
     press();
-    ASSERT_TRUE(box->answer);
-    box->answer(answer);
+    box->Answer(box->boxes.size() - 1, answer);
     EXPECT_EQ(dynamicsRange.Value(), defaultRange + 10.0);
   }
   press();
-  box->answer(6);
+  box->Answer(box->boxes.size() - 1, 6);
   EXPECT_EQ(dynamicsRange.Value(), defaultRange);
-  EXPECT_EQ(box->texts.back(), "Would you like to restore all settings to their default values?");
-  EXPECT_EQ(box->titles.back(), "Warning");
+  EXPECT_EQ(box->boxes.back().text, "Would you like to restore all settings to their default values?");
+  EXPECT_EQ(box->boxes.back().title, "Warning");
 }
 } // namespace
 
