@@ -167,6 +167,10 @@ private:
   std::string ListTextOf(int id) const;
   // The number of a listed preset with exactly this name and another number, else -1.
   int FindPresetNamed(const std::string& name, int otherThan) const;
+  // The first steps of both imports: the source must be a preset that would load; then its
+  // name, the next free number and a preset of the same name are remembered. False (after
+  // the error message) for a source that is not.
+  bool PrepareImport(const std::string& path);
   bool AnyPresetNamed(const std::string& name) const;
   // The name, or the name with " (n)" for the first n from 1 to 998 that no preset has.
   std::string UniquePresetName(const std::string& name) const;

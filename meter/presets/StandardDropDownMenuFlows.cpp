@@ -269,19 +269,8 @@ void StandardDropDownMenu::ImportPreset(const std::string& path)
   mImportSourcePath = path;
   if (path.empty() || mPlug == nullptr)
     return;
-  std::string name;
-  StateChunk block;
-  std::vector<double> values;
-  // A file that would not load later is refused now, before it can replace a preset.
-  if (!ReadSettingsFileName(path, name) || name.empty() || !ReadSettingsFile(path, block) ||
-      !ParamValuesOfBlock(*mPlug, block, values))
-  {
-    ShowMessage(kImportFailed, kErrorTitle, kBoxOk);
+  if (!PrepareImport(path))
     return;
-  }
-  mImportedName = name;
-  mNewNumber = mPresets.NextFreePresetNumber();
-  mExistingNumber = FindPresetNamed(name, mNewNumber);
   if (mExistingNumber >= 0)
   {
     ShowMessage(kReplaceQuestion, "Warning", kBoxYesNoCancel, [this](int answer) { ImportPresetReplace(answer); });
@@ -329,18 +318,8 @@ bool StandardDropDownMenu::ImportPresetDirect(const std::string& path)
   mImportSourcePath = path;
   if (path.empty() || mPlug == nullptr)
     return false;
-  std::string name;
-  StateChunk block;
-  std::vector<double> values;
-  if (!ReadSettingsFileName(path, name) || name.empty() || !ReadSettingsFile(path, block) ||
-      !ParamValuesOfBlock(*mPlug, block, values))
-  {
-    ShowMessage(kImportFailed, kErrorTitle, kBoxOk);
+  if (!PrepareImport(path))
     return false;
-  }
-  mImportedName = name;
-  mNewNumber = mPresets.NextFreePresetNumber();
-  mExistingNumber = FindPresetNamed(name, mNewNumber);
   const int number = mExistingNumber >= 0 ? mExistingNumber : mNewNumber;
   mDestinationPath = IsStorableNumber(number) ? PresetFilePath(number) : std::string();
   if (mExistingNumber >= 0 && IsFileLocked(mDestinationPath))
@@ -354,6 +333,24 @@ bool StandardDropDownMenu::ImportPresetDirect(const std::string& path)
     return false;
   }
   BuildMenu();
+  return true;
+}
+
+bool StandardDropDownMenu::PrepareImport(const std::string& path)
+{
+  std::string name;
+  StateChunk block;
+  std::vector<double> values;
+  // A file that would not load later is refused now, before it can replace a preset.
+  if (!ReadSettingsFileName(path, name) || name.empty() || !ReadSettingsFile(path, block) ||
+      !ParamValuesOfBlock(*mPlug, block, values))
+  {
+    ShowMessage(kImportFailed, kErrorTitle, kBoxOk);
+    return false;
+  }
+  mImportedName = name;
+  mNewNumber = mPresets.NextFreePresetNumber();
+  mExistingNumber = FindPresetNamed(name, mNewNumber);
   return true;
 }
 
