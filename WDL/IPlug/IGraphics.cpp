@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "IGraphicsResize.h"
 #include "IPlugBase.h"
 #include "qg_backend.h"
 #include "qg_context.h"
@@ -159,6 +160,21 @@ void IGraphics::SyncControlsToParam(int paramIdx, double normalized)
     if (control->GetParamIdx() != paramIdx || control->GetValue() == normalized)
       continue;
     control->SetValue(normalized);
+    control->SetDirty(false);
+  }
+}
+
+void IGraphics::SetControlValuesFromParams()
+{
+  const auto* resize = dynamic_cast<const IGraphicsResize*>(mPlug != nullptr ? mPlug->GetResizeControl() : nullptr);
+  for (IControl* control : mControls)
+  {
+    if (resize != nullptr && (control == static_cast<const IControl*>(resize) ||
+                              control == static_cast<const IControl*>(resize->GetRightHandle()) ||
+                              control == static_cast<const IControl*>(resize->GetBottomHandle())))
+      continue;
+    const IParam* param = mPlug != nullptr ? mPlug->GetParam(control->GetParamIdx()) : nullptr;
+    control->SetValue(param != nullptr ? param->GetNormalized() : 0.0);
     control->SetDirty(false);
   }
 }

@@ -168,6 +168,9 @@ public:
   // Every control bound to the parameter whose value differs takes the normalised value and is
   // redrawn without sending it back to the plug-in.
   void SyncControlsToParam(int paramIdx, double normalized);
+  // After a whole parameter set was loaded: every control takes its parameter's normalised
+  // value (0 without one) and is redrawn; the resize control and its edge handles keep theirs.
+  void SetControlValuesFromParams();
   void SetAllControlsDirty(bool invalidate);
   // IPlugEditorLink: the base attaches the resize control's edge handles and then the control.
   void AttachResizeControl(IPlugGuiSizeValues* resizeControl) override;

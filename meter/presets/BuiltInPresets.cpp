@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "IGraphics.h"
-#include "IGraphicsResize.h"
 #include "IPlugBase.h"
 #include "StateChunk.h"
 
@@ -327,20 +326,7 @@ bool RestoreParams(IPlugBase& plug, const StateChunk& backup)
   if (plug.UnserializeParams(backup, 0) < 0)
     return false;
   if (IGraphics* editor = EditorOf(plug))
-  {
-    // The resize control and its two edge handles keep their own values.
-    const auto* resize = dynamic_cast<const IGraphicsResize*>(plug.GetResizeControl());
-    for (int c = 0; c < editor->GetControlCount(); ++c)
-    {
-      IControl* control = editor->GetControl(c);
-      if (resize != nullptr && (control == static_cast<const IControl*>(resize) ||
-                                control == static_cast<const IControl*>(resize->GetRightHandle()) ||
-                                control == static_cast<const IControl*>(resize->GetBottomHandle())))
-        continue;
-      const IParam* param = plug.GetParam(control->GetParamIdx());
-      control->SetValue(param != nullptr ? param->GetNormalized() : 0.0);
-    }
-  }
+    editor->SetControlValuesFromParams();
   for (int i = 0; i < plug.NParams(); ++i)
     plug.HandleParamChange(i, IsPanelParam(i) ? kSourceEditor : kSourceStateLoad);
   return true;

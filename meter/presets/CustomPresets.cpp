@@ -7,7 +7,6 @@
 
 #include "FileUtils.h"
 #include "IGraphics.h"
-#include "IGraphicsResize.h"
 #include "IPlugBase.h"
 #include "SettingsFile.h"
 
@@ -289,24 +288,10 @@ bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
   if (plug.UnserializeParams(chunk, 0) < 1)
     return false;
 
+  // The resize control and its edge handles are found by identity, not as the last three
+  // controls, so controls added after them are still set.
   if (IGraphics* editor = EditorOf(plug))
-  {
-    // The resize control and its two edge handles keep their own values. They
-    // are found by identity, not as the last three controls, so controls
-    // added after them are still set.
-    const auto* resize = dynamic_cast<const IGraphicsResize*>(plug.GetResizeControl());
-    for (int c = 0; c < editor->GetControlCount(); ++c)
-    {
-      IControl* control = editor->GetControl(c);
-      if (resize != nullptr &&
-          (control == resize || control == static_cast<const IControl*>(resize->GetRightHandle()) ||
-           control == static_cast<const IControl*>(resize->GetBottomHandle())))
-        continue;
-      const IParam* param = plug.GetParam(control->GetParamIdx());
-      control->SetValue(param != nullptr ? param->ToNormalized(param->Value()) : 0.0);
-      control->SetDirty(false);
-    }
-  }
+    editor->SetControlValuesFromParams();
   for (int i = 0; i < plug.NParams(); ++i)
     plug.HandleParamChange(i, kParamSourceEditor);
   return true;
