@@ -201,7 +201,7 @@ bool CustomPresets::MigrateLegacyPreset(int n) const
   const std::string fileName = LegacyFileName(kLegacyPresetPrefix, n);
   const std::string legacyPath = GetLegacyPresetPath(*mPlug, fileName);
   std::string bytes;
-  if (!ReadWholeFile(FileRetryTiming(), legacyPath, bytes, false))
+  if (!ReadSettingsFileBytes(legacyPath, bytes))
     return false;
   SettingsFileText legacy;
   if (!SplitSettingsFileText(bytes, 4, legacy) || !SettingsFileChecksumMatches(legacy))
@@ -266,7 +266,7 @@ bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
 {
   SpinLockGuard guard(plug);
   std::string bytes;
-  if (!ReadWholeFile(FileRetryTiming(), GetLegacyPresetPath(plug, LegacyFileName(prefix, n)), bytes, false))
+  if (!ReadSettingsFileBytes(GetLegacyPresetPath(plug, LegacyFileName(prefix, n)), bytes))
     return false;
   SettingsFileText legacy;
   if (!SplitSettingsFileText(bytes, 4, legacy))

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "AppDataFolder.h"
 #include "Crc32.h"
@@ -11,13 +13,6 @@
 namespace
 {
 constexpr char kLineFeed = '\n';
-
-bool ReadFileBytes(const std::string& path, std::string& bytes)
-{
-  // One attempt: a writer replaces these files in one rename, so there is
-  // never a half-written state worth waiting out.
-  return ReadWholeFile(FileRetryTiming(), path, bytes, false);
-}
 
 // The bytes from pos up to the next line feed (or the end); pos moves past it.
 std::string_view TakeLine(std::string_view bytes, size_t& pos)
@@ -34,6 +29,25 @@ bool AtLeastTwoBytesLeft(std::string_view bytes, size_t pos)
   return pos + 1 < bytes.size();
 }
 } // namespace
+
+bool ReadSettingsFileBytes(const std::string& path, std::string& bytes)
+{
+  bytes.clear();
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > static_cast<std::uintmax_t>(kMaxSettingsFileBytes))
+    return false;
+  // One attempt: a writer replaces these files in one rename, so there is
+  // never a half-written state worth waiting out. A file that grew past the
+  // limit since its size was taken is refused all the same.
+  if (!ReadWholeFile(FileRetryTiming(), path, bytes, false) ||
+      static_cast<int64_t>(bytes.size()) > kMaxSettingsFileBytes)
+  {
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
 
 std::string Fnv1a64Decimal(std::string_view bytes)
 {
@@ -115,7 +129,7 @@ bool SettingsFileChecksumMatches(const SettingsFileText& text)
 bool ReadSettingsFile(const std::string& path, StateChunk& chunk, std::string* name)
 {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes))
+  if (!ReadSettingsFileBytes(path, bytes))
     return false;
   SettingsFileText text;
   if (!SplitSettingsFileText(bytes, 3, text) || !SettingsFileChecksumMatches(text))
@@ -132,7 +146,7 @@ bool ReadSettingsFileName(const std::string& path, std::string& name)
 {
   name.clear();
   std::string bytes;
-  if (!ReadFileBytes(path, bytes) || bytes.size() < 2)
+  if (!ReadSettingsFileBytes(path, bytes) || bytes.size() < 2)
     return false;
   size_t pos = 0;
   TakeLine(bytes, pos);

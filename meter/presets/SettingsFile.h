@@ -6,6 +6,7 @@
 // line feeds only, no byte-order mark, the body runs to the end of the file.
 // Nothing here takes a lock or throws; every failure is a false result.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@
 // Writers up to this version checksummed with FNV-1a 64 in decimal; later
 // ones with CRC-32 in lower-case hexadecimal.
 inline constexpr int kLastFnvChecksumVersion = 20505;
+// A settings file holds a few kilobytes (a preset, a list of global records); a
+// larger file is none of them and is refused before it is read, so a stray or
+// hostile file cannot make a reader allocate its size.
+inline constexpr int64_t kMaxSettingsFileBytes = int64_t{16} * 1024 * 1024;
 
 // The checksum text of the body for a file of that version.
 std::string SettingsFileChecksum(int version, std::string_view body);
@@ -44,9 +49,15 @@ bool SplitSettingsFileText(std::string_view bytes, int headerLines, SettingsFile
 // The checksum line equals SettingsFileChecksum(version, body), byte for byte.
 bool SettingsFileChecksumMatches(const SettingsFileText& text);
 
+// The whole file, for the readers of settings files (the legacy preset files
+// too). False, with `bytes` empty, for a missing or unreadable file, one that
+// is not a regular file, or one larger than kMaxSettingsFileBytes.
+bool ReadSettingsFileBytes(const std::string& path, std::string& bytes);
+
 // Reads and verifies the file and appends its body to `chunk`; with `name`,
-// appends the name line to it. False on a missing or unreadable file, a short
-// or incomplete file or a checksum mismatch (chunk and name then untouched).
+// appends the name line to it. False on a missing, unreadable or oversized
+// file, a short or incomplete file or a checksum mismatch (chunk and name then
+// untouched).
 bool ReadSettingsFile(const std::string& path, StateChunk& chunk, std::string* name = nullptr);
 // Clears `name` and puts line 2 of the file into it; no checksum test, so the
 // name of a damaged file is still shown.

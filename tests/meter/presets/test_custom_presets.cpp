@@ -660,3 +660,14 @@ TEST_F(CustomPresetsTest, LegacyLoadReportsEveryParameterAsAnEditorChange)
   }
   EXPECT_EQ(next, static_cast<size_t>(mMeter->NParams()));
 }
+
+TEST_F(CustomPresetsTest, LegacyFileLargerThanAnySettingsFileIsNeitherConvertedNorLoaded)
+{
+  // A valid block, padded behind its end until the file passes the size limit.
+  std::string body = ParamBlock(Values());
+  body.resize(static_cast<size_t>(kMaxSettingsFileBytes), '\0');
+  WriteLegacy(3, LegacyText("20400", "Padded", Fnv1a64Decimal(body), body));
+  EXPECT_FALSE(mStore.MigrateLegacyPreset(3));
+  EXPECT_TRUE(FolderEntries(PresetsFolder()).empty());
+  EXPECT_FALSE(LoadLegacyPreset(*mMeter, 3));
+}

@@ -261,3 +261,45 @@ TEST_F(SettingsFileTest, SettingsFolderIsMakerThenProductUnderTheAppDataFolder)
   EXPECT_TRUE(fs::equivalent(folder, expected));
   EXPECT_EQ(GetSettingsFilePath("Settings-Global", false), folder + "/Settings-Global");
 }
+
+TEST_F(SettingsFileTest, FileLargerThanAnySettingsFileIsRefusedWithoutBeingRead)
+{
+  // A header of three lines, then a body that fills the file to `fileBytes`.
+  const auto validFile = [](size_t fileBytes)
+  {
+    const std::string header = "20514\nHuge\n";
+    const size_t bodyBytes = fileBytes - header.size() - 9; // 8 hex digits and a line feed
+    const std::string body(bodyBytes, 'b');
+    return header + Crc32Hex(body) + "\n" + body;
+  };
+  const size_t limit = static_cast<size_t>(kMaxSettingsFileBytes);
+  struct Row
+  {
+    const char* what;
+    size_t fileBytes;
+    bool readable;
+  };
+  const Row rows[] = {
+      {"at the limit", limit, true},
+      {"one byte beyond", limit + 1, false},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    const std::string path = Write("big", validFile(row.fileBytes));
+    StateChunk chunk;
+    std::string name;
+    EXPECT_EQ(ReadSettingsFile(path, chunk, &name), row.readable);
+    EXPECT_EQ(ReadSettingsFileName(path, name), row.readable);
+    EXPECT_EQ(name, row.readable ? "Huge" : "");
+  }
+
+  // A sparse file of 8 GiB behind a settings header: refused at once, nothing allocated.
+  const std::string sparse = Write("sparse", "20514\nSparse\n00000000\n");
+  fs::resize_file(sparse, std::uintmax_t{8} << 30);
+  StateChunk chunk;
+  std::string name;
+  EXPECT_FALSE(ReadSettingsFile(sparse, chunk, &name));
+  EXPECT_FALSE(ReadSettingsFileName(sparse, name));
+  EXPECT_EQ(chunk.Size(), 0);
+}
