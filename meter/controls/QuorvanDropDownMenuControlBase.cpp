@@ -1,5 +1,7 @@
 #include "QuorvanDropDownMenuControlBase.h"
 
+#include <utility>
+
 void QuorvanDropDownMenuControlBase::AddItem(int id, const std::string& listText, const std::string& buttonText)
 {
   mItems.push_back(Item{id, listText, buttonText});
@@ -70,6 +72,14 @@ void QuorvanDropDownMenuControlBase::SetGroupStatesInOrder(const std::vector<int
     if (item.groupHeader && k < states.size())
       item.groupOpen = states[k++] != 0;
   mDirty = true;
+}
+
+std::function<void(int)> QuorvanDropDownMenuControlBase::AnswerWhileAlive(std::function<void(int)> handler) const
+{
+  return [alive = mLifetime.Watch(), handler = std::move(handler)](int answer) {
+    if (!alive.expired() && handler)
+      handler(answer);
+  };
 }
 
 std::vector<int16_t> QuorvanDropDownMenu::GetGroupStates() const

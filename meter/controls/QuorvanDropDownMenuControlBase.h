@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,13 +52,30 @@ public:
   void SetClean() { mDirty = false; }
 
 protected:
+  // A message-box answer that reaches this menu only while it exists: the editor's own box
+  // answers later, possibly after the menu was destroyed.
+  std::function<void(int)> AnswerWhileAlive(std::function<void(int)> handler) const;
   const std::vector<Item>& Items() const { return mItems; }
   // Header k takes states[k] (non-zero open); headers beyond the list keep theirs.
   void SetGroupStatesInOrder(const std::vector<int16_t>& states);
 
 private:
+  // Expires with its menu; a copied menu gets a token of its own.
+  class LifetimeToken
+  {
+  public:
+    LifetimeToken() = default;
+    LifetimeToken(const LifetimeToken&) {}
+    LifetimeToken& operator=(const LifetimeToken&) { return *this; }
+    std::weak_ptr<const int> Watch() const { return mAlive; }
+
+  private:
+    std::shared_ptr<const int> mAlive = std::make_shared<const int>(0);
+  };
+
   std::vector<Item> mItems;
   bool mDirty = true;
+  LifetimeToken mLifetime;
 };
 
 // A menu with group headers (the preset menu, the channel-layout menu).

@@ -94,7 +94,7 @@ void SetGUIScaleDropDownMenu::AskKeepScale()
 
 MessageBoxCallback SetGUIScaleDropDownMenu::MakeKeepScaleAnswer()
 {
-  return [this](int answer) {
+  return AnswerWhileAlive([this](int answer) {
     if (answer != kAnswerNo)
       return;
     if (IGraphicsResize* resize = Resize())
@@ -102,7 +102,7 @@ MessageBoxCallback SetGUIScaleDropDownMenu::MakeKeepScaleAnswer()
       resize->SetGUIScale(static_cast<float>(mPreviousScale));
       resize->SetStorePending();
     }
-  };
+  });
 }
 
 void SetGUIScaleDropDownMenu::UpdateStyle()

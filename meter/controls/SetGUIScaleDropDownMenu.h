@@ -46,7 +46,7 @@ public:
   void AskKeepScale();
   // The answer: no returns to the scale remembered by the last choice (read when the answer
   // comes) and makes the resize control apply it at its next tick; any other answer keeps the
-  // new scale.
+  // new scale, and so does an answer that comes after the menu is gone.
   MessageBoxCallback MakeKeepScaleAnswer();
   // The redraw check: when the editor's scale changed since the last check, selects the item of
   // that scale (or none, with the percentage as the placeholder), stores it into parameter 61

@@ -251,7 +251,7 @@ void StandardDropDownMenu::AskApplyQuestion(int id)
 {
   const std::string text = "Applying \"" + ListTextOf(id) +
                            "\" preset requires clearing all measurements.\nConfirm reset and apply new preset?";
-  ShowMessage(text, "WARNING", kBoxYesNo, [this](int answer) { OnApplyAnswer(answer); });
+  ShowMessage(text, "WARNING", kBoxYesNo, AnswerWhileAlive([this](int answer) { OnApplyAnswer(answer); }));
 }
 
 void StandardDropDownMenu::OnApplyAnswer(int answer)

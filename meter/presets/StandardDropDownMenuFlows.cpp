@@ -142,7 +142,7 @@ bool StandardDropDownMenu::OnItemButtonClick(int id, int buttonType)
   case kRowDelete:
     mDeleteId = id;
     ShowMessage("Do you want to delete \"" + ListTextOf(id) + "\" preset?", "Delete Preset", kBoxYesNo,
-                [this](int answer) { DeletePreset(answer); });
+                AnswerWhileAlive([this](int answer) { DeletePreset(answer); }));
     return true;
   default:
     return false;
@@ -196,7 +196,8 @@ void StandardDropDownMenu::OnTextEntryDone(const std::string& text)
     mExistingNumber = FindPresetNamed(text, mNewNumber);
     if (mExistingNumber >= 0)
     {
-      ShowMessage(kReplaceQuestion, "Warning", kBoxYesNoCancel, [this](int answer) { SavePreset(answer); });
+      ShowMessage(kReplaceQuestion, "Warning", kBoxYesNoCancel,
+                  AnswerWhileAlive([this](int answer) { SavePreset(answer); }));
       return;
     }
     if (!IsStorableNumber(mNewNumber))
@@ -273,7 +274,8 @@ void StandardDropDownMenu::ImportPreset(const std::string& path)
     return;
   if (mExistingNumber >= 0)
   {
-    ShowMessage(kReplaceQuestion, "Warning", kBoxYesNoCancel, [this](int answer) { ImportPresetReplace(answer); });
+    ShowMessage(kReplaceQuestion, "Warning", kBoxYesNoCancel,
+                AnswerWhileAlive([this](int answer) { ImportPresetReplace(answer); }));
     return;
   }
   mDestinationPath = IsStorableNumber(mNewNumber) ? PresetFilePath(mNewNumber) : std::string();

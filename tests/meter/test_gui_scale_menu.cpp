@@ -152,6 +152,18 @@ TEST_F(GuiScaleMenuTest, YesOrClosingTheBoxKeepsTheNewScale)
   }
 }
 
+TEST_F(GuiScaleMenuTest, AnAnswerArrivingAfterTheMenuIsGoneKeepsTheScale)
+{
+  ChooseAndKeep(2);
+  mMenu->OnSelect(4); // 150 %
+  ASSERT_EQ(mBox->boxes.size(), 1u);
+  Tick();
+  mMenu.reset();
+  mBox->Answer(0, kAnswerNo);
+  EXPECT_EQ(mEditor->GetGuiScale(), 1.5f);
+  EXPECT_FALSE(mResize->IsStorePending());
+}
+
 TEST_F(GuiScaleMenuTest, RedrawCheckFollowsTheEditorScaleIntoParameter61)
 {
   IParam* param = mMeter->GetParam(Param::GuiScale);

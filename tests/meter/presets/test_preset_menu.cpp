@@ -8,6 +8,7 @@
 #include "SettingsFile.h"
 #include "SettingsStore.h"
 #include "TestFiles.h"
+#include "../recording_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -429,4 +430,33 @@ TEST_F(PresetMenuFlowsTest, AFullPresetFolderRefusesNewPresetsInsteadOfWritingUn
   Menu().ImportPreset(ExternalPreset("new.qvmpreset", "New"));
   EXPECT_EQ(Messages().back(), "A new file could not be created. Please try again.");
   EXPECT_EQ(PresetFileCount(), static_cast<size_t>(kMaxCustomPresets));
+}
+
+TEST_F(PresetMenuFlowsTest, AnswersArrivingAfterTheMenuIsGoneChangeNothing)
+{
+  // The editor's own box answers later, possibly after the menu was destroyed with its page.
+  auto* box = new RecordingMessageBox();
+  mEditor->AddControl(box);
+  mEditor->SetMessageBoxControl(box);
+  mEditor->EnableCustomMessageBox(true);
+  ASSERT_TRUE(Menu().OnItemChosen(1));
+  SaveAs("Mix");
+  const std::string before = ReadTestFile(PresetPath(0));
+  ASSERT_TRUE(Menu().OnItemButtonClick(500, StandardDropDownMenu::kRowDelete));
+  SaveAs("Mix");
+  Menu().ImportPreset(ExternalPreset("mix.qvmpreset", "Mix"));
+  Measure(2.0);
+  EXPECT_FALSE(Menu().OnItemChosen(5));
+  ASSERT_EQ(box->boxes.size(), 4u) << "delete, save, import and apply questions";
+  const std::vector<double> values = Values();
+  const int64_t length = MeasuredLength();
+
+  mMeter->GetEditorLinks().presetMenu = nullptr;
+  mMenu.reset();
+  for (std::size_t i = 0; i < box->boxes.size(); ++i)
+    box->Answer(i, kAnswerYes);
+  EXPECT_EQ(ReadTestFile(PresetPath(0)), before);
+  EXPECT_EQ(PresetFileCount(), 1u);
+  EXPECT_EQ(Values(), values);
+  EXPECT_EQ(MeasuredLength(), length);
 }
