@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -51,6 +52,134 @@ std::vector<std::pair<int, double>> ExpectedValues(const BuiltInPresetRow& row)
           {DialGateMode, row.dialGateMode}};
 }
 } // namespace
+
+// The published targets, written out here so that a wrong number in the meter's own table shows.
+TEST(BuiltInPresetTable, RowsHoldThePublishedTargets)
+{
+  struct Expected
+  {
+    int id;
+    const char* buttonText;
+    // 17, 10, 11, 12, 13, 14, 15, 33 and 34, 36, 37, 92, 42, 77, 90, 98
+    std::array<double, 15> values;
+  };
+  // clang-format off
+  const Expected rows[] = {
+      {29, "DEFAULT", {-23, -23, -70, 0, -1, -10, 0, 30, 30, -70, 30, 100, 16, 0, 0}},
+      {0, "BS.1770-4", {-24, -24, -70, 0, -2, -10, 1, 30, -24, -70, 30, 100, 16, 0, 0}},
+      {1, "EBU R128", {-23, -23, -70, 0, -1, -10, 0, 30, -23, -70, 30, 100, 16, 0, 0}},
+      {13, "EBU S1", {-23, -23, -70, 0, -1, -10, 0, -18, -23, -70, 30, 100, 16, 0, 0}},
+      {2, "ATSC A/85", {-24, -24, -70, 0, -2, -10, 1, 30, -24, -70, 30, 100, 16, 0, 0}},
+      {38, "ATSC A/85 DIAL", {-24, -24, -70, 0, -2, -10, 1, 30, 30, -70, -24, 100, 16, 1, 0}},
+      {3, "OP-59", {-24, -24, -70, 0, -2, -10, 1, 30, -24, -70, 30, 100, 16, 0, 0}},
+      {4, "ARIB TR-B32", {-24, -24, -70, 0, -1, -10, 1, 30, -24, -70, 30, 100, 16, 0, 0}},
+      {5, "AGCOM 219/09/CSP", {-24, -24, -70, 0, -2, -8, 0, 30, -24, -70, 30, 100, 16, 0, 0}},
+      {11, "ASWG HOME", {-24, -24, -70, 1, -1, -10, 0, 30, -24, -70, 30, 100, 16, 0, 0}},
+      {12, "ASWG PORT", {-18, -18, -70, 1, -1, -10, 0, 30, -18, -70, 30, 100, 12, 0, 0}},
+      {36, "1770-1 DI", {-27, -27, -70, 2, -2, -10, 1, 30, 30, -70, -27, 100, 16, 1, 0}},
+      {37, "1770-2 DI", {-27, -27, -70, 2, -2, -10, 1, 30, 30, -70, -27, 100, 16, 1, 1}},
+      {6, "AES STREAMING", {-18, -16, -20, 0, -1, -10, 0, 30, -16, -20, 30, 100, 10, 0, 0}},
+      {35, "AES SHORT", {-18, -16, -20, 0, -1, -10, 0, -13, -16, -20, 30, 100, 10, 0, 0}},
+      {7, "SPOTIFY", {-14, -14, -70, 2, -1, -10, 0, 30, -14, -70, 30, 100, 8, 0, 0}},
+      {25, "SPOTIFY LOUD", {-11, -11, -70, 2, -2, -10, 0, 30, -11, -70, 30, 100, 6, 0, 0}},
+      {8, "YOUTUBE", {-14, -14, -70, 2, -1, -10, 0, 30, -14, -70, 30, 100, 8, 0, 0}},
+      {9, "APPLE MUSIC", {-16, -16, -70, 1, -1, -10, 0, 30, -16, -70, 30, 100, 8, 0, 0}},
+      {24, "APPLE PODCAST", {-16, -16, -70, 1, -1, -10, 0, 30, -16, -70, 30, 100, 10, 0, 0}},
+      {10, "TIDAL", {-14, -14, -70, 2, -1, -10, 0, 30, -14, -70, 30, 100, 8, 0, 0}},
+      {30, "DEEZER", {-15, -15, -70, 2, -1, -10, 0, 30, -15, -70, 30, 100, 8, 0, 0}},
+      {28, "NETFLIX", {-27, -27, -70, 2, -2, -10, 1, 30, 30, -70, -27, 100, 16, 1, 0}},
+      {31, "HBO", {-27, -27, -70, 2, -2, -10, 1, 30, 30, -70, -27, 100, 16, 1, 0}},
+      {32, "DISNEY+", {-27, -27, -70, 2, -2, -10, 1, 30, 30, -70, -27, 100, 16, 1, 0}},
+      {26, "AMAZ MUSIC", {-14, -14, -70, 0, -2, -10, 0, 30, -14, -19, 30, 100, 8, 0, 0}},
+      {27, "AMAZ ALEXA", {-14, -14, -70, 0, -2, -10, 0, 30, -14, -19, 30, 100, 10, 0, 0}},
+      {33, "EBU S2", {-18, -18, -70, 2, -1, -10, 0, 30, -18, -70, 30, 100, 10, 0, 0}},
+      {34, "EBU S2 MUSIC", {-16, -16, -70, 2, -1, -10, 0, 30, -16, -70, 30, 15, 15, 0, 0}},
+  };
+  // clang-format on
+  ASSERT_EQ(BuiltInPresetTable().size(), std::size(rows));
+  for (const Expected& expected : rows)
+  {
+    SCOPED_TRACE(expected.buttonText);
+    const BuiltInPresetRow* row = FindBuiltInPreset(expected.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->buttonText, expected.buttonText);
+    const std::array<double, 15> actual = {row->loudnessTargetLufs,
+                                           row->blueThresholdLufs,
+                                           row->grayThresholdLufs,
+                                           row->colorTransition,
+                                           row->truePeakMaxDbtp,
+                                           row->relativeGateLu,
+                                           row->useLkfs,
+                                           row->shortTermAlertLufs,
+                                           row->integratedHighLufs,
+                                           row->integratedLowLufs,
+                                           row->integratedDialHighLufs,
+                                           row->averageDynamicsHighLu,
+                                           row->dynamicsTargetLu,
+                                           row->dialReadouts,
+                                           row->dialGateMode};
+    EXPECT_EQ(actual, expected.values);
+  }
+}
+
+TEST(BuiltInPresetTable, MenuEntriesHaveTheirIdsTextsAndHeadersInListOrder)
+{
+  struct Expected
+  {
+    int id; // -1: group header
+    const char* listText;
+    const char* buttonText;
+  };
+  // clang-format off
+  const Expected entries[] = {
+      {29, "    DEFAULT", "DEFAULT"},
+      {-1, "FILM - TV - GAMING", ""},
+      {0, "ITU-R BS.1770-4", "BS.1770-4"},
+      {1, "EBU R128", "EBU R128"},
+      {13, "EBU R128 S1", "EBU S1"},
+      {2, "ATSC A/85", "ATSC A/85"},
+      {38, "ATSC A/85 DIAL", "ATSC A/85 DIAL"},
+      {3, "OP-59", "OP-59"},
+      {4, "ARIB TR-B32", "ARIB TR-B32"},
+      {5, "AGCOM 219/09/CSP", "AGCOM 219/09/CSP"},
+      {11, "ASWG-R001 HOME", "ASWG HOME"},
+      {12, "ASWG-R001 PORTABLE", "ASWG PORT"},
+      {-1, "ONLINE STREAMING", ""},
+      {36, "ITU-R BS.1770-1 DIAL", "1770-1 DI"},
+      {37, "ITU-R BS.1770-2 DIAL", "1770-2 DI"},
+      {6, "AES STREAMING", "AES STREAMING"},
+      {35, "AES SHORT FORM", "AES SHORT"},
+      {7, "SPOTIFY", "SPOTIFY"},
+      {25, "SPOTIFY LOUD", "SPOTIFY LOUD"},
+      {8, "YOUTUBE", "YOUTUBE"},
+      {9, "APPLE MUSIC", "APPLE MUSIC"},
+      {24, "APPLE PODCAST", "APPLE PODCAST"},
+      {10, "TIDAL", "TIDAL"},
+      {30, "DEEZER", "DEEZER"},
+      {28, "NETFLIX", "NETFLIX"},
+      {31, "HBO", "HBO"},
+      {32, "DISNEY+", "DISNEY+"},
+      {26, "AMAZON MUSIC", "AMAZ MUSIC"},
+      {27, "AMAZON ALEXA", "AMAZ ALEXA"},
+      {33, "EBU R128 S2", "EBU S2"},
+      {34, "EBU R128 S2 MUSIC", "EBU S2 MUSIC"},
+      {-1, "CUSTOM PRESETS", ""},
+  };
+  // clang-format on
+  const auto actual = PresetMenuEntries();
+  ASSERT_EQ(actual.size(), std::size(entries));
+  for (std::size_t i = 0; i < actual.size(); ++i)
+  {
+    SCOPED_TRACE(entries[i].listText);
+    EXPECT_EQ(actual[i].id, entries[i].id);
+    EXPECT_EQ(actual[i].IsHeader(), entries[i].id < 0);
+    EXPECT_STREQ(actual[i].listText, entries[i].listText);
+    if (entries[i].id >= 0)
+    {
+      EXPECT_STREQ(actual[i].buttonText, entries[i].buttonText);
+    }
+  }
+}
 
 TEST(BuiltInPresetTable, EveryMenuItemHasOneRowWithItsButtonText)
 {
