@@ -264,7 +264,8 @@ bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source)
 
 bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
 {
-  SpinLockGuard guard(plug);
+  // The file is read and verified before the spin lock is taken: the audio thread spins on
+  // that lock every block and must never wait for a disk. The lock covers the parameters.
   std::string bytes;
   if (!ReadSettingsFileBytes(GetLegacyPresetPath(plug, LegacyFileName(prefix, n)), bytes))
     return false;
@@ -278,6 +279,7 @@ bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
   if (!PutBody(chunk, legacy.body))
     return false;
 
+  SpinLockGuard guard(plug);
   if (StoredSecondGroupCount(chunk) < kFirstCountWithTooltips)
   {
     IParam* tooltips = plug.GetParam(kTooltipsParam);

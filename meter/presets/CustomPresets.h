@@ -81,7 +81,8 @@ bool SavePresetFile(IPlugBase& plug, const std::string& name, const std::string&
 // stored block does not read.
 bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source);
 // Loads legacy file n straight into the parameters (verified with FNV-1a
-// whatever its version line says), under the spin lock. A file with fewer than
+// whatever its version line says); the parameters are set under the spin lock,
+// the file is read before it is taken. A file with fewer than
 // 86 stored parameters predates the tooltips, so they are switched off and
 // off becomes their default.
 bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix = kLegacyPresetPrefix);

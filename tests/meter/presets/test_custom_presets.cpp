@@ -15,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -670,4 +674,35 @@ TEST_F(CustomPresetsTest, LegacyFileLargerThanAnySettingsFileIsNeitherConvertedN
   EXPECT_FALSE(mStore.MigrateLegacyPreset(3));
   EXPECT_TRUE(FolderEntries(PresetsFolder()).empty());
   EXPECT_FALSE(LoadLegacyPreset(*mMeter, 3));
+}
+
+TEST_F(CustomPresetsTest, LegacyLoadReadsAndVerifiesItsFileWithoutWaitingForTheAudioThreadsLock)
+{
+  // The audio thread holds the spin lock for a block; a legacy file that is missing or fails
+  // its checksum must be refused without waiting for that lock (and so without the file
+  // access happening while the audio thread would wait).
+  const std::string body = ParamBlock(Values());
+  WriteLegacy(4, LegacyText("20400", "Bad Sum", "12345", body));
+  for (int n : {4, 7})
+  {
+    SCOPED_TRACE(n);
+    std::atomic<bool> held{false}, release{false};
+    std::thread audio(
+        [&]
+        {
+          SpinLockGuard guard(*mMeter);
+          held = true;
+          while (!release)
+            std::this_thread::yield();
+        });
+    while (!held)
+      std::this_thread::yield();
+    auto load = std::async(std::launch::async, [&] { return LoadLegacyPreset(*mMeter, n); });
+    // Generous: the load finishes at once unless it waits for the lock.
+    const bool finished = load.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release = true;
+    audio.join();
+    EXPECT_TRUE(finished) << "the load waited for the spin lock";
+    EXPECT_FALSE(load.get());
+  }
 }
