@@ -175,9 +175,9 @@ bool StandardDropDownMenu::ApplyPreset(int id)
 {
   if (mPlug == nullptr)
     return false;
-  mTitleOverride.clear();
   // The decision comes before any write, so a No (or a question still open) leaves the
-  // parameters, the engine's windows and the measurement exactly as they were.
+  // parameters, the engine's windows, the measurement and the modified mark exactly as they
+  // were; the mark goes only with a preset that was taken.
   bool readable = true;
   if (NeedsResetQuestion(id, readable))
   {
@@ -256,7 +256,9 @@ void StandardDropDownMenu::AskApplyQuestion(int id)
 
 void StandardDropDownMenu::OnApplyAnswer(int answer)
 {
-  if (answer == kAnswerYes)
+  // A Yes to a question that another choice has settled since would apply no preset and
+  // still clear the measurement.
+  if (answer == kAnswerYes && mQuestionPending)
   {
     const int id = mPendingPresetId;
     // The pending flag keeps the run from asking again; it ends with the flag cleared.

@@ -72,7 +72,8 @@ public:
   bool ApplyPreset(int id);
   // The menu's item-chosen path: the apply step, then parameter 21 := id when it was taken.
   bool OnItemChosen(int id);
-  // The answer to the apply question: 6 applies the pending preset, 7 forgets it.
+  // The answer to the apply question: 6 applies the pending preset, 7 forgets it; a Yes after
+  // the question was settled otherwise does nothing.
   void OnApplyAnswer(int answer);
   bool IsQuestionPending() const { return mQuestionPending; }
   int GetPendingPresetId() const { return mPendingPresetId; }

@@ -301,6 +301,38 @@ TEST_F(BuiltInPresetsTest, AnAnswerThatComesLaterStillAppliesAndSelectsThePendin
   EXPECT_FALSE(Menu().IsQuestionPending());
 }
 
+TEST_F(BuiltInPresetsTest, AYesAfterTheQuestionWasSettledOtherwiseChangesNothing)
+{
+  ASSERT_TRUE(Menu().OnItemChosen(1));
+  Measure(4.0);
+  Answer(kAnswerCancel); // the question stays open
+  EXPECT_FALSE(Menu().OnItemChosen(5));
+  ASSERT_TRUE(Menu().OnItemChosen(7)); // taken while the question was open: it settles it
+  ASSERT_FALSE(Menu().IsQuestionPending());
+  const std::vector<double> before = Values();
+  const int64_t length = MeasuredLength();
+  Menu().OnApplyAnswer(kAnswerYes);
+  EXPECT_EQ(Values(), before);
+  EXPECT_EQ(MeasuredLength(), length) << "no measurement is cleared for a question no longer asked";
+}
+
+TEST_F(BuiltInPresetsTest, AQuestionAnsweredNoOrAnUnreadablePresetKeepsTheModifiedMark)
+{
+  SavePresetNow(2, "Gone soon");
+  Menu().BuildMenu();
+  std::filesystem::remove(PresetPath(2));
+  ASSERT_TRUE(Menu().OnItemChosen(1));
+  SetFromEditor(IntegratedAlertHigh, -20);
+  ASSERT_EQ(Menu().GetTitleOverride(), "*EBU R128");
+  EXPECT_FALSE(Menu().OnItemChosen(502));
+  EXPECT_EQ(Menu().GetTitleOverride(), "*EBU R128") << "nothing was applied";
+  Measure(2.0);
+  Answer(kAnswerNo);
+  EXPECT_FALSE(Menu().OnItemChosen(5));
+  EXPECT_EQ(Value(PresetModified), 1);
+  EXPECT_EQ(Menu().GetTitleOverride(), "*EBU R128") << "the preset is still the modified EBU R128";
+}
+
 TEST_F(BuiltInPresetsTest, AMomentaryWindowOtherThan400MakesEveryBuiltInPresetAsk)
 {
   ASSERT_TRUE(Menu().OnItemChosen(1));
