@@ -219,8 +219,15 @@ bool CustomPresets::MigrateLegacyPreset(int n) const
   if (target.empty() || !WriteWholeFile(target, text))
     return false;
 
+  // The backup folder marks the conversion as done. Without it every start would convert
+  // the legacy files again, so a conversion that cannot be marked is taken back.
   const std::string backupFolder = GetLegacyBackupFolderPath();
   EnsureFolderUTF8(backupFolder);
+  if (!IsDirectory(backupFolder))
+  {
+    DeleteFileUTF8(target);
+    return false;
+  }
   CopyFileCreatingFolders(legacyPath, backupFolder + "/" + fileName);
   return true;
 }

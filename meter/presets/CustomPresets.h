@@ -65,7 +65,8 @@ public:
   bool PatchPresetParameters(const std::string& path, std::span<const PresetParameterValue> values) const;
   // Converts legacy file n into the lowest free numbered file and copies the
   // legacy file into the backup folder; the legacy file stays. Holds the
-  // plug-in's spin lock throughout.
+  // plug-in's spin lock throughout. False, with nothing converted, when the backup
+  // folder cannot be made (the conversion could never be marked as done).
   bool MigrateLegacyPreset(int n) const;
 
 private:

@@ -706,3 +706,23 @@ TEST_F(CustomPresetsTest, LegacyLoadReadsAndVerifiesItsFileWithoutWaitingForTheA
     EXPECT_FALSE(load.get());
   }
 }
+
+TEST_F(CustomPresetsTest, ConversionThatCannotMarkItselfDoneConvertsNothingSoStartsAddNoCopies)
+{
+  // A file where the backup folder belongs: the conversion could never be marked done, so
+  // every start would add another copy of each legacy preset.
+  const std::string body = ParamBlock(Values());
+  WriteLegacy(3, LegacyText("20400", "Old Loud", Fnv1a64Decimal(body), body));
+  WriteTestFile(PresetsFolder() + " - Backup Legacy", "in the way");
+  for (int start = 0; start < 3; ++start)
+    CustomPresets store(mMeter.get(), true);
+  EXPECT_TRUE(FolderEntries(PresetsFolder()).empty());
+  EXPECT_FALSE(mStore.MigrateLegacyPreset(3));
+  EXPECT_EQ(ReadTestFile(PresetsFolder() + " - Backup Legacy"), "in the way");
+
+  // Once the way is clear, the conversion runs once.
+  fs::remove(PresetsFolder() + " - Backup Legacy");
+  CustomPresets first(mMeter.get(), true);
+  CustomPresets second(mMeter.get(), true);
+  EXPECT_EQ(FolderEntries(PresetsFolder()), std::vector<std::string>{"0"});
+}
