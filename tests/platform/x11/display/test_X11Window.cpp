@@ -222,7 +222,10 @@ TEST_F(X11WindowTest, TypingGivesKeysAndText)
   EXPECT_EQ(mEvents.keys, (std::vector<int>{37, 38, 39, 40, 32, 13}));
   EXPECT_EQ(mEvents.typed, " ");
   mEvents.typed.clear();
-  Xdotool({"type", "--delay", "30", "ü€"});
+  // Characters outside the keymap are typed by remapping a spare key for each one; the
+  // lookup reads the server's current mapping, so each key gets time to be read before the
+  // next remap, even on a loaded machine or under a sanitizer.
+  Xdotool({"type", "--delay", "300", "ü€"});
   EXPECT_EQ(mEvents.typed, "ü€");
 }
 
