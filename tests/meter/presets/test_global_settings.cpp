@@ -194,6 +194,8 @@ TEST_F(GlobalSettingsTest, DamagedFilesReadAsAnEmptyListAndTheNextSaveStartsAfre
     meter->GetParam(Param::CompressGraphs)->Set(0.0);
     Settings().Load();
     EXPECT_EQ(Value(Param::CompressGraphs), 0.0);
+    Settings().ClearPendingFlags();
+    EXPECT_EQ(ReadTestFile(GlobalPath()), row.fileText) << "clearing has nothing to clear: no rewrite";
   }
   fs::remove(GlobalPath());
   EXPECT_TRUE(Records().empty()) << "missing file";
