@@ -251,22 +251,29 @@ bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source)
   IParam* untouched = plug.GetParam(kParamUntouchedByPresets);
   const double untouchedValue = untouched != nullptr ? untouched->Value() : 0.0;
   const int position = plug.UnserializeParams(chunk, 0);
+  const bool loaded = position > 0;
+  // The reader stores a block cut short as far as it reads: a refused preset must not leave
+  // half of itself behind, so everything goes back to the defaults, and the meter and the
+  // controls are told as after a load.
+  if (!loaded)
+    ResetToDefaults(plug, false);
   if (untouched != nullptr)
     untouched->Set(untouchedValue);
-  if (position <= 0)
-    return false;
   IGraphics* editor = EditorOf(plug);
-  // Without an editor the block is loaded and reported already (source 1).
-  if (editor == nullptr)
+  // Without an editor a loaded block is reported already (source 1).
+  if (editor == nullptr && loaded)
     return true;
   for (int i = 0; i < plug.NParams(); ++i)
   {
     if (i == kParamUntouchedByPresets)
       continue;
     IParam* param = plug.GetParam(i);
-    editor->SetParamAndSyncControls(i, param->ToNormalized(param->Value()), source);
+    if (editor != nullptr)
+      editor->SetParamAndSyncControls(i, param->ToNormalized(param->Value()), source);
+    else
+      plug.HandleParamChange(i, source);
   }
-  return true;
+  return loaded;
 }
 
 bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)

@@ -78,8 +78,9 @@ bool SavePresetFile(IPlugBase& plug, const std::string& name, const std::string&
 // Loads a preset or session file: every parameter but 109 back to its default,
 // then the stored block, then every parameter but 109 through the editor with
 // `source`, syncing its controls. False, with nothing changed, when the file
-// does not read or verify; false with the parameters at their defaults when the
-// stored block does not read.
+// does not read or verify; false with the parameters at their defaults (109
+// aside, reported and shown like a load) when the stored block does not read
+// completely.
 bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source);
 // Loads legacy file n straight into the parameters (verified with FNV-1a
 // whatever its version line says); the parameters are set under the spin lock,

@@ -345,20 +345,44 @@ TEST_F(CustomPresetsTest, DamagedPresetIsListedButLoadingItChangesNothing)
 
 TEST_F(CustomPresetsTest, VerifiedPresetWhoseBlockDoesNotReadLeavesTheDefaults)
 {
-  const std::string path = WritePreset("2", "Not a block", "xy");
   SetEveryParamAwayFromDefault(0.3);
-  const double untouched = mMeter->GetParam(Param::ClearMeasurements)->Value();
-  EXPECT_FALSE(LoadPresetFile(*mMeter, path, kParamSourceHost));
-  for (int i = 0; i < mMeter->NParams(); ++i)
+  // A block announcing every parameter but holding only the first hundred values.
+  std::string cut = ParamBlock(Values());
+  cut.resize(12 + 100 * 8);
+  const struct
   {
-    const IParam* param = mMeter->GetParam(i);
-    if (i == Param::ClearMeasurements)
+    const char* what;
+    std::string body;
+  } rows[] = {{"no block at all", "xy"}, {"a block cut after 100 values", cut}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    const std::string path = WritePreset("2", "Not a block", row.body);
+    SetEveryParamAwayFromDefault(0.3);
+    const double untouched = mMeter->GetParam(Param::ClearMeasurements)->Value();
+    EXPECT_FALSE(LoadPresetFile(*mMeter, path, kParamSourceHost));
+    for (int i = 0; i < mMeter->NParams(); ++i)
     {
-      EXPECT_EQ(param->Value(), untouched);
+      const IParam* param = mMeter->GetParam(i);
+      if (i == Param::ClearMeasurements)
+      {
+        EXPECT_EQ(param->Value(), untouched);
+      }
+      // The modified mark follows the menu-source reports; the preset menu owns it.
+      else if (!DerivedByTheMeter(i) && i != Param::PresetModified)
+      {
+        EXPECT_DOUBLE_EQ(param->Value(), param->GetDefault()) << "parameter " << i;
+      }
     }
-    else if (!DerivedByTheMeter(i))
+    // The controls show those defaults, not what was there before the load.
+    for (int c = 0; c < mEditor->GetControlCount(); ++c)
     {
-      EXPECT_DOUBLE_EQ(param->Value(), param->GetDefault()) << "parameter " << i;
+      const IControl* control = mEditor->GetControl(c);
+      const int paramIdx = control->GetParamIdx();
+      if (paramIdx < 0 || paramIdx == Param::ClearMeasurements || DerivedByTheMeter(paramIdx))
+        continue;
+      EXPECT_DOUBLE_EQ(control->GetValue(), mMeter->GetParam(paramIdx)->GetNormalized())
+          << "control " << c << " on parameter " << paramIdx;
     }
   }
 }
