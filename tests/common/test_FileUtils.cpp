@@ -185,15 +185,10 @@ TEST_F(Files, IsFileLockedSeesAdvisoryLocksOfOthers)
   EXPECT_FALSE(IsFileLocked(path));
 
   // An open-file-description lock held through another descriptor.
-  const int holder = ::open(path.c_str(), O_RDWR);
-  ASSERT_GE(holder, 0);
-  struct flock lock;
-  std::memset(&lock, 0, sizeof(lock));
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+  FileLockHolder holder(path);
+  ASSERT_TRUE(holder.Held());
   EXPECT_TRUE(IsFileLocked(path));
-  ::close(holder);
+  holder.Release();
   EXPECT_FALSE(IsFileLocked(path));
 
   // A classic POSIX lock of another process.

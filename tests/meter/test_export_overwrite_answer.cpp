@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,16 +85,10 @@ TEST_F(ExportOverwriteAnswerTest, YesOverwritesTheFile)
 
 TEST_F(ExportOverwriteAnswerTest, YesOnAFileInUseShowsTheMessageAndWritesNothing)
 {
-  const int holder = ::open(mTarget.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  struct flock lock;
-  std::memset(&lock, 0, sizeof(lock));
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
-
+  FileLockHolder holder(mTarget);
+  ASSERT_TRUE(holder.Held());
   AskAndAnswer(kAnswerYes);
-  ::close(holder);
+  holder.Release();
   EXPECT_TRUE(writtenPaths.empty());
   EXPECT_EQ(ReadTestFile(mTarget), "old");
   ASSERT_EQ(mBox->boxes.size(), 2u);

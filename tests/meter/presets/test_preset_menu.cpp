@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -401,12 +398,8 @@ TEST_F(PresetMenuFlowsTest, ReplacingAPresetFileInUseIsRefused)
   SaveAs("Mix");
   const std::string before = ReadTestFile(PresetPath(0));
   // Another program holds a lock on the preset file.
-  const int fd = ::open(PresetPath(0).c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  struct flock lock{};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  FileLockHolder holder(PresetPath(0));
+  ASSERT_TRUE(holder.Held());
 
   SetFromEditor(LoudnessTarget, -10);
   Answer(kAnswerYes);
@@ -417,7 +410,7 @@ TEST_F(PresetMenuFlowsTest, ReplacingAPresetFileInUseIsRefused)
   EXPECT_EQ(ReadTestFile(PresetPath(0)), before);
   EXPECT_FALSE(Menu().ImportPresetDirect(ExternalPreset("mix2.qvmpreset", "Mix")));
   EXPECT_EQ(Messages().back(), kInUse);
-  ::close(fd);
+  holder.Release();
 }
 
 TEST_F(PresetMenuFlowsTest, AFullPresetFolderRefusesNewPresetsInsteadOfWritingUnreachableFiles)
