@@ -153,6 +153,11 @@ void IGraphics::SetParamAndSyncControls(int paramIdx, double normalized, int sou
   SyncControlsToParam(paramIdx, param->ToNormalized(stored));
 }
 
+IGraphics* IGraphics::FromPlug(const IPlugBase* plug)
+{
+  return plug != nullptr ? dynamic_cast<IGraphics*>(plug->GetGraphics()) : nullptr;
+}
+
 void IGraphics::SyncControlsToParam(int paramIdx, double normalized)
 {
   for (IControl* control : mControls)

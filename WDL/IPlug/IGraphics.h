@@ -60,6 +60,8 @@ public:
   static constexpr int kIdleTicks = 100;
 
   explicit IGraphics(IPlugBase* plug);
+  // The plug-in's editor; null without a plug-in or before its editor exists.
+  static IGraphics* FromPlug(const IPlugBase* plug);
   ~IGraphics() override;
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;

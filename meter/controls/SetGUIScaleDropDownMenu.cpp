@@ -49,7 +49,7 @@ int SetGUIScaleDropDownMenu::ScalePercent(double scale)
 
 IGraphics* SetGUIScaleDropDownMenu::Editor() const
 {
-  return mPlug != nullptr ? dynamic_cast<IGraphics*>(mPlug->GetGraphics()) : nullptr;
+  return IGraphics::FromPlug(mPlug);
 }
 
 IGraphicsResize* SetGUIScaleDropDownMenu::Resize() const

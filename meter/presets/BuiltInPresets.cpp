@@ -127,16 +127,11 @@ constexpr PresetMenuEntry kMenuEntries[] = {
 constexpr std::array<int, 25> kAlertResetOrder{37, 36, 93, 92, 39, 38, 95, 94, 43, 42, 111, 32, 112,
                                                33, 113, 13, 35, 34, 41, 40, 167, 168, 169, 170, 171};
 
-IGraphics* EditorOf(IPlugBase& plug)
-{
-  return dynamic_cast<IGraphics*>(plug.GetGraphics());
-}
-
 // The controls bound to the parameter show its value, and their double-click reset goes to its
 // (possibly new) default.
 void SyncControls(IPlugBase& plug, int paramIdx)
 {
-  IGraphics* editor = EditorOf(plug);
+  IGraphics* editor = IGraphics::FromPlug(&plug);
   IParam* param = plug.GetParam(paramIdx);
   if (editor == nullptr || param == nullptr)
     return;
@@ -174,7 +169,7 @@ void SetToDefault(IPlugBase& plug, int paramIdx, int source)
   if (param == nullptr)
     return;
   param->Set(param->GetDefault());
-  if (IGraphics* editor = EditorOf(plug))
+  if (IGraphics* editor = IGraphics::FromPlug(&plug))
     editor->SetParamAndSyncControls(paramIdx, param->GetNormalized(), source);
   else
     plug.HandleParamChange(paramIdx, source);
@@ -325,7 +320,7 @@ bool RestoreParams(IPlugBase& plug, const StateChunk& backup)
   SpinLockGuard guard(plug);
   if (plug.UnserializeParams(backup, 0) < 0)
     return false;
-  if (IGraphics* editor = EditorOf(plug))
+  if (IGraphics* editor = IGraphics::FromPlug(&plug))
     editor->SetControlValuesFromParams();
   for (int i = 0; i < plug.NParams(); ++i)
     plug.HandleParamChange(i, IsPanelParam(i) ? kSourceEditor : kSourceStateLoad);

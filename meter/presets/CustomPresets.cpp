@@ -21,11 +21,6 @@ constexpr int kTooltipsParam = 86;
 // Files with fewer stored parameters were written before the tooltips existed.
 constexpr int kFirstCountWithTooltips = 86;
 
-IGraphics* EditorOf(IPlugBase& plug)
-{
-  return dynamic_cast<IGraphics*>(plug.GetGraphics());
-}
-
 // The leading decimal number of a file name, read like the version line.
 int LeadingNumber(const std::string& fileName)
 {
@@ -259,7 +254,7 @@ bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source)
     ResetToDefaults(plug, false);
   if (untouched != nullptr)
     untouched->Set(untouchedValue);
-  IGraphics* editor = EditorOf(plug);
+  IGraphics* editor = IGraphics::FromPlug(&plug);
   // Without an editor a loaded block is reported already (source 1).
   if (editor == nullptr && loaded)
     return true;
@@ -306,7 +301,7 @@ bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
 
   // The resize control and its edge handles are found by identity, not as the last three
   // controls, so controls added after them are still set.
-  if (IGraphics* editor = EditorOf(plug))
+  if (IGraphics* editor = IGraphics::FromPlug(&plug))
     editor->SetControlValuesFromParams();
   for (int i = 0; i < plug.NParams(); ++i)
     plug.HandleParamChange(i, kParamSourceEditor);

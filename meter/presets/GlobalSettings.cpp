@@ -116,7 +116,7 @@ bool GlobalSettings::WriteRecords(const std::vector<GlobalRecord>& records) cons
 
 void GlobalSettings::Load()
 {
-  IGraphics* editor = dynamic_cast<IGraphics*>(mPlug.GetGraphics());
+  IGraphics* editor = IGraphics::FromPlug(&mPlug);
   for (const GlobalRecord& record : ReadRecords())
   {
     if (!IsApplicable(mPlug, *this, record))

@@ -57,7 +57,7 @@ StandardDropDownMenu::~StandardDropDownMenu()
 
 IGraphics* StandardDropDownMenu::Editor() const
 {
-  return mPlug != nullptr ? dynamic_cast<IGraphics*>(mPlug->GetGraphics()) : nullptr;
+  return IGraphics::FromPlug(mPlug);
 }
 
 void StandardDropDownMenu::ShowMessage(const std::string& text, const char* title, int kind,
