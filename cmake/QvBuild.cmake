@@ -16,40 +16,54 @@ elseif(NOT QV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QV_SANITIZE must be empty, address or thread")
 endif()
 
+# Every header is included by its path from the top of the tree ("engine/LoudnessMeter.h"), so
+# an include names the library it comes from; tools/check_layers.sh checks which library may
+# include which.
+set(QV_INCLUDE_ROOT ${PROJECT_SOURCE_DIR})
+
 # qv_library(NAME <target> SOURCES <files...> [DEPS <targets...>])
-# One static library per folder; its public include folder is the folder itself.
+# One static library per folder, its sources listed by name. A folder of headers only gives an
+# interface library.
 function(qv_library)
-  cmake_parse_arguments(QL "" "NAME" "SOURCES;DEPS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(QL "" "NAME" "SOURCES;DEPS" ${ARGN})
+  foreach(source ${QL_SOURCES})
+    if(NOT IS_ABSOLUTE "${source}" AND NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+      message(FATAL_ERROR "${QL_NAME}: source ${CMAKE_CURRENT_SOURCE_DIR}/${source} does not exist")
+    endif()
+  endforeach()
   if(NOT QL_SOURCES)
-    # A folder whose files are all headers (or not written yet).
     add_library(${QL_NAME} INTERFACE)
-    target_include_directories(${QL_NAME} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${QL_INCLUDES})
+    target_include_directories(${QL_NAME} INTERFACE ${QV_INCLUDE_ROOT})
     target_link_libraries(${QL_NAME} INTERFACE ${QL_DEPS})
     return()
   endif()
   add_library(${QL_NAME} STATIC ${QL_SOURCES})
-  target_include_directories(${QL_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${QL_INCLUDES})
+  target_include_directories(${QL_NAME} PUBLIC ${QV_INCLUDE_ROOT})
   target_link_libraries(${QL_NAME} PUBLIC ${QL_DEPS} PRIVATE qv_warnings)
 endfunction()
 
-# qv_glob_sources(<var>): every .cpp of the calling folder (not its subfolders).
-macro(qv_glob_sources var)
-  file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-endmacro()
-
-# qv_tests(DEPS <targets...>): one test program per test_*.cpp of the calling folder,
-# each discovered by ctest case by case.
+# qv_tests(DEPS <targets...> TESTS <test_*.cpp...> [SUPPORT <support_*.cpp...>])
+# One test program per listed test file, linked with the folder's support files; ctest
+# discovers each case.
 function(qv_tests)
-  cmake_parse_arguments(QT "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp)
+  cmake_parse_arguments(QT "" "" "DEPS;TESTS;SUPPORT" ${ARGN})
+  if(NOT QT_TESTS)
+    message(FATAL_ERROR "qv_tests in ${CMAKE_CURRENT_SOURCE_DIR} lists no test")
+  endif()
+  foreach(source ${QT_TESTS} ${QT_SUPPORT})
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    endif()
+    if(NOT EXISTS "${source}")
+      message(FATAL_ERROR "qv_tests: ${source} does not exist")
+    endif()
+  endforeach()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
-  foreach(t ${tests})
+  foreach(t ${QT_TESTS})
     get_filename_component(stem ${t} NAME_WE)
     set(exe ${prefix}_${stem})
-    add_executable(${exe} ${t} ${helpers})
-    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
+    add_executable(${exe} ${t} ${QT_SUPPORT})
     target_link_libraries(${exe} PRIVATE ${QT_DEPS} qv_test_support GTest::gtest GTest::gmock GTest::gtest_main qv_warnings)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()

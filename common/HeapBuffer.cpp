@@ -1,4 +1,4 @@
-#include "HeapBuffer.h"
+#include "common/HeapBuffer.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "QuorvanThreadPool.h"
+#include "common/QuorvanThreadPool.h"
 
 #include <system_error>
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "FileUtils.h"
+#include "platform/posix/FileUtils.h"
 
 // The scrambling key every deliverable uses for the "Settings" file.
 extern const char kSettingsScrambleKey[];

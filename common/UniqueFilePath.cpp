@@ -1,4 +1,4 @@
-#include "UniqueFilePath.h"
+#include "common/UniqueFilePath.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "Utf.h"
+#include "common/Utf.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "WDL_String.h"
+#include "common/WDL_String.h"
 
 #include <algorithm>
 #include <cstddef>

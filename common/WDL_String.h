@@ -6,7 +6,7 @@
 
 #include <cstdarg>
 
-#include "HeapBuffer.h"
+#include "common/HeapBuffer.h"
 
 class WDL_String
 {

@@ -1,4 +1,4 @@
-#include "ChannelLayouts.h"
+#include "engine/ChannelLayouts.h"
 
 #include <algorithm>
 #include <cstring>

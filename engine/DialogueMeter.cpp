@@ -1,10 +1,10 @@
-#include "DialogueMeter.h"
+#include "engine/DialogueMeter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "HistoryRoutines.h"
+#include "engine/HistoryRoutines.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "GatedPowerSet.h"
-#include "MeasurementHistory.h"
-#include "SpeechDetector.h"
+#include "engine/GatedPowerSet.h"
+#include "engine/MeasurementHistory.h"
+#include "engine/SpeechDetector.h"
 
 // One call's worth of sample frames handed over by the loudness engine, in the engine's
 // own frame order (the engine runs its K-weighting first, then feeds this).

@@ -1,4 +1,4 @@
-#include "HistoryRoutines.h"
+#include "engine/HistoryRoutines.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MeasurementHistory.h"
+#include "engine/MeasurementHistory.h"
 
 // An ascending list of powers with bisection insert and remove (the state chunk stores
 // it; the live loudness range uses a GatedPowerSet instead, which gives the same order).

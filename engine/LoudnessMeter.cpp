@@ -1,6 +1,6 @@
-#include "LoudnessMeter.h"
+#include "engine/LoudnessMeter.h"
 
-#include "QuorvanRecalculate.h"
+#include "engine/QuorvanRecalculate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "GatedPowerSet.h"
-#include "HistoryRoutines.h"
-#include "LoudnessPrimitives.h"
-#include "MeasurementHistory.h"
-#include "ChannelLayouts.h"
-#include "DialogueMeter.h"
-#include "TruePeakFilter.h"
+#include "engine/GatedPowerSet.h"
+#include "engine/HistoryRoutines.h"
+#include "engine/LoudnessPrimitives.h"
+#include "engine/MeasurementHistory.h"
+#include "engine/ChannelLayouts.h"
+#include "engine/DialogueMeter.h"
+#include "engine/TruePeakFilter.h"
 
 class QuorvanRecalculate;
 

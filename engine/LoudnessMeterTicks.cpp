@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LoudnessMeter.h"
-#include "QuorvanRecalculate.h"
+#include "engine/LoudnessMeter.h"
+#include "engine/QuorvanRecalculate.h"
 
 namespace {
 

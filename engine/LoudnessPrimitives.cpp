@@ -1,4 +1,4 @@
-#include "LoudnessPrimitives.h"
+#include "engine/LoudnessPrimitives.h"
 
 #include <cmath>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // channel label written into each file name (Mix.L.wav, Mix-LFE.wav, Mix.3.wav).
 #pragma once
 
-#include "ChannelLayouts.h"
+#include "engine/ChannelLayouts.h"
 
 #include <string>
 #include <vector>

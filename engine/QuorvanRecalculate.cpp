@@ -1,6 +1,6 @@
-#include "QuorvanRecalculate.h"
+#include "engine/QuorvanRecalculate.h"
 
-#include "DialogueMeter.h"
+#include "engine/DialogueMeter.h"
 
 #include <algorithm>
 #include <cmath>

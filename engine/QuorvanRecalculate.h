@@ -17,8 +17,8 @@
 // queued runs to pass.
 #pragma once
 
-#include "MeasurementHistory.h"
-#include "QuorvanThreadPool.h"
+#include "engine/MeasurementHistory.h"
+#include "common/QuorvanThreadPool.h"
 
 #include <atomic>
 #include <condition_variable>

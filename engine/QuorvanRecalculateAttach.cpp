@@ -1,7 +1,7 @@
 // The recalculator's link to the engine, apart so the range measurement itself builds on
 // the histories alone.
-#include "LoudnessMeter.h"
-#include "QuorvanRecalculate.h"
+#include "engine/LoudnessMeter.h"
+#include "engine/QuorvanRecalculate.h"
 
 void QuorvanRecalculate::Attach(LoudnessMeter& engine)
 {

@@ -1,4 +1,4 @@
-#include "Resampler.h"
+#include "engine/Resampler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpeechAnalyzer.h"
+#include "engine/SpeechAnalyzer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpeechDetector.h"
+#include "engine/SpeechDetector.h"
 
 #include <cmath>
 

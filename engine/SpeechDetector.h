@@ -3,8 +3,8 @@
 // them (AnalyzeBlock) with one SpeechAnalyzer per group.
 #pragma once
 
-#include "Resampler.h"
-#include "SpeechAnalyzer.h"
+#include "engine/Resampler.h"
+#include "engine/SpeechAnalyzer.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "TruePeakFilter.h"
-#include "TruePeakFilterKernels.h"
+#include "engine/TruePeakFilter.h"
+#include "engine/TruePeakFilterKernels.h"
 
 #include <algorithm>
 #include <array>

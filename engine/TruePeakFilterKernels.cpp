@@ -1,4 +1,4 @@
-#include "TruePeakFilterKernels.h"
+#include "engine/TruePeakFilterKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "HistoryCoder.h"
-#include "LoudnessMeter.h"
+#include "meter/core/history/HistoryCoder.h"
+#include "engine/LoudnessMeter.h"
 
 namespace {
 

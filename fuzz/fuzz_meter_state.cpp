@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
 namespace {
 

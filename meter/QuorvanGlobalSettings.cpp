@@ -1,11 +1,11 @@
 // The meter's side of the global settings: the table of excluded parameters and of legacy
 // keys belongs to the meter's parameter table.
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "IGraphics.h"
-#include "ParameterTable.h"
-#include "SettingsStore.h"
-#include "presets/GlobalSettings.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/core/ParameterTable.h"
+#include "common/SettingsStore.h"
+#include "meter/presets/GlobalSettings.h"
 
 void GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion)
 {

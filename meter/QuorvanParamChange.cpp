@@ -4,23 +4,23 @@
 // thread (EditorTaskQueue), because a change may come from a host thread, the audio thread or
 // the file job's worker.
 
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "ChannelLayouts.h"
-#include "ColorKnobBase.h"
-#include "DisplayProperties.h"
-#include "DragAndDrop.h"
-#include "ExportCreatePDF.h"
-#include "Formatting.h"
-#include "GraphDisplays.h"
-#include "IControl.h"
-#include "IGraphics.h"
-#include "LayoutContainer.h"
-#include "PausedMeasurementsDraw.h"
-#include "QuorvanDropDownMenuControlBase.h"
-#include "SettingsStores.h"
-#include "StandardDropDownMenu.h"
-#include "WindowAnimations.h"
+#include "engine/ChannelLayouts.h"
+#include "meter/controls/ColorKnobBase.h"
+#include "meter/displays/DisplayProperties.h"
+#include "meter/analysis/DragAndDrop.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "common/Formatting.h"
+#include "meter/displays/GraphDisplays.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/LayoutContainer.h"
+#include "meter/displays/PausedMeasurementsDraw.h"
+#include "meter/controls/QuorvanDropDownMenuControlBase.h"
+#include "meter/core/SettingsStores.h"
+#include "meter/presets/menu/StandardDropDownMenu.h"
+#include "meter/controls/WindowAnimations.h"
 
 #include <cmath>
 

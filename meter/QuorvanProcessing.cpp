@@ -1,12 +1,12 @@
 // Block processing of the meter: pass-through, input gain, the hand-over to the file job,
 // the engine feed under the host transport's rules, the histograms and the resets.
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "ChannelLayouts.h"
-#include "HostId.h"
-#include "HistogramModeDropDownMenu.h"
-#include "IGraphics.h"
-#include "PausedMeasurementsDraw.h"
+#include "engine/ChannelLayouts.h"
+#include "WDL/IPlug/HostId.h"
+#include "meter/controls/HistogramModeDropDownMenu.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/displays/PausedMeasurementsDraw.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // Chunks come from host projects, presets and files the user hands us, so every number
 // read is checked before use: a broken structure refuses the chunk (the measurement is
 // reset), one bad scalar only takes its field's reset value.
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "HostId.h"
+#include "WDL/IPlug/HostId.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // "IMPORT" of a state file. The file is untrusted: the current measurement is kept in a
 // backup until the file's state has been read completely, and comes back when it fails.
-#include "QuorvanStateImport.h"
+#include "meter/QuorvanStateImport.h"
 
-#include "FileUtils.h"
-#include "IGraphics.h"
-#include "Quorvan_Meter.h"
+#include "platform/posix/FileUtils.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/Quorvan_Meter.h"
 
 #include <cstring>
 #include <utility>

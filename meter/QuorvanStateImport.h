@@ -2,7 +2,7 @@
 // Meter-side actions of editor controls: the "IMPORT" of a state file and the answer
 // callbacks of the settings buttons.
 
-#include "IControl.h"
+#include "WDL/IPlug/graphics/IControl.h"
 
 #include <functional>
 #include <string>

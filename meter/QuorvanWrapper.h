@@ -8,7 +8,7 @@
 
 #if defined(QV_WRAPPER_CMD)
 
-#include "IPlugCMD.h"
+#include "WDL/IPlug/IPlugCMD.h"
 
 using QuorvanWrapper = IPlugCMD;
 using QuorvanInstanceInfo = IPlugConfig;

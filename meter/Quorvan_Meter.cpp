@@ -1,10 +1,10 @@
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "HistogramModeDropDownMenu.h"
-#include "ParameterInit.h"
-#include "ParameterTable.h"
-#include "SettingsStores.h"
-#include "StandardDropDownMenu.h"
+#include "meter/controls/HistogramModeDropDownMenu.h"
+#include "meter/core/ParameterInit.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/core/SettingsStores.h"
+#include "meter/presets/menu/StandardDropDownMenu.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
 

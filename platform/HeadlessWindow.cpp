@@ -1,4 +1,4 @@
-#include "HeadlessWindow.h"
+#include "platform/HeadlessWindow.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Window.h"
+#include "platform/Window.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 

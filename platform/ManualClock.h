@@ -1,7 +1,7 @@
 #pragma once
 // A clock that moves only when told: tests and the manual loop advance it by hand.
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 class ManualClock : public Clock
 {

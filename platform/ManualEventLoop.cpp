@@ -1,4 +1,4 @@
-#include "ManualEventLoop.h"
+#include "platform/ManualEventLoop.h"
 
 #include <algorithm>
 #include <utility>

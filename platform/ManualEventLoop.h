@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "EventLoop.h"
-#include "ManualClock.h"
+#include "platform/EventLoop.h"
+#include "platform/ManualClock.h"
 
 class ManualEventLoop : public EventLoop
 {

@@ -1,7 +1,7 @@
-#include "NoWindowDesktop.h"
+#include "platform/NoWindowDesktop.h"
 
-#include "StandardFolders.h"
-#include "UrlDownload.h"
+#include "platform/x11/StandardFolders.h"
+#include "platform/x11/UrlDownload.h"
 
 NoWindowDesktop::NoWindowDesktop(std::FILE* messages) : mMessages(messages != nullptr ? messages : stderr)
 {

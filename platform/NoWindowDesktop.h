@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Desktop.h"
+#include "platform/Desktop.h"
 
 class NoWindowDesktop : public Desktop
 {

@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "Clock.h"
-#include "Desktop.h"
-#include "EventLoop.h"
-#include "FontLocator.h"
-#include "Window.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/EventLoop.h"
+#include "platform/FontLocator.h"
+#include "platform/Window.h"
 
 struct PlatformServices
 {

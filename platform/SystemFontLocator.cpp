@@ -1,4 +1,4 @@
-#include "FontLocator.h"
+#include "platform/FontLocator.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Presenter.h"
-#include "WindowSink.h"
+#include "platform/Presenter.h"
+#include "platform/WindowSink.h"
 
 // Screen rectangle in pixels: left and top included, right and bottom excluded.
 struct ScreenRect

@@ -1,6 +1,6 @@
-#include "FontFileInfo.h"
+#include "qgraphics/FontFileInfo.h"
 
-#include "Utf.h"
+#include "common/Utf.h"
 
 #include <cstring>
 

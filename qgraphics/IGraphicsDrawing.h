@@ -3,8 +3,8 @@
 // The editor (`IGraphics`) implements them over its current drawing context; tests implement
 // them directly on a qg_context.
 
-#include "TextStyle.h"
-#include "qg_types.h"
+#include "qgraphics/TextStyle.h"
+#include "qgraphics/qg_types.h"
 
 class IGraphicsDrawing
 {

@@ -1,7 +1,7 @@
-#include "ShortenedText.h"
+#include "qgraphics/ShortenedText.h"
 
-#include "IGraphicsDrawing.h"
-#include "qgraphics_text.h"
+#include "qgraphics/IGraphicsDrawing.h"
+#include "qgraphics/qgraphics_text.h"
 
 #include <vector>
 

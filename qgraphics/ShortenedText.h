@@ -3,7 +3,7 @@
 // (file names), and the caches that recompute a shortened text only when its inputs change.
 // All of them cut between whole UTF-8 characters, so non-ASCII names stay readable.
 
-#include "TextStyle.h"
+#include "qgraphics/TextStyle.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The text settings that the editor and the controls pass to text drawing and measuring.
 
-#include "qg_types.h"
+#include "qgraphics/qg_types.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "qg_backend.h"
+#include "qgraphics/qg_backend.h"
 
 #include <cmath>
 

@@ -14,11 +14,11 @@
 //
 // GUI thread only.
 
-#include "../platform/Presenter.h"
-#include "qg_context.h"
-#include "qg_editor.h"
-#include "qg_surface.h"
-#include "qgraphics_text.h"
+#include "platform/Presenter.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_editor.h"
+#include "qgraphics/qg_surface.h"
+#include "qgraphics/qgraphics_text.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "qg_context.h"
+#include "qgraphics/qg_context.h"
 
 #include <cairo.h>
 

@@ -11,9 +11,9 @@
 //
 // GUI thread only (window paint, control drawing, offscreen rendering, export).
 
-#include "qg_paint.h"
-#include "qg_surface.h"
-#include "qg_types.h"
+#include "qgraphics/qg_paint.h"
+#include "qgraphics/qg_surface.h"
+#include "qgraphics/qg_types.h"
 
 #include <cfloat>
 #include <cstddef>

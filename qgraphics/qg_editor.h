@@ -2,7 +2,7 @@
 // What the drawing layer reads of the editor and of the control a drawing base belongs to. The
 // editor core implements these: IGraphics is a qg_editor, IControl a qg_control_owner.
 
-#include "qg_types.h"
+#include "qgraphics/qg_types.h"
 
 class IGraphics;
 class qg_backend;

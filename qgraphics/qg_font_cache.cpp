@@ -1,4 +1,4 @@
-#include "qg_font_cache.h"
+#include "qgraphics/qg_font_cache.h"
 
 #include <cairo-ft.h>
 #include <ft2build.h>

@@ -2,7 +2,7 @@
 // Per-context cache of the fonts a cairo drawing context can draw with: FreeType faces wrapped in
 // cairo font faces, found by registration name, each with the names of its fallback fonts.
 
-#include "qg_context.h"
+#include "qgraphics/qg_context.h"
 
 #include <cairo.h>
 

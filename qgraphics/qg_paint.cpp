@@ -1,4 +1,4 @@
-#include "qg_paint.h"
+#include "qgraphics/qg_paint.h"
 
 #include <algorithm>
 

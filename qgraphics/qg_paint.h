@@ -1,7 +1,7 @@
 #pragma once
 // A paint of the drawing context: a solid colour, an image, or a linear or radial gradient.
 
-#include "qg_types.h"
+#include "qgraphics/qg_types.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "qg_surface.h"
+#include "qgraphics/qg_surface.h"
 
-#include "../platform/Presenter.h"
-#include "qg_context.h"
+#include "platform/Presenter.h"
+#include "qgraphics/qg_context.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>

@@ -1,4 +1,4 @@
-#include "qg_system_fonts.h"
+#include "qgraphics/qg_system_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 

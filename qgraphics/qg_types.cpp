@@ -1,4 +1,4 @@
-#include "qg_types.h"
+#include "qgraphics/qg_types.h"
 
 #include <algorithm>
 #include <cmath>

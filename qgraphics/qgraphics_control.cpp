@@ -1,4 +1,4 @@
-#include "qgraphics_control.h"
+#include "qgraphics/qgraphics_control.h"
 
 void qgraphics_control::AttachEditor(qg_editor* g, qg_control_owner* owner)
 {

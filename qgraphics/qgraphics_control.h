@@ -2,12 +2,12 @@
 // The drawing-layer base of every control: its drawing context for the current draw, its text
 // object, its drop-shadow settings, and the binding to the editor and its back end.
 
-#include "qg_backend.h"
-#include "qg_context.h"
-#include "qg_editor.h"
-#include "qg_surface.h"
-#include "qgraphics_shadow.h"
-#include "qgraphics_text.h"
+#include "qgraphics/qg_backend.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_editor.h"
+#include "qgraphics/qg_surface.h"
+#include "qgraphics/qgraphics_shadow.h"
+#include "qgraphics/qgraphics_text.h"
 
 // Root of the drawing layer's bases.
 class qgraphics

@@ -1,8 +1,8 @@
-#include "qgraphics_shadow.h"
+#include "qgraphics/qgraphics_shadow.h"
 
-#include "IGraphicsDrawing.h"
-#include "qg_context.h"
-#include "qg_paint.h"
+#include "qgraphics/IGraphicsDrawing.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_paint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Soft drop shadows under panels, pop-up windows, menus and message boxes: four gradient sides
 // and four radial corners around the rectangle, the middle left unpainted.
 
-#include "qg_types.h"
+#include "qgraphics/qg_types.h"
 
 struct qg_context;
 class IGraphicsDrawing;

@@ -1,9 +1,9 @@
-#include "qgraphics_text.h"
+#include "qgraphics/qgraphics_text.h"
 
-#include "EmbeddedFonts.h"
-#include "Utf.h"
-#include "qg_context.h"
-#include "qg_font_cache.h"
+#include "resources/EmbeddedFonts.h"
+#include "common/Utf.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_font_cache.h"
 
 #include <cairo.h>
 

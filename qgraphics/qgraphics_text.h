@@ -4,8 +4,8 @@
 // drawn with it, the rest go to the font's fallback fonts, and characters no font has are drawn
 // with the font's missing-glyph box (the context's missing-glyph flag reports them).
 
-#include "TextStyle.h"
-#include "qg_types.h"
+#include "qgraphics/TextStyle.h"
+#include "qgraphics/qg_types.h"
 
 #include <cstdint>
 #include <string>

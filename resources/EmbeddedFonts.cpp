@@ -1,4 +1,4 @@
-#include "EmbeddedFonts.h"
+#include "resources/EmbeddedFonts.h"
 
 #include <array>
 

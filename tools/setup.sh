@@ -11,7 +11,7 @@ as_root() {
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev python3
   # drawing, fonts, compression
   libcairo2-dev libpixman-1-dev libpng-dev libfreetype-dev libfontconfig-dev zlib1g-dev
   fonts-open-sans fonts-noto-core fonts-noto-cjk fonts-dejavu-core fonts-thai-tlwg

@@ -16,6 +16,8 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
+echo "== layer check =="
+python3 tools/check_layers.py
 echo "== normal build =="
 run_suite build
 echo "== smoke run of the engine benchmark =="

@@ -1,4 +1,4 @@
-#include "HostId.h"
+#include "WDL/IPlug/HostId.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "IParam.h"
+#include "WDL/IPlug/IParam.h"
 
 #include <cmath>
 #include <cstring>

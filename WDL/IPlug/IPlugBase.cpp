@@ -1,4 +1,4 @@
-#include "IPlugBase.h"
+#include "WDL/IPlug/IPlugBase.h"
 
 #include <climits>
 #include <cmath>

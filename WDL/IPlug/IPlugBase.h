@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "HeapBuffer.h"
-#include "HostId.h"
-#include "IParam.h"
-#include "IPlugConfig.h"
-#include "IPlugEditorLink.h"
-#include "IPlugStructs.h"
-#include "RecursiveSpinLock.h"
-#include "StateChunk.h"
-#include "WDL_String.h"
-#include "Timer.h"
+#include "common/HeapBuffer.h"
+#include "WDL/IPlug/HostId.h"
+#include "WDL/IPlug/IParam.h"
+#include "WDL/IPlug/IPlugConfig.h"
+#include "WDL/IPlug/IPlugEditorLink.h"
+#include "WDL/IPlug/IPlugStructs.h"
+#include "WDL/IPlug/RecursiveSpinLock.h"
+#include "WDL/IPlug/StateChunk.h"
+#include "common/WDL_String.h"
+#include "WDL/IPlug/Timer.h"
 
 // The framework's trace hook; it does nothing in these builds.
 inline void TraceMessage(const char* /*function*/, int /*line*/, const char* /*format*/, ...)

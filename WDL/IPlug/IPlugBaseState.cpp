@@ -3,7 +3,7 @@
 //   G doubles (the resize control's GUI-size values),
 //   one double per parameter, index 0 first.
 
-#include "IPlugBase.h"
+#include "WDL/IPlug/IPlugBase.h"
 
 #include <vector>
 

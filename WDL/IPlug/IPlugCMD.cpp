@@ -1,6 +1,6 @@
-#include "IPlugCMD.h"
+#include "WDL/IPlug/IPlugCMD.h"
 
-#include "HostId.h"
+#include "WDL/IPlug/HostId.h"
 
 IPlugCMD::IPlugCMD(const IPlugConfig& config) : IPlugBase(config)
 {

@@ -3,7 +3,7 @@
 // no host. It answers host questions with fixed values: no transport, tempo
 // 120, 4/4, and host notifications go nowhere.
 
-#include "IPlugBase.h"
+#include "WDL/IPlug/IPlugBase.h"
 
 class IPlugCMD : public IPlugBase
 {

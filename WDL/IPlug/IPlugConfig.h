@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "IPlugStructs.h"
+#include "WDL/IPlug/IPlugStructs.h"
 
 // A four-character code whose characters are the value's bytes in memory order
 // (little-endian: the first character is the lowest byte).

@@ -1,4 +1,4 @@
-#include "RecursiveSpinLock.h"
+#include "WDL/IPlug/RecursiveSpinLock.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

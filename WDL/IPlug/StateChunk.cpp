@@ -1,4 +1,4 @@
-#include "StateChunk.h"
+#include "WDL/IPlug/StateChunk.h"
 
 #include <limits>
 

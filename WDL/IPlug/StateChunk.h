@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
-#include "HeapBuffer.h"
+#include "common/HeapBuffer.h"
 
 class WDL_String;
 

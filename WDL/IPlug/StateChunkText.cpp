@@ -1,8 +1,8 @@
-#include "StateChunk.h"
+#include "WDL/IPlug/StateChunk.h"
 
 #include <cstring>
 
-#include "WDL_String.h"
+#include "common/WDL_String.h"
 
 int StateChunk::GetString(WDL_String& out, int position) const
 {

@@ -1,4 +1,4 @@
-#include "Timer.h"
+#include "WDL/IPlug/Timer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Times the dialogue sub-meter (speech detector, gated averages, 10 Hz gating) over a
 // generated stereo programme, fed in 1024-frame calls as the engine feeds it. Prints
 // `name: value` lines; asserts nothing.
-#include "DialogueMeter.h"
+#include "engine/DialogueMeter.h"
 
 #include <chrono>
 #include <ctime>

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoudnessMeter.h"
+#include "engine/LoudnessMeter.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // load at construction, and a push of every pending value into a folder of presets.
 // Runs in a temporary settings folder. Options: --saves <n> (default 2000), --presets <n>
 // (default 50).
-#include "CustomPresets.h"
-#include "GlobalSettings.h"
-#include "ParameterTable.h"
-#include "Quorvan_Meter.h"
+#include "meter/presets/CustomPresets.h"
+#include "meter/presets/GlobalSettings.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/Quorvan_Meter.h"
 
 #include <chrono>
 #include <cstdio>

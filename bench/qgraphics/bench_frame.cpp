@@ -2,11 +2,11 @@
 // a long filled and stroked loudness curve, meter bars and about 150 texts) and prints the
 // milliseconds per frame at GUI scale 1 and 2. The whole window is redrawn every frame, which is
 // the worst case: ordinary paints redraw only the dirty controls.
-#include "EmbeddedFonts.h"
-#include "qg_context.h"
-#include "qg_surface.h"
-#include "qgraphics_shadow.h"
-#include "qgraphics_text.h"
+#include "resources/EmbeddedFonts.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_surface.h"
+#include "qgraphics/qgraphics_shadow.h"
+#include "qgraphics/qgraphics_text.h"
 
 #include <cairo.h>
 

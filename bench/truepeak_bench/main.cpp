@@ -1,9 +1,9 @@
 // Prints the cost of the true-peak filter per hour of one channel at 48 kHz (block path
 // in the engine's run sizes, and the per-sample path), and of one re-measurement of a
 // selection over a long stored history. Options: --hours <n> for the history (default 18).
-#include "QuorvanRecalculate.h"
-#include "TruePeakFilter.h"
-#include "TruePeakFilterKernels.h"
+#include "engine/QuorvanRecalculate.h"
+#include "engine/TruePeakFilter.h"
+#include "engine/TruePeakFilterKernels.h"
 
 #include <algorithm>
 #include <chrono>

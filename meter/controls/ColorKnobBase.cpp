@@ -1,6 +1,6 @@
-#include "ColorKnobBase.h"
+#include "meter/controls/ColorKnobBase.h"
 
-#include "IPlugBase.h"
+#include "WDL/IPlug/IPlugBase.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "HistogramModeDropDownMenu.h"
+#include "meter/controls/HistogramModeDropDownMenu.h"
 
-#include "IPlugBase.h"
+#include "WDL/IPlug/IPlugBase.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "QKnobDesignQG.h"
+#include "meter/controls/QKnobDesignQG.h"
 
-#include "Easing.h"
-#include "IControl.h"
-#include "qg_context.h"
+#include "WDL/IPlug/graphics/Easing.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "qgraphics/qg_context.h"
 
 #include <algorithm>
 #include <numbers>

@@ -4,8 +4,8 @@
 // click point. Not a control: an owner embeds it, calls Init from its constructor, the drawing
 // operations from its Draw and StartClickAnimation from its OnMouseDown. GUI thread only.
 
-#include "ControlAnimation.h"
-#include "qg_types.h"
+#include "WDL/IPlug/graphics/ControlAnimation.h"
+#include "qgraphics/qg_types.h"
 
 struct qg_context;
 class IControl;

@@ -1,4 +1,4 @@
-#include "QuorvanDropDownMenuControlBase.h"
+#include "meter/controls/QuorvanDropDownMenuControlBase.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qg_types.h"
+#include "qgraphics/qg_types.h"
 
 // The items of a drop-down menu: an id, the text of its list row and the text its button
 // shows while it is selected. The part the meter core uses. GUI thread.

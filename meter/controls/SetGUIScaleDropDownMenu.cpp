@@ -1,11 +1,11 @@
-#include "SetGUIScaleDropDownMenu.h"
+#include "meter/controls/SetGUIScaleDropDownMenu.h"
 
 #include <cmath>
 
-#include "IGraphics.h"
-#include "IGraphicsResize.h"
-#include "IParam.h"
-#include "IPlugBase.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "WDL/IPlug/IParam.h"
+#include "WDL/IPlug/IPlugBase.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "IControl.h"
-#include "QuorvanDropDownMenuControlBase.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "meter/controls/QuorvanDropDownMenuControlBase.h"
 
 class IGraphics;
 class IGraphicsResize;

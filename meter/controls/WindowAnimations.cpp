@@ -1,6 +1,6 @@
-#include "WindowAnimations.h"
+#include "meter/controls/WindowAnimations.h"
 
-#include "IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
 
 namespace
 {

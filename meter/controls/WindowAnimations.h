@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ControlAnimation.h"
-#include "IControl.h"
+#include "WDL/IPlug/graphics/ControlAnimation.h"
+#include "WDL/IPlug/graphics/IControl.h"
 
 #include <deque>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "DisplayProperties.h"
+#include "meter/displays/DisplayProperties.h"
 
 
 #include <cmath>

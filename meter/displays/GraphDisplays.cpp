@@ -1,4 +1,4 @@
-#include "GraphDisplays.h"
+#include "meter/displays/GraphDisplays.h"
 
 void GraphDisplayBase::SetSampleRate(int rateHz)
 {

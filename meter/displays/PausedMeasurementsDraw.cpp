@@ -1,4 +1,4 @@
-#include "PausedMeasurementsDraw.h"
+#include "meter/displays/PausedMeasurementsDraw.h"
 
 void PausedMeasurementsDraw::RetimeEnvelope()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoudnessPrimitives.h"
+#include "engine/LoudnessPrimitives.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WDL_String.h"
+#include "common/WDL_String.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "ExportOverwriteAnswer.h"
+#include "meter/export/ExportOverwriteAnswer.h"
 
 #include <string>
 #include <utility>
 
-#include "FileUtils.h"
-#include "IGraphics.h"
-#include "UniqueFilePath.h"
+#include "platform/posix/FileUtils.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "common/UniqueFilePath.h"
 
 namespace
 {

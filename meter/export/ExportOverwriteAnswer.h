@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "IControl.h"
-#include "WDL_String.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "common/WDL_String.h"
 
 class IGraphics;
 

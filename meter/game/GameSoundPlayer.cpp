@@ -1,7 +1,7 @@
-#include "GameSoundPlayer.h"
+#include "meter/game/GameSoundPlayer.h"
 
 #define STB_VORBIS_HEADER_ONLY
-#include "stb_vorbis.h"
+#include <stb_vorbis.h>
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Resampler.h"
+#include "engine/Resampler.h"
 
 #include <array>
 #include <atomic>

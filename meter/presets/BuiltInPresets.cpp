@@ -1,11 +1,11 @@
-#include "BuiltInPresets.h"
+#include "meter/presets/BuiltInPresets.h"
 
 #include <array>
 #include <cstdint>
 
-#include "IGraphics.h"
-#include "IPlugBase.h"
-#include "StateChunk.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/StateChunk.h"
 
 namespace
 {

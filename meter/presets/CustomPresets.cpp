@@ -1,14 +1,14 @@
-#include "CustomPresets.h"
+#include "meter/presets/CustomPresets.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string_view>
 
-#include "FileUtils.h"
-#include "IGraphics.h"
-#include "IPlugBase.h"
-#include "SettingsFile.h"
+#include "platform/posix/FileUtils.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/IPlugBase.h"
+#include "meter/presets/SettingsFile.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "GlobalSettings.h"
+#include "meter/presets/GlobalSettings.h"
 
-#include "../ParameterTable.h"
-#include "CustomPresets.h"
-#include "FileUtils.h"
-#include "IGraphics.h"
-#include "IPlugBase.h"
-#include "SettingsFile.h"
-#include "SettingsStore.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/presets/CustomPresets.h"
+#include "platform/posix/FileUtils.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/IPlugBase.h"
+#include "meter/presets/SettingsFile.h"
+#include "common/SettingsStore.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "ReleaseNotes.h"
+#include "meter/presets/ReleaseNotes.h"
 
 #include <cstdlib>
 #include <cstring>

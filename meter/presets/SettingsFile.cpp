@@ -1,4 +1,4 @@
-#include "SettingsFile.h"
+#include "meter/presets/SettingsFile.h"
 
 #include <cctype>
 #include <climits>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "AppDataFolder.h"
-#include "Crc32.h"
-#include "FileUtils.h"
+#include "platform/posix/AppDataFolder.h"
+#include "common/Crc32.h"
+#include "platform/posix/FileUtils.h"
 
 namespace
 {

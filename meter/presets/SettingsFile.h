@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "StateChunk.h"
+#include "WDL/IPlug/StateChunk.h"
 
 // Writers up to this version checksummed with FNV-1a 64 in decimal; later
 // ones with CRC-32 in lower-case hexadecimal.

@@ -1,4 +1,4 @@
-#include "CrashHandler.h"
+#include "platform/x11/CrashHandler.h"
 
 #include <atomic>
 #include <csignal>
@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "AppDataFolder.h"
+#include "platform/posix/AppDataFolder.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "DesktopDialogs.h"
+#include "platform/x11/DesktopDialogs.h"
 
-#include "FileUri.h"
+#include "platform/x11/FileUri.h"
 
 #include <cstdio>
 #include <cstdlib>

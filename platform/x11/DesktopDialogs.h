@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Subprocess.h"
+#include "platform/x11/Subprocess.h"
 
 enum class DialogProgram
 {

@@ -1,8 +1,8 @@
-#include "DesktopLinks.h"
+#include "platform/x11/DesktopLinks.h"
 
-#include "DesktopDialogs.h"
-#include "FileUri.h"
-#include "Subprocess.h"
+#include "platform/x11/DesktopDialogs.h"
+#include "platform/x11/FileUri.h"
+#include "platform/x11/Subprocess.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "FileUri.h"
+#include "platform/x11/FileUri.h"
 
 #include <unistd.h>
 

@@ -1,27 +1,16 @@
-#include "StandardFolders.h"
+#include "platform/x11/StandardFolders.h"
 
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
 #include <unistd.h>
 
-#include "AppDataFolder.h"
+#include "platform/posix/AppDataFolder.h"
 
 namespace
 {
-std::string HomeFolder()
-{
-  const char* home = std::getenv("HOME");
-  if (home && *home)
-    return home;
-  if (const passwd* entry = ::getpwuid(::getuid()))
-    return entry->pw_dir ? entry->pw_dir : "";
-  return std::string();
-}
-
 std::string FolderOf(const std::string& file)
 {
   const std::size_t slash = file.rfind('/');
@@ -85,7 +74,7 @@ std::string ParseXdgUserDirs(const std::string& body, const std::string& key, co
 
 std::string GetXdgUserFolder(const std::string& key, const std::string& fallbackName)
 {
-  const std::string home = HomeFolder();
+  const std::string home = GetHomeFolder();
   std::ifstream file(GetUserAppDataFolder() + "/user-dirs.dirs");
   if (file)
   {

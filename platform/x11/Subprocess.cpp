@@ -1,4 +1,4 @@
-#include "Subprocess.h"
+#include "platform/x11/Subprocess.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "UrlDownload.h"
+#include "platform/x11/UrlDownload.h"
 
 #include <atomic>
 #include <cstdio>

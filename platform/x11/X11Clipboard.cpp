@@ -1,10 +1,10 @@
-#include "X11Clipboard.h"
+#include "platform/x11/X11Clipboard.h"
 
 #include <map>
 #include <memory>
 
-#include "X11Connection.h"
-#include "X11Selection.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Selection.h"
 
 namespace
 {

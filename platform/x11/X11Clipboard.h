@@ -1,5 +1,5 @@
 #pragma once
-#include "X11Headers.h"
+#include "platform/x11/X11Headers.h"
 // The CLIPBOARD selection as UTF-8 text, owned by the connection's process-wide hidden window.
 // While this process owns it, other programs get the text as UTF8_STRING (or STRING, TEXT,
 // text/plain;charset=utf-8). The text would be lost when the connection closes: when a clipboard

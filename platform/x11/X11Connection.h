@@ -1,5 +1,5 @@
 #pragma once
-#include "X11Headers.h"
+#include "platform/x11/X11Headers.h"
 // One connection to the X server shared by every editor window of the process (GUI thread only),
 // with a per-window event dispatch, the atoms the back end uses, an error trap and the screen
 // queries (DPI scale, monitors, work areas).
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Window.h"
+#include "platform/Window.h"
 
 // XInitThreads, for programs only.
 bool InitX11ThreadsForProgram();

@@ -1,11 +1,11 @@
-#include "X11Desktop.h"
+#include "platform/x11/X11Desktop.h"
 
-#include "DesktopDialogs.h"
-#include "DesktopLinks.h"
-#include "StandardFolders.h"
-#include "UrlDownload.h"
-#include "X11Clipboard.h"
-#include "X11Connection.h"
+#include "platform/x11/DesktopDialogs.h"
+#include "platform/x11/DesktopLinks.h"
+#include "platform/x11/StandardFolders.h"
+#include "platform/x11/UrlDownload.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11Connection.h"
 
 X11Desktop::X11Desktop(X11Connection* connection, std::function<void()> whileModal)
   : mConnection(connection), mWhileModal(std::move(whileModal))

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "Desktop.h"
+#include "platform/Desktop.h"
 
 class X11Connection;
 

@@ -1,4 +1,4 @@
-#include "X11EventLoop.h"
+#include "platform/x11/X11EventLoop.h"
 
 #include <cerrno>
 #include <poll.h>

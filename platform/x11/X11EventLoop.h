@@ -11,7 +11,7 @@
 #include <map>
 #include <mutex>
 
-#include "EventLoop.h"
+#include "platform/EventLoop.h"
 
 // What a run loop offers the window: descriptors watched for input, periodic timers, and work
 // posted from any thread. A plug-in wrapper implements it over its host's loop (VST3 IRunLoop's

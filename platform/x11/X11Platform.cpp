@@ -1,8 +1,8 @@
-#include "X11Platform.h"
+#include "platform/x11/X11Platform.h"
 
-#include "X11Connection.h"
-#include "X11Desktop.h"
-#include "X11Window.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Window.h"
 
 namespace
 {

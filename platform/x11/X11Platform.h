@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "PlatformServices.h"
-#include "X11EventLoop.h"
+#include "platform/PlatformServices.h"
+#include "platform/x11/X11EventLoop.h"
 
 class X11Connection;
 class X11Desktop;

@@ -1,4 +1,4 @@
-#include "X11Presenter.h"
+#include "platform/x11/X11Presenter.h"
 
 #include <cairo.h>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include "X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 // The pixel memory of one frame. The cairo surface holds it through its user data, so a caller
 // that keeps its reference after the presenter moved on still draws into valid memory.

@@ -1,11 +1,11 @@
 #pragma once
-#include "X11Headers.h"
+#include "platform/x11/X11Headers.h"
 // Shows frames in an X11 window: the frame surface lives in MIT-SHM shared memory when the server
 // offers it for this connection (a local server), else in ordinary memory sent with XPutImage.
 
 #include <memory>
 
-#include "Presenter.h"
+#include "platform/Presenter.h"
 
 class X11Presenter : public Presenter
 {

@@ -1,7 +1,7 @@
-#include "X11Selection.h"
+#include "platform/x11/X11Selection.h"
 
 
-#include "X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 namespace
 {

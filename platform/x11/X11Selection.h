@@ -1,5 +1,5 @@
 #pragma once
-#include "X11Headers.h"
+#include "platform/x11/X11Headers.h"
 // Reading and serving X selections (the clipboard, drop data): whole values of any length, with
 // the INCR protocol for values larger than one request.
 

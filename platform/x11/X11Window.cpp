@@ -1,11 +1,11 @@
-#include "X11Window.h"
+#include "platform/x11/X11Window.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "X11Presenter.h"
-#include "XdndTarget.h"
+#include "platform/x11/X11Presenter.h"
+#include "platform/x11/XdndTarget.h"
 
 namespace
 {

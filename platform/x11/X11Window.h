@@ -1,5 +1,5 @@
 #pragma once
-#include "X11Headers.h"
+#include "platform/x11/X11Headers.h"
 // The editor's Xlib window: a top-level window (the standalone program) or a child of a host's
 // X11 window (the plug-ins). It turns X events into the sink's input in window pixels, shows
 // frames through X11Presenter, takes drops through XdndTarget, and sets cursors and pointer
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Window.h"
-#include "X11Connection.h"
+#include "platform/Window.h"
+#include "platform/x11/X11Connection.h"
 
 class X11Presenter;
 class XdndTarget;

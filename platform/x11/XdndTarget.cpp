@@ -1,10 +1,10 @@
-#include "XdndTarget.h"
+#include "platform/x11/XdndTarget.h"
 
 #include <sys/stat.h>
 
-#include "FileUri.h"
-#include "X11Connection.h"
-#include "X11Selection.h"
+#include "platform/x11/FileUri.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Selection.h"
 
 namespace
 {

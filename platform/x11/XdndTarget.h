@@ -1,5 +1,5 @@
 #pragma once
-#include "X11Headers.h"
+#include "platform/x11/X11Headers.h"
 // The drop target of an editor window: XDND version 5. It accepts text/uri-list (local files and
 // folders, folder flags from stat) and UTF-8 text (one path, flag 0). Drop data is read from the
 // source's selection and handed to the window's callbacks as values within this process; the
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "WindowSink.h"
+#include "platform/WindowSink.h"
 
 class X11Connection;
 

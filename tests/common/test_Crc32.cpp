@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "Crc32.h"
+#include "common/Crc32.h"
 
 namespace
 {

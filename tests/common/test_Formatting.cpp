@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "Formatting.h"
-#include "SystemVersion.h"
+#include "common/Formatting.h"
+#include "platform/posix/SystemVersion.h"
 
 TEST(Formatting, FormatCentisecondsTable)
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "HeapBuffer.h"
+#include "common/HeapBuffer.h"
 
 TEST(HeapBuffer, SmallGranularityGrowthLeavesHalfOrOneGranuleSpare)
 {

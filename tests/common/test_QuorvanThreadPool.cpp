@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "QuorvanThreadPool.h"
+#include "common/QuorvanThreadPool.h"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include <random>
 #include <sstream>
 
-#include "TestFiles.h"
-#include "SettingsStore.h"
-#include "TempConfigDir.h"
+#include "tests/support/TestFiles.h"
+#include "common/SettingsStore.h"
+#include "tests/support/TempConfigDir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

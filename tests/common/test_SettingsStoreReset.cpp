@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "SettingsStore.h"
-#include "TempConfigDir.h"
-#include "TestFiles.h"
+#include "common/SettingsStore.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
 
 TEST(SettingsStoreReset, HasKeyFindsKeysOfEveryKindInTheirSectionOnly)
 {

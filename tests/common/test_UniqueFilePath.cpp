@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "TempConfigDir.h"
-#include "TestFiles.h"
-#include "UniqueFilePath.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
+#include "common/UniqueFilePath.h"
 
 namespace fs = std::filesystem;
 

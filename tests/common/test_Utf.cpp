@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Utf.h"
+#include "common/Utf.h"
 
 using namespace std::string_literals;
 

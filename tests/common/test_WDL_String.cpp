@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "WDL_String.h"
+#include "common/WDL_String.h"
 
 TEST(WDL_String, EmptyStringGivesStaticEmptyTextUntilSet)
 {

@@ -1,4 +1,4 @@
-#include "support_loudness.h"
+#include "tests/engine/support_loudness.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "LoudnessMeter.h"
-#include "TestSignals.h"
+#include "engine/LoudnessMeter.h"
+#include "tests/support/TestSignals.h"
 
 namespace enginetest {
 

@@ -1,8 +1,8 @@
 // The dialogue sub-meter as the loudness engine drives it: readouts, speech percentage
 // and the fallback through the engine's own feed.
-#include "LoudnessMeter.h"
-#include "support_loudness.h"
-#include "test_speech_audio.h"
+#include "engine/LoudnessMeter.h"
+#include "tests/engine/support_loudness.h"
+#include "tests/engine/test_speech_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DialogueMeter.h"
-#include "test_speech_audio.h"
+#include "engine/DialogueMeter.h"
+#include "tests/engine/test_speech_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "GatedPowerSet.h"
+#include "engine/GatedPowerSet.h"
 
 #include <gtest/gtest.h>
 

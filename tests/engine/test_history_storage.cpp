@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "HistoryRoutines.h"
-#include "MeasurementHistory.h"
-#include "support_loudness.h"
+#include "engine/HistoryRoutines.h"
+#include "engine/MeasurementHistory.h"
+#include "tests/engine/support_loudness.h"
 
 using namespace enginetest;
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <thread>
 
-#include "QuorvanRecalculate.h"
-#include "support_loudness.h"
+#include "engine/QuorvanRecalculate.h"
+#include "tests/engine/support_loudness.h"
 
 using namespace enginetest;
 using namespace testsignals;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "LoudnessPrimitives.h"
+#include "engine/LoudnessPrimitives.h"
 
 TEST(DecibelScale, ConversionsStopAtTheirFloors) {
     DecibelScale scale;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "support_loudness.h"
+#include "tests/engine/support_loudness.h"
 
 using namespace enginetest;
 using namespace testsignals;

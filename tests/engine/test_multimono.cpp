@@ -1,4 +1,4 @@
-#include "MultiMonoMatching.h"
+#include "engine/MultiMonoMatching.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "QuorvanRecalculate.h"
-#include "DialogueMeter.h"
-#include "support_loudness.h"
+#include "engine/QuorvanRecalculate.h"
+#include "engine/DialogueMeter.h"
+#include "tests/engine/support_loudness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Range re-measurement over the histories a running engine wrote.
-#include "QuorvanRecalculate.h"
-#include "LoudnessMeter.h"
-#include "TestSignals.h"
-#include "support_loudness.h"
+#include "engine/QuorvanRecalculate.h"
+#include "engine/LoudnessMeter.h"
+#include "tests/support/TestSignals.h"
+#include "tests/engine/support_loudness.h"
 
 #include <gtest/gtest.h>
 

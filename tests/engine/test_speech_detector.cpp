@@ -1,5 +1,5 @@
-#include "SpeechDetector.h"
-#include "test_speech_audio.h"
+#include "engine/SpeechDetector.h"
+#include "tests/engine/test_speech_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TruePeakFilter.h"
-#include "TruePeakFilterKernels.h"
-#include "TestSignals.h"
+#include "engine/TruePeakFilter.h"
+#include "engine/TruePeakFilterKernels.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // its answer callback, so a test can answer as the user would.
 #pragma once
 
-#include "IControl.h"
+#include "WDL/IPlug/graphics/IControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support_state.h"
+#include "tests/meter/support_state.h"
 
 #include <cmath>
 #include <cstring>

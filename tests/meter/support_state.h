@@ -2,8 +2,8 @@
 // A meter measured through its block processing, and the byte layout of a measurement
 // state for tests that mutate chunks field by field.
 
-#include "HostId.h"
-#include "Quorvan_Meter.h"
+#include "WDL/IPlug/HostId.h"
+#include "meter/Quorvan_Meter.h"
 
 #include <cstdint>
 #include <memory>

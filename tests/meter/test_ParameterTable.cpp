@@ -1,4 +1,4 @@
-#include "ParameterTable.h"
+#include "meter/core/ParameterTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Block processing of the meter driven through a scripted host transport.
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "HostId.h"
-#include "SettingsStore.h"
-#include "TempConfigDir.h"
+#include "WDL/IPlug/HostId.h"
+#include "common/SettingsStore.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

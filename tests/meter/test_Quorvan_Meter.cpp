@@ -1,11 +1,11 @@
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "AppDataFolder.h"
-#include "FileUtils.h"
-#include "ParameterTable.h"
-#include "SettingsStore.h"
-#include "SettingsStores.h"
-#include "TempConfigDir.h"
+#include "platform/posix/AppDataFolder.h"
+#include "platform/posix/FileUtils.h"
+#include "meter/core/ParameterTable.h"
+#include "common/SettingsStore.h"
+#include "meter/core/SettingsStores.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "SettingsStore.h"
-#include "SettingsStores.h"
-#include "TempConfigDir.h"
-#include "presets/ReleaseNotes.h"
+#include "common/SettingsStore.h"
+#include "meter/core/SettingsStores.h"
+#include "tests/support/TempConfigDir.h"
+#include "meter/presets/ReleaseNotes.h"
 
 #include <gtest/gtest.h>
 

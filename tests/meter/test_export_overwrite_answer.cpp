@@ -1,14 +1,14 @@
 // The question when an export target exists and what each answer does to the files.
-#include "support_state.h"
+#include "tests/meter/support_state.h"
 
-#include "ExportCreatePDF.h"
-#include "ExportOverwriteAnswer.h"
-#include "IControl.h"
-#include "IGraphics.h"
-#include "TempConfigDir.h"
-#include "TestFiles.h"
-#include "UniqueFilePath.h"
-#include "recording_message_box.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "meter/export/ExportOverwriteAnswer.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
+#include "common/UniqueFilePath.h"
+#include "tests/meter/recording_message_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The hidden game's sound in the meter's block processing: it replaces the first two outputs
 // while it is on, follows the plug-in's sample rate, and leaves the other outputs and the
 // measurement alone.
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "TempConfigDir.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The GUI-scale menu on the meter's editor: a choice rescales and asks whether to keep the
 // scale, "no" returns to the scale before the choice, and the redraw check follows the editor's
 // scale into parameter 61.
-#include "support_state.h"
+#include "tests/meter/support_state.h"
 
-#include "IControl.h"
-#include "IGraphics.h"
-#include "IGraphicsResize.h"
-#include "SetGUIScaleDropDownMenu.h"
-#include "recording_message_box.h"
-#include "TempConfigDir.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "meter/controls/SetGUIScaleDropDownMenu.h"
+#include "tests/meter/recording_message_box.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The box, glow and ripple of knobs and push buttons, drawn into an image and read back.
-#include "QKnobDesignQG.h"
+#include "meter/controls/QKnobDesignQG.h"
 
-#include "AnimationClock.h"
-#include "qg_context.h"
+#include "WDL/IPlug/graphics/AnimationClock.h"
+#include "qgraphics/qg_context.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

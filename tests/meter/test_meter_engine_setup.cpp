@@ -1,8 +1,8 @@
 // The measurement part of the meter's construction: engine, re-measurement, channel
 // count and sample rate, history capacity, and the engine's reset through the plug-in.
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "TempConfigDir.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // menu's host defaults, the preset menu's mark and name, the colour-zone bars, the display
 // settings and the editor task queue.
 
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "ColorKnobBase.h"
-#include "DisplayProperties.h"
-#include "HistogramModeDropDownMenu.h"
-#include "ParameterTable.h"
-#include "QuorvanDropDownMenuControlBase.h"
-#include "StandardDropDownMenu.h"
-#include "TempConfigDir.h"
+#include "meter/controls/ColorKnobBase.h"
+#include "meter/displays/DisplayProperties.h"
+#include "meter/controls/HistogramModeDropDownMenu.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/controls/QuorvanDropDownMenuControlBase.h"
+#include "meter/presets/menu/StandardDropDownMenu.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,24 +1,24 @@
 // Parameter changes of the meter: each parameter's effect on the engine, the parameters it
 // drives and the editor objects, by source (0 host, 1 state load, 2 editor) and calling thread.
 
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "ColorKnobBase.h"
-#include "DisplayProperties.h"
-#include "ExportCreatePDF.h"
-#include "Formatting.h"
-#include "GraphDisplays.h"
-#include "IControl.h"
-#include "IGraphics.h"
-#include "LayoutContainer.h"
-#include "ParameterTable.h"
-#include "PausedMeasurementsDraw.h"
-#include "QuorvanDropDownMenuControlBase.h"
-#include "SettingsStore.h"
-#include "SettingsStores.h"
-#include "StandardDropDownMenu.h"
-#include "TempConfigDir.h"
-#include "WindowAnimations.h"
+#include "meter/controls/ColorKnobBase.h"
+#include "meter/displays/DisplayProperties.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "common/Formatting.h"
+#include "meter/displays/GraphDisplays.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/LayoutContainer.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/displays/PausedMeasurementsDraw.h"
+#include "meter/controls/QuorvanDropDownMenuControlBase.h"
+#include "common/SettingsStore.h"
+#include "meter/core/SettingsStores.h"
+#include "meter/presets/menu/StandardDropDownMenu.h"
+#include "tests/support/TempConfigDir.h"
+#include "meter/controls/WindowAnimations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The meter state chunk: a measured programme saved and loaded, the A/B block, the
 // version gates, older layouts and the values a damaged number is replaced by.
-#include "support_state.h"
+#include "tests/meter/support_state.h"
 
-#include "TempConfigDir.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

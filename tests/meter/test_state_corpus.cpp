@@ -1,8 +1,8 @@
 // Damaged and hostile chunks: every one loads faithfully or fails cleanly (-1 and a reset
 // measurement), without crashing, hanging or holding memory beyond the chunk's size.
-#include "support_state.h"
+#include "tests/meter/support_state.h"
 
-#include "TempConfigDir.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // "IMPORT" of state files: a good file replaces the measurement and keeps the meter's own
 // settings; a damaged, missing, oversized or newer file keeps the current measurement and
 // says "The file cannot be loaded.".
-#include "support_state.h"
+#include "tests/meter/support_state.h"
 
-#include "IControl.h"
-#include "IGraphics.h"
-#include "QuorvanStateImport.h"
-#include "TempConfigDir.h"
-#include "recording_message_box.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/QuorvanStateImport.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/meter/recording_message_box.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // parameters, reset the measurement, select ranges and draw the editor. Built for the
 // ThreadSanitizer run of the test script, where any race fails it; elsewhere it checks that
 // the meter survives the same traffic and still measures.
-#include "Quorvan_Meter.h"
+#include "meter/Quorvan_Meter.h"
 
-#include "IControl.h"
-#include "IGraphics.h"
-#include "TempConfigDir.h"
-#include "qg_context.h"
-#include "qg_surface.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "tests/support/TempConfigDir.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_surface.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "WindowSink.h"
+#include "platform/WindowSink.h"
 
 // A sink that ignores every event and uses no key or drop; recorders override what they watch.
 class IgnoringWindowSink : public WindowSink

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "HeadlessPlatform.h"
-#include "ignoring_window_sink.h"
+#include "tests/support/HeadlessPlatform.h"
+#include "tests/platform/ignoring_window_sink.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "support_sheet.h"
+#include "tests/qgraphics/support_sheet.h"
 
 #include <cairo.h>
 

@@ -3,7 +3,7 @@
 // operation at fixed places, the points where its colours are known, pixel reading, and turning
 // PDF pages into pixels. Further sheets (text, shadows) reuse the pixel and rasterising helpers.
 
-#include "qg_context.h"
+#include "qgraphics/qg_context.h"
 
 #include <string>
 #include <vector>

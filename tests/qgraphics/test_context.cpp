@@ -1,8 +1,8 @@
 // Drawing-context behaviour: recorded path, state stack, effective colours, stops, arcs,
 // rounded rectangles, clips, and bad values that must not poison cairo.
-#include "qg_context.h"
-#include "qg_surface.h"
-#include "support_sheet.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_surface.h"
+#include "tests/qgraphics/support_sheet.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The shape sheet drawn to PNG (scales 1 and 2), PDF and SVG, checked at chosen points.
-#include "qg_context.h"
-#include "qg_surface.h"
-#include "support_sheet.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_surface.h"
+#include "tests/qgraphics/support_sheet.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

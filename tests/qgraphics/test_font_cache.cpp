@@ -1,10 +1,10 @@
 // Fonts of the drawing layer: the per-context font cache, embedded fonts, fallback links and the
 // lookup of installed families through fontconfig.
 
-#include "EmbeddedFonts.h"
-#include "FontFileInfo.h"
-#include "qg_font_cache.h"
-#include "qg_system_fonts.h"
+#include "resources/EmbeddedFonts.h"
+#include "qgraphics/FontFileInfo.h"
+#include "qgraphics/qg_font_cache.h"
+#include "qgraphics/qg_system_fonts.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,8 +1,8 @@
 // The font-file reader: recognition of files and collections, names, metrics, and refusal of
 // truncated and hostile input (run under ASan so that any read past the data is caught).
 
-#include "FontFileInfo.h"
-#include "EmbeddedFonts.h"
+#include "qgraphics/FontFileInfo.h"
+#include "resources/EmbeddedFonts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Soft panel shadows, drawn straight on a context and through the editor's drawing operations.
 
-#include "qgraphics_shadow.h"
-#include "text_test_fixture.h"
+#include "qgraphics/qgraphics_shadow.h"
+#include "tests/qgraphics/text_test_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Surfaces, the window back end over a Presenter, and the control base's context binding.
-#include "qg_backend.h"
-#include "qgraphics_control.h"
-#include "support_sheet.h"
+#include "qgraphics/qg_backend.h"
+#include "qgraphics/qgraphics_control.h"
+#include "tests/qgraphics/support_sheet.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Text of the drawing layer: UTF-8 checks, measuring, placing, shortening, wrapping, fallback
 // fonts and the missing glyph, drawn on an offscreen cairo image.
 
-#include "text_test_fixture.h"
+#include "tests/qgraphics/text_test_fixture.h"
 
 #include <gtest/gtest.h>
 

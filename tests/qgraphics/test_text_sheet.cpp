@@ -3,10 +3,10 @@
 // scales 1 and 2, PDF and SVG. Each text's ink is found in the picture and compared with the box
 // its measured extents promise; shadows are probed at chosen points.
 
-#include "ShortenedText.h"
-#include "qgraphics_shadow.h"
-#include "support_sheet.h"
-#include "text_test_fixture.h"
+#include "qgraphics/ShortenedText.h"
+#include "qgraphics/qgraphics_shadow.h"
+#include "tests/qgraphics/support_sheet.h"
+#include "tests/qgraphics/text_test_fixture.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Shortened labels: cutting at the end, the ellipsis inside file names, and their caches.
 
-#include "ShortenedText.h"
-#include "text_test_fixture.h"
+#include "qgraphics/ShortenedText.h"
+#include "tests/qgraphics/text_test_fixture.h"
 
 #include <gtest/gtest.h>
 

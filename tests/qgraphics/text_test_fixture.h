@@ -2,13 +2,13 @@
 // Shared by the text and shadow tests: an offscreen canvas with the embedded fonts loaded, the
 // system fallback fonts linked, pixel probes, and a small editor-drawing implementation on it.
 
-#include "EmbeddedFonts.h"
-#include "IGraphicsDrawing.h"
-#include "qg_context.h"
-#include "qg_font_cache.h"
-#include "qg_surface.h"
-#include "qg_system_fonts.h"
-#include "qgraphics_text.h"
+#include "resources/EmbeddedFonts.h"
+#include "qgraphics/IGraphicsDrawing.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_font_cache.h"
+#include "qgraphics/qg_surface.h"
+#include "qgraphics/qg_system_fonts.h"
+#include "qgraphics/qgraphics_text.h"
 
 #include <cairo.h>
 

@@ -1,4 +1,4 @@
-#include "TempConfigDir.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <cstdlib>
 #include <stdexcept>

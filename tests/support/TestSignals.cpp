@@ -1,4 +1,4 @@
-#include "TestSignals.h"
+#include "tests/support/TestSignals.h"
 
 #include <cmath>
 #include <complex>

@@ -18,13 +18,13 @@
 #include <cstring>
 #include <string>
 
-#include "CrashHandler.h"
-#include "IControl.h"
-#include "IGraphicsWin.h"
-#include "IPlugCMD.h"
-#include "X11Connection.h"
-#include "X11EventLoop.h"
-#include "X11Platform.h"
+#include "platform/x11/CrashHandler.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "WDL/IPlug/IPlugCMD.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventLoop.h"
+#include "platform/x11/X11Platform.h"
 
 namespace
 {

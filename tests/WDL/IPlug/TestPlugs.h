@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "IPlugCMD.h"
+#include "WDL/IPlug/IPlugCMD.h"
 
 struct ParamChange
 {

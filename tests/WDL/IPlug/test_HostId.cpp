@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "HostId.h"
+#include "WDL/IPlug/HostId.h"
 
 namespace
 {

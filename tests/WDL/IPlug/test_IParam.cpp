@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "IParam.h"
+#include "WDL/IPlug/IParam.h"
 
 TEST(IParam, CreateGivesAnUninitialisedUnitRange)
 {

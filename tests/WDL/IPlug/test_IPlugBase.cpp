@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestPlugs.h"
+#include "tests/WDL/IPlug/TestPlugs.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestPlugs.h"
+#include "tests/WDL/IPlug/TestPlugs.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "TestPlugs.h"
+#include "tests/WDL/IPlug/TestPlugs.h"
 
 namespace
 {

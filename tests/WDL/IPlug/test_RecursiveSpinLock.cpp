@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "RecursiveSpinLock.h"
+#include "WDL/IPlug/RecursiveSpinLock.h"
 
 TEST(RecursiveSpinLock, NestedLocksAreReleasedOnlyByTheLastUnlock)
 {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "StateChunk.h"
-#include "WDL_String.h"
+#include "WDL/IPlug/StateChunk.h"
+#include "common/WDL_String.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "StateChunk.h"
+#include "WDL/IPlug/StateChunk.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Timer.h"
+#include "WDL/IPlug/Timer.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 // their triggers, the mix on the first two outputs, clips handed over and released, mixing
 // without allocation.
 
-#include "GameSoundPlayer.h"
+#include "meter/game/GameSoundPlayer.h"
 
-#include "TempConfigDir.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <sndfile.h>
 

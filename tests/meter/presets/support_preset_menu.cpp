@@ -1,9 +1,9 @@
-#include "support_preset_menu.h"
+#include "tests/meter/presets/support_preset_menu.h"
 
-#include "CustomPresets.h"
-#include "LoudnessMeter.h"
-#include "ParameterTable.h"
-#include "SettingsFile.h"
+#include "meter/presets/CustomPresets.h"
+#include "engine/LoudnessMeter.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/presets/SettingsFile.h"
 
 #include <cmath>
 #include <numbers>

@@ -3,11 +3,11 @@
 // file dialogs are answered by the scripted desktop, settings and presets live in a temporary
 // folder, and the measurement comes from a stereo tone fed through the meter's block processing.
 
-#include "HeadlessPlatform.h"
-#include "IGraphicsWin.h"
-#include "Quorvan_Meter.h"
-#include "StandardDropDownMenu.h"
-#include "TempConfigDir.h"
+#include "tests/support/HeadlessPlatform.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "meter/Quorvan_Meter.h"
+#include "meter/presets/menu/StandardDropDownMenu.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The apply step of the preset menu on a real meter: the built-in target table, when a running
 // measurement makes it ask first, the answers, custom presets, and the startup preset.
-#include "support_preset_menu.h"
+#include "tests/meter/presets/support_preset_menu.h"
 
-#include "BuiltInPresets.h"
-#include "ParameterIndex.h"
+#include "meter/presets/BuiltInPresets.h"
+#include "meter/core/ParameterIndex.h"
 
 #include <gtest/gtest.h>
 

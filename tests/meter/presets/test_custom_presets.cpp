@@ -1,16 +1,16 @@
 // The preset store on a real meter: listing and numbering of the preset files, save and load
 // of the parameters with their controls, rename and patch, and the older "Custom Preset <n>"
 // files (conversion into numbered files, direct load, the tooltip rule).
-#include "CustomPresets.h"
+#include "meter/presets/CustomPresets.h"
 
-#include "Crc32.h"
-#include "IGraphics.h"
-#include "IGraphicsResize.h"
-#include "ParameterIndex.h"
-#include "Quorvan_Meter.h"
-#include "SettingsFile.h"
-#include "TempConfigDir.h"
-#include "TestFiles.h"
+#include "common/Crc32.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "meter/core/ParameterIndex.h"
+#include "meter/Quorvan_Meter.h"
+#include "meter/presets/SettingsFile.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

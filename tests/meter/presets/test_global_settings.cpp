@@ -1,18 +1,18 @@
 // "Settings-Global" on a real meter: saving one parameter, loading the file into the
 // parameters and controls, damaged and hostile files, the push into every custom preset,
 // the one-time migration of legacy keys, the reset of all settings, and construction.
-#include "GlobalSettings.h"
+#include "meter/presets/GlobalSettings.h"
 
-#include "CustomPresets.h"
-#include "IControl.h"
-#include "IGraphics.h"
-#include "ParameterIndex.h"
-#include "ParameterTable.h"
-#include "Quorvan_Meter.h"
-#include "SettingsFile.h"
-#include "SettingsStore.h"
-#include "TempConfigDir.h"
-#include "TestFiles.h"
+#include "meter/presets/CustomPresets.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/core/ParameterIndex.h"
+#include "meter/core/ParameterTable.h"
+#include "meter/Quorvan_Meter.h"
+#include "meter/presets/SettingsFile.h"
+#include "common/SettingsStore.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

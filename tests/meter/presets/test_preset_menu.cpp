@@ -1,14 +1,14 @@
 // The preset menu's list and flows on a real meter: entries, SET DEFAULT and the bar's hit
 // test, the name entry with save and rename, delete, import (with its replace question, and
 // the command-line form) and export.
-#include "support_preset_menu.h"
+#include "tests/meter/presets/support_preset_menu.h"
 
-#include "BuiltInPresets.h"
-#include "ParameterIndex.h"
-#include "SettingsFile.h"
-#include "SettingsStore.h"
-#include "TestFiles.h"
-#include "../recording_message_box.h"
+#include "meter/presets/BuiltInPresets.h"
+#include "meter/core/ParameterIndex.h"
+#include "meter/presets/SettingsFile.h"
+#include "common/SettingsStore.h"
+#include "tests/support/TestFiles.h"
+#include "tests/meter/recording_message_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The settings-file container: byte layout, both checksum rules, rejection of damaged files,
 // binary bodies and the safe replacement of an existing file.
-#include "SettingsFile.h"
+#include "meter/presets/SettingsFile.h"
 
-#include "TempConfigDir.h"
-#include "TestFiles.h"
-#include "Crc32.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
+#include "common/Crc32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TestFiles.h"
-#include "support_fakeprograms.h"
+#include "tests/support/TestFiles.h"
+#include "tests/platform/x11/support_fakeprograms.h"
 
 #include <cstdlib>
 #include <fstream>

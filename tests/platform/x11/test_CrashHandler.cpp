@@ -12,9 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TestFiles.h"
-#include "CrashHandler.h"
-#include "TempConfigDir.h"
+#include "tests/support/TestFiles.h"
+#include "platform/x11/CrashHandler.h"
+#include "tests/support/TempConfigDir.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DesktopDialogs.h"
-#include "support_fakeprograms.h"
+#include "platform/x11/DesktopDialogs.h"
+#include "tests/platform/x11/support_fakeprograms.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DesktopDialogs.h"
-#include "DesktopLinks.h"
-#include "support_fakeprograms.h"
+#include "platform/x11/DesktopDialogs.h"
+#include "platform/x11/DesktopLinks.h"
+#include "tests/platform/x11/support_fakeprograms.h"
 
 TEST(OpenableUrl, AllowsOnlyWebMailAndFileSchemes)
 {

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "FileUri.h"
-#include "StandardFolders.h"
-#include "TempConfigDir.h"
+#include "platform/x11/FileUri.h"
+#include "platform/x11/StandardFolders.h"
+#include "tests/support/TempConfigDir.h"
 
 TEST(FileUri, DecodesLocalFileUris)
 {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "Subprocess.h"
-#include "support_fakeprograms.h"
+#include "platform/x11/Subprocess.h"
+#include "tests/platform/x11/support_fakeprograms.h"
 
 TEST(RunProcess, CapturesOutputAndExitCode)
 {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "TestFiles.h"
-#include "TempConfigDir.h"
-#include "UrlDownload.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TempConfigDir.h"
+#include "platform/x11/UrlDownload.h"
 
 namespace fs = std::filesystem;
 

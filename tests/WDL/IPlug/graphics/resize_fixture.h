@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "IControl.h"
-#include "IGraphics.h"
-#include "IGraphicsResize.h"
-#include "IPlugCMD.h"
-#include "TempConfigDir.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "WDL/IPlug/IPlugCMD.h"
+#include "tests/support/TempConfigDir.h"
 
 // Compares the four edges, naming the rectangle in any failure.
 inline void ExpectRect(const RectF& actual, const RectF& expected, const std::string& what)

@@ -1,4 +1,4 @@
-#include "support_editor.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 #include <cstdio>
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "IControl.h"
-#include "IGraphics.h"
-#include "IPlugCMD.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/IPlugCMD.h"
 
 // The calls of every recording control, in order, as "<name>:<event>".
 using EventLog = std::vector<std::string>;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlAnimation.h"
-#include "support_editor.h"
+#include "WDL/IPlug/graphics/ControlAnimation.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 #include <cmath>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FloatAnimation.h"
-#include "support_editor.h"
+#include "WDL/IPlug/graphics/FloatAnimation.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 #include <cmath>
 #include <vector>

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "EmbeddedFonts.h"
-#include "qg_context.h"
-#include "qg_surface.h"
-#include "support_editor.h"
+#include "resources/EmbeddedFonts.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_surface.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 #include <cairo.h>
 

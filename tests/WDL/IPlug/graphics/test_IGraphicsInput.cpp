@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support_editor.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 namespace
 {

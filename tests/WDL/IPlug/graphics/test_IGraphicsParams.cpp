@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Quorvan_Meter.h"
-#include "TempConfigDir.h"
-#include "support_editor.h"
+#include "meter/Quorvan_Meter.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 #include <cstdio>
 #include <memory>

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "TestFiles.h"
-#include "IParam.h"
-#include "LayoutContainer.h"
-#include "SettingsStore.h"
-#include "StateChunk.h"
-#include "resize_fixture.h"
+#include "tests/support/TestFiles.h"
+#include "WDL/IPlug/IParam.h"
+#include "WDL/IPlug/graphics/LayoutContainer.h"
+#include "common/SettingsStore.h"
+#include "WDL/IPlug/StateChunk.h"
+#include "tests/WDL/IPlug/graphics/resize_fixture.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "EmbeddedFonts.h"
-#include "IGraphicsWinFonts.h"
-#include "TempConfigDir.h"
-#include "win_fixture.h"
+#include "resources/EmbeddedFonts.h"
+#include "WDL/IPlug/graphics/IGraphicsWinFonts.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/WDL/IPlug/graphics/win_fixture.h"
 
 // fontconfig keeps a few bytes of its first match for the life of the process.
 extern "C" const char* __lsan_default_suppressions()

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "HostId.h"
-#include "win_fixture.h"
+#include "WDL/IPlug/HostId.h"
+#include "tests/WDL/IPlug/graphics/win_fixture.h"
 
 namespace
 {

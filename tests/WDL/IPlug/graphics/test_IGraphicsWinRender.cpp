@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "EmbeddedFonts.h"
-#include "QGraphicsBackground.h"
-#include "win_fixture.h"
+#include "resources/EmbeddedFonts.h"
+#include "meter/editor/QGraphicsBackground.h"
+#include "tests/WDL/IPlug/graphics/win_fixture.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "AppDataFolder.h"
+#include "platform/posix/AppDataFolder.h"
 
-#include "TempConfigDir.h"
-#include "win_fixture.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/WDL/IPlug/graphics/win_fixture.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TextEntryBuffer.h"
-#include "win_fixture.h"
+#include "WDL/IPlug/graphics/TextEntryBuffer.h"
+#include "tests/WDL/IPlug/graphics/win_fixture.h"
 
 namespace
 {

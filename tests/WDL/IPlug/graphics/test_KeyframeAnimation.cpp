@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Easing.h"
-#include "KeyframeAnimation.h"
-#include "support_editor.h"
+#include "WDL/IPlug/graphics/Easing.h"
+#include "WDL/IPlug/graphics/KeyframeAnimation.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 #include <cmath>
 #include <vector>

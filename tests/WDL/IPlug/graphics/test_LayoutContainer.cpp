@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "LayoutContainer.h"
-#include "resize_fixture.h"
+#include "WDL/IPlug/graphics/LayoutContainer.h"
+#include "tests/WDL/IPlug/graphics/resize_fixture.h"
 
 namespace
 {

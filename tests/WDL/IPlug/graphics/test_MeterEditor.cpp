@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlAnimation.h"
-#include "IGraphicsResize.h"
-#include "IGraphicsWin.h"
-#include "QGraphicsBackground.h"
-#include "Quorvan_Meter.h"
-#include "TempConfigDir.h"
-#include "qg_backend.h"
-#include "support_editor.h"
+#include "WDL/IPlug/graphics/ControlAnimation.h"
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "meter/editor/QGraphicsBackground.h"
+#include "meter/Quorvan_Meter.h"
+#include "tests/support/TempConfigDir.h"
+#include "qgraphics/qg_backend.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 #include <memory>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessPlatform.h"
-#include "IGraphicsWin.h"
-#include "support_editor.h"
+#include "tests/support/HeadlessPlatform.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 
 class WinControl : public RecordingControl
 {

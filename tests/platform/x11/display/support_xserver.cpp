@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support_xserver.h"
+#include "tests/platform/x11/display/support_xserver.h"
 
 #include <chrono>
 #include <csignal>

@@ -2,15 +2,15 @@
 // A private Xvfb for the X11 tests: started before the first test of the program, stopped after
 // the last; DISPLAY points at it meanwhile. Tests that need it call RequireXServer().
 
-#include "X11Headers.h"
+#include "platform/x11/X11Headers.h"
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "Subprocess.h"
-#include "../../ignoring_window_sink.h"
-#include "X11Connection.h"
+#include "platform/x11/Subprocess.h"
+#include "tests/platform/ignoring_window_sink.h"
+#include "platform/x11/X11Connection.h"
 
 // Skips the test when no X server could be started.
 #define REQUIRE_X_SERVER()                                                                                             \

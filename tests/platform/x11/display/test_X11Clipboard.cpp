@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "X11Clipboard.h"
-#include "X11Selection.h"
-#include "support_xserver.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11Selection.h"
+#include "tests/platform/x11/display/support_xserver.h"
 
 namespace
 {

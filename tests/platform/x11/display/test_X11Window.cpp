@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "X11EventLoop.h"
-#include "X11Presenter.h"
-#include "X11Window.h"
-#include "support_xserver.h"
+#include "platform/x11/X11EventLoop.h"
+#include "platform/x11/X11Presenter.h"
+#include "platform/x11/X11Window.h"
+#include "tests/platform/x11/display/support_xserver.h"
 
 namespace
 {

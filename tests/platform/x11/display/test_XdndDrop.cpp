@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "X11Window.h"
-#include "XdndTarget.h"
-#include "support_xserver.h"
+#include "platform/x11/X11Window.h"
+#include "platform/x11/XdndTarget.h"
+#include "tests/platform/x11/display/support_xserver.h"
 
 namespace fs = std::filesystem;
 

@@ -1,2 +1,2 @@
 // The private Xvfb of the display tests, shared with this folder.
-#include "../display/support_xserver.cpp"
+#include "tests/platform/x11/display/support_xserver.cpp"

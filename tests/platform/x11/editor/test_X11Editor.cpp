@@ -2,14 +2,14 @@
 
 #include <chrono>
 
-#include "IControl.h"
-#include "IGraphicsWin.h"
-#include "IPlugCMD.h"
-#include "X11Connection.h"
-#include "X11EventLoop.h"
-#include "X11Platform.h"
-#include "X11Window.h"
-#include "../display/support_xserver.h"
+#include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "WDL/IPlug/IPlugCMD.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventLoop.h"
+#include "platform/x11/X11Platform.h"
+#include "platform/x11/X11Window.h"
+#include "tests/platform/x11/display/support_xserver.h"
 
 namespace
 {

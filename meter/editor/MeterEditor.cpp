@@ -1,0 +1,93 @@
+// The meter's editor frame: the window object, the resize control, the fonts, the background and
+// the bars animation, and the editor's part of the destruction. The controls themselves are made
+// by the editor builder between the frame and the attach.
+
+#include "meter/Quorvan_Meter.h"
+
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "meter/editor/QGraphicsBackground.h"
+#include "qgraphics/qg_backend.h"
+
+namespace
+{
+// The window's size limits in logical units and its GUI-scale limits in percent.
+constexpr float kMinWidth = 1050.f;
+constexpr float kMinHeight = 630.f;
+constexpr float kMaxWidth = 10500.f;
+constexpr float kMaxHeight = 6300.f;
+constexpr float kMinScalePercent = 50.f;
+constexpr float kMaxScalePercent = 400.f;
+constexpr int kEdgeHandleThickness = 5;
+constexpr int kMinEdgeExtent = 5;
+constexpr const char* kDefaultFontName = "OpenSans-SemiBold";
+const ColorARGB kBackgroundColor(255, 26, 28, 32); // #1A1C20
+
+// The bars slide in and out over 0.3 s with easing curve 11.
+constexpr int kBarsEasing = 11;
+constexpr double kBarsDurationSeconds = 0.3;
+constexpr int kBarsRestingSide = 2;
+} // namespace
+
+IGraphicsWin* Quorvan_Meter::CreateEditorWindow()
+{
+  auto* window = new IGraphicsWin(this);
+  SetGraphics(window);
+  window->SetAcceptDrops(true);
+  return window;
+}
+
+IGraphics* Quorvan_Meter::GetEditorWindow() const
+{
+  return dynamic_cast<IGraphics*>(GetGraphics());
+}
+
+void Quorvan_Meter::BuildEditorFrame()
+{
+  IGraphics* graphics = GetEditorWindow();
+  if (graphics == nullptr)
+    return;
+
+  mResize = new IGraphicsResize(this, graphics);
+  SetResizeControl(mResize);
+  mResize->SetEdgeHandleThickness(kEdgeHandleThickness);
+  mResize->SetMinEdgeExtent(kMinEdgeExtent);
+  mResize->SetEdgeHandlesEnabled(true);
+  mResize->SetEdgeMode(IGraphicsResize::kEdgeBoth);
+  mResize->SetSizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+  mResize->SetWindowSize(kMinWidth, kMinHeight);
+  mResize->SetScaleLimits(kMinScalePercent, kMaxScalePercent);
+  mResize->SetCtrlAltScaling(true);
+
+  if (qg_backend* backend = graphics->GetBackend())
+    backend->SetDefaultFontName(kDefaultFontName);
+  RegisterEmbeddedFonts(*graphics, mFontSetup);
+
+  graphics->AddControl(new QGraphicsBackground(graphics, kBackgroundColor));
+}
+
+void Quorvan_Meter::AttachEditorAndAnimations()
+{
+  IGraphics* graphics = GetEditorWindow();
+  AttachEditor(graphics);
+  if (graphics == nullptr)
+    return;
+  mBarsAnimation.Register(nullptr, this, false);
+  mBarsAnimation.SetRange(0.0, 1.0, kBarsRestingSide);
+  mBarsAnimation.SetEasing(kBarsEasing);
+  mBarsAnimation.SetForwardDuration(kBarsDurationSeconds);
+  mBarsAnimation.SetBackwardDuration(kBarsDurationSeconds);
+}
+
+void Quorvan_Meter::CloseEditor()
+{
+  IGraphics* graphics = GetEditorWindow();
+  if (graphics == nullptr)
+    return;
+  // The background (control 0) has nothing to stop; the drop zone joins its worker here.
+  const int n = graphics->GetControlCount();
+  for (int i = 1; i < n; ++i)
+    graphics->GetControl(i)->OnPluginClosing();
+  graphics->CloseWindow();
+}
