@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-// Shared by every deliverable, because all of them read the same file.
+// Shared by every program, because all of them read the same file.
 const char kSettingsScrambleKey[] = "Quorvan Meter 2 / per-user settings / 7f3c91a4-52d8-4e0b-b6a1-0c9de2f87351";
 
 namespace

@@ -21,7 +21,7 @@
 
 #include "platform/posix/FileUtils.h"
 
-// The scrambling key every deliverable uses for the "Settings" file.
+// The scrambling key every program uses for the "Settings" file.
 extern const char kSettingsScrambleKey[];
 
 class SettingsStore

@@ -48,7 +48,7 @@ void DialogueMeter::SetSampleRate(double rateHz)
 
     if (momentaryPower_.Length() < 2) {
         speechPercent_.store(0.0, std::memory_order_relaxed);
-        integratedDb_.store(-120.0, std::memory_order_relaxed);
+        integratedDb_.store(kNoValueDb, std::memory_order_relaxed);
         loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
     }
     for (int& d : decisions_) d = -1;
@@ -288,7 +288,7 @@ void DialogueMeter::Tick(const DialogueFeed& feed, int64_t tickPosition, Dialogu
     }
 
     // The values as they stand before this tick's update.
-    integratedDbHistory_.Put(c, static_cast<float>(LiveIntegratedDb()), -120.0f);
+    integratedDbHistory_.Put(c, static_cast<float>(LiveIntegratedDb()), kNoValueDbFloat);
     loudnessRangeHistory_.Put(c, static_cast<float>(LiveLoudnessRangeLu()), 0.0f);
     UpdateReadouts();
 }
@@ -321,22 +321,22 @@ void DialogueMeter::UpdateReadouts()
     // Absolute gate only: the sets hold nothing at or below it.
     const GatedPowerSet::Tally all = momentarySet_.All();
     const double mean = all.Mean();
-    integratedDb_.store(all.count > 0 && mean > kAbsoluteGatePower ? 10.0 * std::log10(mean) : -120.0,
+    integratedDb_.store(all.count > 0 && mean > kAbsoluteGatePower ? 10.0 * std::log10(mean) : kNoValueDb,
                         std::memory_order_relaxed);
 
     const int64_t count = rangeSet_.Count();
     if (count == 0) {
         loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
-        lowPercentileDb_.store(-120.0, std::memory_order_relaxed);
-        highPercentileDb_.store(-120.0, std::memory_order_relaxed);
+        lowPercentileDb_.store(kNoValueDb, std::memory_order_relaxed);
+        highPercentileDb_.store(kNoValueDb, std::memory_order_relaxed);
         return;
     }
     const int64_t lowIndex = std::min(RoundHalfAway((count - 1) * 0.1), count - 1);
     const int64_t highIndex = std::min(RoundHalfAway((count - 1) * 0.95), count - 1);
     const float lowPower = rangeSet_.ElementAt(lowIndex);
     const float highPower = rangeSet_.ElementAt(highIndex);
-    const double low = lowPower > kAbsoluteGatePower ? 10.0 * std::log10(lowPower) : -120.0;
-    const double high = highPower > kAbsoluteGatePower ? 10.0 * std::log10(highPower) : -120.0;
+    const double low = lowPower > kAbsoluteGatePower ? 10.0 * std::log10(lowPower) : kNoValueDb;
+    const double high = highPower > kAbsoluteGatePower ? 10.0 * std::log10(highPower) : kNoValueDb;
     lowPercentileDb_.store(low, std::memory_order_relaxed);
     highPercentileDb_.store(high, std::memory_order_relaxed);
     loudnessRangeLu_.store(high - low, std::memory_order_relaxed);
@@ -347,10 +347,10 @@ void DialogueMeter::ClearSetsAndReadouts()
     momentarySet_.Clear();
     rangeSet_.Clear();
     inRangeSet_.Clear();
-    integratedDb_.store(-120.0, std::memory_order_relaxed);
+    integratedDb_.store(kNoValueDb, std::memory_order_relaxed);
     loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
-    lowPercentileDb_.store(-120.0, std::memory_order_relaxed);
-    highPercentileDb_.store(-120.0, std::memory_order_relaxed);
+    lowPercentileDb_.store(kNoValueDb, std::memory_order_relaxed);
+    highPercentileDb_.store(kNoValueDb, std::memory_order_relaxed);
     gatedMomentary_ = gatedShortTerm_ = kEmptyPower;
 }
 
@@ -403,7 +403,7 @@ void DialogueMeter::ClearHistoriesFromStart()
     }
     momentaryPower_.Fill(first, momentaryPower_.Length(), kEmptyPower);
     shortTermPower_.Fill(first, shortTermPower_.Length(), kEmptyPower);
-    integratedDbHistory_.Fill(first, integratedDbHistory_.Length(), -120.0f);
+    integratedDbHistory_.Fill(first, integratedDbHistory_.Length(), kNoValueDbFloat);
     loudnessRangeHistory_.Fill(first, loudnessRangeHistory_.Length(), 0.0f);
     states_.Fill(first, states_.Length(), kNeverMeasured);
     UpdateReadouts();

@@ -9,6 +9,7 @@
 
 #include "engine/GatedPowerSet.h"
 #include "engine/MeasurementHistory.h"
+#include "engine/NoValue.h"
 #include "engine/SpeechDetector.h"
 
 // One call's worth of sample frames handed over by the loudness engine, in the engine's
@@ -72,7 +73,7 @@ public:
     // Front-channel positions of the layout (-1: the layout has none), for the averages
     // and the detector.
     void SetChannels(int left, int right, int centre);
-    // Parameters 97 (threshold, a speech percentage) and 98 (1 = fallback on).
+    // Param::MinDialogPercent (threshold, a speech percentage) and Param::DialGateMode (1 = fallback on).
     void SetFallback(double thresholdPercent, bool enabled);
     // The programme's integrated loudness (selection-aware), copied in by the sample feed.
     void SetFallbackValue(double integratedDb) { fallbackDb_.store(integratedDb, std::memory_order_relaxed); }
@@ -172,11 +173,11 @@ private:
     bool fallbackEnabled_ = false;
 
     // Read by the GUI and the recalculation without the lock: whole values, relaxed.
-    std::atomic<double> fallbackDb_{-120.0};
-    std::atomic<double> integratedDb_{-120.0};
+    std::atomic<double> fallbackDb_{kNoValueDb};
+    std::atomic<double> integratedDb_{kNoValueDb};
     std::atomic<double> loudnessRangeLu_{0.0};
-    std::atomic<double> lowPercentileDb_{-120.0};
-    std::atomic<double> highPercentileDb_{-120.0};
+    std::atomic<double> lowPercentileDb_{kNoValueDb};
+    std::atomic<double> highPercentileDb_{kNoValueDb};
     std::atomic<double> speechPercent_{0.0};
     double gatedMomentary_ = 1e-12;
     double gatedShortTerm_ = 1e-12;
@@ -188,7 +189,7 @@ private:
 
     FloatHistory momentaryPower_{kEmptyPower};
     FloatHistory shortTermPower_{kEmptyPower};
-    FloatHistory integratedDbHistory_{-120.0f};
+    FloatHistory integratedDbHistory_{kNoValueDbFloat};
     FloatHistory loudnessRangeHistory_{0.0f};
     ByteHistory states_{kNeverMeasured};
     // The gated sets mirror the stored powers: every momentary power above the absolute

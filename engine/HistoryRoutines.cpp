@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/NoValue.h"
+
 void SortedPowerList::Insert(float value) {
     if (values_.empty() || !(value < values_.back())) {
         values_.push_back(value);
@@ -91,7 +93,7 @@ void SpeechRatio::Clear() {
 }
 
 void CollectLongEmptyRuns(const ValueRun& run, int64_t margin, std::vector<EmptyRange>& ranges) {
-    if (run.kind != 1 || run.value != -120.0f) return;
+    if (run.kind != 1 || run.value != kNoValueDbFloat) return;
     const int64_t start = run.first + margin;
     const int64_t end = run.first + run.length - margin;
     if (end - start > 10) ranges.push_back({start, end, start / 10, end / 10});

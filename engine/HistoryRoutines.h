@@ -71,6 +71,6 @@ struct EmptyRange {
     int64_t first10Hz;
     int64_t end10Hz;
 };
-// Records a run of kind 1 and value exactly -120 that stays longer than 10 positions once
+// Records a run of kind 1 and value exactly kNoValueDb that stays longer than 10 positions once
 // the margin is taken off both ends.
 void CollectLongEmptyRuns(const ValueRun& run, int64_t margin, std::vector<EmptyRange>& ranges);

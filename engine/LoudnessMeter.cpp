@@ -157,18 +157,18 @@ double LoadRelaxed(const std::atomic<double>& source) { return source.load(std::
 }  // namespace
 
 void MeterReadouts::Reset() {
-    for (auto* v : {&momentaryDb, &shortTermDb, &integratedDb, &truePeakDb, &maxTruePeakDb, &maxMomentaryDb,
-                    &maxShortTermDb})
-        StoreRelaxed(*v, -120.0);
-    for (auto* v : {&loudnessRangeLu, &lraHighDb, &lraLowDb, &dynamicsDb, &plrDb}) StoreRelaxed(*v, 0.0);
+    for (auto* v : {&momentaryLufs, &shortTermLufs, &integratedLufs, &truePeakDbtp, &maxTruePeakDbtp, &maxMomentaryLufs,
+                    &maxShortTermLufs})
+        StoreRelaxed(*v, kNoValueDb);
+    for (auto* v : {&loudnessRangeLu, &lraHighLufs, &lraLowLufs, &dynamicsLu, &plrLu}) StoreRelaxed(*v, 0.0);
 }
 
 LoudnessMeter::LoudnessMeter(const LoudnessMeterOwner& owner, const std::atomic<uint8_t>* processingFlag)
     : owner_(owner), processingFlag_(processingFlag) {
-    scale_.SetAmplitudeFloor(-120.0);
-    scale_.SetPowerFloor(-120.0);
-    for (auto& v : channelPeakDb_) v.store(-120.0, std::memory_order_relaxed);
-    for (auto& v : channelMaxPeakDb_) v.store(-120.0, std::memory_order_relaxed);
+    scale_.SetAmplitudeFloor(kNoValueDb);
+    scale_.SetPowerFloor(kNoValueDb);
+    for (auto& v : channelPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
+    for (auto& v : channelMaxPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
     ChannelWeightsForLayout(weightTable_);
     SetLayout(kStereoChannelLayout, 2);
     speechRatio_.flags = &speechFlags;
@@ -260,8 +260,8 @@ void LoudnessMeter::RequestRestart() {
 
 void LoudnessMeter::ResetPeakState() {
     std::fill(std::begin(runningPeak_), std::end(runningPeak_), 0.0);
-    for (auto& v : channelPeakDb_) v.store(-120.0, std::memory_order_relaxed);
-    for (auto& v : channelMaxPeakDb_) v.store(-120.0, std::memory_order_relaxed);
+    for (auto& v : channelPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
+    for (auto& v : channelMaxPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
     for (auto& filter : truePeak_) filter.Reset();
     peakAverageWindow_.Configure(150);
     std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
@@ -316,22 +316,22 @@ void LoudnessMeter::RestartWindows() {
 // ---------------------------------------------------------------- readouts
 
 double LoudnessMeter::GetReadout(int readoutId) const {
-    if (readoutId == kReadoutDialogueIntegrated) return dialogue_.GetIntegrated();
-    if (readoutId == kReadoutDialogueLoudnessRange) return dialogue_.GetLoudnessRange();
+    if (readoutId == kReadoutDialogueIntegratedLufs) return dialogue_.GetIntegrated();
+    if (readoutId == kReadoutDialogueLoudnessRangeLu) return dialogue_.GetLoudnessRange();
     if (recalculation_ && recalculation_->SelectionActive()) {
         const SelectionResults& s = recalculation_->results;
         switch (readoutId) {
-            case kReadoutMomentary: return LoadRelaxed(s.momentaryDb);
-            case kReadoutShortTerm: return LoadRelaxed(s.shortTermDb);
-            case kReadoutMaxMomentary: return LoadRelaxed(s.maxMomentaryDb);
-            case kReadoutMaxShortTerm: return LoadRelaxed(s.maxShortTermDb);
-            case kReadoutMaxTruePeak: return LoadRelaxed(s.maxTruePeakDb);
-            case kReadoutLoudnessRange: return LoadRelaxed(s.loudnessRangeLu);
-            case kReadoutIntegrated: return LoadRelaxed(s.integratedDb);
-            case kReadoutDynamics: return LoadRelaxed(s.dynamicsDb);
-            case kReadoutPlr: return LoadRelaxed(s.plrLu);
-            case kReadoutLraLow: return LoadRelaxed(s.loudnessRangeLowDb);
-            case kReadoutLraHigh: return LoadRelaxed(s.loudnessRangeHighDb);
+            case kReadoutMomentaryLufs: return LoadRelaxed(s.momentaryLufs);
+            case kReadoutShortTermLufs: return LoadRelaxed(s.shortTermLufs);
+            case kReadoutMaxMomentaryLufs: return LoadRelaxed(s.maxMomentaryLufs);
+            case kReadoutMaxShortTermLufs: return LoadRelaxed(s.maxShortTermLufs);
+            case kReadoutMaxTruePeakDbtp: return LoadRelaxed(s.maxTruePeakDbtp);
+            case kReadoutLoudnessRangeLu: return LoadRelaxed(s.loudnessRangeLu);
+            case kReadoutIntegratedLufs: return LoadRelaxed(s.integratedLufs);
+            case kReadoutDynamicsLu: return LoadRelaxed(s.dynamicsLu);
+            case kReadoutPlrLu: return LoadRelaxed(s.plrLu);
+            case kReadoutLraLowLufs: return LoadRelaxed(s.loudnessRangeLowLufs);
+            case kReadoutLraHighLufs: return LoadRelaxed(s.loudnessRangeHighLufs);
             default: return 0.0;
         }
     }
@@ -341,19 +341,19 @@ double LoudnessMeter::GetReadout(int readoutId) const {
 double LoudnessMeter::LiveReadout(int readoutId) const {
     const MeterReadouts& r = readouts_;
     switch (readoutId) {
-        case kReadoutMomentary: return LoadRelaxed(r.momentaryDb);
-        case kReadoutShortTerm: return LoadRelaxed(r.shortTermDb);
-        case kReadoutMaxMomentary: return LoadRelaxed(r.maxMomentaryDb);
-        case kReadoutMaxShortTerm: return LoadRelaxed(r.maxShortTermDb);
-        case kReadoutMaxTruePeak: return LoadRelaxed(r.maxTruePeakDb);
-        case kReadoutLoudnessRange: return LoadRelaxed(r.loudnessRangeLu);
-        case kReadoutIntegrated: return LoadRelaxed(r.integratedDb);
-        case kReadoutDynamics: return LoadRelaxed(r.dynamicsDb);
-        case kReadoutPlr: return LoadRelaxed(r.plrDb);
-        case kReadoutLraLow: return LoadRelaxed(r.lraLowDb);
-        case kReadoutLraHigh: return LoadRelaxed(r.lraHighDb);
-        case kReadoutDialogueIntegrated: return dialogue_.LiveIntegratedDb();
-        case kReadoutDialogueLoudnessRange: return dialogue_.LiveLoudnessRangeLu();
+        case kReadoutMomentaryLufs: return LoadRelaxed(r.momentaryLufs);
+        case kReadoutShortTermLufs: return LoadRelaxed(r.shortTermLufs);
+        case kReadoutMaxMomentaryLufs: return LoadRelaxed(r.maxMomentaryLufs);
+        case kReadoutMaxShortTermLufs: return LoadRelaxed(r.maxShortTermLufs);
+        case kReadoutMaxTruePeakDbtp: return LoadRelaxed(r.maxTruePeakDbtp);
+        case kReadoutLoudnessRangeLu: return LoadRelaxed(r.loudnessRangeLu);
+        case kReadoutIntegratedLufs: return LoadRelaxed(r.integratedLufs);
+        case kReadoutDynamicsLu: return LoadRelaxed(r.dynamicsLu);
+        case kReadoutPlrLu: return LoadRelaxed(r.plrLu);
+        case kReadoutLraLowLufs: return LoadRelaxed(r.lraLowLufs);
+        case kReadoutLraHighLufs: return LoadRelaxed(r.lraHighLufs);
+        case kReadoutDialogueIntegratedLufs: return dialogue_.LiveIntegratedDb();
+        case kReadoutDialogueLoudnessRangeLu: return dialogue_.LiveLoudnessRangeLu();
         default: return 0.0;
     }
 }
@@ -362,7 +362,7 @@ void LoudnessMeter::SetSelection(int32_t first, int32_t last) {
     if (recalculation_) recalculation_->MeasureSelectionNow(first, last, relativeGateFactor_);
 }
 
-double LoudnessMeter::GetIntegrated() const { return GetReadout(kReadoutIntegrated); }
+double LoudnessMeter::GetIntegrated() const { return GetReadout(kReadoutIntegratedLufs); }
 
 // ---------------------------------------------------------------- sample step
 

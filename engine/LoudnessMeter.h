@@ -12,6 +12,8 @@
 #include "engine/HistoryRoutines.h"
 #include "engine/LoudnessPrimitives.h"
 #include "engine/MeasurementHistory.h"
+#include "engine/MeasurementMode.h"
+#include "engine/NoValue.h"
 #include "engine/ChannelLayouts.h"
 #include "engine/DialogueMeter.h"
 #include "engine/TruePeakFilter.h"
@@ -20,45 +22,43 @@ class QuorvanRecalculate;
 
 // Readout ids of LoudnessMeter::GetReadout.
 enum ReadoutId : int {
-    kReadoutMomentary = 1,
-    kReadoutShortTerm = 2,
-    kReadoutMaxMomentary = 4,
-    kReadoutMaxShortTerm = 5,
-    kReadoutMaxTruePeak = 6,
-    kReadoutLoudnessRange = 7,
-    kReadoutDialogueLoudnessRange = 8,
-    kReadoutIntegrated = 9,
-    kReadoutDialogueIntegrated = 10,
-    kReadoutDynamics = 11,
-    kReadoutPlr = 12,
-    kReadoutLraLow = 13,
-    kReadoutLraHigh = 14,
+    kReadoutMomentaryLufs = 1,
+    kReadoutShortTermLufs = 2,
+    kReadoutMaxMomentaryLufs = 4,
+    kReadoutMaxShortTermLufs = 5,
+    kReadoutMaxTruePeakDbtp = 6,
+    kReadoutLoudnessRangeLu = 7,
+    kReadoutDialogueLoudnessRangeLu = 8,
+    kReadoutIntegratedLufs = 9,
+    kReadoutDialogueIntegratedLufs = 10,
+    kReadoutDynamicsLu = 11,
+    kReadoutPlrLu = 12,
+    kReadoutLraLowLufs = 13,
+    kReadoutLraHighLufs = 14,
 };
-
-// Histogram mode (parameter 9).
-enum class MeasurementMode : int { Elapsed = 0, TimeCode = 1, SystemTime = 2, Continuous = 3 };
 
 // The engine's live values. Read by other threads without the lock: each is a whole value
 // of the last or the current tick (relaxed).
 struct MeterReadouts {
-    std::atomic<double> momentaryDb{-120.0};
-    std::atomic<double> shortTermDb{-120.0};
-    std::atomic<double> integratedDb{-120.0};
+    std::atomic<double> momentaryLufs{kNoValueDb};
+    std::atomic<double> shortTermLufs{kNoValueDb};
+    std::atomic<double> integratedLufs{kNoValueDb};
     std::atomic<double> loudnessRangeLu{0.0};
-    std::atomic<double> lraHighDb{0.0};
-    std::atomic<double> lraLowDb{0.0};
-    std::atomic<double> truePeakDb{-120.0};
-    std::atomic<double> maxTruePeakDb{-120.0};
-    std::atomic<double> dynamicsDb{0.0};
-    std::atomic<double> plrDb{0.0};
-    std::atomic<double> maxMomentaryDb{-120.0};
-    std::atomic<double> maxShortTermDb{-120.0};
+    std::atomic<double> lraHighLufs{0.0};
+    std::atomic<double> lraLowLufs{0.0};
+    std::atomic<double> truePeakDbtp{kNoValueDb};
+    std::atomic<double> maxTruePeakDbtp{kNoValueDb};
+    std::atomic<double> dynamicsLu{0.0};
+    std::atomic<double> plrLu{0.0};
+    std::atomic<double> maxMomentaryLufs{kNoValueDb};
+    std::atomic<double> maxShortTermLufs{kNoValueDb};
 
     void Reset();
 };
 
 // The plug-in side the engine calls on a full reset: its recursive lock around the reset
-// and the parameters the reset sets (146 := 0, 145 := rate, 149 := 150 := -1). Plain
+// and the parameters the reset sets (Param::BwfTimeReference := 0, Param::MeasuredSampleRate := rate,
+// Param::SelectionStart := Param::SelectionEnd := -1). Plain
 // function pointers; any may be null.
 struct LoudnessMeterOwner {
     void* context = nullptr;
@@ -82,10 +82,10 @@ public:
     // Set-up (not the audio thread: allocates the windows and run buffers).
     void SetSampleRate(double rateHz);
     double SampleRate() const { return sampleRate_; }
-    // Window lengths in ms (parameters 101 and 216): rebuild their rings empty.
+    // Window lengths in ms (Param::MomentaryWindowMs and Param::ShortTermWindowMs): rebuild their rings empty.
     void SetMomentaryWindowMs(int windowMs);
     void SetShortTermWindowMs(int windowMs);
-    // Parameter 47: the 48-tap table when on, the 124-tap low-pass when off.
+    // Param::EcoTruePeakMode: the 48-tap table when on, the 124-tap low-pass when off.
     void SetTruePeakEco(bool eco);
     bool TruePeakEco() const { return truePeakEco_; }
     // Runs that need no dialogue values (the benchmark) may leave the dialogue sub-meter
@@ -164,7 +164,7 @@ public:
     void ReserveHistories(int64_t entries10Hz, int64_t entries100Hz);
     int64_t Capacity10Hz() const { return capacity10Hz_; }
     int64_t Capacity100Hz() const { return capacity100Hz_; }
-    // Parameter 185 (hours, clamped to 1..24): grows the recorded capacities when smaller.
+    // Param::RamUsageSettings (hours, clamped to 1..24): grows the recorded capacities when smaller.
     // Returns the wanted 100 Hz entries (for the display copies).
     int64_t ApplyHistoryCapacity(double hoursParameter);
     void SetHistoryStart(int64_t first100Hz, int64_t first10Hz);
@@ -203,13 +203,13 @@ public:
     // the stored values stand even when no histories came with the state.
     void RestoreReadouts(double maxMomentaryDb, double maxShortTermDb, double maxTruePeakDb, double integratedDb,
                          double loudnessRangeLu) {
-        readouts_.maxMomentaryDb.store(maxMomentaryDb, std::memory_order_relaxed);
-        readouts_.maxShortTermDb.store(maxShortTermDb, std::memory_order_relaxed);
-        readouts_.maxTruePeakDb.store(maxTruePeakDb, std::memory_order_relaxed);
-        readouts_.integratedDb.store(integratedDb, std::memory_order_relaxed);
+        readouts_.maxMomentaryLufs.store(maxMomentaryDb, std::memory_order_relaxed);
+        readouts_.maxShortTermLufs.store(maxShortTermDb, std::memory_order_relaxed);
+        readouts_.maxTruePeakDbtp.store(maxTruePeakDb, std::memory_order_relaxed);
+        readouts_.integratedLufs.store(integratedDb, std::memory_order_relaxed);
         readouts_.loudnessRangeLu.store(loudnessRangeLu, std::memory_order_relaxed);
     }
-    void RestorePlr(double plrDb) { readouts_.plrDb.store(plrDb, std::memory_order_relaxed); }
+    void RestorePlr(double plrDb) { readouts_.plrLu.store(plrDb, std::memory_order_relaxed); }
     void RestoreChannelMaxTruePeakDb(int channel, double db) {
         if (channel >= 0 && channel < kMaxChannels) channelMaxPeakDb_[static_cast<size_t>(channel)].store(db, std::memory_order_relaxed);
     }
@@ -219,9 +219,9 @@ public:
 
     // Read-back values of the current position (from the tick before the new write).
     struct ReadBack {
-        float shortTermDb = -120.0f;
+        float shortTermDb = kNoValueDbFloat;
         float dynamicsDb = 0.0f;
-        float truePeakDb = -120.0f;
+        float truePeakDb = kNoValueDbFloat;
         float momentaryPower = kEmptyPower;
         float shortTermPower = kEmptyPower;
         bool shortTermDbValid = false;
@@ -239,12 +239,12 @@ public:
     ByteHistory states10{kNeverMeasured};
     FloatHistory momentaryPower{kEmptyPower};
     FloatHistory shortTermPower{kEmptyPower};
-    FloatHistory shortTermDb{-120.0f};
-    FloatHistory momentaryDb{-120.0f};
-    FloatHistory truePeakDb{-120.0f};
-    FloatHistory spareSeries{-120.0f};
-    FloatHistory dynamicsDb{-120.0f};
-    FloatHistory integratedDb{-120.0f};
+    FloatHistory shortTermDb{kNoValueDbFloat};
+    FloatHistory momentaryDb{kNoValueDbFloat};
+    FloatHistory truePeakDb{kNoValueDbFloat};
+    FloatHistory spareSeries{kNoValueDbFloat};
+    FloatHistory dynamicsDb{kNoValueDbFloat};
+    FloatHistory integratedDb{kNoValueDbFloat};
     FloatHistory loudnessRangeDb{0.0f};
 
 private:

@@ -20,10 +20,10 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     MeterReadouts& r = readouts_;
     const double momentary = scale_.PowerToDb(momentaryMean);
     const double shortTerm = scale_.PowerToDb(shortTermMean);
-    StoreRelaxed(r.momentaryDb, momentary);
-    StoreRelaxed(r.shortTermDb, shortTerm);
-    RaiseRelaxed(r.maxMomentaryDb, momentary);
-    RaiseRelaxed(r.maxShortTermDb, shortTerm);
+    StoreRelaxed(r.momentaryLufs, momentary);
+    StoreRelaxed(r.shortTermLufs, shortTerm);
+    RaiseRelaxed(r.maxMomentaryLufs, momentary);
+    RaiseRelaxed(r.maxShortTermLufs, shortTerm);
 
     double overall = 0.0;
     for (int c = 0; c < kMaxChannels; ++c) {
@@ -33,8 +33,8 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
         overall = std::max(overall, runningPeak_[c]);
     }
     const double truePeak = scale_.AmplitudeToDb(overall);
-    StoreRelaxed(r.truePeakDb, truePeak);
-    RaiseRelaxed(r.maxTruePeakDb, truePeak);
+    StoreRelaxed(r.truePeakDbtp, truePeak);
+    RaiseRelaxed(r.maxTruePeakDbtp, truePeak);
 
     // Largest peak of the last 150 ticks (1.5 s), then its 150-tick average.
     peakRing_[peakRingPosition_] = overall;
@@ -55,7 +55,7 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     const double average = peakAverageWindow_.Mean();
     const double peakDb = scale_.AmplitudeToDb(average);
     const double dynamics = (peakDb > -70.0 && shortTerm > -70.0) ? std::max(0.0, peakDb - shortTerm) : 0.0;
-    StoreRelaxed(r.dynamicsDb, dynamics);
+    StoreRelaxed(r.dynamicsLu, dynamics);
     std::fill(std::begin(runningPeak_), std::end(runningPeak_), 0.0);
 
     previous100_.store(current100_.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -66,9 +66,9 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
 
     const uint8_t speech = static_cast<uint8_t>(SpeechFlagOfTick());
     const auto writeAll = [&] {
-        momentaryDb.Put(index, static_cast<float>(momentary), -120.0f);
-        shortTermDb.Put(index, static_cast<float>(shortTerm), -120.0f);
-        truePeakDb.Put(index, static_cast<float>(truePeak), -120.0f);
+        momentaryDb.Put(index, static_cast<float>(momentary), kNoValueDbFloat);
+        shortTermDb.Put(index, static_cast<float>(shortTerm), kNoValueDbFloat);
+        truePeakDb.Put(index, static_cast<float>(truePeak), kNoValueDbFloat);
         dynamicsDb.Put(index, static_cast<float>(dynamics), 0.0f);
         pauseFlags.Put(index, paused_ ? 1 : 0, 1);
         WriteSpeechFlag(index, speech);
@@ -77,11 +77,11 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
         const uint8_t state = storable ? states100.Get(index) : static_cast<uint8_t>(kNeverMeasured);
         const bool measured = index >= first100Hz_ && state == kMeasuredFull;
         readBack_.shortTermDbValid = measured && index < shortTermDb.Length();
-        readBack_.shortTermDb = readBack_.shortTermDbValid ? shortTermDb.Get(index) : -120.0f;
+        readBack_.shortTermDb = readBack_.shortTermDbValid ? shortTermDb.Get(index) : kNoValueDbFloat;
         readBack_.dynamicsValid = measured && index < dynamicsDb.Length();
         readBack_.dynamicsDb = readBack_.dynamicsValid ? dynamicsDb.Get(index) : 0.0f;
         readBack_.truePeakValid = measured && index < truePeakDb.Length();
-        readBack_.truePeakDb = readBack_.truePeakValid ? truePeakDb.Get(index) : -120.0f;
+        readBack_.truePeakDb = readBack_.truePeakValid ? truePeakDb.Get(index) : kNoValueDbFloat;
         if (storable) {
             if (ticks100_ > 299 || state != kMeasuredFull || unmeasuredAhead_) writeAll();
             if (ticks100_ > 299)
@@ -94,9 +94,9 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
             writeAll();
             states100.Set(index, kMeasuredFull);
         }
-        readBack_.shortTermDb = -120.0f;
+        readBack_.shortTermDb = kNoValueDbFloat;
         readBack_.dynamicsDb = 0.0f;
-        readBack_.truePeakDb = -120.0f;
+        readBack_.truePeakDb = kNoValueDbFloat;
         readBack_.shortTermDbValid = readBack_.dynamicsValid = readBack_.truePeakValid = false;
     }
 
@@ -150,7 +150,7 @@ void LoudnessMeter::Tick10Hz(double momentaryMean, double shortTermMean, bool mo
         readBack_.momentaryPowerValid = readBack_.shortTermPowerValid = false;
     }
 
-    integratedDb.Put(index, static_cast<float>(LoadRelaxed(readouts_.integratedDb)), -120.0f);
+    integratedDb.Put(index, static_cast<float>(LoadRelaxed(readouts_.integratedLufs)), kNoValueDbFloat);
     loudnessRangeDb.Put(index, static_cast<float>(LoadRelaxed(readouts_.loudnessRangeLu)), 0.0f);
 
     RecomputeIntegrated();
@@ -202,29 +202,29 @@ void LoudnessMeter::WriteSpeechFlag(int64_t index, uint8_t flag) {
 
 void LoudnessMeter::RecomputeIntegrated() {
     const double mean = integratedSet_.RelativeGatedMean(relativeGateFactor_);
-    StoreRelaxed(readouts_.integratedDb, scale_.PowerToDb(mean));
+    StoreRelaxed(readouts_.integratedLufs, scale_.PowerToDb(mean));
 }
 
 void LoudnessMeter::RecomputeLoudnessRange() {
     const GatedPowerSet::RangePowers range = rangeSet_.NearestRankRange(0.01);
     if (!range.valid) {
-        StoreRelaxed(readouts_.lraLowDb, 0.0);
-        StoreRelaxed(readouts_.lraHighDb, 0.0);
+        StoreRelaxed(readouts_.lraLowLufs, 0.0);
+        StoreRelaxed(readouts_.lraHighLufs, 0.0);
         StoreRelaxed(readouts_.loudnessRangeLu, 0.0);
         return;
     }
     const double low = scale_.PowerToDb(range.low);
     const double high = scale_.PowerToDb(range.high);
-    StoreRelaxed(readouts_.lraLowDb, low);
-    StoreRelaxed(readouts_.lraHighDb, high);
+    StoreRelaxed(readouts_.lraLowLufs, low);
+    StoreRelaxed(readouts_.lraHighLufs, high);
     StoreRelaxed(readouts_.loudnessRangeLu, high - low);
 }
 
 void LoudnessMeter::UpdatePlr() {
     // Without a gated block there is no programme loudness to compare the peak with.
-    const double integrated = LoadRelaxed(readouts_.integratedDb);
-    const double plr = integrated > -120.0 ? std::max(0.0, LoadRelaxed(readouts_.maxTruePeakDb) - integrated) : 0.0;
-    StoreRelaxed(readouts_.plrDb, plr);
+    const double integrated = LoadRelaxed(readouts_.integratedLufs);
+    const double plr = integrated > kNoValueDb ? std::max(0.0, LoadRelaxed(readouts_.maxTruePeakDbtp) - integrated) : 0.0;
+    StoreRelaxed(readouts_.plrLu, plr);
 }
 
 // ---------------------------------------------------------------- time line

@@ -17,7 +17,7 @@ constexpr int64_t kRangeWarmUpPositions = 30;
 
 double PowerToDb(double power)
 {
-  return power > kAbsoluteGatePower ? 10.0 * std::log10(power) : -120.0;
+  return power > kAbsoluteGatePower ? 10.0 * std::log10(power) : kNoValueDb;
 }
 
 // The clamped 10 Hz range of a 100 Hz selection; false when empty.
@@ -301,8 +301,8 @@ void QuorvanRecalculate::MeasureRange(int32_t first, int32_t last, double gate,
       std::max<int64_t>(0, std::min<int64_t>(std::max<int64_t>(first, s.shortTermDb->FirstValid()), m));
   const int64_t hi = last >= 0 ? std::min<int64_t>(last, m) : m;
   const bool whole = lo == 0 && hi == m;
-  double momentary = -120.0, shortTerm = -120.0, dynamics = 0.0;
-  double maxMomentary = -120.0, maxShortTerm = -120.0, maxTruePeak = -120.0;
+  double momentary = kNoValueDb, shortTerm = kNoValueDb, dynamics = 0.0;
+  double maxMomentary = kNoValueDb, maxShortTerm = kNoValueDb, maxTruePeak = kNoValueDb;
   if (hi >= 0 && lo <= hi)
   {
     for (int64_t i = lo; i <= hi; ++i)
@@ -351,7 +351,7 @@ void QuorvanRecalculate::MeasureRange(int32_t first, int32_t last, double gate,
     }
   }
 
-  double integrated = -120.0;
+  double integrated = kNoValueDb;
   if (!integratedBlocks_.empty())
   {
     const float relative =
@@ -379,20 +379,20 @@ void QuorvanRecalculate::MeasureRange(int32_t first, int32_t last, double gate,
                                : shortTermSum / static_cast<double>(workingList_.size()) * 0.01;
   const RangePercentiles range = NearestRankRange(workingList_, rangeGate);
   // Without a gated block there is no programme loudness to compare the peak with.
-  const double plr = integrated > -120.0 ? std::max(0.0, maxTruePeak - integrated) : 0.0;
+  const double plr = integrated > kNoValueDb ? std::max(0.0, maxTruePeak - integrated) : 0.0;
 
   if (token.Aborted())
     return;
   wholeRange_.store(whole ? 1 : 0, std::memory_order_relaxed);
-  results.momentaryDb.store(momentary, std::memory_order_relaxed);
-  results.shortTermDb.store(shortTerm, std::memory_order_relaxed);
-  results.integratedDb.store(integrated, std::memory_order_relaxed);
+  results.momentaryLufs.store(momentary, std::memory_order_relaxed);
+  results.shortTermLufs.store(shortTerm, std::memory_order_relaxed);
+  results.integratedLufs.store(integrated, std::memory_order_relaxed);
   results.loudnessRangeLu.store(range.rangeLu, std::memory_order_relaxed);
-  results.loudnessRangeHighDb.store(range.highDb, std::memory_order_relaxed);
-  results.loudnessRangeLowDb.store(range.lowDb, std::memory_order_relaxed);
-  results.maxTruePeakDb.store(maxTruePeak, std::memory_order_relaxed);
-  results.dynamicsDb.store(dynamics, std::memory_order_relaxed);
+  results.loudnessRangeHighLufs.store(range.highDb, std::memory_order_relaxed);
+  results.loudnessRangeLowLufs.store(range.lowDb, std::memory_order_relaxed);
+  results.maxTruePeakDbtp.store(maxTruePeak, std::memory_order_relaxed);
+  results.dynamicsLu.store(dynamics, std::memory_order_relaxed);
   results.plrLu.store(plr, std::memory_order_relaxed);
-  results.maxMomentaryDb.store(maxMomentary, std::memory_order_relaxed);
-  results.maxShortTermDb.store(maxShortTerm, std::memory_order_relaxed);
+  results.maxMomentaryLufs.store(maxMomentary, std::memory_order_relaxed);
+  results.maxShortTermLufs.store(maxShortTerm, std::memory_order_relaxed);
 }

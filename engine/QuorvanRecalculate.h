@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/MeasurementHistory.h"
+#include "engine/NoValue.h"
 #include "common/QuorvanThreadPool.h"
 
 #include <atomic>
@@ -53,6 +54,41 @@ struct RecalculationSources
   const ByteHistory* dialogueStates = nullptr;
 };
 
+// The sources of a run over one set of histories, wired in this one place. `loudness` holds
+// the engine's series under the engine's names (its members shortTermDb, momentaryDb,
+// truePeakDb, dynamicsDb, momentaryPower, shortTermPower and speechFlags, and its
+// IntegratedMembership() and RangeMembership()): the engine itself, or histories a test or
+// a benchmark fills directly. Without `dialogue` the dialogue series stay null.
+template <class LoudnessHistories>
+RecalculationSources MakeRecalculationSources(const LoudnessHistories& loudness)
+{
+  RecalculationSources s;
+  s.shortTermDb = &loudness.shortTermDb;
+  s.momentaryDb = &loudness.momentaryDb;
+  s.truePeakDb = &loudness.truePeakDb;
+  s.dynamicsDb = &loudness.dynamicsDb;
+  s.momentaryPower = &loudness.momentaryPower;
+  s.shortTermPower = &loudness.shortTermPower;
+  s.integratedMembership = &loudness.IntegratedMembership();
+  s.rangeMembership = &loudness.RangeMembership();
+  s.speechFlags = &loudness.speechFlags;
+  return s;
+}
+
+// The same with the dialogue series from `dialogue`, which has the dialogue sub-meter's
+// history accessors (MomentaryPowerHistory() ... States()).
+template <class LoudnessHistories, class DialogueHistories>
+RecalculationSources MakeRecalculationSources(const LoudnessHistories& loudness, const DialogueHistories& dialogue)
+{
+  RecalculationSources s = MakeRecalculationSources(loudness);
+  s.dialogueMomentaryPower = &dialogue.MomentaryPowerHistory();
+  s.dialogueShortTermPower = &dialogue.ShortTermPowerHistory();
+  s.dialogueIntegratedDb = &dialogue.IntegratedHistory();
+  s.dialogueLoudnessRangeDb = &dialogue.LoudnessRangeHistory();
+  s.dialogueStates = &dialogue.States();
+  return s;
+}
+
 // A run's abort test: aborted once the generation moved past the run's own.
 struct RecalculationRunToken
 {
@@ -64,17 +100,17 @@ struct RecalculationRunToken
 // The readouts of the selected range (LUFS, LU, dBTP), read by any thread.
 struct SelectionResults
 {
-  std::atomic<double> momentaryDb{-120.0};
-  std::atomic<double> shortTermDb{-120.0};
-  std::atomic<double> integratedDb{-120.0};
+  std::atomic<double> momentaryLufs{kNoValueDb};
+  std::atomic<double> shortTermLufs{kNoValueDb};
+  std::atomic<double> integratedLufs{kNoValueDb};
   std::atomic<double> loudnessRangeLu{0.0};
-  std::atomic<double> loudnessRangeHighDb{0.0};
-  std::atomic<double> loudnessRangeLowDb{0.0};
-  std::atomic<double> maxTruePeakDb{-120.0};
-  std::atomic<double> dynamicsDb{0.0};
+  std::atomic<double> loudnessRangeHighLufs{0.0};
+  std::atomic<double> loudnessRangeLowLufs{0.0};
+  std::atomic<double> maxTruePeakDbtp{kNoValueDb};
+  std::atomic<double> dynamicsLu{0.0};
   std::atomic<double> plrLu{0.0};
-  std::atomic<double> maxMomentaryDb{-120.0};
-  std::atomic<double> maxShortTermDb{-120.0};
+  std::atomic<double> maxMomentaryLufs{kNoValueDb};
+  std::atomic<double> maxShortTermLufs{kNoValueDb};
 };
 
 // The dialogue values of the selected range: absolute-gated only (no relative gate).
@@ -82,7 +118,7 @@ class DialogueSelectionResults
 {
 public:
   std::atomic<double> speechPercent{0.0};
-  std::atomic<double> integratedDb{-120.0};
+  std::atomic<double> integratedDb{kNoValueDb};
   std::atomic<double> loudnessRangeLu{0.0};
   std::atomic<double> lowPercentileDb{0.0};
   std::atomic<double> highPercentileDb{0.0};
@@ -116,13 +152,13 @@ public:
   DialogueSelectionSource DialogueSource() const;
 
   // Selection update, asynchronous: the selection indicator's GUI tick, with the 100 Hz
-  // indices from parameters 149 and 150 and the engine's relative-gate factor (a power
+  // indices from Param::SelectionStart and Param::SelectionEnd and the engine's relative-gate factor (a power
   // ratio, 0.1 by default). A new pair with first != last aborts and waits for the
   // current run, then queues one. Not the audio thread.
   void UpdateSelection(int32_t first, int32_t last, double gate);
   // The same, measured on the calling thread before it returns (the export range).
   void MeasureSelectionNow(int32_t first, int32_t last, double gate);
-  // Waits until idle, then stores (-1, -1). Not the audio thread (parameters 149 and 150
+  // Waits until idle, then stores (-1, -1). Not the audio thread (Param::SelectionStart and Param::SelectionEnd
   // are the caller's).
   void ClearSelection();
 

@@ -26,7 +26,7 @@ public:
   static const double* EcoCoefficients();
   static const double* Coefficients(bool eco) { return eco ? EcoCoefficients() : LongCoefficients(); }
   static int TapsPerPhase(bool eco) { return eco ? kEcoTapsPerPhase : kLongTapsPerPhase; }
-  // Parameter 47 ("Eco True Peak Mode") picks the eco set at or above 0.5.
+  // Param::EcoTruePeakMode ("Eco True Peak Mode") picks the eco set at or above 0.5.
   static bool EcoFromParameter(double value) { return value >= 0.5; }
 
   // Position -1, no taps (results are |x| until a set is chosen), history zero.

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const int result = meter.LoadState(chunk, 0);
   if (result > chunk.Size()) std::abort();
   if (result < 0) {
-    if (meter.GetEngine().LiveReadout(kReadoutIntegrated) != -120.0) std::abort();
+    if (meter.GetEngine().LiveReadout(kReadoutIntegratedLufs) != kNoValueDb) std::abort();
     return 0;
   }
   StateChunk again;

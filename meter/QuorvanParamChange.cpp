@@ -29,11 +29,8 @@ namespace
 constexpr int kSourceHost = kParamSourceHost;
 constexpr int kSourceStateLoad = kParamSourceStateLoad;
 
-constexpr double kPowerFloorDb = -120.0;
 constexpr double kGateDisabledDb = -100.0;
 constexpr double kGainFloorDb = -200.0;
-constexpr int kTimeCodeMode = 1;
-constexpr int kContinuousMode = 3;
 
 void ShowGroup(LayoutContainer* group, bool shown)
 {
@@ -187,7 +184,7 @@ void ParamChangeHandler::Run(int index)
   {
     const bool tracking = On(GraphTracking);
     const bool resetPosition = !Restoring();
-    const bool timeCode = m.mTransport.Mode() == kTimeCodeMode;
+    const bool timeCode = m.mTransport.Mode() == ::MeasurementMode::TimeCode;
     Post([self, tracking, resetPosition, timeCode] {
       MeterEditorLinks& l = self->mEditorLinks;
       if (resetPosition && l.displayProperties != nullptr)
@@ -565,7 +562,7 @@ void ParamChangeHandler::MarkPresetModified()
 void ParamChangeHandler::RecomputeGateFactor()
 {
   const double gateDb = On(Param::RelativeGateDisabled) ? kGateDisabledDb : static_cast<double>(I(Param::RelativeGate));
-  m.mEngine.SetRelativeGateFactor(gateDb > kPowerFloorDb ? std::pow(10.0, gateDb / 10.0) : 0.0);
+  m.mEngine.SetRelativeGateFactor(gateDb > kNoValueDb ? std::pow(10.0, gateDb / 10.0) : 0.0);
 }
 
 // Engine state and the distribution bins the audio thread writes are cleared here, under the
@@ -573,7 +570,7 @@ void ParamChangeHandler::RecomputeGateFactor()
 void ParamChangeHandler::ResetMeasurementForChange()
 {
   TransportTracker& tracker = m.mTransport;
-  if (tracker.Mode() != kTimeCodeMode)
+  if (tracker.Mode() != ::MeasurementMode::TimeCode)
     tracker.SetSampleCounter(0);
   tracker.MarkStartNow();
   tracker.ClearResetPending();
@@ -591,35 +588,35 @@ void ParamChangeHandler::ResetMeasurementForChange()
 
 void ParamChangeHandler::ApplyMeasurementMode()
 {
-  const int mode = I(Param::MeasurementMode);
+  const auto mode = static_cast<::MeasurementMode>(I(Param::MeasurementMode));
   ParamChangeState& state = m.mParamState;
-  const bool changed = !Restoring() && mode != state.lastMeasurementMode;
+  const bool changed = !Restoring() && static_cast<int>(mode) != state.lastMeasurementMode;
   Quorvan_Meter* self = &m;
   if (changed)
   {
     P(Param::GraphTracking).Set(1.0);
     PostControlValue(Param::GraphTracking, 1.0);
   }
-  if (mode >= 0 && mode <= kContinuousMode)
-    m.mEngine.SetMeasurementMode(static_cast<::MeasurementMode>(mode));
+  if (mode >= ::MeasurementMode::Elapsed && mode <= ::MeasurementMode::Continuous)
+    m.mEngine.SetMeasurementMode(mode);
   m.mTransport.SetMode(mode);
   if (changed)
     m.ResetMeasurement();
-  state.lastMeasurementMode = mode;
+  state.lastMeasurementMode = static_cast<int>(mode);
   Post([self, mode] {
     MeterEditorLinks& l = self->mEditorLinks;
-    EnableControl(l.autoClearButton, mode != kContinuousMode);
+    EnableControl(l.autoClearButton, mode != ::MeasurementMode::Continuous);
     if (l.pausedOverlay != nullptr)
       l.pausedOverlay->RetimeEnvelope();
   });
   if (!Restoring())
   {
     // ELAPSED, SYSTEM TIME and CONTINUOUS clear automatically; TIME CODE follows the host.
-    const double autoClear = mode == kTimeCodeMode ? 0.0 : 1.0;
+    const double autoClear = mode == ::MeasurementMode::TimeCode ? 0.0 : 1.0;
     PostControlValue(Param::AutoClear, autoClear);
     m.SetParamFromEditor(Param::AutoClear, P(Param::AutoClear).ToNormalized(autoClear));
   }
-  const bool timeCode = m.mTransport.Mode() == kTimeCodeMode;
+  const bool timeCode = m.mTransport.Mode() == ::MeasurementMode::TimeCode;
   Post([self, timeCode] { EnableControl(self->mEditorLinks.trackingSyncPausedSwitch, timeCode); });
 }
 

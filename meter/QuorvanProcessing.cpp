@@ -14,14 +14,6 @@
 
 namespace
 {
-enum TrackerMode : int
-{
-  kElapsed = 0,
-  kTimeCode = 1,
-  kSystemTime = 2,
-  kContinuous = 3,
-};
-
 int CountConnected(const IPlugBase& plugin, bool inputs)
 {
   return inputs ? plugin.NInChannelsConnected() : plugin.NOutChannelsConnected();
@@ -134,7 +126,7 @@ void Quorvan_Meter::AnalyseBlock(double** inputs, int nFrames, int channels)
   if (nFrames > 1)
     FeedFrames(inputs, 1, nFrames - 1, channels);
 
-  if (mTransport.Mode() == kTimeCode && !mTransport.Running())
+  if (mTransport.Mode() == MeasurementMode::TimeCode && !mTransport.Running())
     mEngine.UpdatePosition100Hz();
 
   GetParam(Param::ElapsedSeconds)->Set(static_cast<double>(mTransport.SampleCounter()) / GetSampleRate());
@@ -145,7 +137,7 @@ void Quorvan_Meter::AnalyseBlock(double** inputs, int nFrames, int channels)
 // decisions, as if fed one by one.
 void Quorvan_Meter::FeedFrames(double** inputs, int firstFrame, int frames, int channels)
 {
-  const int mode = mTransport.Mode();
+  const MeasurementMode mode = mTransport.Mode();
   const bool running = mTransport.Running();
   const bool play = mProcessing.playFlag;
 
@@ -157,7 +149,7 @@ void Quorvan_Meter::FeedFrames(double** inputs, int firstFrame, int frames, int 
     mEditorEffects.Post(EditorEffectQueue::kGraphTrackingToControls);
   }
 
-  const bool heldByPausedTimeCode = mode == kTimeCode && !GetParam(Param::SyncPlayheadWhilePaused)->Bool() && !running;
+  const bool heldByPausedTimeCode = mode == MeasurementMode::TimeCode && !GetParam(Param::SyncPlayheadWhilePaused)->Bool() && !running;
   if (!heldByPausedTimeCode)
   {
     mEngine.SetPosition(std::max<int64_t>(0, mTransport.SampleCounter()));
@@ -165,21 +157,21 @@ void Quorvan_Meter::FeedFrames(double** inputs, int firstFrame, int frames, int 
     {
       if (mTransport.RestartRequest())
         mEngine.RequestRestart();
-      const bool jumpRestarts = (mode == kElapsed && mTransport.Jump() && !mTransport.Loop()) ||
-                                (mode == kTimeCode && mTransport.Jump());
+      const bool jumpRestarts = (mode == MeasurementMode::Elapsed && mTransport.Jump() && !mTransport.Loop()) ||
+                                (mode == MeasurementMode::TimeCode && mTransport.Jump());
       if (jumpRestarts)
         mEngine.RestartWindows();
       mEngine.SetStartOffset(
           std::max<int64_t>(0, std::llround(static_cast<double>(mTransport.ElapsedSeconds()) * GetSampleRate())));
       MeasureFrames(inputs, firstFrame, frames, channels);
     }
-    else if (mode == kContinuous && play)
+    else if (mode == MeasurementMode::Continuous && play)
     {
       MeasureFrames(inputs, firstFrame, frames, channels);
     }
   }
 
-  if (play && (mode == kContinuous || running))
+  if (play && (mode == MeasurementMode::Continuous || running))
   {
     mTransport.SetSampleCounter(mTransport.SampleCounter() + frames);
     mTransport.ClearJumpLoopAndRestart();
@@ -203,7 +195,7 @@ void Quorvan_Meter::MeasureFrames(double** inputs, int firstFrame, int frames, i
     const int piece = std::min(pieceFrames, frames - done);
     const int start = firstFrame + done;
     // The dialogue readout falls back to the programme's integrated loudness.
-    dialogue.SetFallbackValue(mEngine.GetReadout(kReadoutIntegrated));
+    dialogue.SetFallbackValue(mEngine.GetReadout(kReadoutIntegratedLufs));
 
     const double* const* feed = inputs;
     int feedFirst = start;
@@ -232,7 +224,7 @@ void Quorvan_Meter::MeasureFrames(double** inputs, int firstFrame, int frames, i
       CountWrittenPosition();
     done += piece;
   }
-  dialogue.SetFallbackValue(mEngine.GetReadout(kReadoutIntegrated));
+  dialogue.SetFallbackValue(mEngine.GetReadout(kReadoutIntegratedLufs));
 }
 
 // Audio thread. The position the engine has just written: its old value (read back
@@ -301,7 +293,7 @@ void Quorvan_Meter::Reset()
 void Quorvan_Meter::ResetMeasurement()
 {
   SpinLockGuard guard(GetSpinLock());
-  if (mTransport.Mode() != kTimeCode)
+  if (mTransport.Mode() != MeasurementMode::TimeCode)
     mTransport.SetSampleCounter(0);
   mTransport.MarkStartNow();
   mTransport.ClearResetPending();

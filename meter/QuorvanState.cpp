@@ -19,7 +19,6 @@ constexpr double kMaxStateSampleRateHz = 768000.0;
 constexpr double kFallbackSampleRateHz = 44100.0;
 constexpr double kPlrLimit = 1000000.0;
 constexpr int kSpeechRecordBytes = 56;
-constexpr double kNoLevelDb = -120.0;
 // The last history index at the slowest history rate of the fastest sample rate: no
 // writer can have measured further.
 constexpr int64_t kMaxStatePosition = kHistoryIndexLimit * static_cast<int64_t>(kMaxStateSampleRateHz / 10.0);
@@ -116,8 +115,8 @@ private:
 // it is applied.
 struct ReadFields
 {
-  double maxMomentaryDb = kNoLevelDb, maxShortTermDb = kNoLevelDb, maxTruePeakDb = kNoLevelDb;
-  double integratedDb = kNoLevelDb, loudnessRangeLu = 0.0;
+  double maxMomentaryDb = kNoValueDb, maxShortTermDb = kNoValueDb, maxTruePeakDb = kNoValueDb;
+  double integratedDb = kNoValueDb, loudnessRangeLu = 0.0;
   double integratedSum = 0.0, integratedCount = 0.0, rangeSum = 0.0, rangeCount = 0.0;
   int64_t position = 0;
   int32_t startTimeOfDay = 0;
@@ -127,7 +126,7 @@ struct ReadFields
   double plrDb = 0.0;
   bool plrValid = false;
   std::vector<double> channelMaxima;
-  double dialogueIntegratedDb = kNoLevelDb, dialogueRangeLu = 0.0;
+  double dialogueIntegratedDb = kNoValueDb, dialogueRangeLu = 0.0;
   bool hasDialogue = false;
   bool hasSpeechRecord = false;
   double speechPercent = 0.0, speechFlagged = 0.0, speechCounted = 0.0;
@@ -148,7 +147,7 @@ int ReadLeadingFields(StateReader& in, int32_t version, ReadFields& f)
     in.Get(v);
   if (!in.Ok())
     return -1;
-  const double resetValues[9] = {kNoLevelDb, kNoLevelDb, kNoLevelDb, kNoLevelDb, 0.0, 0.0, 0.0, 0.0, 0.0};
+  const double resetValues[9] = {kNoValueDb, kNoValueDb, kNoValueDb, kNoValueDb, 0.0, 0.0, 0.0, 0.0, 0.0};
   for (int i = 0; i < 9; ++i)
     results[i] = FiniteOr(results[i], resetValues[i]);
   f.maxMomentaryDb = results[0];
@@ -219,7 +218,7 @@ int ReadTrailingFields(StateReader& in, int32_t version, ReadFields& f, Measurem
   {
     in.GetContainer(f.channelMaxima);
     for (double& v : f.channelMaxima)
-      v = FiniteOr(v, kNoLevelDb);
+      v = FiniteOr(v, kNoValueDb);
   }
   if (version >= 20301)
   {
@@ -238,7 +237,7 @@ int ReadTrailingFields(StateReader& in, int32_t version, ReadFields& f, Measurem
     in.Get(unused2);
     in.Get(f.dialogueIntegratedDb);
     in.Get(f.dialogueRangeLu);
-    f.dialogueIntegratedDb = FiniteOr(f.dialogueIntegratedDb, kNoLevelDb);
+    f.dialogueIntegratedDb = FiniteOr(f.dialogueIntegratedDb, kNoValueDb);
     f.dialogueRangeLu = FiniteOr(f.dialogueRangeLu, 0.0);
     f.hasDialogue = true;
   }
@@ -412,11 +411,11 @@ void Quorvan_Meter::WriteMeasurementState(StateChunk& chunk, bool force)
   mHistoryCoder.SetVersion(mMeasurementStateVersion);
 
   // Live values always: a selection's values would come back as the live results.
-  chunk.Put(engine.LiveReadout(kReadoutMaxMomentary));
-  chunk.Put(engine.LiveReadout(kReadoutMaxShortTerm));
-  chunk.Put(engine.LiveReadout(kReadoutMaxTruePeak));
-  chunk.Put(engine.LiveReadout(kReadoutIntegrated));
-  chunk.Put(engine.LiveReadout(kReadoutLoudnessRange));
+  chunk.Put(engine.LiveReadout(kReadoutMaxMomentaryLufs));
+  chunk.Put(engine.LiveReadout(kReadoutMaxShortTermLufs));
+  chunk.Put(engine.LiveReadout(kReadoutMaxTruePeakDbtp));
+  chunk.Put(engine.LiveReadout(kReadoutIntegratedLufs));
+  chunk.Put(engine.LiveReadout(kReadoutLoudnessRangeLu));
   const GatedPowerSet::Tally integrated = engine.IntegratedTally();
   const GatedPowerSet::Tally range = engine.RangeTally();
   // Without histories the engine's sets stay empty after a load: the stored tallies stand.
@@ -431,7 +430,7 @@ void Quorvan_Meter::WriteMeasurementState(StateChunk& chunk, bool force)
   chunk.Put(GetSampleRate());
   const uint8_t compressed = GetParam(Param::CompressGraphs)->Value() >= 0.5 ? 1 : 0;
   const int saveGraphs = static_cast<int>(GetParam(Param::SaveGraphs)->Value());
-  const bool timeCode = static_cast<int>(GetParam(Param::MeasurementMode)->Value()) == 1;
+  const bool timeCode = static_cast<int>(GetParam(Param::MeasurementMode)->Value()) == static_cast<int>(MeasurementMode::TimeCode);
   const bool wanted = force || saveGraphs == 1 || (saveGraphs == 2 && timeCode);
   const uint8_t histories = wanted ? 1 : 0;
   chunk.Put(uint8_t(1));
@@ -451,7 +450,7 @@ void Quorvan_Meter::WriteMeasurementState(StateChunk& chunk, bool force)
   }
 
   chunk.PutSizedContainer(mStateExtras.exportFileName.data(), static_cast<int>(mStateExtras.exportFileName.size()), 1);
-  chunk.Put(engine.LiveReadout(kReadoutPlr));
+  chunk.Put(engine.LiveReadout(kReadoutPlrLu));
   chunk.Put(mStateExtras.graphEndIndex);
   chunk.PutString(mStateExtras.dropFileLine.c_str());
   chunk.PutString(mStateExtras.dropCaptionLine.c_str());
@@ -572,7 +571,7 @@ int Quorvan_Meter::ReadMeasurementState(StateChunk& chunk, int position)
     mStateExtras.rangeCount = f.rangeCount;
     for (int i = 0; i < LoudnessMeter::kMaxChannels; ++i)
       engine.RestoreChannelMaxTruePeakDb(
-          i, static_cast<size_t>(i) < f.channelMaxima.size() ? f.channelMaxima[static_cast<size_t>(i)] : kNoLevelDb);
+          i, static_cast<size_t>(i) < f.channelMaxima.size() ? f.channelMaxima[static_cast<size_t>(i)] : kNoValueDb);
     if (version >= 20503)
     {
       mStateExtras.dropChannelLineCount = LineCount(mStateExtras.dropChannelList);

@@ -74,7 +74,7 @@ bool Quorvan_Meter::ImportStateFile(const char* path, std::string& errorText)
   mImportRunning.store(1, std::memory_order_release);
   const int loaded = LoadState(file, 0);
   mImportRunning.store(0, std::memory_order_release);
-  // The file's A/B flag: the parameter block sets parameter 80 to it.
+  // The file's A/B flag: the parameter block sets Param::StateAB to it.
   const int fileAb = static_cast<int>(GetParam(Param::StateAB)->Value());
   UnserializeParams(savedParams, 0);
 

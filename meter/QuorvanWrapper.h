@@ -1,7 +1,7 @@
 #pragma once
 
-// Quorvan_Meter derives from the wrapper of the deliverable it is compiled into. Each
-// deliverable's build sets one QV_WRAPPER_* definition; its branch below names the wrapper
+// Quorvan_Meter derives from the wrapper of the program it is compiled into. Each
+// program's build sets one QV_WRAPPER_* definition; its branch below names the wrapper
 // class (QuorvanWrapper), the argument that the wrapper's constructor takes
 // (QuorvanInstanceInfo, passed on unchanged) and whether the build is the command-line
 // analyser (kQuorvanCommandLineBuild), which differs from the others in a few defaults.
@@ -15,5 +15,5 @@ using QuorvanInstanceInfo = IPlugConfig;
 inline constexpr bool kQuorvanCommandLineBuild = true;
 
 #else
-#error "Quorvan_Meter needs a wrapper: define QV_WRAPPER_CMD (or another deliverable's QV_WRAPPER_*)"
+#error "Quorvan_Meter needs a wrapper: define QV_WRAPPER_CMD (or another program's QV_WRAPPER_*)"
 #endif

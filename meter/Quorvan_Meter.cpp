@@ -120,25 +120,25 @@ Quorvan_Meter::~Quorvan_Meter()
 
 void Quorvan_Meter::InitParameters()
 {
-  for (const ParameterSpec& spec : ParameterTable())
+  for (const ParameterDefinition& definition : ParameterTable())
   {
-    if (spec.index == Param::EnableTooltips)
+    if (definition.index == Param::EnableTooltips)
       continue;
-    double defaultValue = spec.defaultValue;
-    if (kQuorvanCommandLineBuild && spec.index == Param::ChannelConfiguration)
+    double defaultValue = definition.defaultValue;
+    if (kQuorvanCommandLineBuild && definition.index == Param::ChannelConfiguration)
       defaultValue = kCommandLineChannelConfigurationDefault;
-    InitParameterFromSpec(*GetParam(spec.index), spec, defaultValue);
+    InitParameterFromDefinition(*GetParam(definition.index), definition, defaultValue);
   }
 }
 
 void Quorvan_Meter::InitTooltipParameter()
 {
-  InitParameterFromSpec(*GetParam(Param::EnableTooltips), ParameterTable()[Param::EnableTooltips]);
+  InitParameterFromDefinition(*GetParam(Param::EnableTooltips), ParameterTable()[Param::EnableTooltips]);
 }
 
 // A stored index outside the parameter's range is clamped into it.
 void Quorvan_Meter::InitPresetIndexParameter(int storedDefaultPresetIndex)
 {
-  InitParameterFromSpec(*GetParam(Param::PresetIndex), ParameterTable()[Param::PresetIndex],
+  InitParameterFromDefinition(*GetParam(Param::PresetIndex), ParameterTable()[Param::PresetIndex],
                         storedDefaultPresetIndex);
 }

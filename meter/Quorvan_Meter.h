@@ -30,7 +30,7 @@ class IGraphicsResize;
 class IGraphicsWin;
 class SettingsStore;
 
-// The meter's plug-in object, the same in every deliverable: only its wrapper base
+// The meter's plug-in object, the same in every program: only its wrapper base
 // differs (see QuorvanWrapper.h). It owns everything one meter instance needs.
 // Parameters are addressed by their Param::Index names.
 class Quorvan_Meter : public QuorvanWrapper
@@ -51,7 +51,7 @@ public:
   // The measurement engine and the range re-measurement of this instance.
   LoudnessMeter& GetEngine() { return mEngine; }
   QuorvanRecalculate& GetRecalculation() { return mRecalculation; }
-  // Creates the editor window object of this plug-in (every deliverable has one, the
+  // Creates the editor window object of this plug-in (every program has one, the
   // command-line analyser too, which never opens it), records it as the plug-in's editor
   // and returns it.
   IGraphicsWin* CreateEditorWindow();
@@ -71,7 +71,7 @@ public:
   // (source 2), an empty "Settings-Global", and the store emptied on disk too.
   void RestoreDefaultSettings(SettingsStore& store);
 
-  // Sizes the histories for the hours of parameter 185 (at construction and whenever that
+  // Sizes the histories for the hours of Param::RamUsageSettings (at construction and whenever that
   // parameter changes). Only records capacities: allocates nothing, never clears.
   void ApplyHistoryCapacity();
 
@@ -134,7 +134,7 @@ public:
   // The whole chunk: measurement state, A/B block, parameter block.
   bool SaveState(StateChunk& chunk) override;
   int LoadState(const StateChunk& chunk, int position) override;
-  // One measurement state; force includes the histories whatever parameter 49 says.
+  // One measurement state; force includes the histories whatever Param::SaveGraphs says.
   void WriteMeasurementState(StateChunk& chunk, bool force);
   // Returns the position after the state, or -1 with the measurement reset.
   int ReadMeasurementState(StateChunk& chunk, int position);
@@ -153,8 +153,10 @@ public:
   int32_t GetMeasurementStateVersion() const { return mMeasurementStateVersion; }
   // Set by the state export for its run (the host workaround then does not apply).
   void SetStateExportRunning(bool running) { mStateExportRunning.store(running ? 1 : 0, std::memory_order_release); }
+  bool IsStateExportRunning() const { return mStateExportRunning.load(std::memory_order_acquire) != 0; }
   // Set by the drop zone while it loads a state file.
   void SetStateFileLoading(bool loading) { mStateFileLoading.store(loading ? 1 : 0, std::memory_order_release); }
+  bool IsStateFileLoading() const { return mStateFileLoading.load(std::memory_order_acquire) != 0; }
 
 private:
   // Every parameter of the table except those initialised later in construction.
@@ -178,7 +180,7 @@ private:
 
   friend class ParamChangeHandler;
 
-  // The engine's full reset takes the plug-in lock and sets parameters 145, 146, 149, 150.
+  // The engine's full reset takes the plug-in lock and sets Param::MeasuredSampleRate, BwfTimeReference, SelectionStart and SelectionEnd.
   static void LockForEngine(void* plugin);
   static void UnlockForEngine(void* plugin);
   static void AfterEngineReset(void* plugin, double sampleRate);

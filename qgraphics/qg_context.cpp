@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -54,6 +55,12 @@ int SurfaceKindOf(cairo_surface_t* s)
   }
 }
 } // namespace
+
+std::uint64_t qg_context::next_serial()
+{
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 qg_context* qg_context::create_for_surface(qg_surface* surface)
 {

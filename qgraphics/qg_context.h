@@ -185,9 +185,13 @@ struct qg_context
   std::vector<qg_path_element> path; // recorded since the last new_path
   bool missingGlyph = false;     // text met characters no font could draw; cleared by its readers
   std::unique_ptr<qg_font_cache_base> fontCache;
+  // Different for every context made in this process, so that a new context is told apart from
+  // a destroyed one whose memory it took over.
+  const std::uint64_t serial = next_serial();
 
 private:
   qg_context() = default;
+  static std::uint64_t next_serial();
   void record(const qg_path_element& element);
   bool last_point(double& x, double& y) const;
   void set_effective_color(double red, double green, double blue, double alpha);

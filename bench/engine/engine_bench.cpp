@@ -215,13 +215,13 @@ int main(int argc, char** argv) {
         engine->ProcessBlock(pointers.data(), 0, count);
         engineSeconds += (Clock::now() - begin);
     }
-    Print("integrated", engine->GetReadout(kReadoutIntegrated));
-    Print("loudness_range", engine->GetReadout(kReadoutLoudnessRange));
-    Print("max_momentary", engine->GetReadout(kReadoutMaxMomentary));
-    Print("max_short_term", engine->GetReadout(kReadoutMaxShortTerm));
-    Print("max_true_peak", engine->GetReadout(kReadoutMaxTruePeak));
-    Print("plr", engine->GetReadout(kReadoutPlr));
-    Print("dialogue_integrated", engine->GetReadout(kReadoutDialogueIntegrated));
+    Print("integrated", engine->GetReadout(kReadoutIntegratedLufs));
+    Print("loudness_range", engine->GetReadout(kReadoutLoudnessRangeLu));
+    Print("max_momentary", engine->GetReadout(kReadoutMaxMomentaryLufs));
+    Print("max_short_term", engine->GetReadout(kReadoutMaxShortTermLufs));
+    Print("max_true_peak", engine->GetReadout(kReadoutMaxTruePeakDbtp));
+    Print("plr", engine->GetReadout(kReadoutPlrLu));
+    Print("dialogue_integrated", engine->GetReadout(kReadoutDialogueIntegratedLufs));
     Print("speech_percent", engine->Dialogue().GetSpeechPercent());
     Print("audio_seconds", audioSeconds);
     Print("engine_seconds", engineSeconds);

@@ -88,45 +88,41 @@ int main(int argc, char** argv)
 
   // A stored history of the given length, measured whole.
   const int64_t blocks = static_cast<int64_t>(hours * 36000.0);
-  FloatHistory shortTermDb{-120.0f}, momentaryDb{-120.0f}, truePeakDb{-120.0f}, dynamicsDb{-120.0f};
-  FloatHistory momentaryPower{1e-12f}, shortTermPower{1e-12f};
-  ByteHistory integratedMembership{0}, rangeMembership{0}, speechFlags{0};
+  struct StoredHistories
+  {
+    FloatHistory shortTermDb{kNoValueDbFloat}, momentaryDb{kNoValueDbFloat}, truePeakDb{kNoValueDbFloat},
+        dynamicsDb{kNoValueDbFloat};
+    FloatHistory momentaryPower{1e-12f}, shortTermPower{1e-12f};
+    ByteHistory integratedMembership{0}, rangeMembership{0}, speechFlags{0};
+    const ByteHistory& IntegratedMembership() const { return integratedMembership; }
+    const ByteHistory& RangeMembership() const { return rangeMembership; }
+  } histories;
   std::uniform_real_distribution<double> level(-40.0, -10.0);
   for (int64_t j = 0; j < blocks; ++j)
   {
     const float p = static_cast<float>(std::pow(10.0, level(random) / 10.0));
-    momentaryPower.Put(j, p);
-    shortTermPower.Put(j, p);
-    integratedMembership.Put(j, j >= 3 ? 1 : 0);
-    rangeMembership.Put(j, j >= 30 ? 1 : 0);
+    histories.momentaryPower.Put(j, p);
+    histories.shortTermPower.Put(j, p);
+    histories.integratedMembership.Put(j, j >= 3 ? 1 : 0);
+    histories.rangeMembership.Put(j, j >= 30 ? 1 : 0);
     for (int k = 0; k < 10; ++k)
     {
       const float db = static_cast<float>(10.0 * std::log10(p));
-      shortTermDb.Put(10 * j + k, db);
-      momentaryDb.Put(10 * j + k, db);
-      truePeakDb.Put(10 * j + k, db + 10.0f);
-      dynamicsDb.Put(10 * j + k, 10.0f);
-      speechFlags.Put(10 * j + k, k & 1);
+      histories.shortTermDb.Put(10 * j + k, db);
+      histories.momentaryDb.Put(10 * j + k, db);
+      histories.truePeakDb.Put(10 * j + k, db + 10.0f);
+      histories.dynamicsDb.Put(10 * j + k, 10.0f);
+      histories.speechFlags.Put(10 * j + k, k & 1);
     }
   }
-  RecalculationSources sources;
-  sources.shortTermDb = &shortTermDb;
-  sources.momentaryDb = &momentaryDb;
-  sources.truePeakDb = &truePeakDb;
-  sources.dynamicsDb = &dynamicsDb;
-  sources.momentaryPower = &momentaryPower;
-  sources.shortTermPower = &shortTermPower;
-  sources.integratedMembership = &integratedMembership;
-  sources.rangeMembership = &rangeMembership;
-  sources.speechFlags = &speechFlags;
   QuorvanRecalculate recalculation;
-  recalculation.AttachSources(sources);
+  recalculation.AttachSources(MakeRecalculationSources(histories));
   const auto start = std::chrono::steady_clock::now();
   recalculation.MeasureSelectionNow(0, -1, 0.1);
   const double run = Seconds(start);
   std::printf("history_hours: %.2f\n", hours);
   std::printf("recalculation_seconds: %.3f\n", run);
-  std::printf("recalculation_integrated: %.2f\n", recalculation.results.integratedDb.load());
+  std::printf("recalculation_integrated: %.2f\n", recalculation.results.integratedLufs.load());
   std::printf("recalculation_loudness_range: %.2f\n", recalculation.results.loudnessRangeLu.load());
   return 0;
 }

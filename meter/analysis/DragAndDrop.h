@@ -12,14 +12,13 @@ public:
   // Folder for normalised files, copied from the NORMALIZE page's folder menu. GUI thread.
   void SetNormalizationPath(const std::string& path) { mNormalizationPath = path; }
   const std::string& GetNormalizationPath() const { return mNormalizationPath; }
-  // Results of an analysed file are shown; parameter 104 clears it.
+  // Results of an analysed file are shown; Param::RefreshDistributions clears it.
   void SetResultsShown(bool shown) { mResultsShown.store(shown ? 1 : 0, std::memory_order_release); }
   bool AreResultsShown() const { return mResultsShown.load(std::memory_order_acquire) != 0; }
-  // Set only while a state file is loaded.
-  bool IsLoadingStateFile() const { return mStateFileFlag.load(std::memory_order_acquire) != 0; }
+  // Whether a state file is loading is the plug-in's to know: Quorvan_Meter::SetStateFileLoading
+  // and IsStateFileLoading.
 
 private:
   std::string mNormalizationPath;
   std::atomic<uint8_t> mResultsShown{0};
-  std::atomic<uint8_t> mStateFileFlag{0};
 };

@@ -1,11 +1,11 @@
 #include "meter/controls/HistogramModeDropDownMenu.h"
 
 #include "WDL/IPlug/IPlugBase.h"
+#include "engine/MeasurementMode.h"
+#include "meter/core/ParameterIndex.h"
 
 namespace
 {
-constexpr int kHistogramModeParam = 9;
-constexpr int kHistogramModeChosenParam = 75;
 constexpr int kSourceHostDefaults = 3;
 
 // The standalone program and hosts whose transport does not fit the time-line modes.
@@ -42,22 +42,23 @@ void HistogramModeDropDownMenu::ApplyHostDefaults()
   if (mHostDefaultsDone || mPlug == nullptr)
     return;
   IPlugBase& plug = *mPlug;
-  IParam* chosenParam = plug.GetParam(kHistogramModeChosenParam);
-  IParam* modeParam = plug.GetParam(kHistogramModeParam);
+  IParam* chosenParam = plug.GetParam(Param::HistogramModeChosen);
+  IParam* modeParam = plug.GetParam(Param::MeasurementMode);
   if (chosenParam == nullptr || modeParam == nullptr)
     return;
   const bool chosen = chosenParam->Bool();
   const bool oldSettings = mSettingsVersion < kChosenModeVersion;
   if (oldSettings)
-    StoreAndReport(plug, kHistogramModeChosenParam, 1.0);
+    StoreAndReport(plug, Param::HistogramModeChosen, 1.0);
 
   bool force = AlwaysContinuous(plug);
   if (!force)
     force = !oldSettings && plug.GetHostId() == kHostUnknown && !chosen;
   if (force)
   {
-    modeParam->SetDefault(kContinuousMode);
-    StoreAndReport(plug, kHistogramModeParam, kContinuousMode);
+    const double continuous = static_cast<int>(MeasurementMode::Continuous);
+    modeParam->SetDefault(continuous);
+    StoreAndReport(plug, Param::MeasurementMode, continuous);
   }
   mHostDefaultsDone = plug.GetHostId() != kHostUninit;
 }

@@ -4,7 +4,7 @@
 
 class IPlugBase;
 
-// The histogram-mode menu (parameter 9): the part the meter core uses. It keeps the version
+// The histogram-mode menu (Param::MeasurementMode): the part the meter core uses. It keeps the version
 // of the settings it was built with or that a loaded state carried, and chooses CONTINUOUS
 // in hosts without a usable transport.
 class HistogramModeDropDownMenu
@@ -22,7 +22,6 @@ public:
 
   // Settings of versions before this one never recorded the user's own choice of mode.
   static constexpr int32_t kChosenModeVersion = 20100;
-  static constexpr int kContinuousMode = 3;
 
 private:
   IPlugBase* mPlug = nullptr;

@@ -88,7 +88,7 @@ public:
   void SetGroupStates(const std::vector<int16_t>& states);
 };
 
-// The channel-layout menu (parameter 20).
+// The channel-layout menu (Param::ChannelConfiguration).
 class ChannelDropDownMenu : public QuorvanDropDownMenu
 {
 };

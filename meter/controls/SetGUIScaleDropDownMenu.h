@@ -1,5 +1,5 @@
 #pragma once
-// The GUI-scale menu (parameter 61): its items, the choice that rescales the editor and asks
+// The GUI-scale menu (Param::GuiScale): its items, the choice that rescales the editor and asks
 // whether to keep the new scale, and the redraw check that follows the editor's scale however it
 // changed (also by a Ctrl+Alt drag of the resize corner). The list drawing and the theme colours
 // belong to the drop-down pop-up. GUI thread.
@@ -49,7 +49,7 @@ public:
   // new scale, and so does an answer that comes after the menu is gone.
   MessageBoxCallback MakeKeepScaleAnswer();
   // The redraw check: when the editor's scale changed since the last check, selects the item of
-  // that scale (or none, with the percentage as the placeholder), stores it into parameter 61
+  // that scale (or none, with the percentage as the placeholder), stores it into Param::GuiScale
   // without telling the host, takes the parameter's normalised value and marks the menu dirty.
   void UpdateStyle();
 
@@ -57,7 +57,7 @@ public:
   // 61 selects no item.
   std::string GetShownText() const;
   const std::string& GetPlaceholderText() const { return mPlaceholderText; }
-  // The menu's value: parameter 61 normalised, as set by the last redraw check.
+  // The menu's value: Param::GuiScale normalised, as set by the last redraw check.
   double GetValue() const { return mValue; }
   double GetLastSeenScale() const { return mLastSeenScale; }
   double GetPreviousScale() const { return mPreviousScale; }
@@ -71,7 +71,7 @@ private:
   IPlugBase* mPlug = nullptr; // not owned
   std::string mPlaceholderText = kPlaceholder;
   double mValue = 0.0;
-  // -1 so that the first redraw check always brings parameter 61 in line with the scale.
+  // -1 so that the first redraw check always brings Param::GuiScale in line with the scale.
   double mLastSeenScale = -1.0;
   double mPreviousScale = 1.0;
 };

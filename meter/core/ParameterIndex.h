@@ -37,7 +37,7 @@ enum Index : int
   ExportWindowOpen = 25, // export window open
   ShowDistributionGraph = 26, // distribution graph panel visible ("DISTRIBUTION GRAPH")
   ShowHistogramGraph = 27, // histogram graph panel visible ("HISTOGRAM GRAPH")
-  Reserved28 = 28, // reserved: saved and restored, read by nothing
+  ExportFolderChoice = 28, // export folder menu: 0 DESKTOP, 1 DOCUMENTS, 2 CUSTOM
   HistogramView = 29, // histogram view tab: 0 loudness, 1 dynamics, 2 true peak
   SettingsPage = 30, // settings page: 0 LOUDNESS, 1 DYNAMICS, 2 PEAK METER, 3 TARGETS, 4 ANALYZE ... 7 HELP
   TargetsTab = 31, // TARGETS page tab: 0 MAIN, 1 DIAL, 2 DYNAMIC
@@ -105,7 +105,7 @@ enum Index : int
   IntegratedDialAlertLow = 93, // lower alert of "INTEGRATED DIAL"
   RangeDialAlertHigh = 94, // upper alert of "LOUDNESS RANGE DIAL"
   RangeDialAlertLow = 95, // lower alert of "LOUDNESS RANGE DIAL"
-  LoudnessGateMenu = 96, // integrated gate menu: 0 DISABLED, 1 8 LU, 2 10 LU; written back from parameter 14
+  LoudnessGateMenu = 96, // integrated gate menu: 0 DISABLED, 1 8 LU, 2 10 LU; written back from RelativeGate
   MinDialogPercent = 97, // minimum dialogue percentage for DIAL-RELATIVE gating ("MIN DIALOG %")
   DialGateMode = 98, // "INTEGRATED DIAL GATE": 0 DIAL ONLY, 1 DIAL-RELATIVE
   ExportUseInputFileName = 99, // export name from the analysed file ("USE INPUT FILE NAME")
@@ -224,7 +224,7 @@ enum Index : int
   TruePeakScaleType = 212, // peak meter scale type: 0 4 dB, 1 5 dB, 2 6 dB, 3 7 dB
   ResetAllSettingsButton = 213, // momentary parameter of the "RESET ALL SETTINGS" button
   Reserved214 = 214, // reserved: saved and restored, read by nothing
-  Reserved215 = 215, // set to 1 by every global settings save; the "UPDATE IN ALL PRESETS" bar clears it
+  GlobalSettingsChanged = 215, // set to 1 by every global settings save; the "UPDATE IN ALL PRESETS" bar clears it
   ShortTermWindowMs = 216, // short-term window in ms ("SHORT TERM WINDOW")
   RenameNormalizedFile = 217, // normalised file name carries the measurements ("RENAME NORMALIZED FILE")
   SyncPlayheadWhilePaused = 218, // time-code position kept in step while the host is paused (TIME CODE mode)

@@ -4,25 +4,25 @@
 
 #include <algorithm>
 
-void InitParameterFromSpec(IParam& param, const ParameterSpec& spec, double defaultValue)
+void InitParameterFromDefinition(IParam& param, const ParameterDefinition& definition, double defaultValue)
 {
-  if (spec.kind == ParamKind::None)
+  if (definition.kind == ParamKind::None)
     return;
-  const double clampedDefault = std::clamp(defaultValue, spec.minValue, spec.maxValue);
-  switch (spec.kind)
+  const double clampedDefault = std::clamp(defaultValue, definition.minValue, definition.maxValue);
+  switch (definition.kind)
   {
   case ParamKind::Bool:
     param.InitBool(clampedDefault);
     break;
   case ParamKind::Int:
-    param.InitInt("", static_cast<int>(clampedDefault), static_cast<int>(spec.minValue),
-                  static_cast<int>(spec.maxValue));
+    param.InitInt("", static_cast<int>(clampedDefault), static_cast<int>(definition.minValue),
+                  static_cast<int>(definition.maxValue));
     break;
   case ParamKind::Enum:
-    param.InitEnum("", static_cast<int>(clampedDefault), spec.EnumCount());
+    param.InitEnum("", static_cast<int>(clampedDefault), definition.EnumCount());
     break;
   case ParamKind::Double:
-    param.InitDouble("", clampedDefault, spec.minValue, spec.maxValue, spec.step);
+    param.InitDouble("", clampedDefault, definition.minValue, definition.maxValue, definition.step);
     break;
   case ParamKind::None:
     break;

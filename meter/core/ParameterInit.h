@@ -7,10 +7,10 @@ class IParam;
 // Gives one parameter the kind, range, step and default of its table row, with empty
 // name, label and group. A row of kind None leaves the parameter as it was created.
 // The default is passed apart because a few parameters take it from stored settings or
-// from the deliverable; it is clamped to the row's range so that resetting a parameter
+// from the build; it is clamped to the row's range so that resetting a parameter
 // to its default never stores a value outside the range.
-void InitParameterFromSpec(IParam& param, const ParameterSpec& spec, double defaultValue);
-inline void InitParameterFromSpec(IParam& param, const ParameterSpec& spec)
+void InitParameterFromDefinition(IParam& param, const ParameterDefinition& definition, double defaultValue);
+inline void InitParameterFromDefinition(IParam& param, const ParameterDefinition& definition)
 {
-  InitParameterFromSpec(param, spec, spec.defaultValue);
+  InitParameterFromDefinition(param, definition, definition.defaultValue);
 }

@@ -11,7 +11,7 @@ constexpr bool kGlobal = false;
 
 // clang-format off
 // index, kind, min, max, step, default, global settings
-constexpr std::array<ParameterSpec, kCount> kTable{{
+constexpr std::array<ParameterDefinition, kCount> kTable{{
     {LoudnessScaleOffset, ParamKind::Int, -60, 30, 1, 0, kExcluded},
     {LoudnessScaleRange, ParamKind::Int, 10, 70, 1, 60, kExcluded},
     {DynamicsScaleRange, ParamKind::Double, 10, 70, 0.1, 24, kExcluded},
@@ -40,7 +40,7 @@ constexpr std::array<ParameterSpec, kCount> kTable{{
     {ExportWindowOpen, ParamKind::Bool, 0, 1, 1, 0, kGlobal},
     {ShowDistributionGraph, ParamKind::Bool, 0, 1, 1, 1, kGlobal},
     {ShowHistogramGraph, ParamKind::Bool, 0, 1, 1, 1, kGlobal},
-    {Reserved28, ParamKind::Int, -1, 1000, 1, 0, kGlobal},
+    {ExportFolderChoice, ParamKind::Int, -1, 1000, 1, 0, kGlobal},
     {HistogramView, ParamKind::Enum, 0, 2, 1, 0, kGlobal},
     {SettingsPage, ParamKind::Int, 0, 1000, 1, 0, kGlobal},
     {TargetsTab, ParamKind::Int, 0, 2, 1, 0, kGlobal},
@@ -227,7 +227,7 @@ constexpr std::array<ParameterSpec, kCount> kTable{{
     {TruePeakScaleType, ParamKind::Int, -1, 1000, 1, 2, kGlobal},
     {ResetAllSettingsButton, ParamKind::Bool, 0, 1, 1, 0, kExcluded},
     {Reserved214, ParamKind::Bool, 0, 1, 1, 0, kGlobal},
-    {Reserved215, ParamKind::Bool, 0, 1, 1, 0, kGlobal},
+    {GlobalSettingsChanged, ParamKind::Bool, 0, 1, 1, 0, kGlobal},
     {ShortTermWindowMs, ParamKind::Int, 10, 6000, 1, 3000, kGlobal},
     {RenameNormalizedFile, ParamKind::Bool, 0, 1, 1, 1, kGlobal},
     {SyncPlayheadWhilePaused, ParamKind::Bool, 0, 1, 1, 0, kGlobal},
@@ -304,7 +304,7 @@ constexpr bool RowsAreInIndexOrder()
 constexpr int CountUninitialised()
 {
   int count = 0;
-  for (const ParameterSpec& row : kTable)
+  for (const ParameterDefinition& row : kTable)
     if (!row.IsInitialised())
       ++count;
   return count;
@@ -312,7 +312,7 @@ constexpr int CountUninitialised()
 
 constexpr bool RowsAreConsistent()
 {
-  for (const ParameterSpec& row : kTable)
+  for (const ParameterDefinition& row : kTable)
   {
     if (row.step <= 0 || row.minValue + row.step > row.maxValue)
       return false;
@@ -352,7 +352,7 @@ static_assert(RowsAreConsistent());
 static_assert(ExclusionListMatchesColumn());
 } // namespace
 
-std::span<const ParameterSpec, kCount> ParameterTable()
+std::span<const ParameterDefinition, kCount> ParameterTable()
 {
   return kTable;
 }

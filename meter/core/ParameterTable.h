@@ -7,7 +7,7 @@
 
 // The meter's parameter table: how each of the 221 parameters is initialised, which of
 // them the global settings file never holds, and which old "Settings" keys map onto them.
-// Pure data, the same in every deliverable (except the one default below).
+// Pure data, the same in every build (except the one default below).
 
 enum class ParamKind : int
 {
@@ -18,7 +18,7 @@ enum class ParamKind : int
   Double, // step as given
 };
 
-struct ParameterSpec
+struct ParameterDefinition
 {
   Param::Index index;
   ParamKind kind;
@@ -36,7 +36,7 @@ struct ParameterSpec
 };
 
 // All 221 rows, in index order (row i describes parameter i).
-std::span<const ParameterSpec, Param::kCount> ParameterTable();
+std::span<const ParameterDefinition, Param::kCount> ParameterTable();
 
 // True for the 66 parameters never stored in "Settings-Global"; false for every other
 // parameter and for indices that name no parameter (callers range-check separately).

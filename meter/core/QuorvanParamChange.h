@@ -8,9 +8,9 @@
 // last applied values that decide whether a change is a change (under the spin lock).
 struct ParamChangeState
 {
-  // Parameter 46.
+  // Param::CompressGraphs.
   std::atomic<bool> compressGraphs{false};
-  // Parameter 49: 0 DISABLE, 1 ENABLE, 2 AUTO.
+  // Param::SaveGraphs: 0 DISABLE, 1 ENABLE, 2 AUTO.
   std::atomic<int32_t> graphSavingMode{0};
 
   // -1 before the first change, so the refresh at the end of construction applies them.

@@ -18,17 +18,17 @@ struct MeterProcessingState
 
   int32_t connectedInputs = 0;
   int32_t connectedOutputs = 0;
-  // Channel count of the active layout (parameter 20) and the layout last applied.
+  // Channel count of the active layout (Param::ChannelConfiguration) and the layout last applied.
   int32_t layoutChannelCount = 0;
   int32_t lastAppliedLayout = -1;
-  // 10^(dB / 20) of parameter 82, 0 at or below -200 dB.
+  // 10^(dB / 20) of Param::InputGainCorrection, 0 at or below -200 dB.
   double inputGainFactor = 1.0;
-  // Parameter 56 at or above 0.5.
+  // Param::PlayPause at or above 0.5.
   bool playFlag = true;
   // Rate of the last Reset, -1 before the first.
   double lastSampleRateHz = -1.0;
   // The engine's integrated loudness after the last block.
-  double cachedIntegratedDb = -120.0;
+  double cachedIntegratedDb = kNoValueDb;
   // Set by the file job while it owns the engine; live blocks then only output silence.
   std::atomic<uint8_t> offlineJobFlag{0};
   // The loudness and true-peak graphs and the graph scroll show their warm-up look while
@@ -50,13 +50,13 @@ public:
   enum Effect : uint32_t
   {
     kMarkControlsDirty = 1u << 0,
-    // Controls bound to parameter 8 (graph tracking) show its value.
+    // Controls bound to Param::GraphTracking show its value.
     kGraphTrackingToControls = 1u << 1,
     // The graph window goes back to its start (the display settings' position reset).
     kResetGraphPosition = 1u << 2,
     // The drop zone's file texts are emptied.
     kClearFileTexts = 1u << 3,
-    // The peak meter bars fall to -120.
+    // The peak meter bars fall to kNoValueDb.
     kResetPeakBars = 1u << 4,
     // The graphs take the sample rate of the last Reset.
     kGraphsSampleRate = 1u << 5,

@@ -8,7 +8,7 @@
 class IPlugBase;
 
 // The per-instance key/value stores. Both live in the plug-in's settings folder
-// (application-data folder / maker / product); every deliverable opens the same files.
+// (application-data folder / maker / product); every program opens the same files.
 
 // path of a file in the settings folder; the maker and product folders are created when
 // missing.

@@ -96,7 +96,7 @@ void TransportTracker::ApplyModeRules(bool startedPlaying)
   const double sampleRate = mOwner.GetSampleRate();
   switch (mMode)
   {
-  case 0: // ELAPSED
+  case MeasurementMode::Elapsed:
     if (!mAutoReset)
     {
       mJump = false;
@@ -114,7 +114,7 @@ void TransportTracker::ApplyModeRules(bool startedPlaying)
         mResetPending = true;
     }
     break;
-  case 1: // TIME CODE
+  case MeasurementMode::TimeCode:
     if (mJump)
       mRestartRequest = true;
     if (((mRunning && (mJump || startedPlaying)) || paramOn(Param::SyncPlayheadWhilePaused)) && mHostTransport)
@@ -122,7 +122,7 @@ void TransportTracker::ApplyModeRules(bool startedPlaying)
     if (mAutoReset && (mJump || startedPlaying))
       mResetPending = true;
     break;
-  case 2: // SYSTEM TIME
+  case MeasurementMode::SystemTime:
     if (!mAutoReset)
       mJump = false;
     if (startedPlaying)
@@ -135,7 +135,7 @@ void TransportTracker::ApplyModeRules(bool startedPlaying)
     if (mAutoReset && !mLoop && (mJump || startedPlaying))
       mResetPending = true;
     break;
-  default: // CONTINUOUS
+  default: // MeasurementMode::Continuous and values outside the menu
     mJump = mLoop = mRestartRequest = false;
     break;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WDL/IPlug/IPlugStructs.h"
+#include "engine/MeasurementMode.h"
 
 #include <cstdint>
 
@@ -8,7 +9,7 @@ class IPlugBase;
 
 // Decides, once per audio block, when and where the meter measures: follows the host
 // transport (play, stop, position jumps, loops) under the rules of the histogram mode
-// (parameter 9) and keeps the sample counter, the measurement time line's position of
+// (Param::MeasurementMode) and keeps the sample counter, the measurement time line's position of
 // the next frame.
 class TransportTracker
 {
@@ -25,10 +26,10 @@ public:
   // the mode's rules for a block of `frames`.
   void Update(int frames);
 
-  // Histogram mode (0 ELAPSED, 1 TIME CODE, 2 SYSTEM TIME, 3 CONTINUOUS) and parameter
-  // 18 (auto reset); both follow their parameters' changes.
-  void SetMode(int mode) { mMode = mode; }
-  int Mode() const { return mMode; }
+  // Param::MeasurementMode and Param::AutoClear (auto reset); both follow their parameters'
+  // changes. A mode value outside the menu follows the CONTINUOUS rules.
+  void SetMode(MeasurementMode mode) { mMode = mode; }
+  MeasurementMode Mode() const { return mMode; }
   void SetAutoReset(bool on) { mAutoReset = on; }
   bool AutoReset() const { return mAutoReset; }
 
@@ -65,7 +66,7 @@ private:
 
   IPlugBase& mOwner;
   TimeInfo mTimeInfo = TimeInfo::NoHostTransport();
-  int mMode = 3;
+  MeasurementMode mMode = MeasurementMode::Continuous;
   bool mRunning = false;
   bool mPreviousRunning = false;
   bool mHostTransport = false;

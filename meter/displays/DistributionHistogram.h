@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/NoValue.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -67,8 +69,8 @@ struct DistributionHistograms
   DistributionHistogram loudness{10.0, 70.0, -1e300, false};
   // Dynamics: 0 to 100 LU in 0.1 LU bins; 0 means no value.
   DistributionHistogram plr{10.0, 0.0, -1e300, true};
-  // True peak: -150 to +50 dBTP in 0.2 dB bins; -120 and below means no peak.
-  DistributionHistogram truePeak{5.0, 150.0, -120.0, false};
+  // True peak: -150 to +50 dBTP in 0.2 dB bins; kNoValueDb and below means no peak.
+  DistributionHistogram truePeak{5.0, 150.0, kNoValueDb, false};
 };
 
 inline DistributionHistogram::DistributionHistogram(double resolution, double offsetDb, double emptyValue, bool zeroIsEmpty)

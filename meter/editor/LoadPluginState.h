@@ -1,5 +1,5 @@
 #pragma once
-// The "IMPORT" button (parameter 87): loads a saved "qvms" state file into the running meter.
+// The "IMPORT" button (Param::ImportButton): loads a saved "qvms" state file into the running meter.
 // The meter keeps its own settings and takes the measurement and the A/B memories from the
 // file; a file that cannot be read keeps the current measurement and says so. GUI thread.
 

@@ -26,19 +26,20 @@ class EndTabsAnimation;
 struct MeterEditorLinks
 {
   // Switches whose value follows their parameter.
-  IControl* trackingSwitch = nullptr;    // 8
-  IControl* playPauseSwitch = nullptr;   // 56
-  IControl* dialReadoutsSwitch = nullptr; // 90
+  IControl* trackingSwitch = nullptr;     // Param::GraphTracking
+  IControl* playPauseSwitch = nullptr;    // Param::PlayPause
+  IControl* dialReadoutsSwitch = nullptr; // Param::DialogReadouts
   // Controls grayed out or enabled.
-  IControl* autoClearButton = nullptr;          // 18, grayed in CONTINUOUS
-  IControl* trackingSyncPausedSwitch = nullptr; // 218, enabled in TIME CODE
-  IControl* toleranceLabel = nullptr;           // 116, with 115
+  IControl* autoClearButton = nullptr;          // Param::AutoClear, grayed in CONTINUOUS
+  IControl* trackingSyncPausedSwitch = nullptr; // Param::SyncPlayheadWhilePaused, enabled in TIME CODE
+  IControl* toleranceLabel = nullptr;           // Param::NormalizationTargetHitRange, with
+                                                // Param::NormalizationRequireHittingTarget
   IControl* toleranceKnob = nullptr;
   // Check boxes whose parameter mirrors a key of the "Settings" store.
-  IControl* newsCheckbox = nullptr;       // 60
-  IControl* darkThemeCheckbox = nullptr;  // 68
-  IControl* appSessionCheckbox = nullptr; // 81
-  IControl* gpuCheckbox = nullptr;        // 108
+  IControl* newsCheckbox = nullptr;       // Param::EnableNews
+  IControl* darkThemeCheckbox = nullptr;  // Param::PluginDarkTheme
+  IControl* appSessionCheckbox = nullptr; // Param::SaveAppSession
+  IControl* gpuCheckbox = nullptr;        // Param::GpuRendering
 
   PLRColorKnob* dynamicsColorKnob = nullptr;
   LoudnessColorKnob* loudnessColorKnob = nullptr;
@@ -64,37 +65,38 @@ struct MeterEditorLinks
   std::array<EndTabsAnimation*, 3> windowPageSlides{};
   EndTabsAnimation* settingsTabsSlide = nullptr;
   EndTabsAnimation* exportTabsSlide = nullptr;
-  // Tab slides of 31, 119, 172 and 192, and the direction their tab control last moved
+  // Tab slides of Param::TargetsTab, DolbyCsvTab, LoudnessSettingsTab and TruePeakSettingsTab, and the direction their tab control last moved
   // (+1 to a higher tab).
   std::array<EndTabsAnimation*, 4> tabSlides{};
   std::array<std::function<int()>, 4> tabLastMove;
 
-  // Layout groups. Windows: 0 settings (23), 1 view (24), 2 export (25); the settings and the
-  // export window share the right top-bar group, the view window has the left one.
+  // Layout groups. Windows: 0 settings (Param::SettingsWindowOpen), 1 view (ViewWindowOpen),
+  // 2 export (ExportWindowOpen); the settings and the export window share the right top-bar group, the view window has the left one.
   std::array<LayoutContainer*, 3> windows{};
   LayoutContainer* topBarRight = nullptr;
   LayoutContainer* topBarLeft = nullptr;
-  std::array<LayoutContainer*, 8> settingsPages{}; // 30
-  std::array<LayoutContainer*, 3> viewPages{};     // 107
-  std::array<LayoutContainer*, 4> exportPages{};   // 118
-  std::array<LayoutContainer*, 3> targetsTabs{};   // 31: MAIN, DIAL, DYNAMIC
-  std::array<LayoutContainer*, 3> loudnessTabs{};  // 172: ALGO, COLORS, OPTIONS
-  std::array<LayoutContainer*, 2> peakMeterTabs{}; // 192: ALGO, OPTIONS
-  std::array<LayoutContainer*, 2> dolbyCsvTabs{};  // 119: DIAL, EBU
-  // 29: graph and distribution groups of loudness, dynamics and true peak.
+  std::array<LayoutContainer*, 8> settingsPages{}; // Param::SettingsPage
+  std::array<LayoutContainer*, 3> viewPages{};     // Param::ViewPage
+  std::array<LayoutContainer*, 4> exportPages{};   // Param::ExportPage
+  std::array<LayoutContainer*, 3> targetsTabs{};   // Param::TargetsTab: MAIN, DIAL, DYNAMIC
+  std::array<LayoutContainer*, 3> loudnessTabs{};  // Param::LoudnessSettingsTab: ALGO, COLORS, OPTIONS
+  std::array<LayoutContainer*, 2> peakMeterTabs{}; // Param::TruePeakSettingsTab: ALGO, OPTIONS
+  std::array<LayoutContainer*, 2> dolbyCsvTabs{};  // Param::DolbyCsvTab: DIAL, EBU
+  // Param::HistogramView: graph and distribution groups of loudness, dynamics and true peak.
   std::array<LayoutContainer*, 3> histogramGraphGroups{};
   std::array<LayoutContainer*, 3> histogramDistributionGroups{};
-  std::array<LayoutContainer*, 5> meterBarGroups{}; // 89
-  LayoutContainer* graphCompressionGroup = nullptr; // 49
-  LayoutContainer* imageOptionsGroup = nullptr;     // 71
-  LayoutContainer* csvIntervalGroup = nullptr;      // 71
-  LayoutContainer* autoColorGroup = nullptr;        // 78
-  LayoutContainer* normalReadoutGroup = nullptr;    // 90
-  LayoutContainer* dialReadoutGroup = nullptr;      // 90
-  LayoutContainer* dialGateGroup = nullptr;         // 90: parameters 97 and 98
-  LayoutContainer* integratedReadoutGroup = nullptr;         // 110
-  LayoutContainer* relativeIntegratedReadoutGroup = nullptr; // 110
-  LayoutContainer* exportRangeGroup = nullptr;               // 139
-  // 120, 124, 127, 131, 135, 137 in that order.
+  std::array<LayoutContainer*, 5> meterBarGroups{}; // Param::MeterBarType
+  LayoutContainer* graphCompressionGroup = nullptr; // Param::SaveGraphs
+  LayoutContainer* imageOptionsGroup = nullptr;     // Param::ExportFileType
+  LayoutContainer* csvIntervalGroup = nullptr;      // Param::ExportFileType
+  LayoutContainer* autoColorGroup = nullptr;        // Param::AutoColors
+  LayoutContainer* normalReadoutGroup = nullptr;    // Param::DialogReadouts
+  LayoutContainer* dialReadoutGroup = nullptr;      // Param::DialogReadouts
+  LayoutContainer* dialGateGroup = nullptr;         // Param::DialogReadouts: MinDialogPercent and DialGateMode
+  LayoutContainer* integratedReadoutGroup = nullptr;         // Param::PersistentIntegratedReadout
+  LayoutContainer* relativeIntegratedReadoutGroup = nullptr; // Param::PersistentIntegratedReadout
+  LayoutContainer* exportRangeGroup = nullptr;               // Param::ExportSpecifyRange
+  // Param::InfiniteDialogueWarning, ShortTermDialogueWarning, InfiniteAllWarning,
+  // IntegratedEbuWarning, RangeEbuWarning and TruePeakValueWarning in that order.
   std::array<LayoutContainer*, 6> dolbyWarningGroups{};
 };

@@ -14,16 +14,15 @@ public:
   // The preset name printed in exports. GUI thread.
   void SetPresetName(const std::string& name) { mPresetName = name; }
   const std::string& GetPresetName() const { return mPresetName; }
-  // Parameter 180: stroke the graph path; read by the writers on any thread.
+  // Param::ExportGraphPathStroke: stroke the graph path; read by the writers on any thread.
   void SetGraphStroke(bool stroke) { mGraphStroke.store(stroke, std::memory_order_release); }
   bool GetGraphStroke() const { return mGraphStroke.load(std::memory_order_acquire); }
-  // Set only while the graph-memory export saves the state.
-  bool IsStateExport() const { return mStateExport.load(std::memory_order_acquire) != 0; }
+  // Whether the graph-memory export is saving the state is the plug-in's to know:
+  // Quorvan_Meter::SetStateExportRunning and IsStateExportRunning.
   WDL_String& ExportPath() { return mExportPath; }
 
 private:
   std::string mPresetName;
   std::atomic<bool> mGraphStroke{false};
-  std::atomic<uint8_t> mStateExport{0};
   WDL_String mExportPath;
 };

@@ -10,7 +10,7 @@
 class IPlugBase;
 class StateChunk;
 
-// Preset ids (parameter 21).
+// Preset ids (Param::PresetIndex).
 inline constexpr int kDefaultPresetId = 29;
 inline constexpr int kNoPresetId = 499;
 inline constexpr int kFirstLegacyPresetId = 14;
@@ -32,21 +32,21 @@ struct BuiltInPresetRow
 {
   int id;
   const char* buttonText;
-  double loudnessTargetLufs;    // 17
-  double blueThresholdLufs;     // 10
-  double grayThresholdLufs;     // 11
-  double colorTransition;       // 12
-  double truePeakMaxDbtp;       // 13
-  double relativeGateLu;        // 14
-  double useLkfs;               // 15
+  double loudnessTargetLufs;    // Param::LoudnessTarget
+  double blueThresholdLufs;     // Param::LoudnessBlueThreshold
+  double grayThresholdLufs;     // Param::LoudnessGrayThreshold
+  double colorTransition;       // Param::ColorTransition
+  double truePeakMaxDbtp;       // Param::TruePeakMax
+  double relativeGateLu;        // Param::RelativeGate
+  double useLkfs;               // Param::UseLkfsUnit
   double shortTermAlertLufs;    // 33 and 34
-  double integratedHighLufs;    // 36
-  double integratedLowLufs;     // 37
-  double integratedDialHighLufs; // 92
-  double averageDynamicsHighLu; // 42
-  double dynamicsTargetLu;      // 77
-  double dialReadouts;          // 90
-  double dialGateMode;          // 98
+  double integratedHighLufs;    // Param::IntegratedAlertHigh
+  double integratedLowLufs;     // Param::IntegratedAlertLow
+  double integratedDialHighLufs; // Param::IntegratedDialAlertHigh
+  double averageDynamicsHighLu; // Param::AverageDynamicsAlertHigh
+  double dynamicsTargetLu;      // Param::DynamicsTarget
+  double dialReadouts;          // Param::DialogReadouts
+  double dialGateMode;          // Param::DialGateMode
 };
 
 // The 29 built-in presets (29 is DEFAULT).
@@ -67,7 +67,7 @@ struct PresetMenuEntry
 // header; the custom presets follow it.
 std::span<const PresetMenuEntry> PresetMenuEntries();
 
-// The gate menu value (parameter 96) that a relative gate in LU selects: 1 for -8, 2 for -10,
+// The gate menu value (Param::LoudnessGateMenu) that a relative gate in LU selects: 1 for -8, 2 for -10,
 // 0 for -100 (disabled); -1 for any other gate (the menu is left alone).
 int GateMenuForRelativeGate(double gateLu);
 
@@ -77,27 +77,31 @@ namespace preset_writes
 {
 // Default and value x, then the plug-in's change handling with source 0.
 void WriteTarget(IPlugBase& plug, int paramIdx, double x);
-// 14 := x with the gate menu (96) and the disabled flag (100) that follow from it.
+// Param::RelativeGate := x with Param::LoudnessGateMenu and Param::RelativeGateDisabled that
+// follow from it.
 void WriteRelativeGate(IPlugBase& plug, double gateLu);
-// 77 := x: told to the host, handled with source 2 and then 0.
+// Param::DynamicsTarget := x: told to the host, handled with source 2 and then 0.
 void WriteDynamicsTarget(IPlugBase& plug, double targetLu);
-// 90 := dial, 98 := gateMode, 97 back to its default.
+// Param::DialogReadouts := dial, Param::DialGateMode := gateMode, Param::MinDialogPercent back
+// to its default.
 void WriteDialPair(IPlugBase& plug, double dial, double gateMode);
 // The whole row, in the order the table's parameters depend on each other.
 void WriteBuiltInRow(IPlugBase& plug, const BuiltInPresetRow& row);
-// 101 := 400 ms and 216 := 3000 ms, then 22 := 0 and parameter 21 handled.
+// Param::MomentaryWindowMs := 400 and Param::ShortTermWindowMs := 3000, then
+// Param::PresetModified := 0 and Param::PresetIndex handled.
 void FinishBuiltInPreset(IPlugBase& plug);
-// 22 := 0 and parameter 21 handled.
+// Param::PresetModified := 0 and Param::PresetIndex handled.
 void FinishCustomPreset(IPlugBase& plug);
 // The alert limits a built-in preset may leave untouched, back to their defaults.
 void ResetAlertsToDefaults(IPlugBase& plug);
-// Every parameter but 21 and 109 back to its default through the editor (source 2), except
-// the measurement mode, the channel layout and the A/B memory (9, 20, 80), which the preset
+// Every parameter but Param::PresetIndex and Param::ClearMeasurements back to its default through the editor (source 2), except
+// the measurement mode, the channel layout and the A/B memory (Param::MeasurementMode, ChannelConfiguration, StateAB), which the preset
 // load sets to their final values.
 void ResetAllButSelectionToDefaults(IPlugBase& plug);
 // Under the spin lock: the parameters of a block written by SerializeParams, the controls set
 // to them (the resize control's three excepted) and every parameter handled again (source 1,
-// but 2 for the panel parameters 26, 27, 155 and 156 so the panels are laid out). False, with
+// but 2 for the panel parameters (Param::ShowDistributionGraph, ShowHistogramGraph, ShowReadouts,
+// ShowPeakMeters) so the panels are laid out). False, with
 // the parameters as the read left them, when the block does not read.
 bool RestoreParams(IPlugBase& plug, const StateChunk& backup);
 } // namespace preset_writes
@@ -107,6 +111,6 @@ bool RestoreParams(IPlugBase& plug, const StateChunk& backup);
 // False when the block does not read completely.
 bool ParamValuesOfBlock(const IPlugBase& plug, const StateChunk& block, std::vector<double>& values);
 
-// The channel layout a value of parameter 20 stands for: 1000 (automatic) resolves through
+// The channel layout a value of Param::ChannelConfiguration stands for: 1000 (automatic) resolves through
 // the plug-in's default layout for its input channel count, and none found means STEREO (1).
 int ResolveChannelLayout(IPlugBase& plug, int layout);

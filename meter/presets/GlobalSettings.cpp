@@ -17,8 +17,6 @@ namespace
 constexpr const char* kSettingsSection = "Settings";
 constexpr int64_t kHeaderBytes = 8;
 constexpr int64_t kRecordBytes = 24;
-// Set after each save; the "UPDATE IN ALL PRESETS" bar watches it.
-constexpr int kGlobalSettingsChangedParam = Param::Reserved215;
 
 template <class T> T ReadLittleEndian(const char* bytes)
 {
@@ -145,7 +143,8 @@ bool GlobalSettings::SaveParameter(int paramIdx)
     records.erase(previous);
   records.push_back({paramIdx, param->Value(), kFlagPending});
   WriteRecords(records);
-  if (IParam* changed = mPlug.GetParam(kGlobalSettingsChangedParam))
+  // The "UPDATE IN ALL PRESETS" bar watches this mark.
+  if (IParam* changed = mPlug.GetParam(Param::GlobalSettingsChanged))
     changed->Set(1.0);
   return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The settings that follow the user across instances, projects, presets and deliverables:
+// The settings that follow the user across instances, projects, presets and programs:
 // "Settings-Global" in the settings folder, a settings file named "Default" whose body is
 // a list of records {parameter index, value, flag}. Every parameter an editor control
 // changes is saved here unless it is one of the excluded ones; every meter applies the
@@ -46,7 +46,7 @@ public:
   // order, so the last record of a parameter wins; through the editor with source 2.
   void Load();
   // Moves the parameter's record to the end of the list with its current value and flag 2,
-  // then sets parameter 215. False (nothing touched) for an excluded parameter; true
+  // then sets Param::GlobalSettingsChanged. False (nothing touched) for an excluded parameter; true
   // otherwise, also when the file could not be written.
   bool SaveParameter(int paramIdx);
   // A valid file with no records.

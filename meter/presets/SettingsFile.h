@@ -2,7 +2,7 @@
 // The container of the meter's own settings files (custom presets,
 // "Settings-Global", "App-Session"): three text lines (writer version, display
 // name, checksum of the body) and an opaque binary body. Files written by any
-// deliverable are read by every other, so the layout is fixed byte for byte:
+// program are read by every other, so the layout is fixed byte for byte:
 // line feeds only, no byte-order mark, the body runs to the end of the file.
 // Nothing here takes a lock or throws; every failure is a false result.
 

@@ -52,8 +52,8 @@ TEST(DialogueThroughTheEngine, SpeechBesideALouderToneReadsTheSpeechAlone)
     const double speechLufs = AbsoluteGatedStereoLufs(speech);
     auto engine = enginetest::MakeEngine(kRate, 2);
     enginetest::Feed(*engine, Stereo(programme));
-    const double dialogue = engine->GetReadout(kReadoutDialogueIntegrated);
-    const double programmeLufs = engine->GetReadout(kReadoutIntegrated);
+    const double dialogue = engine->GetReadout(kReadoutDialogueIntegratedLufs);
+    const double programmeLufs = engine->GetReadout(kReadoutIntegratedLufs);
     const double percent = engine->Dialogue().GetSpeechPercent();
     std::printf("speech alone %.2f LUFS, programme %.2f LUFS, dialogue %.2f LUFS, speech %.1f %%\n", speechLufs,
                 programmeLufs, dialogue, percent);
@@ -68,7 +68,7 @@ TEST(DialogueThroughTheEngine, SpeechBesideALouderToneReadsTheSpeechAlone)
     DialogueMeter& meter = engine->Dialogue();
     meter.SetFallbackValue(programmeLufs);
     meter.SetFallback(90.0, true);
-    EXPECT_EQ(engine->GetReadout(kReadoutDialogueIntegrated), programmeLufs);
+    EXPECT_EQ(engine->GetReadout(kReadoutDialogueIntegratedLufs), programmeLufs);
     meter.SetFallback(50.0, true);
-    EXPECT_EQ(engine->GetReadout(kReadoutDialogueIntegrated), dialogue);
+    EXPECT_EQ(engine->GetReadout(kReadoutDialogueIntegratedLufs), dialogue);
 }

@@ -25,7 +25,7 @@ TEST_P(AtRate, Tech3341IntegratedCasesReadTheirLoudness) {
         Options options;
         options.weights = WeightsFor(c.signal);
         const auto engine = Measure(c.signal, options);
-        EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), c.integratedLufs, c.toleranceLu) << c.name;
+        EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), c.integratedLufs, c.toleranceLu) << c.name;
     }
 }
 
@@ -33,15 +33,15 @@ TEST_P(AtRate, Tech3341SteadyTonesReadTheirMomentaryAndShortTermLevel) {
     // Cases 1 and 2 also check the momentary and short-term values of the steady tone.
     for (double level : {-23.0, -33.0}) {
         const auto engine = Measure(ToneSteps(GetParam(), 2, {{20, level}}));
-        EXPECT_NEAR(engine->GetReadout(kReadoutMomentary), level, 0.1) << level;
-        EXPECT_NEAR(engine->GetReadout(kReadoutShortTerm), level, 0.1) << level;
+        EXPECT_NEAR(engine->GetReadout(kReadoutMomentaryLufs), level, 0.1) << level;
+        EXPECT_NEAR(engine->GetReadout(kReadoutShortTermLufs), level, 0.1) << level;
     }
 }
 
 TEST_P(AtRate, Tech3342RangeCasesReadTheirLoudnessRange) {
     for (const auto& c : Tech3342RangeCases(GetParam())) {
         const auto engine = Measure(c.signal);
-        EXPECT_NEAR(engine->GetReadout(kReadoutLoudnessRange), c.loudnessRangeLu, c.toleranceLu) << c.name;
+        EXPECT_NEAR(engine->GetReadout(kReadoutLoudnessRangeLu), c.loudnessRangeLu, c.toleranceLu) << c.name;
     }
 }
 
@@ -65,7 +65,7 @@ TEST_P(AtRate, EachChannelOfTheDefaultLayoutsCountsWithItsWeight) {
             engine->Reset();
             Feed(*engine, signal);
             const double expected = weight > 0 ? -23.0 : -120.0;
-            EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), expected, 0.1)
+            EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), expected, 0.1)
                 << "layout " << layout << " channel " << c << " weight " << weight;
         }
     }

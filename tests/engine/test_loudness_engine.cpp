@@ -42,17 +42,17 @@ TEST(LoudnessEngine, CalibrationToneOf997HzAtMinus20DbfsReadsMinus23Lufs) {
         Signal tone(rate, 1);
         AppendSine(tone, 1.0, 997.0, {-20.0});
         const auto engine = Measure(tone);
-        EXPECT_NEAR(engine->GetReadout(kReadoutMomentary), -23.0, 0.03) << rate;
+        EXPECT_NEAR(engine->GetReadout(kReadoutMomentaryLufs), -23.0, 0.03) << rate;
     }
 }
 
 TEST(LoudnessEngine, SilenceKeepsEveryLoudnessAtTheFloor) {
     const auto engine = Measure(ToneSteps(48000.0, 2, {{10, kSilenceDb}}));
-    EXPECT_EQ(engine->GetReadout(kReadoutMomentary), -120.0);
-    EXPECT_EQ(engine->GetReadout(kReadoutShortTerm), -120.0);
-    EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), -120.0);
-    EXPECT_EQ(engine->GetReadout(kReadoutLoudnessRange), 0.0);
-    EXPECT_EQ(engine->GetReadout(kReadoutPlr), 0.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutMomentaryLufs), -120.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutShortTermLufs), -120.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutIntegratedLufs), -120.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutLoudnessRangeLu), 0.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutPlrLu), 0.0);
 }
 
 TEST(LoudnessEngine, LoudnessRangeStaysZeroDuringTheFirstThirtyTicks) {
@@ -63,16 +63,16 @@ TEST(LoudnessEngine, LoudnessRangeStaysZeroDuringTheFirstThirtyTicks) {
     for (int tick = 0; tick < 60; ++tick) {
         engine->ProcessBlock(pointers.data(), tick * 4800, 4800);
         if (tick < 30) {
-            ASSERT_EQ(engine->GetReadout(kReadoutLoudnessRange), 0.0) << "tick " << tick;
+            ASSERT_EQ(engine->GetReadout(kReadoutLoudnessRangeLu), 0.0) << "tick " << tick;
         }
     }
-    EXPECT_GT(engine->GetReadout(kReadoutLoudnessRange), 1.0);
+    EXPECT_GT(engine->GetReadout(kReadoutLoudnessRangeLu), 1.0);
 }
 
 TEST(LoudnessEngine, DynamicsIsZeroWhileShortTermIsAtOrBelowMinus70) {
     const auto engine = Measure(ToneSteps(48000.0, 2, {{5, StereoPeakFor(-75.0)}}));
-    EXPECT_LT(engine->GetReadout(kReadoutShortTerm), -70.0);
-    EXPECT_EQ(engine->GetReadout(kReadoutDynamics), 0.0);
+    EXPECT_LT(engine->GetReadout(kReadoutShortTermLufs), -70.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutDynamicsLu), 0.0);
 }
 
 TEST(LoudnessEngine, QuieterEndingLowersTheIntegratedLoudnessInsteadOfKeepingAStaleValue) {
@@ -85,17 +85,17 @@ TEST(LoudnessEngine, QuieterEndingLowersTheIntegratedLoudnessInsteadOfKeepingASt
     // At every 10 Hz tick the value is the gated value over all complete stored blocks.
     for (int64_t start = 0; start < signal.Frames(); start += 4800) {
         engine->ProcessBlock(pointers.data(), static_cast<int>(start), 4800);
-        ASSERT_NEAR(engine->GetReadout(kReadoutIntegrated), DirectIntegratedLufs(*engine, 3), 1e-4)
+        ASSERT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), DirectIntegratedLufs(*engine, 3), 1e-4)
             << "at " << start / 48000.0 << " s";
     }
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -21.08, 0.05);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -21.08, 0.05);
 }
 
 TEST(LoudnessEngine, ShortTonesReadTheirLoudnessFromCompleteBlocksOnly) {
     for (double seconds : {1.0, 2.0}) {
         for (double rate : {44100.0, 48000.0}) {
             const auto engine = Measure(ToneSteps(rate, 2, {{seconds, StereoPeakFor(-23.0)}}));
-            EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -23.0, 0.05) << seconds << " s at " << rate;
+            EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -23.0, 0.05) << seconds << " s at " << rate;
         }
     }
 }
@@ -107,10 +107,10 @@ TEST(LoudnessEngine, PlrFollowsTheMaximumTruePeakAtEveryTick) {
     AppendSilence(signal, 1.0);
     for (auto& channel : signal.channels) channel[channel.size() - 24000] = 0.9;
     auto engine = Measure(signal);
-    const double integrated = engine->GetReadout(kReadoutIntegrated);
-    const double peak = engine->GetReadout(kReadoutMaxTruePeak);
+    const double integrated = engine->GetReadout(kReadoutIntegratedLufs);
+    const double peak = engine->GetReadout(kReadoutMaxTruePeakDbtp);
     EXPECT_GT(peak, -1.0);
-    EXPECT_NEAR(engine->GetReadout(kReadoutPlr), peak - integrated, 1e-9);
+    EXPECT_NEAR(engine->GetReadout(kReadoutPlrLu), peak - integrated, 1e-9);
 }
 
 TEST(LoudnessEngine, NonFiniteSamplesAreMeasuredAsSilence) {
@@ -125,8 +125,8 @@ TEST(LoudnessEngine, NonFiniteSamplesAreMeasuredAsSilence) {
     }
     const auto a = Measure(clean);
     const auto b = Measure(dirty);
-    for (int id : {kReadoutMomentary, kReadoutShortTerm, kReadoutIntegrated, kReadoutMaxTruePeak,
-                   kReadoutLoudnessRange, kReadoutDynamics}) {
+    for (int id : {kReadoutMomentaryLufs, kReadoutShortTermLufs, kReadoutIntegratedLufs, kReadoutMaxTruePeakDbtp,
+                   kReadoutLoudnessRangeLu, kReadoutDynamicsLu}) {
         ASSERT_TRUE(std::isfinite(b->GetReadout(id))) << id;
         EXPECT_EQ(a->GetReadout(id), b->GetReadout(id)) << id;
     }
@@ -146,11 +146,11 @@ TEST(LoudnessEngine, FrameByFrameFeedEqualsTheBlockFeed) {
     byBlock.blockFrames = 1000;  // cuts runs off the tick grid
     const auto a = Measure(signal, byFrame);
     const auto b = Measure(signal, byBlock);
-    for (int id : {kReadoutMomentary, kReadoutShortTerm, kReadoutIntegrated, kReadoutLoudnessRange,
-                   kReadoutMaxMomentary, kReadoutMaxShortTerm, kReadoutDynamics})
+    for (int id : {kReadoutMomentaryLufs, kReadoutShortTermLufs, kReadoutIntegratedLufs, kReadoutLoudnessRangeLu,
+                   kReadoutMaxMomentaryLufs, kReadoutMaxShortTermLufs, kReadoutDynamicsLu})
         EXPECT_NEAR(a->GetReadout(id), b->GetReadout(id), 1e-6) << id;
     // The block path runs the peak filter in single precision.
-    EXPECT_NEAR(a->GetReadout(kReadoutMaxTruePeak), b->GetReadout(kReadoutMaxTruePeak), 1e-3);
+    EXPECT_NEAR(a->GetReadout(kReadoutMaxTruePeakDbtp), b->GetReadout(kReadoutMaxTruePeakDbtp), 1e-3);
     EXPECT_EQ(a->History100HzLength(), b->History100HzLength());
     for (int64_t i = 0; i < a->History100HzLength(); i += 37)
         ASSERT_NEAR(a->shortTermDb.Get(i), b->shortTermDb.Get(i), 1e-4) << i;
@@ -162,17 +162,17 @@ TEST(LoudnessEngine, TimeCodeRemeasurementReplacesTheOverwrittenBlocksInTheGatin
     options.mode = MeasurementMode::TimeCode;
     auto engine = MakeEngine(48000.0, 2, options);
     Feed(*engine, ToneSteps(48000.0, 2, {{12, StereoPeakFor(-20.0)}}));
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -20.0, 0.05);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -20.0, 0.05);
     engine->SetPosition(0);
     engine->RestartWindows();
     const Signal second = ToneSteps(48000.0, 2, {{12, StereoPeakFor(-30.0)}});
     const auto pointers = second.Pointers();
     for (int64_t start = 0; start < second.Frames(); start += 4800) {
         engine->ProcessBlock(pointers.data(), static_cast<int>(start), 4800);
-        ASSERT_NEAR(engine->GetReadout(kReadoutIntegrated), DirectIntegratedLufs(*engine, 3), 1e-4) << start;
+        ASSERT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), DirectIntegratedLufs(*engine, 3), 1e-4) << start;
     }
     // The warm-up keeps the first 3 s of the first pass; the rest was measured again.
-    EXPECT_LT(engine->GetReadout(kReadoutIntegrated), -25.0);
+    EXPECT_LT(engine->GetReadout(kReadoutIntegratedLufs), -25.0);
 }
 
 TEST(LoudnessEngine, PausedPositionsLeaveTheGating) {
@@ -181,8 +181,8 @@ TEST(LoudnessEngine, PausedPositionsLeaveTheGating) {
     engine->SetPaused(true);
     Feed(*engine, ToneSteps(48000.0, 2, {{3, StereoPeakFor(-10.0)}}));
     engine->SetPaused(false);
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -23.0, 0.05);
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), DirectIntegratedLufs(*engine, 3), 1e-4);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -23.0, 0.05);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), DirectIntegratedLufs(*engine, 3), 1e-4);
 }
 
 TEST(LoudnessEngine, ResetClearsReadoutsAndHistories) {
@@ -192,10 +192,10 @@ TEST(LoudnessEngine, ResetClearsReadoutsAndHistories) {
     engine->Reset();
     EXPECT_EQ(engine->History10HzLength(), 0);
     EXPECT_EQ(engine->History100HzLength(), 0);
-    EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), -120.0);
-    EXPECT_EQ(engine->GetReadout(kReadoutMaxTruePeak), -120.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutIntegratedLufs), -120.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutMaxTruePeakDbtp), -120.0);
     Feed(*engine, ToneSteps(48000.0, 2, {{4, StereoPeakFor(-30.0)}}));
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -30.0, 0.05);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -30.0, 0.05);
 }
 
 TEST(LoudnessEngine, ReadoutsFollowAnActiveSelectionAndResetClearsItWithoutWaiting) {
@@ -203,16 +203,16 @@ TEST(LoudnessEngine, ReadoutsFollowAnActiveSelectionAndResetClearsItWithoutWaiti
     auto engine = MakeEngine(48000.0, 2);
     recalculation.Attach(*engine);
     Feed(*engine, ToneSteps(48000.0, 2, {{6, StereoPeakFor(-20.0)}, {6, StereoPeakFor(-30.0)}}));
-    const double live = engine->GetReadout(kReadoutIntegrated);
+    const double live = engine->GetReadout(kReadoutIntegratedLufs);
     // The last 4 s only (100 Hz indices), measured on this thread.
     engine->SetSelection(800, -1);
     ASSERT_TRUE(recalculation.SelectionActive());
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -30.0, 0.1);
-    EXPECT_NEAR(engine->LiveReadout(kReadoutIntegrated), live, 1e-12);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -30.0, 0.1);
+    EXPECT_NEAR(engine->LiveReadout(kReadoutIntegratedLufs), live, 1e-12);
     engine->SetPosition(0);
     engine->Reset();
     EXPECT_FALSE(recalculation.SelectionActive());
-    EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), -120.0);
+    EXPECT_EQ(engine->GetReadout(kReadoutIntegratedLufs), -120.0);
 }
 
 TEST(LoudnessEngine, ReadersOnOtherThreadsReadWholeValuesWhileTheEngineRuns) {
@@ -224,7 +224,7 @@ TEST(LoudnessEngine, ReadersOnOtherThreadsReadWholeValuesWhileTheEngineRuns) {
     std::atomic<int64_t> bad{0};
     std::thread reader([&] {
         while (!done.load()) {
-            const double integrated = engine->GetReadout(kReadoutIntegrated);
+            const double integrated = engine->GetReadout(kReadoutIntegratedLufs);
             if (!(integrated == -120.0 || (integrated > -24.0 && integrated < -22.0))) bad.fetch_add(1);
             const int64_t length = engine->History100HzLength();
             for (int64_t i = std::max<int64_t>(0, length - 50); i < length; ++i) {
@@ -237,7 +237,7 @@ TEST(LoudnessEngine, ReadersOnOtherThreadsReadWholeValuesWhileTheEngineRuns) {
     done = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -23.0, 0.05);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -23.0, 0.05);
 }
 
 TEST(LoudnessEngine, TimeCodeFarFromZeroStoresOnlyWhatWasMeasuredAndGrowsAtTheFront) {
@@ -259,7 +259,7 @@ TEST(LoudnessEngine, TimeCodeFarFromZeroStoresOnlyWhatWasMeasuredAndGrowsAtTheFr
     EXPECT_EQ(engine->History100HzLength(), 8280000 + 400);
     EXPECT_LE(engine->momentaryDb.StoredPages(), 2);
     EXPECT_LE(engine->momentaryPower.StoredPages(), 2);
-    EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -23.0, 0.05);
+    EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -23.0, 0.05);
     // Between the two passes nothing was measured: the positions read empty.
     EXPECT_EQ(engine->momentaryDb.Get(8280000 - 50), -120.0f);
 }

@@ -31,8 +31,8 @@ struct MaximumWindow {
     double windowSeconds;
     int readout;
 };
-constexpr MaximumWindow kMaximumWindows[] = {{"short-term", 3.0, kReadoutMaxShortTerm},
-                                             {"momentary", 0.4, kReadoutMaxMomentary}};
+constexpr MaximumWindow kMaximumWindows[] = {{"short-term", 3.0, kReadoutMaxShortTermLufs},
+                                             {"momentary", 0.4, kReadoutMaxMomentaryLufs}};
 
 }  // namespace
 
@@ -45,8 +45,8 @@ TEST_P(AtRate, Cases9And12WindowOfAlternatingTonesStaysAtMinus23) {
         double fromSeconds;  // first tick whose window lies wholly in the signal
         int readout;
     } cases[] = {
-        {"case 9 short-term", 5, 1.34, 1.66, 3.01, kReadoutShortTerm},
-        {"case 12 momentary", 25, 0.18, 0.22, 1.0, kReadoutMomentary},
+        {"case 9 short-term", 5, 1.34, 1.66, 3.01, kReadoutShortTermLufs},
+        {"case 12 momentary", 25, 0.18, 0.22, 1.0, kReadoutMomentaryLufs},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -119,7 +119,7 @@ TEST_P(TruePeakAtRate, TonesWithInterSamplePeaksReadTheirTruePeak) {
             Options options;
             options.eco = eco;
             const auto engine = Measure(signal, options);
-            const double peak = engine->GetReadout(kReadoutMaxTruePeak);
+            const double peak = engine->GetReadout(kReadoutMaxTruePeakDbtp);
             EXPECT_GE(peak, -6.0206 - 0.4) << tone.name << (eco ? " eco" : "");
             EXPECT_LE(peak, -6.0206 + 0.2) << tone.name << (eco ? " eco" : " long");
         }
@@ -132,8 +132,8 @@ TEST_P(TruePeakAtRate, PeakBarelyAboveSamplePeakIsFound) {
     AppendSine(signal, 1.0, GetParam() / 4.0, {0.0}, M_PI / 4.0);
     FadeIn(signal, 0.05);
     const auto engine = Measure(signal);
-    EXPECT_NEAR(engine->GetReadout(kReadoutMaxTruePeak), 0.0, 0.3);
-    EXPECT_GT(engine->GetReadout(kReadoutMaxTruePeak), -3.0 + 2.0);
+    EXPECT_NEAR(engine->GetReadout(kReadoutMaxTruePeakDbtp), 0.0, 0.3);
+    EXPECT_GT(engine->GetReadout(kReadoutMaxTruePeakDbtp), -3.0 + 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, TruePeakAtRate, ::testing::Values(48000.0, 96000.0),
@@ -161,13 +161,13 @@ TEST(WindowLengths, WritingTheSameLengthAgainKeepsTheRunningWindows) {
         untouched->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
         rewritten->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
         changed->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
-        ASSERT_EQ(rewritten->GetReadout(kReadoutMomentary), untouched->GetReadout(kReadoutMomentary)) << start;
-        ASSERT_EQ(rewritten->GetReadout(kReadoutShortTerm), untouched->GetReadout(kReadoutShortTerm)) << start;
+        ASSERT_EQ(rewritten->GetReadout(kReadoutMomentaryLufs), untouched->GetReadout(kReadoutMomentaryLufs)) << start;
+        ASSERT_EQ(rewritten->GetReadout(kReadoutShortTermLufs), untouched->GetReadout(kReadoutShortTermLufs)) << start;
         if (start + tick == probeAt) {
             // 350 ms after the step down: the 300 ms window holds only the quiet tone, the
             // 400 ms one still 50 ms of the loud one.
-            EXPECT_NEAR(changed->GetReadout(kReadoutMomentary), -30.0, 0.1);
-            EXPECT_GT(untouched->GetReadout(kReadoutMomentary), -29.0);
+            EXPECT_NEAR(changed->GetReadout(kReadoutMomentaryLufs), -30.0, 0.1);
+            EXPECT_GT(untouched->GetReadout(kReadoutMomentaryLufs), -29.0);
         }
     }
 }

@@ -32,26 +32,21 @@ struct StoredHistories
   FloatHistory dialogueIntegratedDb{-120.0f}, dialogueLoudnessRangeDb{0.0f};
   ByteHistory dialogueStates{2};
 
+  // The accessors MakeRecalculationSources reads, as the engine and its dialogue sub-meter
+  // name them.
+  const ByteHistory& IntegratedMembership() const { return integratedMembership; }
+  const ByteHistory& RangeMembership() const { return rangeMembership; }
+  const FloatHistory& MomentaryPowerHistory() const { return dialogueMomentaryPower; }
+  const FloatHistory& ShortTermPowerHistory() const { return dialogueShortTermPower; }
+  const FloatHistory& IntegratedHistory() const { return dialogueIntegratedDb; }
+  const FloatHistory& LoudnessRangeHistory() const { return dialogueLoudnessRangeDb; }
+  const ByteHistory& States() const { return dialogueStates; }
+
   RecalculationSources Sources(bool withMembership = true) const
   {
-    RecalculationSources s;
-    s.shortTermDb = &shortTermDb;
-    s.momentaryDb = &momentaryDb;
-    s.truePeakDb = &truePeakDb;
-    s.dynamicsDb = &dynamicsDb;
-    s.momentaryPower = &momentaryPower;
-    s.shortTermPower = &shortTermPower;
-    if (withMembership)
-    {
-      s.integratedMembership = &integratedMembership;
-      s.rangeMembership = &rangeMembership;
-    }
-    s.speechFlags = &speechFlags;
-    s.dialogueMomentaryPower = &dialogueMomentaryPower;
-    s.dialogueShortTermPower = &dialogueShortTermPower;
-    s.dialogueIntegratedDb = &dialogueIntegratedDb;
-    s.dialogueLoudnessRangeDb = &dialogueLoudnessRangeDb;
-    s.dialogueStates = &dialogueStates;
+    RecalculationSources s = MakeRecalculationSources(*this, *this);
+    if (!withMembership)
+      s.integratedMembership = s.rangeMembership = nullptr;
     return s;
   }
 
@@ -180,12 +175,12 @@ TEST_F(Recalculation, SubRangesEqualBs1770OverTheStoredBlocks)
     SCOPED_TRACE(row.name);
     recalculation.ClearSelection();
     recalculation.MeasureSelectionNow(row.first, row.last, 0.1);
-    EXPECT_NEAR(recalculation.results.integratedDb.load(), Bs1770Integrated(histories, row.lo10, row.hi10),
+    EXPECT_NEAR(recalculation.results.integratedLufs.load(), Bs1770Integrated(histories, row.lo10, row.hi10),
                 1e-4);
     EXPECT_NEAR(recalculation.results.loudnessRangeLu.load(), LoudnessRange(histories, row.lo10, row.hi10),
                 1e-4);
-    EXPECT_NEAR(recalculation.results.loudnessRangeHighDb.load() -
-                    recalculation.results.loudnessRangeLowDb.load(),
+    EXPECT_NEAR(recalculation.results.loudnessRangeHighLufs.load() -
+                    recalculation.results.loudnessRangeLowLufs.load(),
                 recalculation.results.loudnessRangeLu.load(), 1e-12);
 
     // The 100 Hz maxima and end values of the same positions.
@@ -198,13 +193,13 @@ TEST_F(Recalculation, SubRangesEqualBs1770OverTheStoredBlocks)
       maxShortTerm = std::max(maxShortTerm, static_cast<double>(histories.shortTermDb.Get(i)));
       maxPeak = std::max(maxPeak, static_cast<double>(histories.truePeakDb.Get(i)));
     }
-    EXPECT_EQ(recalculation.results.maxMomentaryDb.load(), maxMomentary);
-    EXPECT_EQ(recalculation.results.maxShortTermDb.load(), maxShortTerm);
-    EXPECT_EQ(recalculation.results.maxTruePeakDb.load(), maxPeak);
-    EXPECT_EQ(recalculation.results.momentaryDb.load(), static_cast<double>(histories.momentaryDb.Get(hi)));
-    EXPECT_EQ(recalculation.results.shortTermDb.load(), static_cast<double>(histories.shortTermDb.Get(hi)));
-    EXPECT_EQ(recalculation.results.dynamicsDb.load(), static_cast<double>(histories.dynamicsDb.Get(hi)));
-    EXPECT_NEAR(recalculation.results.plrLu.load(), maxPeak - recalculation.results.integratedDb.load(),
+    EXPECT_EQ(recalculation.results.maxMomentaryLufs.load(), maxMomentary);
+    EXPECT_EQ(recalculation.results.maxShortTermLufs.load(), maxShortTerm);
+    EXPECT_EQ(recalculation.results.maxTruePeakDbtp.load(), maxPeak);
+    EXPECT_EQ(recalculation.results.momentaryLufs.load(), static_cast<double>(histories.momentaryDb.Get(hi)));
+    EXPECT_EQ(recalculation.results.shortTermLufs.load(), static_cast<double>(histories.shortTermDb.Get(hi)));
+    EXPECT_EQ(recalculation.results.dynamicsLu.load(), static_cast<double>(histories.dynamicsDb.Get(hi)));
+    EXPECT_NEAR(recalculation.results.plrLu.load(), maxPeak - recalculation.results.integratedLufs.load(),
                 1e-9);
     EXPECT_EQ(recalculation.WholeRange(), row.first == 0 && hi == 11999);
   }
@@ -213,35 +208,35 @@ TEST_F(Recalculation, SubRangesEqualBs1770OverTheStoredBlocks)
 TEST_F(Recalculation, AsynchronousRunPublishesWhatTheSynchronousOneDoes)
 {
   recalculation.MeasureSelectionNow(1000, 3600, 0.1);
-  const double integrated = recalculation.results.integratedDb.load();
+  const double integrated = recalculation.results.integratedLufs.load();
   const double range = recalculation.results.loudnessRangeLu.load();
   const double dialogue = recalculation.dialogueResults.integratedDb.load();
   recalculation.ClearSelection();
-  recalculation.results.integratedDb.store(0.0);
+  recalculation.results.integratedLufs.store(0.0);
   recalculation.results.loudnessRangeLu.store(-1.0);
   recalculation.dialogueResults.integratedDb.store(0.0);
 
   recalculation.UpdateSelection(1000, 3600, 0.1);
   EXPECT_TRUE(recalculation.SelectionActive());
   WaitForRuns(recalculation);
-  EXPECT_EQ(recalculation.results.integratedDb.load(), integrated);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), integrated);
   EXPECT_EQ(recalculation.results.loudnessRangeLu.load(), range);
   EXPECT_EQ(recalculation.dialogueResults.integratedDb.load(), dialogue);
 
   // The same pair again starts nothing.
-  recalculation.results.integratedDb.store(0.0);
+  recalculation.results.integratedLufs.store(0.0);
   recalculation.UpdateSelection(1000, 3600, 0.1);
   WaitForRuns(recalculation);
-  EXPECT_EQ(recalculation.results.integratedDb.load(), 0.0);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), 0.0);
 }
 
 TEST_F(Recalculation, RelativeGateFactorIsTheCallers)
 {
   recalculation.MeasureSelectionNow(1000, 3600, 0.1);
-  const double tenLu = recalculation.results.integratedDb.load();
+  const double tenLu = recalculation.results.integratedLufs.load();
   recalculation.ClearSelection();
   recalculation.MeasureSelectionNow(1000, 3600, 0.001); // -30 LU keeps the quiet part
-  EXPECT_LT(recalculation.results.integratedDb.load(), tenLu - 0.5);
+  EXPECT_LT(recalculation.results.integratedLufs.load(), tenLu - 0.5);
 }
 
 TEST_F(Recalculation, OnePositionSelectionIsStoredButNotMeasured)
@@ -250,8 +245,8 @@ TEST_F(Recalculation, OnePositionSelectionIsStoredButNotMeasured)
   EXPECT_EQ(recalculation.SelectionFirst(), 500);
   EXPECT_EQ(recalculation.SelectionLast(), 500);
   EXPECT_TRUE(recalculation.SelectionActive());
-  EXPECT_EQ(recalculation.results.integratedDb.load(), -120.0);
-  EXPECT_EQ(recalculation.results.maxTruePeakDb.load(), -120.0);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), -120.0);
+  EXPECT_EQ(recalculation.results.maxTruePeakDbtp.load(), -120.0);
   recalculation.ClearSelection();
   EXPECT_FALSE(recalculation.SelectionActive());
 }
@@ -260,17 +255,17 @@ TEST_F(Recalculation, SilenceAndTheFirstThreeSecondsGiveNoRange)
 {
   // Blocks 350..399 are silence.
   recalculation.MeasureSelectionNow(3500, 3990, 0.1);
-  EXPECT_EQ(recalculation.results.integratedDb.load(), -120.0);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), -120.0);
   EXPECT_EQ(recalculation.results.loudnessRangeLu.load(), 0.0);
-  EXPECT_EQ(recalculation.results.loudnessRangeLowDb.load(), 0.0);
-  EXPECT_EQ(recalculation.results.loudnessRangeHighDb.load(), 0.0);
+  EXPECT_EQ(recalculation.results.loudnessRangeLowLufs.load(), 0.0);
+  EXPECT_EQ(recalculation.results.loudnessRangeHighLufs.load(), 0.0);
   EXPECT_EQ(recalculation.results.plrLu.load(), 0.0);
   recalculation.ClearSelection();
 
   recalculation.MeasureSelectionNow(0, 290, 0.1);
-  EXPECT_GT(recalculation.results.integratedDb.load(), -30.0);
+  EXPECT_GT(recalculation.results.integratedLufs.load(), -30.0);
   EXPECT_EQ(recalculation.results.loudnessRangeLu.load(), 0.0);
-  EXPECT_EQ(recalculation.results.loudnessRangeLowDb.load(), 0.0);
+  EXPECT_EQ(recalculation.results.loudnessRangeLowLufs.load(), 0.0);
 }
 
 TEST_F(Recalculation, StartBeforeTheFirstValidIndexIsMeasuredFromIt)
@@ -278,7 +273,7 @@ TEST_F(Recalculation, StartBeforeTheFirstValidIndexIsMeasuredFromIt)
   histories.shortTermDb.SetFirstValid(1000);
   histories.momentaryPower.SetFirstValid(100);
   recalculation.MeasureSelectionNow(0, 3600, 0.1);
-  EXPECT_NEAR(recalculation.results.integratedDb.load(), Bs1770Integrated(histories, 100, 360), 1e-4);
+  EXPECT_NEAR(recalculation.results.integratedLufs.load(), Bs1770Integrated(histories, 100, 360), 1e-4);
   EXPECT_FALSE(recalculation.WholeRange());
 }
 
@@ -288,7 +283,7 @@ TEST_F(Recalculation, WithoutMembershipEveryAudibleStoredBlockCounts)
   for (int64_t j = 0; j < 3; ++j)
     histories.integratedMembership.Set(j, 1); // the reference counts them too
   recalculation.MeasureSelectionNow(0, 2000, 0.1);
-  EXPECT_NEAR(recalculation.results.integratedDb.load(), Bs1770Integrated(histories, 0, 200), 1e-4);
+  EXPECT_NEAR(recalculation.results.integratedLufs.load(), Bs1770Integrated(histories, 0, 200), 1e-4);
 }
 
 TEST_F(Recalculation, DialogueValuesAreAbsoluteGatedOnly)
@@ -312,7 +307,7 @@ TEST_F(Recalculation, DialogueValuesAreAbsoluteGatedOnly)
   // The quiet part, 13 LU down, stays in: no relative gate.
   EXPECT_NEAR(recalculation.dialogueResults.integratedDb.load(), 10.0 * std::log10(sum / count), 1e-4);
   EXPECT_LT(recalculation.dialogueResults.integratedDb.load(),
-            recalculation.results.integratedDb.load() - 0.5);
+            recalculation.results.integratedLufs.load() - 0.5);
   std::sort(list.begin(), list.end());
   const auto at = [&list](double f)
   {
@@ -363,14 +358,14 @@ TEST_F(LongRecalculation, AbortAndClearStopsRunningAndQueuedRunsWithoutWaiting)
   EXPECT_FALSE(recalculation.SelectionActive());
   WaitForRuns(recalculation);
   // Nothing was published.
-  EXPECT_EQ(recalculation.results.integratedDb.load(), -120.0);
-  EXPECT_EQ(recalculation.results.maxTruePeakDb.load(), -120.0);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), -120.0);
+  EXPECT_EQ(recalculation.results.maxTruePeakDbtp.load(), -120.0);
   EXPECT_EQ(recalculation.dialogueResults.speechPercent.load(), 0.0);
 
   // The instance keeps working afterwards.
   recalculation.UpdateSelection(1000, 3600, 0.1);
   WaitForRuns(recalculation);
-  EXPECT_NEAR(recalculation.results.integratedDb.load(), Bs1770Integrated(histories, 100, 360), 1e-4);
+  EXPECT_NEAR(recalculation.results.integratedLufs.load(), Bs1770Integrated(histories, 100, 360), 1e-4);
 }
 
 TEST_F(LongRecalculation, WaitUntilIdleAlsoWaitsForQueuedRuns)
@@ -379,18 +374,18 @@ TEST_F(LongRecalculation, WaitUntilIdleAlsoWaitsForQueuedRuns)
   recalculation.Start(0, -1, 0.1);
   recalculation.WaitUntilIdle();
   EXPECT_FALSE(recalculation.IsBusy());
-  EXPECT_EQ(recalculation.results.integratedDb.load(), -120.0);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), -120.0);
 }
 
 TEST_F(LongRecalculation, AbortFromAnotherThreadStopsASynchronousRun)
 {
   std::thread exporter([this] { recalculation.MeasureSelectionNow(0, -1, 0.1); });
-  while (!recalculation.IsBusy() && recalculation.results.integratedDb.load() == -120.0)
+  while (!recalculation.IsBusy() && recalculation.results.integratedLufs.load() == -120.0)
     std::this_thread::yield();
   recalculation.Abort();
   exporter.join();
   EXPECT_FALSE(recalculation.IsBusy());
-  EXPECT_EQ(recalculation.results.integratedDb.load(), -120.0);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), -120.0);
 }
 
 TEST_F(LongRecalculation, NewSelectionReplacesTheRunningOne)
@@ -398,7 +393,7 @@ TEST_F(LongRecalculation, NewSelectionReplacesTheRunningOne)
   recalculation.UpdateSelection(0, -1, 0.1);
   recalculation.UpdateSelection(1000, 3600, 0.1); // aborts and waits, then queues
   WaitForRuns(recalculation);
-  EXPECT_NEAR(recalculation.results.integratedDb.load(), Bs1770Integrated(histories, 100, 360), 1e-4);
+  EXPECT_NEAR(recalculation.results.integratedLufs.load(), Bs1770Integrated(histories, 100, 360), 1e-4);
   EXPECT_FALSE(recalculation.WholeRange());
 }
 
@@ -417,14 +412,14 @@ TEST(RecalculationWithoutWorker, FailedPushKeepsItsMessageAndStopsQueueing)
   recalculation.WaitUntilIdle();
   // The synchronous form still measures.
   recalculation.MeasureSelectionNow(0, 700, 0.1);
-  EXPECT_GT(recalculation.results.integratedDb.load(), -30.0);
+  EXPECT_GT(recalculation.results.integratedLufs.load(), -30.0);
 }
 
 TEST(RecalculationWithoutSources, RunsPublishNothing)
 {
   QuorvanRecalculate recalculation;
   recalculation.MeasureSelectionNow(0, 100, 0.1);
-  EXPECT_EQ(recalculation.results.integratedDb.load(), -120.0);
+  EXPECT_EQ(recalculation.results.integratedLufs.load(), -120.0);
   EXPECT_TRUE(recalculation.WholeRange());
   EXPECT_FALSE(recalculation.IsBusy());
 }

@@ -77,26 +77,26 @@ TEST_F(RecalculationOnEngine, WholeRangeSelectionEqualsTheLiveValues)
   const SelectionResults& selected = recalculation->results;
   // History values are single precision; the live ones double.
   constexpr double kFloatDb = 1e-4;
-  EXPECT_NEAR(selected.integratedDb.load(), live.integratedDb.load(), kFloatDb);
+  EXPECT_NEAR(selected.integratedLufs.load(), live.integratedLufs.load(), kFloatDb);
   EXPECT_NEAR(selected.loudnessRangeLu.load(), live.loudnessRangeLu.load(), kFloatDb);
-  EXPECT_NEAR(selected.loudnessRangeLowDb.load(), live.lraLowDb.load(), kFloatDb);
-  EXPECT_NEAR(selected.loudnessRangeHighDb.load(), live.lraHighDb.load(), kFloatDb);
-  EXPECT_NEAR(selected.maxTruePeakDb.load(), live.maxTruePeakDb.load(), kFloatDb);
-  EXPECT_NEAR(selected.maxMomentaryDb.load(), live.maxMomentaryDb.load(), kFloatDb);
-  EXPECT_NEAR(selected.maxShortTermDb.load(), live.maxShortTermDb.load(), kFloatDb);
-  EXPECT_NEAR(selected.momentaryDb.load(), live.momentaryDb.load(), kFloatDb);
-  EXPECT_NEAR(selected.shortTermDb.load(), live.shortTermDb.load(), kFloatDb);
-  EXPECT_NEAR(selected.plrLu.load(), live.plrDb.load(), kFloatDb);
+  EXPECT_NEAR(selected.loudnessRangeLowLufs.load(), live.lraLowLufs.load(), kFloatDb);
+  EXPECT_NEAR(selected.loudnessRangeHighLufs.load(), live.lraHighLufs.load(), kFloatDb);
+  EXPECT_NEAR(selected.maxTruePeakDbtp.load(), live.maxTruePeakDbtp.load(), kFloatDb);
+  EXPECT_NEAR(selected.maxMomentaryLufs.load(), live.maxMomentaryLufs.load(), kFloatDb);
+  EXPECT_NEAR(selected.maxShortTermLufs.load(), live.maxShortTermLufs.load(), kFloatDb);
+  EXPECT_NEAR(selected.momentaryLufs.load(), live.momentaryLufs.load(), kFloatDb);
+  EXPECT_NEAR(selected.shortTermLufs.load(), live.shortTermLufs.load(), kFloatDb);
+  EXPECT_NEAR(selected.plrLu.load(), live.plrLu.load(), kFloatDb);
   EXPECT_GT(live.loudnessRangeLu.load(), 3.0); // the programme really has a range
 
   // The readers now show the selection, equal to the live values.
-  EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), live.integratedDb.load(), kFloatDb);
+  EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), live.integratedLufs.load(), kFloatDb);
 
   // last = -1 measures to the end as well.
   recalculation->ClearSelection();
   recalculation->MeasureSelectionNow(0, -1, engine->RelativeGateFactor());
   EXPECT_TRUE(recalculation->WholeRange());
-  EXPECT_NEAR(selected.integratedDb.load(), live.integratedDb.load(), kFloatDb);
+  EXPECT_NEAR(selected.integratedLufs.load(), live.integratedLufs.load(), kFloatDb);
 }
 
 TEST_F(RecalculationOnEngine, SubRangeEqualsBs1770OverTheSameStoredBlocks)
@@ -116,14 +116,14 @@ TEST_F(RecalculationOnEngine, SubRangeEqualsBs1770OverTheSameStoredBlocks)
     recalculation->ClearSelection();
     recalculation->MeasureSelectionNow(row.first, row.last, 0.1);
     const int64_t hi10 = row.last < 0 ? engine->History10HzLength() - 1 : row.last / 10;
-    EXPECT_NEAR(recalculation->results.integratedDb.load(), Bs1770(row.first / 10, hi10), 1e-4);
+    EXPECT_NEAR(recalculation->results.integratedLufs.load(), Bs1770(row.first / 10, hi10), 1e-4);
     EXPECT_FALSE(recalculation->WholeRange());
-    EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), recalculation->results.integratedDb.load());
+    EXPECT_EQ(engine->GetReadout(kReadoutIntegratedLufs), recalculation->results.integratedLufs.load());
   }
   // The quiet part reads about -33 LUFS.
   recalculation->ClearSelection();
   recalculation->MeasureSelectionNow(1300, 1950, 0.1);
-  EXPECT_NEAR(recalculation->results.integratedDb.load(), -33.0, 0.1);
+  EXPECT_NEAR(recalculation->results.integratedLufs.load(), -33.0, 0.1);
 }
 
 TEST_F(RecalculationOnEngine, AsynchronousSelectionReachesTheReadouts)
@@ -132,8 +132,8 @@ TEST_F(RecalculationOnEngine, AsynchronousSelectionReachesTheReadouts)
   for (int k = 0; k < 10000 && recalculation->IsBusy(); ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(recalculation->IsBusy());
-  EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), Bs1770(225, 275), 1e-4);
-  EXPECT_NEAR(engine->GetReadout(kReadoutIntegrated), -16.0, 0.1);
+  EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), Bs1770(225, 275), 1e-4);
+  EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -16.0, 0.1);
 }
 
 TEST_F(RecalculationOnEngine, EngineResetClearsTheSelectionWithoutWaiting)
@@ -144,7 +144,7 @@ TEST_F(RecalculationOnEngine, EngineResetClearsTheSelectionWithoutWaiting)
   recalculation->Start(0, -1, 0.1);
   engine->Reset();
   EXPECT_FALSE(recalculation->SelectionActive());
-  EXPECT_EQ(engine->GetReadout(kReadoutIntegrated), -120.0); // the live value again
+  EXPECT_EQ(engine->GetReadout(kReadoutIntegratedLufs), -120.0); // the live value again
   recalculation->WaitUntilIdle();
   EXPECT_FALSE(recalculation->IsBusy());
 }
@@ -174,7 +174,7 @@ TEST(RecalculationWhileMeasuring, SelectionsRunWhileTheEngineAppends)
   audio.join();
   recalculation->ClearSelection();
   recalculation->MeasureSelectionNow(0, -1, 0.1);
-  EXPECT_NEAR(recalculation->results.integratedDb.load(), engine->Readouts().integratedDb.load(), 1e-4);
+  EXPECT_NEAR(recalculation->results.integratedLufs.load(), engine->Readouts().integratedLufs.load(), 1e-4);
   recalculation.reset();
 }
 

@@ -15,7 +15,7 @@ std::unique_ptr<StateTestMeter> MakeStateTestMeter()
   meter->GetProcessingState().layoutChannelCount = 2;
   meter->Reset();
   meter->GetParam(Param::MeasurementMode)->Set(3);
-  meter->GetTransport().SetMode(3);
+  meter->GetTransport().SetMode(MeasurementMode::Continuous);
   meter->GetEngine().SetMeasurementMode(MeasurementMode::Continuous);
   meter->GetParam(Param::AutoClear)->Set(0.0);
   meter->GetTransport().SetAutoReset(false);

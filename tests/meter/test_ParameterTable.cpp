@@ -310,7 +310,7 @@ TEST(ParameterTable, EveryIndexHasItsKindRangeStepAndDefault)
   {
     SCOPED_TRACE("parameter " + std::to_string(i));
     const ExpectedRow& want = expected[i];
-    const ParameterSpec& row = table[i];
+    const ParameterDefinition& row = table[i];
     ASSERT_EQ(want.index, i) << "expected table out of order";
     EXPECT_EQ(row.index, i);
     EXPECT_EQ(row.kind, want.kind);
@@ -379,7 +379,7 @@ TEST(ParameterTable, NamesMatchTheirIndices)
 
 TEST(ParameterTable, HistogramViewIsTheOnlyEnumWithThreeItems)
 {
-  for (const ParameterSpec& row : ParameterTable())
+  for (const ParameterDefinition& row : ParameterTable())
   {
     if (row.kind == ParamKind::Enum)
     {

@@ -95,7 +95,7 @@ protected:
   void SetMode(int mode)
   {
     mMeter->GetParam(Param::MeasurementMode)->Set(mode);
-    mMeter->GetTransport().SetMode(mode);
+    mMeter->GetTransport().SetMode(static_cast<MeasurementMode>(mode));
     mMeter->GetEngine().SetMeasurementMode(static_cast<MeasurementMode>(mode));
   }
   void SetAutoReset(bool on)
@@ -400,7 +400,7 @@ TEST_F(MeterProcessingTest, InputGainMeasuresAGainedCopyAndLeavesInPlaceHostBuff
   // Reference: no gain.
   SetMode(3);
   Seconds(3.0);
-  const double reference = mMeter->GetEngine().Readouts().momentaryDb.load();
+  const double reference = mMeter->GetEngine().Readouts().momentaryLufs.load();
 
   SetUp();
   SetMode(3);
@@ -415,7 +415,7 @@ TEST_F(MeterProcessingTest, InputGainMeasuresAGainedCopyAndLeavesInPlaceHostBuff
     mMeter->ProcessBlock(inPlace.data(), inPlace.data(), frames);
     ASSERT_EQ(mIn, original) << "block " << block;
   }
-  EXPECT_NEAR(mMeter->GetEngine().Readouts().momentaryDb.load(), reference + 20.0 * std::log10(0.5), 0.05);
+  EXPECT_NEAR(mMeter->GetEngine().Readouts().momentaryLufs.load(), reference + 20.0 * std::log10(0.5), 0.05);
 }
 
 TEST_F(MeterProcessingTest, WhileTheFileJobHoldsTheEngineEveryOutputChannelIsSilentAndNothingIsMeasured)

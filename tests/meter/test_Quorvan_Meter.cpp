@@ -46,22 +46,22 @@ protected:
 TEST_F(QuorvanMeterTest, EveryParameterIsInitialisedFromTheTable)
 {
   ASSERT_EQ(mMeter->NParams(), Param::kCount);
-  for (const ParameterSpec& spec : ParameterTable())
+  for (const ParameterDefinition& definition : ParameterTable())
   {
-    SCOPED_TRACE("parameter " + std::to_string(spec.index));
-    const IParam& param = ParamAt(spec.index);
-    double expectedDefault = spec.defaultValue;
-    if (spec.index == Param::ChannelConfiguration)
+    SCOPED_TRACE("parameter " + std::to_string(definition.index));
+    const IParam& param = ParamAt(definition.index);
+    double expectedDefault = definition.defaultValue;
+    if (definition.index == Param::ChannelConfiguration)
       expectedDefault = 1.0; // the command-line analyser starts in STEREO
-    EXPECT_EQ(param.Type(), TypeOf(spec.kind));
-    EXPECT_EQ(param.GetMin(), spec.minValue);
-    EXPECT_EQ(param.GetMax(), spec.maxValue);
-    EXPECT_EQ(param.GetStep(), spec.step);
+    EXPECT_EQ(param.Type(), TypeOf(definition.kind));
+    EXPECT_EQ(param.GetMin(), definition.minValue);
+    EXPECT_EQ(param.GetMax(), definition.maxValue);
+    EXPECT_EQ(param.GetStep(), definition.step);
     EXPECT_EQ(param.GetDefault(), expectedDefault);
     // While the dynamics colours are automatic, the refresh at construction places the zone
     // thresholds from the dynamics target instead (see test_param_change).
-    const bool placedByTarget = spec.index >= Param::DynamicsGrayThreshold &&
-                                spec.index <= Param::DynamicsBlueThreshold && ParamAt(Param::AutoColors).Bool();
+    const bool placedByTarget = definition.index >= Param::DynamicsGrayThreshold &&
+                                definition.index <= Param::DynamicsBlueThreshold && ParamAt(Param::AutoColors).Bool();
     if (!placedByTarget)
     {
       EXPECT_EQ(param.Value(), expectedDefault);
@@ -71,7 +71,7 @@ TEST_F(QuorvanMeterTest, EveryParameterIsInitialisedFromTheTable)
     EXPECT_STREQ(param.GetGroup(), "");
     EXPECT_EQ(param.GetShape().GetKind(), 0) << "linear shape";
     // Only initialised parameters snap to their step.
-    EXPECT_EQ((param.GetFlags() & IParam::kFlagStepped) != 0, spec.IsInitialised());
+    EXPECT_EQ((param.GetFlags() & IParam::kFlagStepped) != 0, definition.IsInitialised());
   }
 }
 

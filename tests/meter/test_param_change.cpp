@@ -108,7 +108,7 @@ const EngineRow kEngineRows[] = {
     {"TimeCodeFromEditorSetsAutoClearOff", nullptr, Param::MeasurementMode, 1, kParamSourceEditor,
      [](ParamChangeTest& t, Quorvan_Meter& m) {
        EXPECT_EQ(m.GetEngine().Mode(), ::MeasurementMode::TimeCode);
-       EXPECT_EQ(m.GetTransport().Mode(), 1);
+       EXPECT_EQ(m.GetTransport().Mode(), ::MeasurementMode::TimeCode);
        EXPECT_EQ(t.value(AutoClear), 0.0);
        EXPECT_EQ(t.value(GraphTracking), 1.0);
      }},

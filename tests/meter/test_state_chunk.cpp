@@ -39,8 +39,8 @@ Snapshot SnapshotOf(Quorvan_Meter& meter)
 {
   Snapshot s;
   LoudnessMeter& e = meter.GetEngine();
-  const int ids[6] = {kReadoutMaxMomentary, kReadoutMaxShortTerm, kReadoutMaxTruePeak,
-                      kReadoutIntegrated,   kReadoutLoudnessRange, kReadoutPlr};
+  const int ids[6] = {kReadoutMaxMomentaryLufs, kReadoutMaxShortTermLufs, kReadoutMaxTruePeakDbtp,
+                      kReadoutIntegratedLufs,   kReadoutLoudnessRangeLu, kReadoutPlrLu};
   for (int i = 0; i < 6; ++i)
     s.readouts[i] = e.LiveReadout(ids[i]);
   for (int c = 0; c < LoudnessMeter::kMaxChannels; ++c)
@@ -109,9 +109,9 @@ void ExpectSame(const Snapshot& a, const Snapshot& b)
 void ExpectResetMeasurement(Quorvan_Meter& meter)
 {
   LoudnessMeter& e = meter.GetEngine();
-  EXPECT_EQ(e.LiveReadout(kReadoutIntegrated), -120.0);
-  EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeak), -120.0);
-  EXPECT_EQ(e.LiveReadout(kReadoutMaxMomentary), -120.0);
+  EXPECT_EQ(e.LiveReadout(kReadoutIntegratedLufs), -120.0);
+  EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeakDbtp), -120.0);
+  EXPECT_EQ(e.LiveReadout(kReadoutMaxMomentaryLufs), -120.0);
   EXPECT_EQ(e.History100HzLength(), 0);
 }
 
@@ -253,8 +253,8 @@ TEST_F(StateChunkTest, NonFiniteScalarsTakeTheirFieldsResetValues)
       auto loaded = MakeStateTestMeter();
       ASSERT_EQ(loaded->LoadState(chunk, 0), chunk.Size()) << "one bad number never refuses a project";
       LoudnessMeter& e = loaded->GetEngine();
-      const int ids[] = {kReadoutMaxMomentary, kReadoutMaxShortTerm, kReadoutMaxTruePeak, kReadoutIntegrated,
-                         kReadoutLoudnessRange, kReadoutPlr};
+      const int ids[] = {kReadoutMaxMomentaryLufs, kReadoutMaxShortTermLufs, kReadoutMaxTruePeakDbtp, kReadoutIntegratedLufs,
+                         kReadoutLoudnessRangeLu, kReadoutPlrLu};
       for (int id : ids)
         EXPECT_TRUE(std::isfinite(e.LiveReadout(id)));
       EXPECT_TRUE(std::isfinite(e.Dialogue().LiveIntegratedDb()));
@@ -305,13 +305,13 @@ TEST_F(StateChunkTest, SavingWhileARangeIsSelectedStoresTheLiveValues)
   MeasureProgramme(*meter, 30.0, 5);
   LoudnessMeter& e = meter->GetEngine();
   e.SetSelection(200, 260);
-  ASSERT_NE(e.GetReadout(kReadoutIntegrated), e.LiveReadout(kReadoutIntegrated)) << "the selection reads differently";
+  ASSERT_NE(e.GetReadout(kReadoutIntegratedLufs), e.LiveReadout(kReadoutIntegratedLufs)) << "the selection reads differently";
   const StateChunk chunk = SaveChunk(*meter);
   const std::vector<FieldSpan> layout = MeasurementStateLayout(chunk, 0);
-  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 5).offset), e.LiveReadout(kReadoutIntegrated));
-  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 2).offset), e.LiveReadout(kReadoutMaxMomentary));
-  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 3).offset), e.LiveReadout(kReadoutMaxShortTerm));
-  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 6).offset), e.LiveReadout(kReadoutLoudnessRange));
+  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 5).offset), e.LiveReadout(kReadoutIntegratedLufs));
+  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 2).offset), e.LiveReadout(kReadoutMaxMomentaryLufs));
+  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 3).offset), e.LiveReadout(kReadoutMaxShortTermLufs));
+  EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 6).offset), e.LiveReadout(kReadoutLoudnessRangeLu));
   EXPECT_EQ(Peek<double>(chunk, FieldOf(layout, 32).offset), e.Dialogue().LiveIntegratedDb());
   const FieldSpan& maxima = FieldOf(layout, 25);
   EXPECT_EQ(Peek<double>(chunk, maxima.offset + 8), e.ChannelMaxTruePeakDb(0));
@@ -445,12 +445,12 @@ TEST_F(StateChunkTest, OlderLayoutsLoad)
     ASSERT_EQ(meter->LoadState(chunk, 0), chunk.Size());
     LoudnessMeter& e = meter->GetEngine();
     EXPECT_EQ(meter->GetMeasurementStateVersion(), version);
-    EXPECT_EQ(e.LiveReadout(kReadoutMaxMomentary), -10.5);
-    EXPECT_EQ(e.LiveReadout(kReadoutMaxShortTerm), -12.25);
-    EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeak), -1.5);
-    EXPECT_EQ(e.LiveReadout(kReadoutIntegrated), -23.0);
-    EXPECT_EQ(e.LiveReadout(kReadoutLoudnessRange), 7.5);
-    EXPECT_EQ(e.LiveReadout(kReadoutPlr), 11.5);
+    EXPECT_EQ(e.LiveReadout(kReadoutMaxMomentaryLufs), -10.5);
+    EXPECT_EQ(e.LiveReadout(kReadoutMaxShortTermLufs), -12.25);
+    EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeakDbtp), -1.5);
+    EXPECT_EQ(e.LiveReadout(kReadoutIntegratedLufs), -23.0);
+    EXPECT_EQ(e.LiveReadout(kReadoutLoudnessRangeLu), 7.5);
+    EXPECT_EQ(e.LiveReadout(kReadoutPlrLu), 11.5);
     EXPECT_EQ(e.Position(), 441000);
     EXPECT_EQ(meter->GetTransport().SampleCounter(), int64_t(441000) * 44100 / 48000);
     const MeasurementStateExtras& x = meter->GetStateExtras();
@@ -470,7 +470,7 @@ TEST_F(StateChunkTest, OlderLayoutsLoad)
     // Saved again, it is a current state with the same values.
     auto again = MakeStateTestMeter();
     ASSERT_EQ(again->LoadState(SaveChunk(*meter), 0), SaveChunk(*meter).Size());
-    EXPECT_EQ(again->GetEngine().LiveReadout(kReadoutIntegrated), -23.0);
+    EXPECT_EQ(again->GetEngine().LiveReadout(kReadoutIntegratedLufs), -23.0);
     EXPECT_EQ(again->GetMeasurementStateVersion(), 20514);
   }
 
@@ -487,7 +487,7 @@ TEST_F(StateChunkTest, OlderLayoutsLoad)
   Poke(without41, 0, int32_t(20505));
   auto meter = MakeStateTestMeter();
   EXPECT_EQ(meter->LoadState(without41, 0), without41.Size());
-  EXPECT_EQ(meter->GetEngine().LiveReadout(kReadoutIntegrated), source->GetEngine().LiveReadout(kReadoutIntegrated));
+  EXPECT_EQ(meter->GetEngine().LiveReadout(kReadoutIntegratedLufs), source->GetEngine().LiveReadout(kReadoutIntegratedLufs));
   EXPECT_EQ(meter->GetMeasurementStateVersion(), 20505);
 }
 

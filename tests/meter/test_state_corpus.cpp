@@ -66,11 +66,11 @@ protected:
     EXPECT_TRUE(result == -1 || (result > 0 && result <= chunk.Size())) << result;
     if (result == -1)
     {
-      EXPECT_EQ(e.LiveReadout(kReadoutIntegrated), -120.0);
-      EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeak), -120.0);
+      EXPECT_EQ(e.LiveReadout(kReadoutIntegratedLufs), -120.0);
+      EXPECT_EQ(e.LiveReadout(kReadoutMaxTruePeakDbtp), -120.0);
     }
-    const int ids[] = {kReadoutMaxMomentary, kReadoutMaxShortTerm, kReadoutMaxTruePeak, kReadoutIntegrated,
-                       kReadoutLoudnessRange, kReadoutPlr};
+    const int ids[] = {kReadoutMaxMomentaryLufs, kReadoutMaxShortTermLufs, kReadoutMaxTruePeakDbtp, kReadoutIntegratedLufs,
+                       kReadoutLoudnessRangeLu, kReadoutPlrLu};
     for (int id : ids)
       EXPECT_FALSE(std::isnan(e.LiveReadout(id))) << id;
     // Nothing read is larger than the chunk it came from.

@@ -42,8 +42,8 @@ protected:
     MeasureProgramme(*third, 5.0, seed + 1);
     third->WriteMeasurementState(other->GetGraphMemoryB(), true);
     third->WriteMeasurementState(other->GetGraphMemoryA(), true);
-    mOtherIntegrated = other->GetEngine().LiveReadout(kReadoutIntegrated);
-    mThirdIntegrated = third->GetEngine().LiveReadout(kReadoutIntegrated);
+    mOtherIntegrated = other->GetEngine().LiveReadout(kReadoutIntegratedLufs);
+    mThirdIntegrated = third->GetEngine().LiveReadout(kReadoutIntegratedLufs);
     return BytesOf(SaveChunk(*other));
   }
   RecordingMessageBox* AttachMessageBox()
@@ -67,12 +67,12 @@ TEST_F(StateImportTest, GoodFileReplacesTheMeasurementAndKeepsTheSettings)
   mMeter->GetParam(Param::CompressGraphs)->Set(1.0);
   std::string error;
   ASSERT_TRUE(mMeter->ImportStateFile(path.c_str(), error));
-  EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegrated), mOtherIntegrated);
+  EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegratedLufs), mOtherIntegrated);
   EXPECT_EQ(mMeter->GetParam(Param::CompressGraphs)->Value(), 1.0) << "the meter keeps its own settings";
   // B's memory came from the file.
   auto check = MakeStateTestMeter();
   ASSERT_GT(check->ReadMeasurementState(mMeter->GetGraphMemoryB(), 0), 0);
-  EXPECT_EQ(check->GetEngine().LiveReadout(kReadoutIntegrated), mThirdIntegrated);
+  EXPECT_EQ(check->GetEngine().LiveReadout(kReadoutIntegratedLufs), mThirdIntegrated);
 }
 
 TEST_F(StateImportTest, FileWithTheOtherSideActiveKeepsTheMemoriesInTheirRoles)
@@ -83,10 +83,10 @@ TEST_F(StateImportTest, FileWithTheOtherSideActiveKeepsTheMemoriesInTheirRoles)
   std::string error;
   ASSERT_TRUE(mMeter->ImportStateFile(path.c_str(), error));
   EXPECT_EQ(mMeter->GetParam(Param::StateAB)->Value(), 0.0);
-  EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegrated), mThirdIntegrated);
+  EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegratedLufs), mThirdIntegrated);
   auto check = MakeStateTestMeter();
   ASSERT_GT(check->ReadMeasurementState(mMeter->GetGraphMemoryB(), 0), 0);
-  EXPECT_EQ(check->GetEngine().LiveReadout(kReadoutIntegrated), mOtherIntegrated);
+  EXPECT_EQ(check->GetEngine().LiveReadout(kReadoutIntegratedLufs), mOtherIntegrated);
 }
 
 TEST_F(StateImportTest, UnreadableFilesKeepTheMeasurementAndShowTheMessage)
@@ -117,8 +117,8 @@ TEST_F(StateImportTest, UnreadableFilesKeepTheMeasurementAndShowTheMessage)
   mMeter->WriteMeasurementState(memoryB, true);
   mMeter->GetGraphMemoryB().Clear();
   mMeter->GetGraphMemoryB().PutBytes(memoryB.GetData(), memoryB.Size());
-  const double integrated = mMeter->GetEngine().LiveReadout(kReadoutIntegrated);
-  const double maxTruePeak = mMeter->GetEngine().LiveReadout(kReadoutMaxTruePeak);
+  const double integrated = mMeter->GetEngine().LiveReadout(kReadoutIntegratedLufs);
+  const double maxTruePeak = mMeter->GetEngine().LiveReadout(kReadoutMaxTruePeakDbtp);
   const int64_t position = mMeter->GetEngine().Position();
   for (const Case& c : cases)
   {
@@ -128,8 +128,8 @@ TEST_F(StateImportTest, UnreadableFilesKeepTheMeasurementAndShowTheMessage)
     ASSERT_EQ(box->boxes.size(), 1u);
     EXPECT_EQ(box->boxes[0].text, "The file cannot be loaded.");
     EXPECT_EQ(box->boxes[0].title, "Error");
-    EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegrated), integrated);
-    EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutMaxTruePeak), maxTruePeak);
+    EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutIntegratedLufs), integrated);
+    EXPECT_EQ(mMeter->GetEngine().LiveReadout(kReadoutMaxTruePeakDbtp), maxTruePeak);
     EXPECT_EQ(mMeter->GetEngine().Position(), position);
     EXPECT_EQ(BytesOf(mMeter->GetGraphMemoryB()), BytesOf(memoryB));
     EXPECT_EQ(mMeter->GetParam(Param::CompressGraphs)->Value(), 1.0);

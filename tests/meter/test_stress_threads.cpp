@@ -48,9 +48,9 @@ public:
   void Draw(IGraphics& graphics) override
   {
     LoudnessMeter& engine = mMeter.GetEngine();
-    double sum = engine.Readouts().momentaryDb.load(std::memory_order_relaxed) +
-                 engine.Readouts().integratedDb.load(std::memory_order_relaxed) +
-                 mMeter.GetRecalculation().results.integratedDb.load(std::memory_order_relaxed);
+    double sum = engine.Readouts().momentaryLufs.load(std::memory_order_relaxed) +
+                 engine.Readouts().integratedLufs.load(std::memory_order_relaxed) +
+                 mMeter.GetRecalculation().results.integratedLufs.load(std::memory_order_relaxed);
     const int64_t written = engine.History100HzLength();
     for (int64_t i = std::max<int64_t>(0, written - 100); i < written; ++i)
       sum += engine.shortTermDb[i] + engine.momentaryDb[i] + engine.states100[i];

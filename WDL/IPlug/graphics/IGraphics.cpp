@@ -264,19 +264,28 @@ void IGraphics::Draw(const RectF& updatePixels)
     else
       mPendingGrowth.push_back(i);
   }
-  for (std::size_t k = 0; k < mPendingGrowth.size();)
+  // The controls passed over join as soon as the area reaches them. A sweep goes on after each
+  // join and the list is compacted in place; only a sweep that joined one is followed by another,
+  // for a control it passed may touch the area only once a later one widened it. Joining never
+  // shrinks the area, so the result is the same whatever the order of the joins.
+  for (bool grew = !mPendingGrowth.empty(); grew;)
   {
-    const RectF d = mControls[static_cast<std::size_t>(mPendingGrowth[k])]->GetDrawRect();
-    if (!area.IsAllZero() && !d.IsAllZero() && GrowthOverlaps(area, d))
+    grew = false;
+    std::size_t kept = 0;
+    for (const int index : mPendingGrowth)
     {
-      area = area.Union(d);
-      mPendingGrowth.erase(mPendingGrowth.begin() + static_cast<std::ptrdiff_t>(k));
-      k = 0;
+      const RectF d = mControls[static_cast<std::size_t>(index)]->GetDrawRect();
+      if (!area.IsAllZero() && !d.IsAllZero() && GrowthOverlaps(area, d))
+      {
+        area = area.Union(d);
+        grew = true;
+      }
+      else
+      {
+        mPendingGrowth[kept++] = index;
+      }
     }
-    else
-    {
-      ++k;
-    }
+    mPendingGrowth.resize(kept);
   }
   area.left = std::max(0.f, area.left);
   area.top = std::max(0.f, area.top);
@@ -293,7 +302,7 @@ void IGraphics::Draw(const RectF& updatePixels)
     mSurface = backend->windowSurface;
     if (mContext != nullptr)
     {
-      LoadFontsIntoContext(*mContext);
+      LoadFontsOnce(*mContext);
       backend->defaultFontIndex = mContext->find_font(backend->defaultFontName);
     }
   }

@@ -314,6 +314,11 @@ public:
   int NFonts() const { return static_cast<int>(mFonts.size()); }
   const FontRecord& GetFont(int index) const { return mFonts[static_cast<std::size_t>(index)]; }
   void LoadFontsIntoContext(qg_context& context);
+  // LoadFontsIntoContext unless the registered fonts are already in this context: a paint
+  // loads them only into a new context, or after a font was registered.
+  void LoadFontsOnce(qg_context& context);
+  // How many times LoadFontsOnce has loaded the fonts.
+  int FontLoadCount() const { return mFontLoadCount; }
 
 protected:
   // The links to the layout containers and animations (IGraphicsLinks.cpp).
@@ -333,6 +338,10 @@ protected:
   AffineMatrix mTransform;
   std::deque<AffineMatrix> mTransformStack;
   std::vector<FontRecord> mFonts;
+  // The serial of the context LoadFontsOnce last loaded the fonts into; 0 for none, or after
+  // the registry changed.
+  std::uint64_t mFontsContextSerial = 0;
+  int mFontLoadCount = 0;
   std::vector<IControl*> mControls;                // owned
   std::vector<LayoutContainer*> mLayoutContainers; // owned roots
   IPlugBase* mPlug = nullptr;

@@ -120,6 +120,7 @@ bool IGraphics::RegisterMemoryFont(const char* name, const void* data, int size)
   record.data = data;
   record.size = size;
   mFonts.push_back(std::move(record));
+  mFontsContextSerial = 0;
   return true;
 }
 
@@ -135,6 +136,7 @@ bool IGraphics::RegisterNamedFont(const char* name, const char* source)
   record.name = name;
   record.source = source != nullptr ? source : "";
   mFonts.push_back(std::move(record));
+  mFontsContextSerial = 0;
   return true;
 }
 
@@ -162,6 +164,7 @@ bool IGraphics::AddFallbackFont(const char* fontName, const char* fallbackName, 
     if (existing == fallbackName)
       return true;
   names.emplace_back(fallbackName);
+  mFontsContextSerial = 0;
   return true;
 }
 
@@ -186,6 +189,15 @@ int IGraphics::LoadFontRecord(qg_context& context, const FontRecord& record)
     return -1;
   qg_font_cache* cache = qg_font_cache::of(context, true);
   return cache != nullptr ? cache->add_from_file(record.name, record.source) : -1;
+}
+
+void IGraphics::LoadFontsOnce(qg_context& context)
+{
+  if (context.serial == mFontsContextSerial)
+    return;
+  LoadFontsIntoContext(context);
+  mFontsContextSerial = context.serial;
+  ++mFontLoadCount;
 }
 
 void IGraphics::LoadFontsIntoContext(qg_context& context)

@@ -170,7 +170,7 @@ void IGraphicsWin::PaintRect(int x, int y, int width, int height, bool entryOnly
     {
       // Outside Draw the editor's drawing target must be set here.
       SetDrawingTarget(context, mBackend->windowSurface);
-      LoadFontsIntoContext(*context);
+      LoadFontsOnce(*context);
     }
     DrawTextEntry();
   }

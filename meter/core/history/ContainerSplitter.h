@@ -53,7 +53,7 @@ public:
   bool InSilentRange(int64_t first, int64_t count) const;
   const std::vector<EmptyRange>& SilentRanges() const { return silentRanges_; }
   void ClearSilentRanges() { silentRanges_.clear(); }
-  // Collects the long -120 dB stretches of the true-peak series (the measuring pass of
+  // Collects the long kNoValueDb stretches of the true-peak series (the measuring pass of
   // an uncompressed save), replacing the list.
   void FindSilentRanges(const FloatHistory& truePeakDb);
 

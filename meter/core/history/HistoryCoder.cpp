@@ -262,7 +262,7 @@ void HistoryCoder::RebuildMissingSeries(LoudnessMeter& engine) const
     engine.speechFlags.Resize(engine.shortTermDb.Length());
   }
   if (version_ < kSeriesStartVersion) {
-    // -120 integrated, 0 loudness range: the empty values of these series.
+    // kNoValueDb integrated, 0 loudness range: the empty values of these series.
     FloatHistory* tail[] = {&engine.integratedDb, &engine.loudnessRangeDb, &dialogue.IntegratedHistory(),
                             &dialogue.LoudnessRangeHistory()};
     for (FloatHistory* series : tail) {

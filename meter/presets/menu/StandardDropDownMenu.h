@@ -17,10 +17,10 @@ class IPlugBase;
 class LoudnessMeter;
 class SettingsStore;
 
-// The preset menu (parameter 21): the built-in target presets in two groups and the user's
+// The preset menu (Param::PresetIndex): the built-in target presets in two groups and the user's
 // presets (ids 500 + file number) in a third; the apply step with its reset question; the
 // bar actions SET DEFAULT, IMPORT and SAVE PRESET; the row actions export, rename and delete;
-// the modified mark (parameter 22) and the selected preset's name. The list is drawn by the
+// the modified mark (Param::PresetModified) and the selected preset's name. The list is drawn by the
 // editor's drop-down pop-up, which calls the operations here. Every failure is shown in a
 // message box and leaves the presets as they were. GUI thread.
 class StandardDropDownMenu : public QuorvanDropDownMenu
@@ -70,7 +70,7 @@ public:
   // first asks "Applying ... requires clearing all measurements" and changes nothing: false.
   // The question's Yes applies the preset, clears the measurement and selects the preset.
   bool ApplyPreset(int id);
-  // The menu's item-chosen path: the apply step, then parameter 21 := id when it was taken.
+  // The menu's item-chosen path: the apply step, then Param::PresetIndex := id when it was taken.
   bool OnItemChosen(int id);
   // The answer to the apply question: 6 applies the pending preset, 7 forgets it; a Yes after
   // the question was settled otherwise does nothing.
@@ -81,14 +81,14 @@ public:
   void WriteParamFromGUI(int paramIdx, double plainValue);
 
   // ---- Modified mark and name ----
-  // Parameter 22 := 1 (value only), the mark on the selected preset's label, menu dirty.
+  // Param::PresetModified := 1 (value only), the mark on the selected preset's label, menu dirty.
   void SetPresetModified();
-  // Parameter 22 := 0, no title override, menu dirty.
+  // Param::PresetModified := 0, no title override, menu dirty.
   void ClearPresetModified();
   // The label of the preset with that id, with the "*" mark or without; nothing for the
   // default and no-preset entries or an id without an item.
   void UpdateModifiedMark(bool modified, int presetId);
-  // The list text of the item whose id is parameter 21's value ("DEFAULT" for the default
+  // The list text of the item whose id is Param::PresetIndex's value ("DEFAULT" for the default
   // entry, without its leading blanks); empty for an id without an item.
   std::string GetSelectedPresetName() const;
   // The label shown instead of the selected item's button text ("" for none).

@@ -90,10 +90,10 @@ protected:
     auto other = MakeStateTestMeter();
     MeasureProgramme(*other, seconds, seed);
     other->GetParam(Param::CompressGraphs)->Set(0.0);
-    mOtherIntegrated = other->GetEngine().LiveReadout(kReadoutIntegrated);
+    mOtherIntegrated = other->GetEngine().LiveReadout(kReadoutIntegratedLufs);
     return BytesOf(SaveChunk(*other));
   }
-  double Integrated() const { return mMeter->GetEngine().LiveReadout(kReadoutIntegrated); }
+  double Integrated() const { return mMeter->GetEngine().LiveReadout(kReadoutIntegratedLufs); }
 
   TempConfigDir mConfig;
   HeadlessPlatform mPlatform; // outlives the meter and its editor

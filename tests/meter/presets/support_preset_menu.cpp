@@ -82,7 +82,7 @@ void PresetMenuTest::Measure(double seconds)
 
 double PresetMenuTest::Integrated() const
 {
-  return mMeter->GetEngine().LiveReadout(kReadoutIntegrated);
+  return mMeter->GetEngine().LiveReadout(kReadoutIntegratedLufs);
 }
 
 std::string PresetMenuTest::SavePresetNow(int number, const std::string& name)

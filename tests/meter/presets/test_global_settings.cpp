@@ -100,26 +100,26 @@ TEST_F(GlobalSettingsTest, SavingAnExcludedParameterIsRefusedAndLeavesTheFileUnt
 {
   WriteGlobal({{Param::EnableNews, 1.0, 1}});
   const std::string before = ReadTestFile(GlobalPath());
-  meter->GetParam(Param::Reserved215)->Set(0.0);
+  meter->GetParam(Param::GlobalSettingsChanged)->Set(0.0);
   for (int excluded : {Param::LoudnessTarget, Param::GuiScale, Param::ClearMeasurements, Param::GpuRendering})
   {
     SCOPED_TRACE(excluded);
     EXPECT_FALSE(Settings().SaveParameter(excluded));
   }
   EXPECT_EQ(ReadTestFile(GlobalPath()), before);
-  EXPECT_EQ(Value(Param::Reserved215), 0.0);
+  EXPECT_EQ(Value(Param::GlobalSettingsChanged), 0.0);
 }
 
 TEST_F(GlobalSettingsTest, SavingAppendsTheCurrentValueFlaggedPendingAndMarksTheChange)
 {
   WriteGlobal({{Param::EnableNews, 1.0, 1}});
-  meter->GetParam(Param::Reserved215)->Set(0.0);
+  meter->GetParam(Param::GlobalSettingsChanged)->Set(0.0);
   meter->GetParam(Param::PluginDarkTheme)->Set(1.0);
   meter->changes.clear();
   EXPECT_TRUE(Settings().SaveParameter(Param::PluginDarkTheme));
   EXPECT_EQ(Records(),
             (std::vector<GlobalRecord>{{Param::EnableNews, 1.0, 1}, {Param::PluginDarkTheme, 1.0, 2}}));
-  EXPECT_EQ(Value(Param::Reserved215), 1.0);
+  EXPECT_EQ(Value(Param::GlobalSettingsChanged), 1.0);
   EXPECT_TRUE(meter->changes.empty()) << "parameter 215 is set without a notification";
   StateChunk body;
   std::string name;

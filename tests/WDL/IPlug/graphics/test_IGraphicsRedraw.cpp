@@ -146,6 +146,43 @@ TEST_F(RedrawTest, PaintGrowsThroughAChainOfOverlapsWhateverTheListOrder)
   EXPECT_EQ(background->GetDrawRect(), RectF(10, 10, 300, 50)) << "the background fills the redraw area";
 }
 
+TEST_F(RedrawTest, PaintGrowsToTheSameAreaWhicheverControlsJoinFirst)
+{
+  // Each row lists controls in list order; the update touches the first rectangle of `chain`
+  // only. The grown area is the union of every control reachable by overlaps, however late in
+  // the list the control that reaches it comes.
+  struct Row
+  {
+    const char* name;
+    std::vector<RectF> controls;
+    RectF update;
+    RectF expected;
+  };
+  const Row rows[] = {
+      {"chain listed backwards: one control joins per sweep",
+       {RectF(300, 10, 400, 50), RectF(200, 10, 310, 50), RectF(100, 10, 210, 50), RectF(10, 10, 110, 50)},
+       RectF(20, 20, 30, 30), RectF(10, 10, 400, 50)},
+      {"two branches joining late, one control never reached",
+       {RectF(10, 200, 50, 300), RectF(700, 700, 800, 800), RectF(10, 90, 50, 210), RectF(200, 10, 300, 50),
+        RectF(10, 10, 210, 100)},
+       RectF(20, 20, 30, 30), RectF(10, 10, 300, 300)},
+      {"an edge shared on the right or bottom joins, on the left or top it does not",
+       {RectF(110, 10, 150, 50), RectF(10, 110, 50, 150), RectF(0, 0, 10, 50), RectF(10, 0, 50, 10),
+        RectF(10, 10, 110, 110)},
+       RectF(20, 20, 30, 30), RectF(10, 10, 150, 150)},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    EditorFixture f;
+    for (std::size_t i = 0; i < row.controls.size(); ++i)
+      f.Add("c" + std::to_string(i), row.controls[i]);
+    f.editor->Draw(row.update);
+    ASSERT_EQ(f.editor->GetRedrawRects().size(), 1u);
+    EXPECT_EQ(f.editor->GetRedrawRects()[0], row.expected);
+  }
+}
+
 TEST_F(RedrawTest, PaintDividesThePixelRectangleByTheScalesAndKeepsTheScaledRedrawRect)
 {
   Add("a", RectF(100, 100, 200, 150));

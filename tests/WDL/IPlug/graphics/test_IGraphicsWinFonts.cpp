@@ -128,4 +128,41 @@ TEST(IGraphicsWinFonts, EntryDrawsWithTheStyleFontWhenCachedElseTheDefault)
   fixture.editor->CreateTextEntry(field, style, field->GetTargetRect(), 7, "1");
   EXPECT_EQ(fixture.editor->GetTextEntryFontName(), "OpenSans-Regular");
 }
+
+TEST(IGraphicsWinFonts, PaintsLoadTheFontsOncePerContextAndAgainForANewContextOrANewFont)
+{
+  WinEditorFixture fixture;
+  IGraphicsWin* editor = fixture.editor;
+  ASSERT_TRUE(editor->RegisterMemoryFont("Test-Once-Regular", Regular().data, static_cast<int>(Regular().size)));
+  editor->SetWindowPixelSize(480, 240);
+  editor->SetLogicalSize(480.f, 240.f);
+  fixture.Add("label", RectF(10, 10, 200, 40)); // the background alone never makes a paint
+  fixture.Open();
+  const auto paint = [&](int times)
+  {
+    for (int i = 0; i < times; ++i)
+    {
+      editor->SetAllControlsDirty(false);
+      fixture.Tick();
+    }
+  };
+  const auto windowContext = [&] { return editor->GetBackend()->windowContext; };
+  paint(20);
+  ASSERT_NE(windowContext(), nullptr);
+  EXPECT_EQ(editor->FontLoadCount(), 1) << "twenty paints into one context";
+  EXPECT_GE(windowContext()->find_font("Test-Once-Regular"), 0);
+
+  // A new size remakes the window context, often at the address of the one it replaces.
+  const std::uint64_t before = windowContext()->serial;
+  editor->SetWindowPixelSize(640, 320);
+  paint(5);
+  ASSERT_NE(windowContext()->serial, before);
+  EXPECT_EQ(editor->FontLoadCount(), 2);
+  EXPECT_GE(windowContext()->find_font("Test-Once-Regular"), 0) << "the new context has the fonts";
+
+  ASSERT_TRUE(editor->RegisterMemoryFont("Test-Once-Later", Regular().data, static_cast<int>(Regular().size)));
+  paint(5);
+  EXPECT_EQ(editor->FontLoadCount(), 3);
+  EXPECT_GE(windowContext()->find_font("Test-Once-Later"), 0) << "a font registered after the first paint";
+}
 } // namespace

@@ -61,8 +61,8 @@ TEST_P(HistoryRoundTrip, MeasuredProgrammeComesBackIdentical)
   source.Dialogue().CopySortedShortTermPowers(expectedSorted);
   target->Dialogue().CopySortedShortTermPowers(actualSorted);
   EXPECT_EQ(actualSorted, expectedSorted);
-  EXPECT_NEAR(target->LiveReadout(kReadoutIntegrated), source.LiveReadout(kReadoutIntegrated), 1e-9);
-  EXPECT_NEAR(target->LiveReadout(kReadoutLoudnessRange), source.LiveReadout(kReadoutLoudnessRange), 1e-9);
+  EXPECT_NEAR(target->LiveReadout(kReadoutIntegratedLufs), source.LiveReadout(kReadoutIntegratedLufs), 1e-9);
+  EXPECT_NEAR(target->LiveReadout(kReadoutLoudnessRangeLu), source.LiveReadout(kReadoutLoudnessRangeLu), 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, HistoryRoundTrip,
