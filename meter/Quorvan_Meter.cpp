@@ -26,7 +26,10 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
     : QuorvanWrapper(info),
       // The engine, then the recalculator whose worker starts here.
       mEngine(LoudnessMeterOwner{this, &LockForEngine, &UnlockForEngine, &AfterEngineReset}, &mProcessingFlag),
-      mRecalculation(true)
+      mRecalculation(true),
+      mStateCoder(*this, mEngine, mTransport, mDistributions,
+                  MeterStateOwner{[this] { ResetMeasurement(); },
+                                  [this](int32_t version) { SetHistogramMenuVersion(version); }})
 {
   InitParameters();
   // The engine reads the selection and its histories are re-measured.

@@ -2,7 +2,6 @@
 
 #include "WDL/IPlug/graphics/ControlAnimation.h"
 #include "meter/editor/EditorFonts.h"
-#include "meter/core/history/HistoryCoder.h"
 #include "meter/core/EditorTaskQueue.h"
 #include "meter/game/GameSoundPlayer.h"
 #include "engine/LoudnessMeter.h"
@@ -13,17 +12,18 @@
 #include "engine/QuorvanRecalculate.h"
 #include "meter/QuorvanWrapper.h"
 #include "WDL/IPlug/StateChunk.h"
-#include "meter/core/MeasurementStateExtras.h"
+#include "meter/core/state/MeterStateCoder.h"
 #include "qgraphics/TextStyle.h"
 #include "meter/core/TransportTracker.h"
-#include "meter/displays/DistributionHistogram.h"
-#include "meter/presets/ReleaseNotes.h"
+#include "meter/core/DistributionHistogram.h"
+#include "meter/core/ReleaseNotes.h"
 #include "qgraphics/qg_types.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class IGraphics;
 class IGraphicsResize;
@@ -125,36 +125,40 @@ public:
   // The version the histogram-mode menu applies its host defaults for.
   int GetHistogramMenuVersion() const { return mHistogramMenuVersion; }
   void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
-  StateChunk& GetGraphMemoryA() { return graphMemoryA; }
-  StateChunk& GetGraphMemoryB() { return graphMemoryB; }
+  StateChunk& GetGraphMemoryA() { return mStateCoder.GraphMemoryA(); }
+  StateChunk& GetGraphMemoryB() { return mStateCoder.GraphMemoryB(); }
   ColorAdjustStack& GetColorAdjustStack() { return mColorAdjustStack; }
   const TextStyle& GetDefaultTextStyle() const { return mDefaultTextStyle; }
 
-  // ---- Measurement state chunk (QuorvanState.cpp, QuorvanStateImport.cpp) ----
+  // ---- Measurement state chunk (meter/core/state/MeterStateCoder.h) ----
   // The whole chunk: measurement state, A/B block, parameter block.
-  bool SaveState(StateChunk& chunk) override;
-  int LoadState(const StateChunk& chunk, int position) override;
+  bool SaveState(StateChunk& chunk) override { return mStateCoder.SaveState(chunk); }
+  int LoadState(const StateChunk& chunk, int position) override { return mStateCoder.LoadState(chunk, position); }
   // One measurement state; force includes the histories whatever parameter 49 says.
-  void WriteMeasurementState(StateChunk& chunk, bool force);
+  void WriteMeasurementState(StateChunk& chunk, bool force) { mStateCoder.WriteMeasurementState(chunk, force); }
   // Returns the position after the state, or -1 with the measurement reset.
-  int ReadMeasurementState(StateChunk& chunk, int position);
+  int ReadMeasurementState(StateChunk& chunk, int position) { return mStateCoder.ReadMeasurementState(chunk, position); }
   // One read step: a failing step (-1) resets the measurement.
-  template <class Step> int RunReadStep(int position, Step&& step);
+  template <class Step> int RunReadStep(int position, Step&& step)
+  {
+    return mStateCoder.RunReadStep(position, std::forward<Step>(step));
+  }
   // Resets the measurement and returns the size of its empty measurement state.
-  int MeasureEmptyState();
+  int MeasureEmptyState() { return mStateCoder.MeasureEmptyState(); }
   // Grows both A/B memories' storage to at least the given bytes (their content stays).
-  void ReserveGraphMemories(int bytes);
+  void ReserveGraphMemories(int bytes) { mStateCoder.ReserveGraphMemories(bytes); }
   // "IMPORT" of a state file: true when the file's measurement and A/B memories were
   // taken; on failure the current measurement stays and errorText says why.
-  bool ImportStateFile(const char* path, std::string& errorText);
+  bool ImportStateFile(const char* path, std::string& errorText) { return mStateCoder.ImportStateFile(path, errorText); }
   // Largest state file the import reads.
-  static constexpr int64_t kMaxStateFileBytes = int64_t(1) << 30;
-  MeasurementStateExtras& GetStateExtras() { return mStateExtras; }
-  int32_t GetMeasurementStateVersion() const { return mMeasurementStateVersion; }
+  static constexpr int64_t kMaxStateFileBytes = MeterStateCoder::kMaxStateFileBytes;
+  MeterStateCoder& GetStateCoder() { return mStateCoder; }
+  MeasurementStateExtras& GetStateExtras() { return mStateCoder.Extras(); }
+  int32_t GetMeasurementStateVersion() const { return mStateCoder.MeasurementStateVersion(); }
   // Set by the state export for its run (the host workaround then does not apply).
-  void SetStateExportRunning(bool running) { mStateExportRunning.store(running ? 1 : 0, std::memory_order_release); }
+  void SetStateExportRunning(bool running) { mStateCoder.SetStateExportRunning(running); }
   // Set by the drop zone while it loads a state file.
-  void SetStateFileLoading(bool loading) { mStateFileLoading.store(loading ? 1 : 0, std::memory_order_release); }
+  void SetStateFileLoading(bool loading) { mStateCoder.SetStateFileLoading(loading); }
 
 private:
   // Every parameter of the table except those initialised later in construction.
@@ -191,20 +195,14 @@ private:
   TransportTracker mTransport{*this};
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
-  // Writes and reads the histories block of the measurement state (scratch chunk of
-  // granularity 4096, version 20000, runs of 1024 values, room for 128 silent ranges).
-  HistoryCoder mHistoryCoder;
   // Block processing and construction bookkeeping.
   MeterProcessingState mProcessing;
   DistributionHistograms mDistributions;
   EditorEffectQueue mEditorEffects;
-  // Version word of the last accepted measurement state.
-  int32_t mMeasurementStateVersion = 20000;
+  // The state chunk and the A/B memories; resets through the block processing.
+  MeterStateCoder mStateCoder;
   int32_t mHistogramMenuVersion = 0;
   int mStoredMeterVersion = 0;
-  // The A/B measurement memories.
-  StateChunk graphMemoryA{4096};
-  StateChunk graphMemoryB{4096};
   ColorAdjustStack mColorAdjustStack;
   // Parameter changes: their bookkeeping, the editor objects they act on, their posted work.
   ParamChangeState mParamState;
@@ -219,11 +217,4 @@ private:
   ControlAnimation mBarsAnimation;
   ReleaseNotes mReleaseNotes;
   TextStyle mDefaultTextStyle;
-  // Measurement state chunk: the measuring pass's guard, the kept control values and the
-  // flags of the state export, the import and the drop zone's state-file load.
-  std::atomic<uint8_t> measuringSave{0};
-  MeasurementStateExtras mStateExtras;
-  std::atomic<uint8_t> mStateExportRunning{0};
-  std::atomic<uint8_t> mImportRunning{0};
-  std::atomic<uint8_t> mStateFileLoading{0};
 };

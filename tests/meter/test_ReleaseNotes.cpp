@@ -3,7 +3,7 @@
 #include "common/SettingsStore.h"
 #include "meter/core/SettingsStores.h"
 #include "tests/support/TempConfigDir.h"
-#include "meter/presets/ReleaseNotes.h"
+#include "meter/core/ReleaseNotes.h"
 
 #include <gtest/gtest.h>
 
