@@ -3,21 +3,15 @@
 #include "meter/controls/HistogramModeDropDownMenu.h"
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/core/SettingsStores.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
 
-namespace
-{
-constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
-constexpr const char* kMeterVersionKey = "Meter Version";
-} // namespace
-
 // Construction order matters. The wrapper base creates all 221 parameters empty and the
-// members (measurement first) are built next. Then, in the body: the parameters get their
-// table values before anything reads them (the engine is connected to its recalculator
-// after this); the stores are opened before anything reads stored values; the parameters
+// members (measurement first, the settings stores, opened as they are built, after it) are
+// built next. Then, in the body: the parameters get their table values before anything
+// reads them (the engine is connected to its recalculator after this); the stored version
+// is taken before anything reads stored values; the parameters
 // whose defaults depend on stored settings follow them, the default preset selection
 // last; the current preset index is cleared only after that preset was applied. Audio
 // setup that needs the final parameter values (channel count, sample rate, history
@@ -36,10 +30,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   mRecalculation.Attach(mEngine);
   CreateEditorWindow();
 
-  mSettingsStore = MakeSettingsStore(*this);
-  mNewsStore = MakeNewsStore(*this);
-
-  ApplyVersionBookkeeping();
+  mSettings.ApplyVersionBookkeeping();
   InitTooltipParameter();
 
   // The editor: its frame, then (once the controls exist) the attach that pushes every
@@ -56,12 +47,11 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
 
   // The user's global settings, after the legacy keys of older versions were moved into
   // them; the default preset's targets are applied over them.
-  MigrateLegacySettings(*mSettingsStore, mStoredMeterVersion);
+  MigrateLegacySettings(mSettings.Settings(), mSettings.StoredMeterVersion());
   LoadGlobalSettings();
 
   InitPresetIndexParameter(
-      mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
-                             static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
+      mSettings.StoredDefaultPresetIndex(static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
   // The default preset's targets; global settings applied at start are no edit of it.
   if (StandardDropDownMenu* menu = mEditorLinks.presetMenu)
     ApplyStartupPreset(*menu, GetParam(Param::PresetIndex)->Int());
@@ -76,15 +66,6 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   mEngine.SetSampleRate(GetSampleRate());
   mGameSound.ResetVoices(GetSampleRate());
   ApplyHistoryCapacity();
-}
-
-// The version that ran last decides which release notes are new; then this version
-// becomes the last one.
-void Quorvan_Meter::ApplyVersionBookkeeping()
-{
-  mStoredMeterVersion = mSettingsStore->GetInt(kSettingsSection, kMeterVersionKey, 0);
-  mReleaseNotes.SetLastSeenVersion(mStoredMeterVersion);
-  mSettingsStore->SetInt(kSettingsSection, kMeterVersionKey, GetDecimalVersion());
 }
 
 void Quorvan_Meter::ApplyHistoryCapacity()
@@ -117,8 +98,7 @@ Quorvan_Meter::~Quorvan_Meter()
 {
   CloseEditor();
   // The last chance to keep what this instance changed: save past any back-off.
-  mSettingsStore->Save(true);
-  mNewsStore->Save(true);
+  mSettings.SaveNow();
 }
 
 void Quorvan_Meter::InitParameters()

@@ -16,7 +16,7 @@
 #include "qgraphics/TextStyle.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/core/DistributionHistogram.h"
-#include "meter/core/ReleaseNotes.h"
+#include "meter/core/MeterSettings.h"
 #include "qgraphics/qg_types.h"
 
 #include <atomic>
@@ -45,8 +45,8 @@ public:
 
   // The "Settings" store (the user's preferences) and the "News" store; both exist for
   // the whole life of the object and are saved when it is destroyed.
-  SettingsStore& GetSettingsStore() { return *mSettingsStore; }
-  SettingsStore& GetNewsStore() { return *mNewsStore; }
+  SettingsStore& GetSettingsStore() { return mSettings.Settings(); }
+  SettingsStore& GetNewsStore() { return mSettings.News(); }
 
   // The measurement engine and the range re-measurement of this instance.
   LoudnessMeter& GetEngine() { return mEngine; }
@@ -116,12 +116,12 @@ public:
   // Set while a block is processed; the file job waits for it to clear.
   const std::atomic<uint8_t>& GetProcessingFlag() const { return mProcessingFlag; }
   std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessing.offlineJobFlag; }
-  const ReleaseNotes& GetReleaseNotes() const { return mReleaseNotes; }
+  const ReleaseNotes& GetReleaseNotes() const { return mSettings.GetReleaseNotes(); }
   // "Meter Version" as stored before this instance wrote its own.
-  int GetStoredMeterVersion() const { return mStoredMeterVersion; }
+  int GetStoredMeterVersion() const { return mSettings.StoredMeterVersion(); }
   // The what's-new hash: "2.5.14" and the character count of the release notes newer than
-  // the stored "Meter Version" (EditorCallbacks.cpp). Hides IPlugBase's "V2.5.14" text.
-  std::string GetVersionString() const;
+  // the stored "Meter Version". Hides IPlugBase's "V2.5.14" text.
+  std::string GetVersionString() const { return mSettings.WhatsNewHash(); }
   // The version the histogram-mode menu applies its host defaults for.
   int GetHistogramMenuVersion() const { return mHistogramMenuVersion; }
   void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
@@ -172,8 +172,6 @@ private:
   void AttachEditorAndAnimations();
   // First steps of destruction: the controls learn that the plug-in closes, the window closes.
   void CloseEditor();
-  // Reads and rewrites "Meter Version" and builds the release-note texts.
-  void ApplyVersionBookkeeping();
   // Block processing helpers (QuorvanProcessing.cpp).
   void ApplyPendingLayout();
   void FeedFrames(double** inputs, int firstFrame, int frames, int channels);
@@ -202,19 +200,17 @@ private:
   // The state chunk and the A/B memories; resets through the block processing.
   MeterStateCoder mStateCoder;
   int32_t mHistogramMenuVersion = 0;
-  int mStoredMeterVersion = 0;
   ColorAdjustStack mColorAdjustStack;
   // Parameter changes: their bookkeeping, the editor objects they act on, their posted work.
   ParamChangeState mParamState;
   MeterEditorLinks mEditorLinks;
   EditorTaskQueue mEditorTasks{GetSpinLock()};
   GameSoundPlayer mGameSound;
-  std::unique_ptr<SettingsStore> mSettingsStore;
-  std::unique_ptr<SettingsStore> mNewsStore;
+  // The "Settings" and "News" stores and the "Meter Version" bookkeeping.
+  MeterSettings mSettings{*this};
   FontSetup mFontSetup;
   // Not owned: the editor owns it once it is attached.
   IGraphicsResize* mResize = nullptr;
   ControlAnimation mBarsAnimation;
-  ReleaseNotes mReleaseNotes;
   TextStyle mDefaultTextStyle;
 };
