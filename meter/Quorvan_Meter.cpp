@@ -1,6 +1,7 @@
 #include "meter/Quorvan_Meter.h"
 
 #include "meter/controls/HistogramModeDropDownMenu.h"
+#include "meter/editor/MeterEditorHost.h"
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
@@ -23,7 +24,9 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
       mRecalculation(true),
       mStateCoder(*this, mEngine, mTransport, mDistributions,
                   MeterStateOwner{[this] { ResetMeasurement(); },
-                                  [this](int32_t version) { SetHistogramMenuVersion(version); }})
+                                  [this](int32_t version) { SetHistogramMenuVersion(version); }}),
+      mEditorHost(std::make_unique<MeterEditorHost>(*this)),
+      mEditorLinks(mEditorHost->Links())
 {
   InitParameters();
   // The engine reads the selection and its histories are re-measured.
@@ -35,14 +38,14 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
 
   // The editor: its frame, then (once the controls exist) the attach that pushes every
   // parameter value into them, then the animations that need an attached editor.
-  BuildEditorFrame();
+  mEditorHost->BuildFrame();
   // The A/B memories are sized by an empty measurement state, with room to spare.
   ReserveGraphMemories(MeasureEmptyState() + 128);
   // The histogram-mode menu applies its host defaults against the running version.
   mHistogramMenuVersion = GetDecimalVersion();
   if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
     menu->SetSettingsVersion(mHistogramMenuVersion);
-  AttachEditorAndAnimations();
+  mEditorHost->AttachAndAnimate();
   RefreshPluginAndControls();
 
   // The user's global settings, after the legacy keys of older versions were moved into
@@ -66,6 +69,36 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   mEngine.SetSampleRate(GetSampleRate());
   mGameSound.ResetVoices(GetSampleRate());
   ApplyHistoryCapacity();
+}
+
+IGraphicsWin* Quorvan_Meter::CreateEditorWindow()
+{
+  return mEditorHost->CreateEditorWindow();
+}
+
+IGraphics* Quorvan_Meter::GetEditorWindow() const
+{
+  return mEditorHost->EditorWindow();
+}
+
+ControlAnimation& Quorvan_Meter::GetBarsAnimation()
+{
+  return mEditorHost->BarsAnimation();
+}
+
+const FontSetup& Quorvan_Meter::GetFontSetup() const
+{
+  return mEditorHost->Fonts();
+}
+
+ColorAdjustStack& Quorvan_Meter::GetColorAdjustStack()
+{
+  return mEditorHost->ColorAdjust();
+}
+
+const TextStyle& Quorvan_Meter::GetDefaultTextStyle() const
+{
+  return mEditorHost->DefaultTextStyle();
 }
 
 void Quorvan_Meter::ApplyHistoryCapacity()
@@ -96,7 +129,7 @@ void Quorvan_Meter::AfterEngineReset(void* plugin, double sampleRate)
 
 Quorvan_Meter::~Quorvan_Meter()
 {
-  CloseEditor();
+  mEditorHost->Close();
   // The last chance to keep what this instance changed: save past any back-off.
   mSettings.SaveNow();
 }

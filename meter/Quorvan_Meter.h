@@ -1,11 +1,8 @@
 #pragma once
 
-#include "WDL/IPlug/graphics/ControlAnimation.h"
-#include "meter/editor/EditorFonts.h"
 #include "meter/core/EditorTaskQueue.h"
 #include "meter/game/GameSoundPlayer.h"
 #include "engine/LoudnessMeter.h"
-#include "meter/editor/MeterEditorLinks.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/QuorvanParamChange.h"
 #include "meter/core/QuorvanProcessing.h"
@@ -13,11 +10,9 @@
 #include "meter/QuorvanWrapper.h"
 #include "WDL/IPlug/StateChunk.h"
 #include "meter/core/state/MeterStateCoder.h"
-#include "qgraphics/TextStyle.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/core/DistributionHistogram.h"
 #include "meter/core/MeterSettings.h"
-#include "qgraphics/qg_types.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,10 +20,15 @@
 #include <string>
 #include <utility>
 
+class ColorAdjustStack;
+class ControlAnimation;
 class IGraphics;
-class IGraphicsResize;
 class IGraphicsWin;
+class MeterEditorHost;
 class SettingsStore;
+class TextStyle;
+struct FontSetup;
+struct MeterEditorLinks;
 
 // The meter's plug-in object, the same in every deliverable: only its wrapper base
 // differs (see QuorvanWrapper.h). It owns everything one meter instance needs.
@@ -58,8 +58,8 @@ public:
   // The editor window object; null only while it is being created.
   IGraphics* GetEditorWindow() const;
   // Slides the top and bottom bars; registered with the editor at construction.
-  ControlAnimation& GetBarsAnimation() { return mBarsAnimation; }
-  const FontSetup& GetFontSetup() const { return mFontSetup; }
+  ControlAnimation& GetBarsAnimation();
+  const FontSetup& GetFontSetup() const;
 
   // ---- Global settings (QuorvanGlobalSettings.cpp) ----
   // Applies "Settings-Global" to the global parameters (through the editor, source 2).
@@ -127,8 +127,8 @@ public:
   void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
   StateChunk& GetGraphMemoryA() { return mStateCoder.GraphMemoryA(); }
   StateChunk& GetGraphMemoryB() { return mStateCoder.GraphMemoryB(); }
-  ColorAdjustStack& GetColorAdjustStack() { return mColorAdjustStack; }
-  const TextStyle& GetDefaultTextStyle() const { return mDefaultTextStyle; }
+  ColorAdjustStack& GetColorAdjustStack();
+  const TextStyle& GetDefaultTextStyle() const;
 
   // ---- Measurement state chunk (meter/core/state/MeterStateCoder.h) ----
   // The whole chunk: measurement state, A/B block, parameter block.
@@ -166,12 +166,6 @@ private:
   // EnableTooltips waits for the stored-version bookkeeping that follows the stores.
   void InitTooltipParameter();
   void InitPresetIndexParameter(int storedDefaultPresetIndex);
-  // The editor's frame before the controls: resize control, fonts, background control 0.
-  void BuildEditorFrame();
-  // Attaches the editor (resize control, parameter values) and registers the bars animation.
-  void AttachEditorAndAnimations();
-  // First steps of destruction: the controls learn that the plug-in closes, the window closes.
-  void CloseEditor();
   // Block processing helpers (QuorvanProcessing.cpp).
   void ApplyPendingLayout();
   void FeedFrames(double** inputs, int firstFrame, int frames, int channels);
@@ -200,17 +194,15 @@ private:
   // The state chunk and the A/B memories; resets through the block processing.
   MeterStateCoder mStateCoder;
   int32_t mHistogramMenuVersion = 0;
-  ColorAdjustStack mColorAdjustStack;
-  // Parameter changes: their bookkeeping, the editor objects they act on, their posted work.
+  // The editor's window frame, fonts, text style, colour adjustments, bars animation and
+  // links (meter/editor/MeterEditorHost.h).
+  std::unique_ptr<MeterEditorHost> mEditorHost;
+  // Parameter changes: their bookkeeping, the editor objects they act on (the editor host's
+  // links), their posted work.
   ParamChangeState mParamState;
-  MeterEditorLinks mEditorLinks;
+  MeterEditorLinks& mEditorLinks;
   EditorTaskQueue mEditorTasks{GetSpinLock()};
   GameSoundPlayer mGameSound;
   // The "Settings" and "News" stores and the "Meter Version" bookkeeping.
   MeterSettings mSettings{*this};
-  FontSetup mFontSetup;
-  // Not owned: the editor owns it once it is attached.
-  IGraphicsResize* mResize = nullptr;
-  ControlAnimation mBarsAnimation;
-  TextStyle mDefaultTextStyle;
 };

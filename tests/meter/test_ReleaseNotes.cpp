@@ -4,6 +4,7 @@
 #include "meter/core/SettingsStores.h"
 #include "tests/support/TempConfigDir.h"
 #include "meter/core/ReleaseNotes.h"
+#include "qgraphics/qg_types.h"
 
 #include <gtest/gtest.h>
 
