@@ -26,9 +26,9 @@ class IGraphics;
 class IGraphicsWin;
 class MeterEditorHost;
 class SettingsStore;
-class TextStyle;
 struct FontSetup;
 struct MeterEditorLinks;
+struct TextStyle;
 
 // The meter's plug-in object, the same in every deliverable: only its wrapper base
 // differs (see QuorvanWrapper.h). It owns everything one meter instance needs.
@@ -152,7 +152,6 @@ public:
   bool ImportStateFile(const char* path, std::string& errorText) { return mStateCoder.ImportStateFile(path, errorText); }
   // Largest state file the import reads.
   static constexpr int64_t kMaxStateFileBytes = MeterStateCoder::kMaxStateFileBytes;
-  MeterStateCoder& GetStateCoder() { return mStateCoder; }
   MeasurementStateExtras& GetStateExtras() { return mStateCoder.Extras(); }
   int32_t GetMeasurementStateVersion() const { return mStateCoder.MeasurementStateVersion(); }
   // Set by the state export for its run (the host workaround then does not apply).
@@ -191,7 +190,8 @@ private:
   MeterProcessingState mProcessing;
   DistributionHistograms mDistributions;
   EditorEffectQueue mEditorEffects;
-  // The state chunk and the A/B memories; resets through the block processing.
+  // The state chunk and the A/B memories; a refused state resets the measurement through
+  // ResetMeasurement.
   MeterStateCoder mStateCoder;
   int32_t mHistogramMenuVersion = 0;
   // The editor's window frame, fonts, text style, colour adjustments, bars animation and

@@ -15,11 +15,10 @@ public:
   // Results of an analysed file are shown; parameter 104 clears it.
   void SetResultsShown(bool shown) { mResultsShown.store(shown ? 1 : 0, std::memory_order_release); }
   bool AreResultsShown() const { return mResultsShown.load(std::memory_order_acquire) != 0; }
-  // Set only while a state file is loaded.
-  bool IsLoadingStateFile() const { return mStateFileFlag.load(std::memory_order_acquire) != 0; }
+  // A state-file load is marked with Quorvan_Meter::SetStateFileLoading, the one flag the
+  // state chunk reads.
 
 private:
   std::string mNormalizationPath;
   std::atomic<uint8_t> mResultsShown{0};
-  std::atomic<uint8_t> mStateFileFlag{0};
 };

@@ -17,13 +17,12 @@ public:
   // Parameter 180: stroke the graph path; read by the writers on any thread.
   void SetGraphStroke(bool stroke) { mGraphStroke.store(stroke, std::memory_order_release); }
   bool GetGraphStroke() const { return mGraphStroke.load(std::memory_order_acquire); }
-  // Set only while the graph-memory export saves the state.
-  bool IsStateExport() const { return mStateExport.load(std::memory_order_acquire) != 0; }
+  // The graph-memory export marks its state save with Quorvan_Meter::SetStateExportRunning,
+  // the one flag the state chunk reads.
   WDL_String& ExportPath() { return mExportPath; }
 
 private:
   std::string mPresetName;
   std::atomic<bool> mGraphStroke{false};
-  std::atomic<uint8_t> mStateExport{0};
   WDL_String mExportPath;
 };
