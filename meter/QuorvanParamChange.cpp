@@ -21,6 +21,7 @@
 #include "meter/core/SettingsStores.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "meter/controls/WindowAnimations.h"
+#include "meter/editor/MeterEditorLinks.h"
 
 #include <cmath>
 

@@ -7,6 +7,7 @@
 #include "meter/controls/HistogramModeDropDownMenu.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "meter/displays/PausedMeasurementsDraw.h"
+#include "meter/editor/MeterEditorLinks.h"
 
 #include <algorithm>
 #include <cmath>

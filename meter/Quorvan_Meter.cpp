@@ -1,23 +1,18 @@
 #include "meter/Quorvan_Meter.h"
 
 #include "meter/controls/HistogramModeDropDownMenu.h"
+#include "meter/editor/MeterEditorHost.h"
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
-#include "meter/core/SettingsStores.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
 
-namespace
-{
-constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
-constexpr const char* kMeterVersionKey = "Meter Version";
-} // namespace
-
 // Construction order matters. The wrapper base creates all 221 parameters empty and the
-// members (measurement first) are built next. Then, in the body: the parameters get their
-// table values before anything reads them (the engine is connected to its recalculator
-// after this); the stores are opened before anything reads stored values; the parameters
+// members (measurement first, the settings stores, opened as they are built, after it) are
+// built next. Then, in the body: the parameters get their table values before anything
+// reads them (the engine is connected to its recalculator after this); the stored version
+// is taken before anything reads stored values; the parameters
 // whose defaults depend on stored settings follow them, the default preset selection
 // last; the current preset index is cleared only after that preset was applied. Audio
 // setup that needs the final parameter values (channel count, sample rate, history
@@ -26,39 +21,40 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
     : QuorvanWrapper(info),
       // The engine, then the recalculator whose worker starts here.
       mEngine(LoudnessMeterOwner{this, &LockForEngine, &UnlockForEngine, &AfterEngineReset}, &mProcessingFlag),
-      mRecalculation(true)
+      mRecalculation(true),
+      mStateCoder(*this, mEngine, mTransport, mDistributions,
+                  MeterStateOwner{[this] { ResetMeasurement(); },
+                                  [this](int32_t version) { SetHistogramMenuVersion(version); }}),
+      mEditorHost(std::make_unique<MeterEditorHost>(*this)),
+      mEditorLinks(mEditorHost->Links())
 {
   InitParameters();
   // The engine reads the selection and its histories are re-measured.
   mRecalculation.Attach(mEngine);
   CreateEditorWindow();
 
-  mSettingsStore = MakeSettingsStore(*this);
-  mNewsStore = MakeNewsStore(*this);
-
-  ApplyVersionBookkeeping();
+  mSettings.ApplyVersionBookkeeping();
   InitTooltipParameter();
 
   // The editor: its frame, then (once the controls exist) the attach that pushes every
   // parameter value into them, then the animations that need an attached editor.
-  BuildEditorFrame();
+  mEditorHost->BuildFrame();
   // The A/B memories are sized by an empty measurement state, with room to spare.
   ReserveGraphMemories(MeasureEmptyState() + 128);
   // The histogram-mode menu applies its host defaults against the running version.
   mHistogramMenuVersion = GetDecimalVersion();
   if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
     menu->SetSettingsVersion(mHistogramMenuVersion);
-  AttachEditorAndAnimations();
+  mEditorHost->AttachAndAnimate();
   RefreshPluginAndControls();
 
   // The user's global settings, after the legacy keys of older versions were moved into
   // them; the default preset's targets are applied over them.
-  MigrateLegacySettings(*mSettingsStore, mStoredMeterVersion);
+  MigrateLegacySettings(mSettings.Settings(), mSettings.StoredMeterVersion());
   LoadGlobalSettings();
 
   InitPresetIndexParameter(
-      mSettingsStore->GetInt(kSettingsSection, kDefaultPresetIndexKey,
-                             static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
+      mSettings.StoredDefaultPresetIndex(static_cast<int>(ParameterTable()[Param::PresetIndex].defaultValue)));
   // The default preset's targets; global settings applied at start are no edit of it.
   if (StandardDropDownMenu* menu = mEditorLinks.presetMenu)
     ApplyStartupPreset(*menu, GetParam(Param::PresetIndex)->Int());
@@ -75,13 +71,34 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   ApplyHistoryCapacity();
 }
 
-// The version that ran last decides which release notes are new; then this version
-// becomes the last one.
-void Quorvan_Meter::ApplyVersionBookkeeping()
+IGraphicsWin* Quorvan_Meter::CreateEditorWindow()
 {
-  mStoredMeterVersion = mSettingsStore->GetInt(kSettingsSection, kMeterVersionKey, 0);
-  mReleaseNotes.SetLastSeenVersion(mStoredMeterVersion);
-  mSettingsStore->SetInt(kSettingsSection, kMeterVersionKey, GetDecimalVersion());
+  return mEditorHost->CreateEditorWindow();
+}
+
+IGraphics* Quorvan_Meter::GetEditorWindow() const
+{
+  return mEditorHost->EditorWindow();
+}
+
+ControlAnimation& Quorvan_Meter::GetBarsAnimation()
+{
+  return mEditorHost->BarsAnimation();
+}
+
+const FontSetup& Quorvan_Meter::GetFontSetup() const
+{
+  return mEditorHost->Fonts();
+}
+
+ColorAdjustStack& Quorvan_Meter::GetColorAdjustStack()
+{
+  return mEditorHost->ColorAdjust();
+}
+
+const TextStyle& Quorvan_Meter::GetDefaultTextStyle() const
+{
+  return mEditorHost->DefaultTextStyle();
 }
 
 void Quorvan_Meter::ApplyHistoryCapacity()
@@ -112,10 +129,9 @@ void Quorvan_Meter::AfterEngineReset(void* plugin, double sampleRate)
 
 Quorvan_Meter::~Quorvan_Meter()
 {
-  CloseEditor();
+  mEditorHost->Close();
   // The last chance to keep what this instance changed: save past any back-off.
-  mSettingsStore->Save(true);
-  mNewsStore->Save(true);
+  mSettings.SaveNow();
 }
 
 void Quorvan_Meter::InitParameters()

@@ -1,34 +1,34 @@
 #pragma once
 
-#include "WDL/IPlug/graphics/ControlAnimation.h"
-#include "meter/editor/EditorFonts.h"
-#include "meter/core/history/HistoryCoder.h"
 #include "meter/core/EditorTaskQueue.h"
 #include "meter/game/GameSoundPlayer.h"
 #include "engine/LoudnessMeter.h"
-#include "meter/editor/MeterEditorLinks.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/QuorvanParamChange.h"
 #include "meter/core/QuorvanProcessing.h"
 #include "engine/QuorvanRecalculate.h"
 #include "meter/QuorvanWrapper.h"
 #include "WDL/IPlug/StateChunk.h"
-#include "meter/core/MeasurementStateExtras.h"
-#include "qgraphics/TextStyle.h"
+#include "meter/core/state/MeterStateCoder.h"
 #include "meter/core/TransportTracker.h"
-#include "meter/displays/DistributionHistogram.h"
-#include "meter/presets/ReleaseNotes.h"
-#include "qgraphics/qg_types.h"
+#include "meter/core/DistributionHistogram.h"
+#include "meter/core/MeterSettings.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
+class ColorAdjustStack;
+class ControlAnimation;
 class IGraphics;
-class IGraphicsResize;
 class IGraphicsWin;
+class MeterEditorHost;
 class SettingsStore;
+struct FontSetup;
+struct MeterEditorLinks;
+struct TextStyle;
 
 // The meter's plug-in object, the same in every program: only its wrapper base
 // differs (see QuorvanWrapper.h). It owns everything one meter instance needs.
@@ -45,8 +45,8 @@ public:
 
   // The "Settings" store (the user's preferences) and the "News" store; both exist for
   // the whole life of the object and are saved when it is destroyed.
-  SettingsStore& GetSettingsStore() { return *mSettingsStore; }
-  SettingsStore& GetNewsStore() { return *mNewsStore; }
+  SettingsStore& GetSettingsStore() { return mSettings.Settings(); }
+  SettingsStore& GetNewsStore() { return mSettings.News(); }
 
   // The measurement engine and the range re-measurement of this instance.
   LoudnessMeter& GetEngine() { return mEngine; }
@@ -58,8 +58,8 @@ public:
   // The editor window object; null only while it is being created.
   IGraphics* GetEditorWindow() const;
   // Slides the top and bottom bars; registered with the editor at construction.
-  ControlAnimation& GetBarsAnimation() { return mBarsAnimation; }
-  const FontSetup& GetFontSetup() const { return mFontSetup; }
+  ControlAnimation& GetBarsAnimation();
+  const FontSetup& GetFontSetup() const;
 
   // ---- Global settings (QuorvanGlobalSettings.cpp) ----
   // Applies "Settings-Global" to the global parameters (through the editor, source 2).
@@ -116,47 +116,50 @@ public:
   // Set while a block is processed; the file job waits for it to clear.
   const std::atomic<uint8_t>& GetProcessingFlag() const { return mProcessingFlag; }
   std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessing.offlineJobFlag; }
-  const ReleaseNotes& GetReleaseNotes() const { return mReleaseNotes; }
+  const ReleaseNotes& GetReleaseNotes() const { return mSettings.GetReleaseNotes(); }
   // "Meter Version" as stored before this instance wrote its own.
-  int GetStoredMeterVersion() const { return mStoredMeterVersion; }
+  int GetStoredMeterVersion() const { return mSettings.StoredMeterVersion(); }
   // The what's-new hash: "2.5.14" and the character count of the release notes newer than
-  // the stored "Meter Version" (EditorCallbacks.cpp). Hides IPlugBase's "V2.5.14" text.
-  std::string GetVersionString() const;
+  // the stored "Meter Version". Hides IPlugBase's "V2.5.14" text.
+  std::string GetVersionString() const { return mSettings.WhatsNewHash(); }
   // The version the histogram-mode menu applies its host defaults for.
   int GetHistogramMenuVersion() const { return mHistogramMenuVersion; }
   void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
-  StateChunk& GetGraphMemoryA() { return graphMemoryA; }
-  StateChunk& GetGraphMemoryB() { return graphMemoryB; }
-  ColorAdjustStack& GetColorAdjustStack() { return mColorAdjustStack; }
-  const TextStyle& GetDefaultTextStyle() const { return mDefaultTextStyle; }
+  StateChunk& GetGraphMemoryA() { return mStateCoder.GraphMemoryA(); }
+  StateChunk& GetGraphMemoryB() { return mStateCoder.GraphMemoryB(); }
+  ColorAdjustStack& GetColorAdjustStack();
+  const TextStyle& GetDefaultTextStyle() const;
 
-  // ---- Measurement state chunk (QuorvanState.cpp, QuorvanStateImport.cpp) ----
+  // ---- Measurement state chunk (meter/core/state/MeterStateCoder.h) ----
   // The whole chunk: measurement state, A/B block, parameter block.
-  bool SaveState(StateChunk& chunk) override;
-  int LoadState(const StateChunk& chunk, int position) override;
+  bool SaveState(StateChunk& chunk) override { return mStateCoder.SaveState(chunk); }
+  int LoadState(const StateChunk& chunk, int position) override { return mStateCoder.LoadState(chunk, position); }
   // One measurement state; force includes the histories whatever Param::SaveGraphs says.
-  void WriteMeasurementState(StateChunk& chunk, bool force);
+  void WriteMeasurementState(StateChunk& chunk, bool force) { mStateCoder.WriteMeasurementState(chunk, force); }
   // Returns the position after the state, or -1 with the measurement reset.
-  int ReadMeasurementState(StateChunk& chunk, int position);
+  int ReadMeasurementState(StateChunk& chunk, int position) { return mStateCoder.ReadMeasurementState(chunk, position); }
   // One read step: a failing step (-1) resets the measurement.
-  template <class Step> int RunReadStep(int position, Step&& step);
+  template <class Step> int RunReadStep(int position, Step&& step)
+  {
+    return mStateCoder.RunReadStep(position, std::forward<Step>(step));
+  }
   // Resets the measurement and returns the size of its empty measurement state.
-  int MeasureEmptyState();
+  int MeasureEmptyState() { return mStateCoder.MeasureEmptyState(); }
   // Grows both A/B memories' storage to at least the given bytes (their content stays).
-  void ReserveGraphMemories(int bytes);
+  void ReserveGraphMemories(int bytes) { mStateCoder.ReserveGraphMemories(bytes); }
   // "IMPORT" of a state file: true when the file's measurement and A/B memories were
   // taken; on failure the current measurement stays and errorText says why.
-  bool ImportStateFile(const char* path, std::string& errorText);
+  bool ImportStateFile(const char* path, std::string& errorText) { return mStateCoder.ImportStateFile(path, errorText); }
   // Largest state file the import reads.
-  static constexpr int64_t kMaxStateFileBytes = int64_t(1) << 30;
-  MeasurementStateExtras& GetStateExtras() { return mStateExtras; }
-  int32_t GetMeasurementStateVersion() const { return mMeasurementStateVersion; }
+  static constexpr int64_t kMaxStateFileBytes = MeterStateCoder::kMaxStateFileBytes;
+  MeasurementStateExtras& GetStateExtras() { return mStateCoder.Extras(); }
+  int32_t GetMeasurementStateVersion() const { return mStateCoder.MeasurementStateVersion(); }
   // Set by the state export for its run (the host workaround then does not apply).
-  void SetStateExportRunning(bool running) { mStateExportRunning.store(running ? 1 : 0, std::memory_order_release); }
-  bool IsStateExportRunning() const { return mStateExportRunning.load(std::memory_order_acquire) != 0; }
+  void SetStateExportRunning(bool running) { mStateCoder.SetStateExportRunning(running); }
+  bool IsStateExportRunning() const { return mStateCoder.IsStateExportRunning(); }
   // Set by the drop zone while it loads a state file.
-  void SetStateFileLoading(bool loading) { mStateFileLoading.store(loading ? 1 : 0, std::memory_order_release); }
-  bool IsStateFileLoading() const { return mStateFileLoading.load(std::memory_order_acquire) != 0; }
+  void SetStateFileLoading(bool loading) { mStateCoder.SetStateFileLoading(loading); }
+  bool IsStateFileLoading() const { return mStateCoder.IsStateFileLoading(); }
 
 private:
   // Every parameter of the table except those initialised later in construction.
@@ -164,14 +167,6 @@ private:
   // EnableTooltips waits for the stored-version bookkeeping that follows the stores.
   void InitTooltipParameter();
   void InitPresetIndexParameter(int storedDefaultPresetIndex);
-  // The editor's frame before the controls: resize control, fonts, background control 0.
-  void BuildEditorFrame();
-  // Attaches the editor (resize control, parameter values) and registers the bars animation.
-  void AttachEditorAndAnimations();
-  // First steps of destruction: the controls learn that the plug-in closes, the window closes.
-  void CloseEditor();
-  // Reads and rewrites "Meter Version" and builds the release-note texts.
-  void ApplyVersionBookkeeping();
   // Block processing helpers (QuorvanProcessing.cpp).
   void ApplyPendingLayout();
   void FeedFrames(double** inputs, int firstFrame, int frames, int channels);
@@ -193,39 +188,23 @@ private:
   TransportTracker mTransport{*this};
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
-  // Writes and reads the histories block of the measurement state (scratch chunk of
-  // granularity 4096, version 20000, runs of 1024 values, room for 128 silent ranges).
-  HistoryCoder mHistoryCoder;
   // Block processing and construction bookkeeping.
   MeterProcessingState mProcessing;
   DistributionHistograms mDistributions;
   EditorEffectQueue mEditorEffects;
-  // Version word of the last accepted measurement state.
-  int32_t mMeasurementStateVersion = 20000;
+  // The state chunk and the A/B memories; a refused state resets the measurement through
+  // ResetMeasurement.
+  MeterStateCoder mStateCoder;
   int32_t mHistogramMenuVersion = 0;
-  int mStoredMeterVersion = 0;
-  // The A/B measurement memories.
-  StateChunk graphMemoryA{4096};
-  StateChunk graphMemoryB{4096};
-  ColorAdjustStack mColorAdjustStack;
-  // Parameter changes: their bookkeeping, the editor objects they act on, their posted work.
+  // The editor's window frame, fonts, text style, colour adjustments, bars animation and
+  // links (meter/editor/MeterEditorHost.h).
+  std::unique_ptr<MeterEditorHost> mEditorHost;
+  // Parameter changes: their bookkeeping, the editor objects they act on (the editor host's
+  // links), their posted work.
   ParamChangeState mParamState;
-  MeterEditorLinks mEditorLinks;
+  MeterEditorLinks& mEditorLinks;
   EditorTaskQueue mEditorTasks{GetSpinLock()};
   GameSoundPlayer mGameSound;
-  std::unique_ptr<SettingsStore> mSettingsStore;
-  std::unique_ptr<SettingsStore> mNewsStore;
-  FontSetup mFontSetup;
-  // Not owned: the editor owns it once it is attached.
-  IGraphicsResize* mResize = nullptr;
-  ControlAnimation mBarsAnimation;
-  ReleaseNotes mReleaseNotes;
-  TextStyle mDefaultTextStyle;
-  // Measurement state chunk: the measuring pass's guard, the kept control values and the
-  // flags of the state export, the import and the drop zone's state-file load.
-  std::atomic<uint8_t> measuringSave{0};
-  MeasurementStateExtras mStateExtras;
-  std::atomic<uint8_t> mStateExportRunning{0};
-  std::atomic<uint8_t> mImportRunning{0};
-  std::atomic<uint8_t> mStateFileLoading{0};
+  // The "Settings" and "News" stores and the "Meter Version" bookkeeping.
+  MeterSettings mSettings{*this};
 };

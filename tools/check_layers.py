@@ -25,6 +25,10 @@ RULES = [
     # The meter's core runs without an editor: framework base, engine and common only.
     ("meter/core/", ["meter/core/", "WDL/IPlug/", "engine/", "common/", "platform/posix/"],
      ["WDL/IPlug/graphics/"]),
+    # The meter's plug-in object names its editor side only by declarations: the editor host
+    # and the editor's objects are reached through meter/editor/ in the files that use them.
+    ("meter/Quorvan_Meter.h", ["meter/core/", "meter/game/", "meter/QuorvanWrapper.h", "WDL/IPlug/", "engine/",
+                               "common/"], ["WDL/IPlug/graphics/"]),
     ("meter/", ["meter/", "WDL/", "engine/", "common/", "qgraphics/", "platform/", "resources/"]),
 ]
 

@@ -3,7 +3,8 @@
 #include "common/SettingsStore.h"
 #include "meter/core/SettingsStores.h"
 #include "tests/support/TempConfigDir.h"
-#include "meter/presets/ReleaseNotes.h"
+#include "meter/core/ReleaseNotes.h"
+#include "qgraphics/qg_types.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "tests/support/TempConfigDir.h"
 #include "meter/controls/WindowAnimations.h"
+#include "meter/editor/MeterEditorLinks.h"
 
 #include <gtest/gtest.h>
 

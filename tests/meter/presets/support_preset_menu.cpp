@@ -4,6 +4,7 @@
 #include "engine/LoudnessMeter.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/presets/SettingsFile.h"
+#include "meter/editor/MeterEditorLinks.h"
 
 #include <cmath>
 #include <numbers>

@@ -6,6 +6,7 @@
 #include "meter/presets/BuiltInPresets.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/presets/SettingsFile.h"
+#include "meter/editor/MeterEditorLinks.h"
 #include "common/SettingsStore.h"
 #include "tests/support/TestFiles.h"
 #include "tests/meter/recording_message_box.h"

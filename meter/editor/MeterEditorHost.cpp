@@ -1,9 +1,6 @@
-// The meter's editor frame: the window object, the resize control, the fonts, the background and
-// the bars animation, and the editor's part of the destruction. The controls themselves are made
-// by the editor builder between the frame and the attach.
+#include "meter/editor/MeterEditorHost.h"
 
-#include "meter/Quorvan_Meter.h"
-
+#include "WDL/IPlug/IPlugBase.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
@@ -30,27 +27,29 @@ constexpr double kBarsDurationSeconds = 0.3;
 constexpr int kBarsRestingSide = 2;
 } // namespace
 
-IGraphicsWin* Quorvan_Meter::CreateEditorWindow()
+MeterEditorHost::MeterEditorHost(IPlugBase& plugin) : mPlugin(plugin) {}
+
+IGraphicsWin* MeterEditorHost::CreateEditorWindow()
 {
-  auto* window = new IGraphicsWin(this);
-  SetGraphics(window);
+  auto* window = new IGraphicsWin(&mPlugin);
+  mPlugin.SetGraphics(window);
   window->SetAcceptDrops(true);
   return window;
 }
 
-IGraphics* Quorvan_Meter::GetEditorWindow() const
+IGraphics* MeterEditorHost::EditorWindow() const
 {
-  return dynamic_cast<IGraphics*>(GetGraphics());
+  return dynamic_cast<IGraphics*>(mPlugin.GetGraphics());
 }
 
-void Quorvan_Meter::BuildEditorFrame()
+void MeterEditorHost::BuildFrame()
 {
-  IGraphics* graphics = GetEditorWindow();
+  IGraphics* graphics = EditorWindow();
   if (graphics == nullptr)
     return;
 
-  mResize = new IGraphicsResize(this, graphics);
-  SetResizeControl(mResize);
+  mResize = new IGraphicsResize(&mPlugin, graphics);
+  mPlugin.SetResizeControl(mResize);
   mResize->SetEdgeHandleThickness(kEdgeHandleThickness);
   mResize->SetMinEdgeExtent(kMinEdgeExtent);
   mResize->SetEdgeHandlesEnabled(true);
@@ -67,22 +66,22 @@ void Quorvan_Meter::BuildEditorFrame()
   graphics->AddControl(new QGraphicsBackground(graphics, kBackgroundColor));
 }
 
-void Quorvan_Meter::AttachEditorAndAnimations()
+void MeterEditorHost::AttachAndAnimate()
 {
-  IGraphics* graphics = GetEditorWindow();
-  AttachEditor(graphics);
+  IGraphics* graphics = EditorWindow();
+  mPlugin.AttachEditor(graphics);
   if (graphics == nullptr)
     return;
-  mBarsAnimation.Register(nullptr, this, false);
+  mBarsAnimation.Register(nullptr, &mPlugin, false);
   mBarsAnimation.SetRange(0.0, 1.0, kBarsRestingSide);
   mBarsAnimation.SetEasing(kBarsEasing);
   mBarsAnimation.SetForwardDuration(kBarsDurationSeconds);
   mBarsAnimation.SetBackwardDuration(kBarsDurationSeconds);
 }
 
-void Quorvan_Meter::CloseEditor()
+void MeterEditorHost::Close()
 {
-  IGraphics* graphics = GetEditorWindow();
+  IGraphics* graphics = EditorWindow();
   if (graphics == nullptr)
     return;
   // The background (control 0) has nothing to stop; the drop zone joins its worker here.

@@ -1,4 +1,4 @@
-#include "meter/presets/ReleaseNotes.h"
+#include "meter/core/ReleaseNotes.h"
 
 #include <cstdlib>
 #include <cstring>
