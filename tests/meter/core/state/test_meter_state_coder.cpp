@@ -27,7 +27,7 @@ public:
   CorePlug()
   {
     for (const auto& row : ParameterTable())
-      InitParameterFromSpec(*GetParam(row.index), row);
+      InitParameterFromDefinition(*GetParam(row.index), row);
   }
 };
 
@@ -96,16 +96,16 @@ protected:
 TEST_F(MeterStateCoderTest, MeasuredStateLoadsIntoAnotherCoderAndSavesTheSameBytes)
 {
   const StateChunk chunk = mMeasured.Save();
-  ASSERT_NEAR(mMeasured.engine.LiveReadout(kReadoutIntegrated), -23.0, 0.1);
+  ASSERT_NEAR(mMeasured.engine.LiveReadout(kReadoutIntegratedLufs), -23.0, 0.1);
 
   CoreMeter loaded;
   ASSERT_EQ(loaded.coder.LoadState(chunk, 0), chunk.Size());
   // The state replaced the measurement (through the owner) and named its version.
   EXPECT_GE(loaded.resets, 1);
   EXPECT_EQ(loaded.versionsRead, std::vector<int32_t>{loaded.plug.GetDecimalVersion()});
-  EXPECT_NEAR(loaded.engine.LiveReadout(kReadoutIntegrated), -23.0, 0.1);
-  EXPECT_EQ(loaded.engine.LiveReadout(kReadoutIntegrated), mMeasured.engine.LiveReadout(kReadoutIntegrated));
-  EXPECT_EQ(loaded.engine.LiveReadout(kReadoutMaxTruePeak), mMeasured.engine.LiveReadout(kReadoutMaxTruePeak));
+  EXPECT_NEAR(loaded.engine.LiveReadout(kReadoutIntegratedLufs), -23.0, 0.1);
+  EXPECT_EQ(loaded.engine.LiveReadout(kReadoutIntegratedLufs), mMeasured.engine.LiveReadout(kReadoutIntegratedLufs));
+  EXPECT_EQ(loaded.engine.LiveReadout(kReadoutMaxTruePeakDbtp), mMeasured.engine.LiveReadout(kReadoutMaxTruePeakDbtp));
   EXPECT_EQ(loaded.engine.Position(), mMeasured.engine.Position());
   EXPECT_EQ(loaded.engine.History100HzLength(), mMeasured.engine.History100HzLength());
   EXPECT_EQ(loaded.plug.GetParam(Param::SaveGraphs)->Value(), 1.0) << "the parameter block came along";
@@ -144,7 +144,7 @@ TEST_F(MeterStateCoderTest, RefusedChunksResetThroughTheOwnerAndKeepTheMemories)
 
     EXPECT_EQ(meter.coder.LoadState(chunk, 0), -1) << c.name;
     EXPECT_GE(meter.resets, 1) << c.name;
-    EXPECT_EQ(meter.engine.LiveReadout(kReadoutIntegrated), -120.0) << c.name;
+    EXPECT_EQ(meter.engine.LiveReadout(kReadoutIntegratedLufs), -120.0) << c.name;
     EXPECT_EQ(meter.distributions.truePeak.Bin(meter.distributions.truePeak.BinOf(-6.0)), 0.0f) << c.name;
     EXPECT_EQ(meter.coder.Extras().loadedStartTimeOfDay, -1) << c.name;
     EXPECT_EQ(meter.coder.GraphMemoryA().Size(), 4) << c.name << ": the A/B memories are no measurement";
@@ -159,7 +159,7 @@ TEST_F(MeterStateCoderTest, FailedImportKeepsTheMeasurementAndSaysWhy)
   std::memcpy(newer.GetData(), &tooNew, sizeof tooNew);
   const std::string damaged = (folder.Path() / "newer.qvms").string();
   WriteTestFile(damaged, std::string(reinterpret_cast<const char*>(newer.GetData()), static_cast<size_t>(newer.Size())));
-  const double integrated = mMeasured.engine.LiveReadout(kReadoutIntegrated);
+  const double integrated = mMeasured.engine.LiveReadout(kReadoutIntegratedLufs);
   const int64_t length = mMeasured.engine.History100HzLength();
 
   for (const std::string& path : {(folder.Path() / "missing.qvms").string(), damaged})
@@ -167,7 +167,7 @@ TEST_F(MeterStateCoderTest, FailedImportKeepsTheMeasurementAndSaysWhy)
     std::string error;
     EXPECT_FALSE(mMeasured.coder.ImportStateFile(path.c_str(), error)) << path;
     EXPECT_EQ(error, "The file cannot be loaded.") << path;
-    EXPECT_EQ(mMeasured.engine.LiveReadout(kReadoutIntegrated), integrated) << path;
+    EXPECT_EQ(mMeasured.engine.LiveReadout(kReadoutIntegratedLufs), integrated) << path;
     EXPECT_EQ(mMeasured.engine.History100HzLength(), length) << path;
   }
 }
