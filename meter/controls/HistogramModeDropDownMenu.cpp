@@ -1,6 +1,8 @@
 #include "meter/controls/HistogramModeDropDownMenu.h"
 
 #include "WDL/IPlug/IPlugBase.h"
+#include "meter/controls/OptionMenuRecipe.h"
+#include "meter/core/ParameterIndex.h"
 
 namespace
 {
@@ -36,6 +38,43 @@ void StoreAndReport(IPlugBase& plug, int paramIdx, double value)
   plug.HandleParamChange(paramIdx, kSourceHostDefaults);
 }
 } // namespace
+
+HistogramModeDropDownMenu::HistogramModeDropDownMenu(IPlugBase* plug, const RectF& rect)
+    : QuorvanDropDownMenuControlBase(rect, kHistogramModeParam)
+{
+  mPlug = plug;
+  ApplyOptionMenuRecipe(*this, "HISTOGRAM CONFIGURATION", nullptr);
+  AddItem(0, "ELAPSED");
+  AddItem(1, "TIME CODE");
+  AddItem(2, "SYSTEM TIME");
+  AddItem(kContinuousMode, "CONTINUOUS");
+  DropDownMenuStyle& style = Style();
+  // Fits its widest entry and opens upward from the bottom bar.
+  style.widthMode = 1;
+  style.extraWidth = 20.f;
+  style.placement = 0;
+  style.buttonFill = ColorARGB(38, 29, 31, 35);
+}
+
+bool HistogramModeDropDownMenu::OnSelect(int)
+{
+  if (IParam* chosen = mPlug != nullptr ? mPlug->GetParam(kHistogramModeChosenParam) : nullptr)
+  {
+    const double stored = chosen->Set(1.0);
+    mPlug->HostSetParamValue(kHistogramModeChosenParam, chosen->ToNormalized(stored));
+    mPlug->HandleParamChange(kHistogramModeChosenParam, kParamSourceEditor);
+  }
+  return true;
+}
+
+void HistogramModeDropDownMenu::UpdateStyle()
+{
+  ApplyThemeColours();
+  const IParam* theme = mPlug != nullptr ? mPlug->GetParam(Param::PluginDarkTheme) : nullptr;
+  const bool dark = theme != nullptr && theme->Value() >= 0.5;
+  Style().buttonFill = dark ? ColorARGB(38, 250, 250, 250) : ColorARGB(38, 29, 31, 35);
+  Style().buttonTextColor = dark ? ColorARGB(255, 250, 250, 250) : ColorARGB(255, 29, 31, 35);
+}
 
 void HistogramModeDropDownMenu::ApplyHostDefaults()
 {
