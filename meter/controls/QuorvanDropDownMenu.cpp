@@ -50,9 +50,18 @@ QuorvanDropDownMenu::QuorvanDropDownMenu(const RectF& rect, int paramIdx) : Quor
 
 QuorvanDropDownMenu::~QuorvanDropDownMenu()
 {
-  // A pop-up still showing this list must not keep pointers into it.
-  if (mPopup != nullptr)
-    mPopup->Close();
+  // A pop-up still showing (or shrinking from) this list must not keep pointers into it.
+  if (mLastPopup != nullptr)
+    mLastPopup->ForgetOwner(this);
+}
+
+void QuorvanDropDownMenu::OnPopupDestroyed(QuorvanDropDownMenuBase* popup)
+{
+  if (popup == mLastPopup)
+  {
+    mLastPopup = nullptr;
+    mPopup = nullptr;
+  }
 }
 
 // ---- Entries ----
@@ -283,6 +292,7 @@ void QuorvanDropDownMenu::OnMouseDown(float, float, const MouseModifiers&)
   if (popup == nullptr)
     return;
   mPopup = popup;
+  mLastPopup = popup;
   const int v = CurrentId();
   popup->Open(this, &mStyle, &mItems);
   popup->SelectId(v);

@@ -103,6 +103,7 @@ public:
   bool SelectId(int id) override { return OnItemChosen(id); }
   void SetHoveredRow(int row) override { mPopupHoveredRow = row; }
   void SetPopupOpenAmount(float amount) override { mPopupOpenAmount = amount; }
+  void OnPopupDestroyed(QuorvanDropDownMenuBase* popup) override;
 
   FloatAnimation& ChevronAnimation() { return mChevron; }
   FloatAnimation& HoverAnimation() { return mHover; }
@@ -142,7 +143,9 @@ private:
   FloatAnimation mChevron;
   FloatAnimation mHover;
   FloatAnimation mGrayOut;
-  QuorvanDropDownMenuGlobal* mPopup = nullptr; // not owned
+  QuorvanDropDownMenuGlobal* mPopup = nullptr; // not owned; while open for this button
+  // The pop-up opened last, which may still point here while it closes.
+  QuorvanDropDownMenuGlobal* mLastPopup = nullptr;
   ControlTextStyle mTextCache;
   DropDownMenuStyle mStyle;
   LifetimeToken mLifetime;

@@ -48,6 +48,9 @@ public:
   // Button -> pop-up: select that row. Pop-up -> button: that entry was clicked; true accepts.
   virtual bool SelectId(int id) { return false; }
   virtual void ScrollToId(int id) {}
+  // Whichever of button and pop-up goes first tells the other, so neither keeps a pointer to it.
+  virtual void OnPopupDestroyed(QuorvanDropDownMenuBase* popup) {}
+  virtual void ForgetOwner(QuorvanDropDownMenuBase* owner) {}
 
 protected:
   // First step of every draw: the top entry of the shared view-state stack moves and scales

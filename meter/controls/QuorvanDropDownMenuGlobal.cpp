@@ -67,6 +67,32 @@ QuorvanDropDownMenuGlobal::QuorvanDropDownMenuGlobal(const RectF& rect) : Quorva
   mHidden = true;
 }
 
+QuorvanDropDownMenuGlobal::~QuorvanDropDownMenuGlobal()
+{
+  if (mOwner != nullptr)
+    mOwner->OnPopupDestroyed(this);
+}
+
+void QuorvanDropDownMenuGlobal::ForgetOwner(QuorvanDropDownMenuBase* owner)
+{
+  if (owner == nullptr || owner != mOwner)
+    return;
+  mOpen = false;
+  for (FloatAnimation* a : {&mOpenAnimation, &mThumbHover})
+  {
+    a->SetBackwardDuration(0.f);
+    a->StartBackward();
+    a->Update();
+    a->SetBackwardDuration(kCloseSeconds);
+  }
+  mOwner = nullptr;
+  mStyle = nullptr;
+  mEntries = nullptr;
+  mSelectedRow = -1;
+  mHoveredRow = -1;
+  Hide(true);
+}
+
 void QuorvanDropDownMenuGlobal::SetAnimationClock(const AnimationClock& clock)
 {
   mOpenAnimation.SetClock(clock);
@@ -324,6 +350,9 @@ void QuorvanDropDownMenuGlobal::RefreshThumb()
 void QuorvanDropDownMenuGlobal::Open(QuorvanDropDownMenuBase* owner, DropDownMenuStyle* style,
                                      std::vector<QuorvanDropDownMenuItem>* entries)
 {
+  // The previous owner no longer needs to tell this pop-up when it goes.
+  if (mOwner != nullptr && mOwner != owner)
+    mOwner->OnPopupDestroyed(this);
   mOwner = owner;
   mStyle = style;
   mEntries = entries;

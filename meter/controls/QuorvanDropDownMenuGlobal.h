@@ -22,6 +22,9 @@ public:
 
   // No parameter; hidden until a button opens it.
   explicit QuorvanDropDownMenuGlobal(const RectF& rect);
+  ~QuorvanDropDownMenuGlobal() override;
+  // The owner is going away: closed at once, and its list and look are forgotten.
+  void ForgetOwner(QuorvanDropDownMenuBase* owner) override;
 
   // ---- Hooks from the button ----
   void Open(QuorvanDropDownMenuBase* owner, DropDownMenuStyle* style,

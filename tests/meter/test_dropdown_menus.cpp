@@ -66,6 +66,7 @@ protected:
   }
 
   TempConfigDir mConfig;
+  ManualAnimationClock mClock; // outlives the editor's controls
   std::unique_ptr<StateTestMeter> mMeter = MakeStateTestMeter();
   IGraphics* mEditor = nullptr; // owned by the meter
 };
@@ -215,7 +216,7 @@ TEST_F(DropDownTest, ChoosingThroughThePopupWritesTheParameterAndTheGlobalSettin
   auto* menu = new RefusingMenu(mMeter.get(), RectF(100, 100, 300, 130));
   mEditor->AddControl(menu);
   QuorvanDropDownMenuGlobal* popup = AddPopup();
-  ManualAnimationClock clock;
+  ManualAnimationClock& clock = mClock;
   popup->SetAnimationClock(clock);
   mMeter->GetParam(TextScaling)->Set(0);
 
