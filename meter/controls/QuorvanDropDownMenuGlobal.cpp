@@ -78,6 +78,17 @@ void QuorvanDropDownMenuGlobal::ForgetOwner(QuorvanDropDownMenuBase* owner)
   if (owner == nullptr || owner != mOwner)
     return;
   mOpen = false;
+  SnapClosed();
+  mOwner = nullptr;
+  mStyle = nullptr;
+  mEntries = nullptr;
+  mSelectedRow = -1;
+  mHoveredRow = -1;
+  Hide(true);
+}
+
+void QuorvanDropDownMenuGlobal::SnapClosed()
+{
   for (FloatAnimation* a : {&mOpenAnimation, &mThumbHover})
   {
     a->SetBackwardDuration(0.f);
@@ -85,12 +96,6 @@ void QuorvanDropDownMenuGlobal::ForgetOwner(QuorvanDropDownMenuBase* owner)
     a->Update();
     a->SetBackwardDuration(kCloseSeconds);
   }
-  mOwner = nullptr;
-  mStyle = nullptr;
-  mEntries = nullptr;
-  mSelectedRow = -1;
-  mHoveredRow = -1;
-  Hide(true);
 }
 
 void QuorvanDropDownMenuGlobal::SetAnimationClock(const AnimationClock& clock)
@@ -429,13 +434,7 @@ void QuorvanDropDownMenuGlobal::StartClose()
 void QuorvanDropDownMenuGlobal::Close()
 {
   if (GetOpenAmount() > kVisible)
-    for (FloatAnimation* a : {&mOpenAnimation, &mThumbHover})
-    {
-      a->SetBackwardDuration(0.f);
-      a->StartBackward();
-      a->Update();
-      a->SetBackwardDuration(kCloseSeconds);
-    }
+    SnapClosed();
   const bool wasOpen = mOpen;
   mOpen = false;
   if (mOwner != nullptr && wasOpen)

@@ -95,6 +95,8 @@ private:
   void UpdateContent();
   // Open cleared, animations backward, owner told.
   void StartClose();
+  // Both animations at rest at 0 at once.
+  void SnapClosed();
   // The row buttons of a row rect, as drawn.
   RectF RowButtonRect(const RectF& row, int button) const;
   RectF ScrolledRowRect(int entryIndex) const;
