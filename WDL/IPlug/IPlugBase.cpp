@@ -311,7 +311,7 @@ std::string IPlugBase::GetVersionString() const
 
 void IPlugBase::SetHostChannelValues(int64_t inputValue, int64_t outputValue)
 {
-  mHostInputChannelValue = inputValue;
+  mHostInputChannelValue.store(inputValue, std::memory_order_relaxed);
   mHostOutputChannelValue = outputValue;
 }
 

@@ -5,6 +5,7 @@
 // and the virtual operations through which entry layers and the editor drive
 // the plug-in.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -188,7 +189,8 @@ public:
   void CreateLatencyDelayLine(int channels);
   // The channel values the host reports (-1 until known): arrangement codes,
   // stem formats or channel counts, by entry layer.
-  int64_t GetHostInputChannelValue() const { return mHostInputChannelValue; }
+  // The entry layer writes it while the GUI (channel menu) and the audio path read it.
+  int64_t GetHostInputChannelValue() const { return mHostInputChannelValue.load(std::memory_order_relaxed); }
   int64_t GetHostOutputChannelValue() const { return mHostOutputChannelValue; }
   void SetHostChannelValues(int64_t inputValue, int64_t outputValue);
 
@@ -252,7 +254,7 @@ private:
   int32_t mLatency = 0;
   int32_t mCurrentPresetIdx = 0;
   std::unique_ptr<LatencyDelayLine> mDelayLine;
-  int64_t mHostInputChannelValue = -1;
+  std::atomic<int64_t> mHostInputChannelValue{-1};
   int64_t mHostOutputChannelValue = -1;
   int32_t mFirstGroupParamCount = 0;
   int32_t mSecondGroupParamCount = 0;

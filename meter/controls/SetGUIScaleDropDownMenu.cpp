@@ -6,6 +6,7 @@
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/IParam.h"
 #include "WDL/IPlug/IPlugBase.h"
+#include "meter/controls/OptionMenuRecipe.h"
 
 namespace
 {
@@ -18,8 +19,12 @@ constexpr int kListOrder[SetGUIScaleDropDownMenu::kNumScaleIds] = {0, 11, 1, 12,
 constexpr double kPercentSlack = 1e-3;
 } // namespace
 
-SetGUIScaleDropDownMenu::SetGUIScaleDropDownMenu(IPlugBase* plug) : mPlug(plug)
+SetGUIScaleDropDownMenu::SetGUIScaleDropDownMenu(IPlugBase* plug, const RectF& rect)
+    : QuorvanDropDownMenuControlBase(rect, kParamIdx)
 {
+  mPlug = plug;
+  ApplyOptionMenuRecipe(*this, kTitle, kSideLabel);
+  Style().placeholder = kPlaceholder;
   for (int id : kListOrder)
   {
     const std::string text = std::to_string(ScalePercent(kScaleOfId[id])) + "%";
@@ -107,26 +112,18 @@ MessageBoxCallback SetGUIScaleDropDownMenu::MakeKeepScaleAnswer()
 
 void SetGUIScaleDropDownMenu::UpdateStyle()
 {
+  ApplyThemeColours();
   const double scale = CurrentScale();
   if (scale == mLastSeenScale)
     return;
   const int id = IdOfScale(scale);
   if (id == kCustomScaleId)
-    mPlaceholderText = std::to_string(ScalePercent(scale)) + "%";
+    Style().placeholder = std::to_string(ScalePercent(scale)) + "%";
   if (IParam* param = mPlug != nullptr ? mPlug->GetParam(kParamIdx) : nullptr)
   {
     param->Set(id);
-    mValue = param->GetNormalized();
+    SetValue(param->GetNormalized());
   }
   SetDirty();
   mLastSeenScale = scale;
-}
-
-std::string SetGUIScaleDropDownMenu::GetShownText() const
-{
-  const IParam* param = mPlug != nullptr ? mPlug->GetParam(kParamIdx) : nullptr;
-  if (param != nullptr)
-    if (const Item* item = FindItem(param->Int()))
-      return item->buttonText;
-  return mPlaceholderText;
 }

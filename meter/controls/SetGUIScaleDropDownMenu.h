@@ -1,12 +1,10 @@
 #pragma once
 // The GUI-scale menu (Param::GuiScale): its items, the choice that rescales the editor and asks
 // whether to keep the new scale, and the redraw check that follows the editor's scale however it
-// changed (also by a Ctrl+Alt drag of the resize corner). The list drawing and the theme colours
-// belong to the drop-down pop-up. GUI thread.
+// changed (also by a Ctrl+Alt drag of the resize corner). GUI thread.
 
 #include <string>
 
-#include "WDL/IPlug/graphics/IControl.h"
 #include "meter/controls/QuorvanDropDownMenuControlBase.h"
 
 class IGraphics;
@@ -26,7 +24,7 @@ public:
   static constexpr double kScaleMatchTolerance = 0.0001;
 
   // The editor and the resize control are the plug-in's, looked up at each use.
-  explicit SetGUIScaleDropDownMenu(IPlugBase* plug);
+  explicit SetGUIScaleDropDownMenu(IPlugBase* plug, const RectF& rect = RectF());
 
   // The scale of item id (1.0 = 100 %), or a negative value for an id without one.
   static double ScaleOfId(int id);
@@ -40,7 +38,8 @@ public:
   // The user chose item id: remembers the scale in force, sets the item's scale (ids 0 to 12),
   // makes the resize control apply it at its next tick and, when the scale is not 100 %, asks
   // whether to keep it. Always accepts.
-  bool OnSelect(int id);
+  bool OnSelect(int id) override;
+  void AfterSelect() override { SaveGlobalSetting(); }
   // "Would you like to keep the GUI scaling of N% ?" ("WARNING", yes / no) with the GUI-scale
   // answer.
   void AskKeepScale();
@@ -51,14 +50,9 @@ public:
   // The redraw check: when the editor's scale changed since the last check, selects the item of
   // that scale (or none, with the percentage as the placeholder), stores it into Param::GuiScale
   // without telling the host, takes the parameter's normalised value and marks the menu dirty.
-  void UpdateStyle();
+  // Then the list takes the theme colours.
+  void UpdateStyle() override;
 
-  // What the button shows: the selected item's button text, or the placeholder when parameter
-  // 61 selects no item.
-  std::string GetShownText() const;
-  const std::string& GetPlaceholderText() const { return mPlaceholderText; }
-  // The menu's value: Param::GuiScale normalised, as set by the last redraw check.
-  double GetValue() const { return mValue; }
   double GetLastSeenScale() const { return mLastSeenScale; }
   double GetPreviousScale() const { return mPreviousScale; }
 
@@ -68,9 +62,6 @@ private:
   // The editor's scale, else the resize control's, else 1.
   double CurrentScale() const;
 
-  IPlugBase* mPlug = nullptr; // not owned
-  std::string mPlaceholderText = kPlaceholder;
-  double mValue = 0.0;
   // -1 so that the first redraw check always brings Param::GuiScale in line with the scale.
   double mLastSeenScale = -1.0;
   double mPreviousScale = 1.0;

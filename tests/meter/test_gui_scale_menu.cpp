@@ -61,8 +61,9 @@ protected:
 
 TEST_F(GuiScaleMenuTest, ListsTheScalesInRisingOrderAndStartsWithThePlaceholder)
 {
+  // The title header, then the scales.
   const std::vector<std::pair<int, std::string>> expected = {
-      {0, "50%"},  {11, "65%"}, {1, "75%"},  {12, "85%"}, {2, "100%"}, {3, "125%"},  {4, "150%"},
+      {-1, "GUI SCALING"}, {0, "50%"},  {11, "65%"}, {1, "75%"},  {12, "85%"}, {2, "100%"}, {3, "125%"},  {4, "150%"},
       {5, "175%"}, {6, "200%"}, {7, "250%"}, {8, "300%"}, {9, "350%"}, {10, "400%"}};
   ASSERT_EQ(mMenu->NItems(), static_cast<int>(expected.size()));
   for (int i = 0; i < mMenu->NItems(); ++i)

@@ -196,7 +196,7 @@ TEST(EditorTasks, OnlyTheGuiThreadRunsThemInOrder)
 
 TEST(DropDownMenus, GroupStatesFollowTheHeadersInOrder)
 {
-  ChannelDropDownMenu menu;
+  QuorvanDropDownMenuControlBase menu;
   menu.AddGroupHeader(100, "STEREO", true);
   menu.AddItem(1, "STEREO", "STEREO");
   menu.AddGroupHeader(101, "SURROUND", false);

@@ -353,6 +353,16 @@ void IGraphics::ClearCapture()
   mCaptureIdx = -1;
   mLastMouseX = -1.f;
   mLastMouseY = -1.f;
+  // A press whose release a modal dialog swallowed ends its host edit here.
+  EndHostEdit();
+}
+
+void IGraphics::EndHostEdit()
+{
+  const int p = mHostEditParamIdx;
+  mHostEditParamIdx = -1;
+  if (p >= 0 && mPlug != nullptr)
+    mPlug->HostEndParamEdit(p);
 }
 
 void IGraphics::OnMouseDown(float x, float y, const MouseModifiers& mod)
@@ -382,7 +392,10 @@ void IGraphics::OnMouseDown(float x, float y, const MouseModifiers& mod)
       return;
     }
     if (p >= 0 && p < mPlug->NParams())
+    {
       mPlug->HostBeginParamEdit(p);
+      mHostEditParamIdx = p;
+    }
   }
   control->OnMouseDown(x, y, mod);
 }
@@ -396,14 +409,14 @@ void IGraphics::OnMouseUp(float x, float y, const MouseModifiers& mod)
   for (int i = 1; i < n; ++i)
     mControls[static_cast<std::size_t>(i)]->OnMouseUpAnywhere(x, y, mod);
   const int target = mCaptureIdx >= 0 ? mCaptureIdx : GetMouseControlIdx(x, y);
+  // The edit the press began ends after the control's release, once.
+  const int editParam = mHostEditParamIdx;
+  mHostEditParamIdx = -1;
   ClearCapture();
-  if (target < 0)
-    return;
-  IControl* control = mControls[static_cast<std::size_t>(target)];
-  control->OnMouseUp(x, y, mod);
-  const int p = control->GetParamIdx();
-  if (mPlug != nullptr && p >= 0 && p < mPlug->NParams())
-    mPlug->HostEndParamEdit(p);
+  if (target >= 0)
+    mControls[static_cast<std::size_t>(target)]->OnMouseUp(x, y, mod);
+  if (editParam >= 0 && mPlug != nullptr)
+    mPlug->HostEndParamEdit(editParam);
 }
 
 bool IGraphics::OnMouseOver(float x, float y, const MouseModifiers& mod)
@@ -421,9 +434,10 @@ bool IGraphics::OnMouseOver(float x, float y, const MouseModifiers& mod)
     return true;
   mLastMouseX = x;
   mLastMouseY = y;
-  mControls[static_cast<std::size_t>(target)]->OnMouseOver(x, y, mod);
+  // The old control lets go first, so its arrow cursor does not undo the new one's.
   if (mHoverIdx >= 0 && mHoverIdx != target && mHoverIdx < n)
     mControls[static_cast<std::size_t>(mHoverIdx)]->OnMouseOut();
+  mControls[static_cast<std::size_t>(target)]->OnMouseOver(x, y, mod);
   mHoverIdx = target;
   return true;
 }

@@ -199,8 +199,11 @@ public:
   void OnMouseLeaveWindow();
   // Topmost control that is neither hidden nor grayed and is hit at (x, y) in logical units; -1.
   int GetMouseControlIdx(float x, float y);
+  // Also ends the host edit that the last press began, when no release has ended it.
   void ClearCapture();
   int GetCaptureIdx() const { return mCaptureIdx; }
+  // The parameter whose host edit a press began and no release or cleared capture ended; -1.
+  int GetHostEditParamIdx() const { return mHostEditParamIdx; }
   int GetHoverIdx() const { return mHoverIdx; }
   void SetHoverIdx(int index) { mHoverIdx = index; }
   void GetLastMousePosition(float& x, float& y) const
@@ -305,6 +308,28 @@ public:
   WrappedTextSize MeasureTextWrapped(const TextStyle& style, const char* text, const RectF& rect,
                                      float lineSpacing);
 
+  // ---- Vector icons (IGraphicsIcons.cpp); each leaves the transform as it found it ----
+  // A square of the rect's height at its left edge: an arrow into a tray.
+  void DrawImportIcon(const RectF& rect, const FillPattern& pattern, float hover);
+  // Five points on a 48 grid, outlined one pixel wide at any size.
+  void DrawStarIcon(const RectF& rect, const FillPattern& pattern, float hover);
+  // A right-pointing head with a tail curving down to the left, on an 8 grid.
+  void DrawCurvedArrowIcon(const RectF& rect, const FillPattern& pattern, float hover);
+  // Two circling arrows on a 24 grid, turned clockwise by turn (fraction of a full turn).
+  void DrawSyncIcon(const RectF& rect, const FillPattern& pattern, float turn);
+  // A circle with an "i"; u is the line unit.
+  void DrawMessageBoxIcon(const RectF& rect, const FillPattern& pattern, float u, float animation);
+  // A page with a folded corner and three text lines.
+  void DrawClipboardIcon(const RectF& rect, const FillPattern& fill, const FillPattern& stroke, float u,
+                         float animation);
+  // A page with an upload badge that slides into place with the hover.
+  void DrawFolderIcon(const RectF& rect, const ColorARGB& color, float u, float hover);
+  // A cross growing out of the centre inside a circle that closes with the progress (0..1).
+  void DrawDropIcon(const RectF& rect, const ColorARGB& color, float u, float progress);
+  // A loading ring with a breathing arc starting at phase x pi; nothing at opacity 0.
+  void DrawSpinner(const RectF& rect, const ColorARGB& track, const ColorARGB& arc, float u, float opacity,
+                   float phase);
+
   // ---- Font registry ----
   bool RegisterMemoryFont(const char* name, const void* data, int size);
   bool RegisterNamedFont(const char* name, const char* source);
@@ -330,6 +355,7 @@ protected:
   void ApplyTransform();
   bool SelectFont(qg_context& context, qgraphics_text& text, const TextStyle& style);
   float DispatchScale() const;
+  void EndHostEdit();
 
   qg_context* mContext = nullptr; // frame targets, refreshed at every paint; not owned
   qg_surface* mSurface = nullptr;
@@ -360,6 +386,7 @@ protected:
   float mLogicalWidth = static_cast<float>(kDefaultWindowWidth);
   float mLogicalHeight = static_cast<float>(kDefaultWindowHeight);
   std::int32_t mCaptureIdx = -1;
+  std::int32_t mHostEditParamIdx = -1;
   std::int32_t mHoverIdx = -1;
   bool mMouseOverTracking = false;
   std::vector<RectF> mRedrawRects;

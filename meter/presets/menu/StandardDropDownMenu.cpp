@@ -24,6 +24,7 @@ constexpr int kStandardMomentaryMs = 400;
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
 constexpr const char* kDefaultListText = "    DEFAULT";
+constexpr float kRowButtonSize = 26.f; // one row at list text size 13
 } // namespace
 
 StandardDropDownMenu::NameEntryTarget::NameEntryTarget(StandardDropDownMenu& menu) : IControl(RectF()), mMenu(menu)
@@ -37,11 +38,23 @@ void StandardDropDownMenu::NameEntryTarget::OnTextEntryDone(const char* text)
 }
 
 StandardDropDownMenu::StandardDropDownMenu(IPlugBase* plug, SettingsStore* settings, const LoudnessMeter* engine,
-                                           std::span<const int> globalExcludedParams)
-    : mPlug(plug), mSettings(settings), mEngine(engine),
+                                           std::span<const int> globalExcludedParams, const RectF& rect)
+    : QuorvanDropDownMenuControlBase(rect, kPresetIndex), mSettings(settings), mEngine(engine),
       mGlobalExcludedParams(globalExcludedParams.begin(), globalExcludedParams.end()), mPresets(plug, true),
       mNameEntry(*this)
 {
+  mPlug = plug;
+  DropDownMenuStyle& style = Style();
+  style.font = "OpenSans-SemiBold";
+  style.headerFont = "OpenSans-ExtraBold";
+  style.buttonTextSize = 15.f;
+  style.listTextSize = 13.f;
+  // The list opens upward from the button, with the action bar under it and three row buttons
+  // of one row height (export, rename, delete) on every row.
+  style.placement = 0;
+  style.actionBar = true;
+  style.rowButtons = true;
+  style.rowButtonWidths = {kRowButtonSize, kRowButtonSize, kRowButtonSize};
   if (mSettings != nullptr)
     mDefaultPresetId = mSettings->GetInt(kSettingsSection, kDefaultPresetIndexKey, kDefaultPresetId);
   BuildMenu();
@@ -275,28 +288,6 @@ void StandardDropDownMenu::OnApplyAnswer(int answer)
     mQuestionPending = false;
     mPendingPresetId = -1;
   }
-}
-
-bool StandardDropDownMenu::OnItemChosen(int id)
-{
-  if (mPlug == nullptr || !ApplyPreset(id))
-    return false;
-  WriteParamFromGUI(kPresetIndex, id);
-  // Offered like every menu's choice; the global settings never keep the preset index.
-  GlobalSettings(*mPlug, mGlobalExcludedParams).SaveParameter(kPresetIndex);
-  return true;
-}
-
-void StandardDropDownMenu::WriteParamFromGUI(int paramIdx, double plainValue)
-{
-  IParam* param = mPlug != nullptr ? mPlug->GetParam(paramIdx) : nullptr;
-  if (param == nullptr)
-    return;
-  const double normalized = std::clamp(param->ToNormalized(plainValue), 0.0, 1.0);
-  mPlug->SetParamFromEditor(paramIdx, normalized);
-  if (IGraphics* editor = Editor())
-    editor->SyncControlsToParam(paramIdx, param->GetNormalized());
-  SetDirty();
 }
 
 // ---- Modified mark and name ----

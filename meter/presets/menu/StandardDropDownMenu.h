@@ -23,7 +23,7 @@ class SettingsStore;
 // the modified mark (Param::PresetModified) and the selected preset's name. The list is drawn by the
 // editor's drop-down pop-up, which calls the operations here. Every failure is shown in a
 // message box and leaves the presets as they were. GUI thread.
-class StandardDropDownMenu : public QuorvanDropDownMenu
+class StandardDropDownMenu : public QuorvanDropDownMenuControlBase
 {
 public:
   // The DEFAULT entry and the entry of no preset carry no mark.
@@ -48,7 +48,7 @@ public:
   // converts the older preset files once. globalExcludedParams are the parameters the global
   // settings never hold (the built-in presets reload the global settings first).
   StandardDropDownMenu(IPlugBase* plug, SettingsStore* settings, const LoudnessMeter* engine,
-                       std::span<const int> globalExcludedParams);
+                       std::span<const int> globalExcludedParams, const RectF& rect = RectF());
   ~StandardDropDownMenu() override;
   StandardDropDownMenu(const StandardDropDownMenu&) = delete;
   StandardDropDownMenu& operator=(const StandardDropDownMenu&) = delete;
@@ -60,7 +60,7 @@ public:
   // The default preset's row carries the mark, none when DEFAULT is the default.
   void MarkDefaultPreset();
   // Every time the pop-up opens: presets written by other instances appear.
-  void OnOpen() { BuildMenu(); }
+  void OnOpen() override { BuildMenu(); }
   const std::vector<PresetRecord>& GetCustomPresets() const { return mCustomPresets; }
 
   // ---- Choosing a preset ----
@@ -70,15 +70,15 @@ public:
   // first asks "Applying ... requires clearing all measurements" and changes nothing: false.
   // The question's Yes applies the preset, clears the measurement and selects the preset.
   bool ApplyPreset(int id);
-  // The menu's item-chosen path: the apply step, then Param::PresetIndex := id when it was taken.
-  bool OnItemChosen(int id);
+  // The menu's selection step is the apply step; the button then writes Param::PresetIndex (and
+  // writes the old value back when the step refused) and offers it to the global settings.
+  bool OnSelect(int id) override { return ApplyPreset(id); }
+  void AfterSelect() override { SaveGlobalSetting(); }
   // The answer to the apply question: 6 applies the pending preset, 7 forgets it; a Yes after
   // the question was settled otherwise does nothing.
   void OnApplyAnswer(int answer);
   bool IsQuestionPending() const { return mQuestionPending; }
   int GetPendingPresetId() const { return mPendingPresetId; }
-  // The parameter from the GUI (host told, change handled with source 2).
-  void WriteParamFromGUI(int paramIdx, double plainValue);
 
   // ---- Modified mark and name ----
   // Param::PresetModified := 1 (value only), the mark on the selected preset's label, menu dirty.
@@ -102,12 +102,14 @@ public:
   // SET DEFAULT, IMPORT (open-file dialog) or SAVE PRESET (the name entry); true when a
   // button was hit (left and top edges inside).
   bool OnPresetBarClick(float x, float y);
+  void OnPresetBarClick(float x, float y, const MouseModifiers&) override { OnPresetBarClick(x, y); }
   int GetDefaultPresetId() const { return mDefaultPresetId; }
 
   // ---- Row buttons of a custom preset ----
   // Export (save-file dialog), rename (the name entry over the row) or delete (question);
   // true when the click was handled.
   bool OnItemButtonClick(int id, int buttonType);
+  bool OnItemButtonClick(int id, int buttonType, const RectF&) override { return OnItemButtonClick(id, buttonType); }
 
   // ---- The name entry and the answers ----
   // The typed preset name, of the save entry or of a rename.
@@ -115,6 +117,7 @@ public:
   bool IsSaveEntryOpen() const { return mSaveEntryOpen; }
   // The pop-up scrolled away from the bar: the save entry is no longer open over it.
   void OnPopupScrolled() { mSaveEntryOpen = false; }
+  void OnPopupWheel(float, float, const MouseModifiers&, float) override { OnPopupScrolled(); }
   int GetRenameId() const { return mRenameId; }
   // Where the last name entry was opened (logical units).
   const RectF& GetNameEntryRect() const { return mNameEntryRect; }
@@ -182,7 +185,6 @@ private:
   void OpenNameEntry(const RectF& rect, const std::string& text);
   void StoreDefaultPresetId(int id);
 
-  IPlugBase* mPlug = nullptr;
   SettingsStore* mSettings = nullptr;
   const LoudnessMeter* mEngine = nullptr;
   std::vector<int> mGlobalExcludedParams;

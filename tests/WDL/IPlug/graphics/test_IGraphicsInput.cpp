@@ -191,7 +191,8 @@ TEST_F(InputTest, HoveredControlIsToldItIsLeftOnlyWhenAnotherControlIsHovered)
   EXPECT_EQ(editor->GetHoverIdx(), a->GetControlIdx());
 
   editor->OnMouseOver(110, 20, MouseModifiers());
-  EXPECT_EQ(TakeLog(), (EventLog{"a:moveAnywhere", "b:moveAnywhere", "b:over", "a:out"}));
+  // The old control is left before the new one is entered.
+  EXPECT_EQ(TakeLog(), (EventLog{"a:moveAnywhere", "b:moveAnywhere", "a:out", "b:over"}));
   EXPECT_EQ(editor->GetHoverIdx(), b->GetControlIdx());
 
   editor->OnMouseOver(115, 25, MouseModifiers());

@@ -520,9 +520,9 @@ TEST(IGraphicsResize, HandlesSetTheirCursorsOnHoverAndTheArrowWhenLeft)
   f.editor->OnMouseOver(500, 628, none);
   f.editor->OnMouseOver(300, 300, none);
   f.editor->OnMouseOver(310, 300, none);
-  // Each new target gets its cursor before the control left behind resets it to the arrow; the
-  // next move over the same target sets it again.
-  EXPECT_EQ(f.editor->cursors, (std::vector<int>{5, 5, 7, 0, 7, 8, 0, 8, 0}));
+  // The control left behind resets the arrow before the new target sets its cursor, so the
+  // target's cursor stays; the next move over the same target sets it again.
+  EXPECT_EQ(f.editor->cursors, (std::vector<int>{5, 5, 0, 7, 7, 0, 8, 8, 0}));
 }
 
 TEST(IGraphicsResize, ResizingDrivesTheLayoutContainersThroughTheLayoutChange)
