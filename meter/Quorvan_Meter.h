@@ -7,6 +7,7 @@
 #include "meter/game/GameSoundPlayer.h"
 #include "engine/LoudnessMeter.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/editor/ParamChangeEditorBinder.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/QuorvanParamChange.h"
 #include "meter/core/QuorvanProcessing.h"
@@ -76,8 +77,9 @@ public:
   void ApplyHistoryCapacity();
 
   // ---- Parameter changes (QuorvanParamChange.cpp) ----
-  // Any thread (host, editor, file job, audio path); takes the spin lock. Engine effects are
-  // immediate, editor effects are posted to the GUI thread.
+  // Any thread (host, editor, file job, audio path); takes the spin lock. The core effects
+  // (ParamChangeCore) are immediate; the editor effects (ParamChangeEditorBinder) are posted
+  // to the GUI thread as commands, which allocates nothing.
   void HandleParamChange(int paramIdx, int source) override;
   // GUI thread (its tick): the editor effects of parameter changes made on other threads.
   void RunEditorTasks();
@@ -176,8 +178,6 @@ private:
   void MeasureFrames(double** inputs, int firstFrame, int frames, int channels);
   void CountWrittenPosition();
 
-  friend class ParamChangeHandler;
-
   // The engine's full reset takes the plug-in lock and sets parameters 145, 146, 149, 150.
   static void LockForEngine(void* plugin);
   static void UnlockForEngine(void* plugin);
@@ -206,10 +206,12 @@ private:
   StateChunk graphMemoryA{4096};
   StateChunk graphMemoryB{4096};
   ColorAdjustStack mColorAdjustStack;
-  // Parameter changes: their bookkeeping, the editor objects they act on, their posted work.
+  // Parameter changes: their bookkeeping, the editor objects they act on, the editor side that
+  // runs their posted work.
   ParamChangeState mParamState;
   MeterEditorLinks mEditorLinks;
-  EditorTaskQueue mEditorTasks{GetSpinLock()};
+  ParamChangeEditorBinder mEditorBinder{*this};
+  EditorTaskQueue mEditorTasks{GetSpinLock(), &mEditorBinder};
   GameSoundPlayer mGameSound;
   std::unique_ptr<SettingsStore> mSettingsStore;
   std::unique_ptr<SettingsStore> mNewsStore;
