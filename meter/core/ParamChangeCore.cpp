@@ -11,7 +11,6 @@
 #include "meter/core/TransportTracker.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace
 {
@@ -34,64 +33,45 @@ constexpr SettingsMirror kSettingsMirrors[] = {
 };
 } // namespace
 
-const std::array<ParamChangeCore::Entry, Param::kCount>& ParamChangeCore::Entries()
+const ParamEntryTable<ParamChangeCore::Entry>& ParamChangeCore::Entries()
 {
   using namespace Param;
-  static const std::array<Entry, Param::kCount> table = [] {
-    struct Row
-    {
-      std::initializer_list<int> params;
-      Entry entry;
-    };
-    const Row rows[] = {
-        {{LoudnessScaleOffset, LoudnessScaleRange}, &ParamChangeCore::LimitScaleRange},
-        {{GraphTracking}, &ParamChangeCore::NoteTimeCodeMode},
-        {{Param::MeasurementMode}, &ParamChangeCore::ApplyMeasurementMode},
-        {{RamUsageSettings}, &ParamChangeCore::ApplyHistoryCapacity},
-        {{LoudnessBlueThreshold,     LoudnessGrayThreshold,    TruePeakMax,
-          LoudnessTarget,            MomentaryMaxAlertHigh,    ShortTermMaxAlertHigh,
-          ShortTermAlertHigh,        ShortTermAlertLow,        IntegratedAlertHigh,
-          IntegratedAlertLow,        RangeAlertHigh,           RangeAlertLow,
-          DynamicsAlertHigh,         DynamicsAlertLow,         AverageDynamicsAlertHigh,
-          AverageDynamicsAlertLow,   IntegratedDialAlertHigh,  IntegratedDialAlertLow,
-          RangeDialAlertHigh,        RangeDialAlertLow,        MomentaryMaxAlertLow,
-          ShortTermMaxAlertLow,      TruePeakMaxAlertLow,      LoudnessPurpleThreshold,
-          LoudnessGreenThreshold,    LoudnessYellowThreshold,  LoudnessOrangeThreshold,
-          DialogReadouts},
-         &ParamChangeCore::MarkPresetModified},
-        {{RelativeGate}, &ParamChangeCore::ApplyRelativeGate},
-        {{AutoClear}, &ParamChangeCore::ApplyAutoClear},
-        {{PauseIntegratedRange}, &ParamChangeCore::ApplyPause},
-        {{ChannelConfiguration}, &ParamChangeCore::ApplyChannelLayout},
-        {{PresetIndex}, &ParamChangeCore::ApplyPresetIndex},
-        {{SettingsWindowOpen, ViewWindowOpen, ExportWindowOpen}, &ParamChangeCore::CloseOtherWindows},
-        {{ShowDistributionGraph, ShowHistogramGraph, ShowReadouts, ShowPeakMeters}, &ParamChangeCore::KeepOnePanel},
-        {{SettingsPage, ViewPage, ExportPage}, &ParamChangeCore::TrackPage},
-        {{CompressGraphs}, &ParamChangeCore::StoreCompressGraphs},
-        {{EcoTruePeakMode}, &ParamChangeCore::ApplyEcoTruePeak},
-        {{SaveGraphs}, &ParamChangeCore::StoreGraphSavingMode},
-        {{PlayPause}, &ParamChangeCore::ApplyPlayPause},
-        {{EnableNews, PluginDarkTheme, SaveAppSession, GpuRendering}, &ParamChangeCore::ReloadFromSettings},
-        {{DynamicsGrayEnabled, DynamicsRedEnabled, DynamicsOrangeEnabled, DynamicsYellowEnabled, DynamicsGreenEnabled,
-          DynamicsBlueEnabled, AutoColors},
-         &ParamChangeCore::FollowDynamicsTarget},
-        {{DynamicsTarget}, &ParamChangeCore::AutoDynamicsColors},
-        {{StateAB}, &ParamChangeCore::TrackStateAB},
-        {{InputGainCorrection}, &ParamChangeCore::ApplyInputGain},
-        {{LoudnessGateMenu}, &ParamChangeCore::MarkPresetFromGateMenu},
-        {{MinDialogPercent, DialGateMode}, &ParamChangeCore::ApplyDialogueFallback},
-        {{RelativeGateDisabled}, &ParamChangeCore::RecomputeGateFactor},
-        {{MomentaryWindowMs}, &ParamChangeCore::ApplyMomentaryWindow},
-        {{ShortTermWindowMs}, &ParamChangeCore::ApplyShortTermWindow},
-        {{RefreshDistributions}, &ParamChangeCore::UpdateDistributionsOnRequest},
-        {{ClearMeasurements}, &ParamChangeCore::ClearOnRequest},
-        {{HideTopBottomBars}, &ParamChangeCore::CloseWindowsWithBars},
-        {{PeakMeterChannels}, &ParamChangeCore::FollowPeakMeterPanel},
-    };
-    std::array<Entry, Param::kCount> entries{};
-    for (const Row& row : rows)
-      for (int index : row.params)
-        entries[static_cast<std::size_t>(index)] = row.entry;
+  static const ParamEntryTable<Entry> table = [] {
+    ParamEntryTable<Entry> entries;
+    entries.Set({LoudnessScaleOffset, LoudnessScaleRange}, &ParamChangeCore::LimitScaleRange)
+        .Set({GraphTracking}, &ParamChangeCore::NoteTimeCodeMode)
+        .Set({Param::MeasurementMode}, &ParamChangeCore::ApplyMeasurementMode)
+        .Set({RamUsageSettings}, &ParamChangeCore::ApplyHistoryCapacity)
+        .Set({DialogReadouts}, &ParamChangeCore::MarkPresetModified)
+        .Set({RelativeGate}, &ParamChangeCore::ApplyRelativeGate)
+        .Set({AutoClear}, &ParamChangeCore::ApplyAutoClear)
+        .Set({PauseIntegratedRange}, &ParamChangeCore::ApplyPause)
+        .Set({ChannelConfiguration}, &ParamChangeCore::ApplyChannelLayout)
+        .Set({PresetIndex}, &ParamChangeCore::ApplyPresetIndex)
+        .Set({SettingsWindowOpen, ViewWindowOpen, ExportWindowOpen}, &ParamChangeCore::CloseOtherWindows)
+        .Set({ShowDistributionGraph, ShowHistogramGraph, ShowReadouts, ShowPeakMeters}, &ParamChangeCore::KeepOnePanel)
+        .Set({SettingsPage, ViewPage, ExportPage}, &ParamChangeCore::TrackPage)
+        .Set({CompressGraphs}, &ParamChangeCore::StoreCompressGraphs)
+        .Set({EcoTruePeakMode}, &ParamChangeCore::ApplyEcoTruePeak)
+        .Set({SaveGraphs}, &ParamChangeCore::StoreGraphSavingMode)
+        .Set({PlayPause}, &ParamChangeCore::ApplyPlayPause)
+        .Set({EnableNews, PluginDarkTheme, SaveAppSession, GpuRendering}, &ParamChangeCore::ReloadFromSettings)
+        .Set({DynamicsGrayEnabled, DynamicsRedEnabled, DynamicsOrangeEnabled, DynamicsYellowEnabled,
+              DynamicsGreenEnabled, DynamicsBlueEnabled, AutoColors},
+             &ParamChangeCore::FollowDynamicsTarget)
+        .Set({DynamicsTarget}, &ParamChangeCore::AutoDynamicsColors)
+        .Set({StateAB}, &ParamChangeCore::TrackStateAB)
+        .Set({InputGainCorrection}, &ParamChangeCore::ApplyInputGain)
+        .Set({LoudnessGateMenu}, &ParamChangeCore::MarkPresetFromGateMenu)
+        .Set({MinDialogPercent, DialGateMode}, &ParamChangeCore::ApplyDialogueFallback)
+        .Set({RelativeGateDisabled}, &ParamChangeCore::RecomputeGateFactor)
+        .Set({MomentaryWindowMs}, &ParamChangeCore::ApplyMomentaryWindow)
+        .Set({ShortTermWindowMs}, &ParamChangeCore::ApplyShortTermWindow)
+        .Set({RefreshDistributions}, &ParamChangeCore::UpdateDistributionsOnRequest)
+        .Set({ClearMeasurements}, &ParamChangeCore::ClearOnRequest)
+        .Set({HideTopBottomBars}, &ParamChangeCore::CloseWindowsWithBars)
+        .Set({PeakMeterChannels}, &ParamChangeCore::FollowPeakMeterPanel)
+        .SetEach(kPresetMarkingParams, &ParamChangeCore::MarkPresetModified);
     return entries;
   }();
   return table;
@@ -99,9 +79,8 @@ const std::array<ParamChangeCore::Entry, Param::kCount>& ParamChangeCore::Entrie
 
 void ParamChangeCore::Run(int index)
 {
-  if (index >= 0 && index < Param::kCount)
-    if (const Entry entry = Entries()[static_cast<std::size_t>(index)])
-      (this->*entry)(index);
+  if (const Entry entry = Entries()[index])
+    (this->*entry)(index);
   m.editor.Post(EditorCommand::ParamChanged(index, mSource, mDetail));
 }
 

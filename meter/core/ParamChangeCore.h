@@ -1,8 +1,8 @@
 #pragma once
 
+#include "meter/core/ParamEntryTable.h"
 #include "meter/core/ParameterIndex.h"
 
-#include <array>
 #include <cstdint>
 
 class EditorTaskQueue;
@@ -13,6 +13,20 @@ class SettingsStore;
 class TransportTracker;
 struct MeterProcessingState;
 struct ParamChangeState;
+
+// The alert levels, targets and colour thresholds: a change that is no state load marks the
+// preset modified, on the core side the parameter, on the editor side the menu's label.
+inline constexpr int kPresetMarkingParams[] = {
+    Param::LoudnessBlueThreshold,   Param::LoudnessGrayThreshold,   Param::TruePeakMax,
+    Param::LoudnessTarget,          Param::MomentaryMaxAlertHigh,   Param::ShortTermMaxAlertHigh,
+    Param::ShortTermAlertHigh,      Param::ShortTermAlertLow,       Param::IntegratedAlertHigh,
+    Param::IntegratedAlertLow,      Param::RangeAlertHigh,          Param::RangeAlertLow,
+    Param::DynamicsAlertHigh,       Param::DynamicsAlertLow,        Param::AverageDynamicsAlertHigh,
+    Param::AverageDynamicsAlertLow, Param::IntegratedDialAlertHigh, Param::IntegratedDialAlertLow,
+    Param::RangeDialAlertHigh,      Param::RangeDialAlertLow,       Param::MomentaryMaxAlertLow,
+    Param::ShortTermMaxAlertLow,    Param::TruePeakMaxAlertLow,     Param::LoudnessPurpleThreshold,
+    Param::LoudnessGreenThreshold,  Param::LoudnessYellowThreshold, Param::LoudnessOrangeThreshold,
+};
 
 // What the core effects of a parameter change need of the plug-in beyond the parts below.
 class ParamChangeCoreHost
@@ -65,7 +79,7 @@ public:
 private:
   using Entry = void (ParamChangeCore::*)(int index);
   // Each parameter's entry; null where a change has no core effect.
-  static const std::array<Entry, Param::kCount>& Entries();
+  static const ParamEntryTable<Entry>& Entries();
 
   IParam& P(int index) const;
   double V(int index) const;

@@ -9,13 +9,13 @@
 #include "meter/controls/ColorKnobBase.h"
 #include "meter/controls/QuorvanDropDownMenuControlBase.h"
 #include "meter/controls/WindowAnimations.h"
+#include "meter/core/ParamChangeCore.h"
 #include "meter/displays/DisplayProperties.h"
 #include "meter/displays/GraphDisplays.h"
 #include "meter/displays/PausedMeasurementsDraw.h"
 #include "meter/export/ExportCreatePDF.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 
-#include <initializer_list>
 
 namespace
 {
@@ -84,69 +84,50 @@ void Slide(EndTabsAnimation* slides, bool forward)
 }
 } // namespace
 
-const std::array<ParamChangeEditorBinder::Entry, Param::kCount>& ParamChangeEditorBinder::Entries()
+const ParamEntryTable<ParamChangeEditorBinder::Entry>& ParamChangeEditorBinder::Entries()
 {
   using namespace Param;
-  static const std::array<Entry, Param::kCount> table = [] {
-    struct Row
-    {
-      std::initializer_list<int> params;
-      Entry entry;
-    };
-    using B = ParamChangeEditorBinder;
-    const Row rows[] = {
-        {{GraphWindowSize, CustomWindowLength}, &B::WindowLength},
-        {{GraphTracking}, &B::TrackingSwitch},
-        {{Param::MeasurementMode}, &B::ModeControls},
-        {{LoudnessBlueThreshold,     LoudnessGrayThreshold,    TruePeakMax,
-          LoudnessTarget,            MomentaryMaxAlertHigh,    ShortTermMaxAlertHigh,
-          ShortTermAlertHigh,        ShortTermAlertLow,        IntegratedAlertHigh,
-          IntegratedAlertLow,        RangeAlertHigh,           RangeAlertLow,
-          DynamicsAlertHigh,         DynamicsAlertLow,         AverageDynamicsAlertHigh,
-          AverageDynamicsAlertLow,   IntegratedDialAlertHigh,  IntegratedDialAlertLow,
-          RangeDialAlertHigh,        RangeDialAlertLow,        MomentaryMaxAlertLow,
-          ShortTermMaxAlertLow,      TruePeakMaxAlertLow,      LoudnessPurpleThreshold,
-          LoudnessGreenThreshold,    LoudnessYellowThreshold,  LoudnessOrangeThreshold,
-          MinDialogPercent,          DialGateMode},
-         &B::PresetMark},
-        {{PresetIndex}, &B::PresetName},
-        {{SettingsWindowOpen, ViewWindowOpen, ExportWindowOpen}, &B::Window},
-        {{Param::HistogramView}, &B::HistogramView},
-        {{SettingsPage, ViewPage, ExportPage}, &B::Pages},
-        {{TargetsTab, DolbyCsvTab, LoudnessSettingsTab, TruePeakSettingsTab}, &B::Tabs},
-        {{SaveGraphs}, &B::GraphCompression},
-        {{PlayPause}, &B::PlayPauseSwitch},
-        {{EnableNews, PluginDarkTheme, SaveAppSession, GpuRendering}, &B::SettingsCheckbox},
-        {{DynamicsGrayEnabled, DynamicsRedEnabled, DynamicsOrangeEnabled, DynamicsYellowEnabled, DynamicsGreenEnabled,
-          DynamicsBlueEnabled},
-         &B::DynamicsZones},
-        {{Param::ExportFileType}, &B::ExportFileType},
-        {{Param::AutoColors}, &B::AutoColors},
-        {{StateAB}, &B::StateSwitch},
-        {{EnableTooltips}, &B::TooltipBar},
-        {{Param::MeterBarType}, &B::MeterBarType},
-        {{Param::DialogReadouts}, &B::DialogReadouts},
-        {{PersistentIntegratedReadout}, &B::IntegratedReadoutRule},
-        {{LoudnessGateMenu}, &B::GateMenuMark},
-        {{RefreshDistributions}, &B::DropResults},
-        {{NormalizationRequireHittingTarget}, &B::Tolerance},
-        {{NormalizationExportPathIndex}, &B::NormalizationPath},
-        {{InfiniteDialogueWarning, ShortTermDialogueWarning, InfiniteAllWarning, IntegratedEbuWarning, RangeEbuWarning,
-          TruePeakValueWarning},
-         &B::DolbyWarning},
-        {{ExportSpecifyRange}, &B::ExportRange},
-        {{ExportToInputFolder}, &B::ExportFolderTexts},
-        {{LoudnessGrayEnabled, LoudnessPurpleEnabled, LoudnessBlueEnabled, LoudnessGreenEnabled, LoudnessYellowEnabled,
-          LoudnessOrangeEnabled},
-         &B::LoudnessZones},
-        {{ExportGraphPathStroke}, &B::GraphStroke},
-        {{HideTopBottomBars}, &B::TopBottomBars},
-        {{GraphSamplingType}, &B::Resample},
-    };
-    std::array<Entry, Param::kCount> entries{};
-    for (const Row& row : rows)
-      for (int index : row.params)
-        entries[static_cast<std::size_t>(index)] = row.entry;
+  using B = ParamChangeEditorBinder;
+  static const ParamEntryTable<Entry> table = [] {
+    ParamEntryTable<Entry> entries;
+    entries.Set({GraphWindowSize, CustomWindowLength}, &B::WindowLength)
+        .Set({GraphTracking}, &B::TrackingSwitch)
+        .Set({Param::MeasurementMode}, &B::ModeControls)
+        .Set({MinDialogPercent, DialGateMode}, &B::PresetMark)
+        .Set({PresetIndex}, &B::PresetName)
+        .Set({SettingsWindowOpen, ViewWindowOpen, ExportWindowOpen}, &B::Window)
+        .Set({Param::HistogramView}, &B::HistogramView)
+        .Set({SettingsPage, ViewPage, ExportPage}, &B::Pages)
+        .Set({TargetsTab, DolbyCsvTab, LoudnessSettingsTab, TruePeakSettingsTab}, &B::Tabs)
+        .Set({SaveGraphs}, &B::GraphCompression)
+        .Set({PlayPause}, &B::PlayPauseSwitch)
+        .Set({EnableNews, PluginDarkTheme, SaveAppSession, GpuRendering}, &B::SettingsCheckbox)
+        .Set({DynamicsGrayEnabled, DynamicsRedEnabled, DynamicsOrangeEnabled, DynamicsYellowEnabled,
+              DynamicsGreenEnabled, DynamicsBlueEnabled},
+             &B::DynamicsZones)
+        .Set({Param::ExportFileType}, &B::ExportFileType)
+        .Set({Param::AutoColors}, &B::AutoColors)
+        .Set({StateAB}, &B::StateSwitch)
+        .Set({EnableTooltips}, &B::TooltipBar)
+        .Set({Param::MeterBarType}, &B::MeterBarType)
+        .Set({Param::DialogReadouts}, &B::DialogReadouts)
+        .Set({PersistentIntegratedReadout}, &B::IntegratedReadoutRule)
+        .Set({LoudnessGateMenu}, &B::GateMenuMark)
+        .Set({RefreshDistributions}, &B::DropResults)
+        .Set({NormalizationRequireHittingTarget}, &B::Tolerance)
+        .Set({NormalizationExportPathIndex}, &B::NormalizationPath)
+        .Set({InfiniteDialogueWarning, ShortTermDialogueWarning, InfiniteAllWarning, IntegratedEbuWarning,
+              RangeEbuWarning, TruePeakValueWarning},
+             &B::DolbyWarning)
+        .Set({ExportSpecifyRange}, &B::ExportRange)
+        .Set({ExportToInputFolder}, &B::ExportFolderTexts)
+        .Set({LoudnessGrayEnabled, LoudnessPurpleEnabled, LoudnessBlueEnabled, LoudnessGreenEnabled,
+              LoudnessYellowEnabled, LoudnessOrangeEnabled},
+             &B::LoudnessZones)
+        .Set({ExportGraphPathStroke}, &B::GraphStroke)
+        .Set({HideTopBottomBars}, &B::TopBottomBars)
+        .Set({GraphSamplingType}, &B::Resample)
+        .SetEach(kPresetMarkingParams, &B::PresetMark);
     return entries;
   }();
   return table;
@@ -202,9 +183,7 @@ void ParamChangeEditorBinder::Resync()
 
 void ParamChangeEditorBinder::RunEntry(const EditorCommand& command)
 {
-  if (command.param < 0 || command.param >= Param::kCount)
-    return;
-  if (const Entry entry = Entries()[static_cast<std::size_t>(command.param)])
+  if (const Entry entry = Entries()[command.param])
     (this->*entry)(command);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "meter/core/EditorCommand.h"
+#include "meter/core/ParamEntryTable.h"
 #include "meter/core/ParameterIndex.h"
 
-#include <array>
 
 class IParam;
 class Quorvan_Meter;
@@ -28,7 +28,7 @@ public:
 
 private:
   using Entry = void (ParamChangeEditorBinder::*)(const EditorCommand& command);
-  static const std::array<Entry, Param::kCount>& Entries();
+  static const ParamEntryTable<Entry>& Entries();
 
   void RunEntry(const EditorCommand& command);
   void RedrawGraphs();
