@@ -1,4 +1,5 @@
 #include "meter/Quorvan_Meter.h"
+#include "meter/editor/ParamChangeEditorBinder.h"
 
 #include "meter/controls/HistogramModeDropDownMenu.h"
 #include "meter/editor/MeterEditorHost.h"
@@ -26,7 +27,9 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
                   MeterStateOwner{[this] { ResetMeasurement(); },
                                   [this](int32_t version) { SetHistogramMenuVersion(version); }}),
       mEditorHost(std::make_unique<MeterEditorHost>(*this)),
-      mEditorLinks(mEditorHost->Links())
+      mEditorLinks(mEditorHost->Links()),
+      mEditorBinder(std::make_unique<ParamChangeEditorBinder>(*this)),
+      mEditorTasks(GetSpinLock(), mEditorBinder.get())
 {
   InitParameters();
   // The engine reads the selection and its histories are re-measured.

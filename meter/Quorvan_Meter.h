@@ -25,6 +25,7 @@ class ControlAnimation;
 class IGraphics;
 class IGraphicsWin;
 class MeterEditorHost;
+class ParamChangeEditorBinder;
 class SettingsStore;
 struct FontSetup;
 struct MeterEditorLinks;
@@ -76,8 +77,9 @@ public:
   void ApplyHistoryCapacity();
 
   // ---- Parameter changes (QuorvanParamChange.cpp) ----
-  // Any thread (host, editor, file job, audio path); takes the spin lock. Engine effects are
-  // immediate, editor effects are posted to the GUI thread.
+  // Any thread (host, editor, file job, audio path); takes the spin lock. The core effects
+  // (ParamChangeCore) are immediate; the editor effects (ParamChangeEditorBinder) are posted
+  // to the GUI thread as commands, which allocates nothing.
   void HandleParamChange(int paramIdx, int source) override;
   // GUI thread (its tick): the editor effects of parameter changes made on other threads.
   void RunEditorTasks();
@@ -173,8 +175,6 @@ private:
   void MeasureFrames(double** inputs, int firstFrame, int frames, int channels);
   void CountWrittenPosition();
 
-  friend class ParamChangeHandler;
-
   // The engine's full reset takes the plug-in lock and sets Param::MeasuredSampleRate, BwfTimeReference, SelectionStart and SelectionEnd.
   static void LockForEngine(void* plugin);
   static void UnlockForEngine(void* plugin);
@@ -200,10 +200,12 @@ private:
   // links (meter/editor/MeterEditorHost.h).
   std::unique_ptr<MeterEditorHost> mEditorHost;
   // Parameter changes: their bookkeeping, the editor objects they act on (the editor host's
-  // links), their posted work.
+  // links), the editor side that runs their posted work.
   ParamChangeState mParamState;
   MeterEditorLinks& mEditorLinks;
-  EditorTaskQueue mEditorTasks{GetSpinLock()};
+  // The editor side that runs the posted work of parameter changes.
+  std::unique_ptr<ParamChangeEditorBinder> mEditorBinder;
+  EditorTaskQueue mEditorTasks;
   GameSoundPlayer mGameSound;
   // The "Settings" and "News" stores and the "Meter Version" bookkeeping.
   MeterSettings mSettings{*this};

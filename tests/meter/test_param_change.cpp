@@ -24,11 +24,32 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace
+{
+// Allocations of the calling thread.
+thread_local int tAllocations = 0;
+} // namespace
+
+// The replacement pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+  ++tAllocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+    return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -663,6 +684,50 @@ TEST_F(ParamChangeTest, ChangesFromManyThreadsKeepTheLockAndLoseNoEffect)
   for (auto* g : links().meterBarGroups)
     shownCount += shown(g) ? 1 : 0;
   EXPECT_EQ(shownCount, 1);
+}
+
+TEST_F(ParamChangeTest, HostChangesPastTheQueueCapacityAllocateNothingAndTheTickResyncsTheEditor)
+{
+  MeterEditorLinks& l = links();
+  StandardDropDownMenu menu(mMeter.get(), &mMeter->GetSettingsStore(), &mMeter->GetEngine(),
+                            GlobalSettingsExcludedParams());
+  l.presetMenu = &menu;
+  for (auto& g : l.meterBarGroups)
+    g = group();
+  l.playPauseSwitch = control();
+  l.playPauseSwitch->SetValue(1.0);
+  ProbeControl* target = control(LoudnessTarget);
+  change(PresetIndex, 1, kParamSourceEditor);
+  mMeter->GetParam(PresetModified)->Set(0.0);
+
+  int allocations = -1;
+  std::thread host([&] {
+    const int before = tAllocations;
+    for (int i = 0; i < EditorTaskQueue::kCapacity; ++i)
+    {
+      change(MeterBarType, i % 5, kParamSourceHost);
+      change(InputGainCorrection, -(i % 30), kParamSourceHost);
+    }
+    // These find the queue full.
+    change(MeterBarType, 2, kParamSourceHost);
+    change(PlayPause, 0, kParamSourceHost);
+    change(LoudnessTarget, -16, kParamSourceHost);
+    allocations = tAllocations - before;
+  });
+  host.join();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(l.playPauseSwitch->GetValue(), 1.0) << "nothing reaches the editor before its tick";
+  const double targetNormalized = mMeter->GetParam(LoudnessTarget)->GetNormalized();
+  ASSERT_NE(target->GetValue(), targetNormalized);
+
+  mMeter->RunEditorTasks();
+  EXPECT_EQ(mMeter->GetEditorTasks().PendingCount(), 0);
+  // Every control shows its parameter, and the lost effects are shown too.
+  EXPECT_EQ(target->GetValue(), targetNormalized);
+  EXPECT_EQ(l.playPauseSwitch->GetValue(), 0.0);
+  for (int b = 0; b < 5; ++b)
+    EXPECT_EQ(shown(l.meterBarGroups[b]), b == 2) << b;
+  EXPECT_EQ(menu.GetTitleOverride(), "*EBU R128");
 }
 } // namespace
 
