@@ -25,30 +25,22 @@ void qg_array_path::ResetBounds()
   bounds.yBackwards = bounds.by < bounds.ay;
 }
 
+namespace
+{
+// The first edge keeps the minimum on a forward axis, the second on a backward one.
+void Widen(float& first, float& second, bool backwards, float v)
+{
+  float& low = backwards ? second : first;
+  float& high = backwards ? first : second;
+  low = std::min(low, v);
+  high = std::max(high, v);
+}
+} // namespace
+
 void qg_array_path::ExtendBounds(double x, double y)
 {
-  const float fx = static_cast<float>(x);
-  const float fy = static_cast<float>(y);
-  if (bounds.xBackwards)
-  {
-    bounds.bx = std::min(bounds.bx, fx);
-    bounds.ax = std::max(bounds.ax, fx);
-  }
-  else
-  {
-    bounds.ax = std::min(bounds.ax, fx);
-    bounds.bx = std::max(bounds.bx, fx);
-  }
-  if (bounds.yBackwards)
-  {
-    bounds.by = std::min(bounds.by, fy);
-    bounds.ay = std::max(bounds.ay, fy);
-  }
-  else
-  {
-    bounds.ay = std::min(bounds.ay, fy);
-    bounds.by = std::max(bounds.by, fy);
-  }
+  Widen(bounds.ax, bounds.bx, bounds.xBackwards, static_cast<float>(x));
+  Widen(bounds.ay, bounds.by, bounds.yBackwards, static_cast<float>(y));
 }
 
 double qg_array_path::ValueCoordinate(double v) const

@@ -36,15 +36,8 @@ void GraphsDraw::DrawThresholdBand(qg_context& ctx, std::span<const float> value
   }
   else if (samplingType == 1)
   {
-    mCurveColumns.resize(static_cast<std::size_t>(columns));
+    SampleColumns(values, first, n, columns);
     mByteColumns.resize(static_cast<std::size_t>(columns));
-    const double step = static_cast<double>(n) / columns;
-    RangeSample sample;
-    for (int i = 0; i < columns; ++i)
-    {
-      SampleRange(mSampler, sample, values, first, i * step, step, n - 1, kLinear, kAggregateMax);
-      mCurveColumns[static_cast<std::size_t>(i)] = step <= 1.0 ? sample.value : sample.maximum;
-    }
     MarkAboveThreshold(mCurveColumns, mByteColumns, static_cast<unsigned>(columns), threshold);
   }
   else

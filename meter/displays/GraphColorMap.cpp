@@ -222,6 +222,32 @@ qg_surface* GraphColorMap::GradientImage(qg_context& ctx, double maximum, double
   return UpdateImage(ctx, 1, n, stride, 1.0);
 }
 
+qg_context* GraphColorMap::BeginPainting(qg_context& ctx, qg_surface*& surface, double key[3], double width,
+                                         double height)
+{
+  const double scale = SurfaceScale(ctx);
+  if (surface == nullptr || key[0] != width || key[1] != height || key[2] != scale)
+  {
+    DestroySurface(surface);
+    surface = qg_surface::create(ctx.target, width, height, scale);
+    key[0] = width;
+    key[1] = height;
+    key[2] = scale;
+  }
+  qg_context* sc = qg_context::create_for_surface(surface);
+  sc->save();
+  sc->set_antialias(false);
+  sc->set_operator(qg_context::kSource); // a reused surface is painted over, not blended
+  return sc;
+}
+
+void GraphColorMap::EndPainting(qg_context* sc, qg_surface* surface)
+{
+  sc->restore();
+  qg_surface::finish_drawing(sc, surface);
+  qg_context::destroy(sc);
+}
+
 qg_surface* GraphColorMap::PaintColumnsSurface(qg_context& ctx, std::span<const float> series, int sampleCount,
                                                double rectWidth, double rectHeight, double targetWidth)
 {
@@ -230,20 +256,7 @@ qg_surface* GraphColorMap::PaintColumnsSurface(qg_context& ctx, std::span<const 
   if (n <= 0 || h <= 0 || !(targetWidth > 0.0) || sampleCount <= 0 ||
       series.size() < static_cast<std::size_t>(sampleCount) || ctx.kind != qg_context::kCairo)
     return mColumnSurface;
-  const double scale = SurfaceScale(ctx);
-  const double width = std::ceil(targetWidth);
-  if (mColumnSurface == nullptr || mColumnKey[0] != width || mColumnKey[1] != h || mColumnKey[2] != scale)
-  {
-    DestroySurface(mColumnSurface);
-    mColumnSurface = qg_surface::create(ctx.target, width, h, scale);
-    mColumnKey[0] = width;
-    mColumnKey[1] = h;
-    mColumnKey[2] = scale;
-  }
-  qg_context* sc = qg_context::create_for_surface(mColumnSurface);
-  sc->save();
-  sc->set_antialias(false);
-  sc->set_operator(qg_context::kSource); // a reused surface is painted over, not blended
+  qg_context* sc = BeginPainting(ctx, mColumnSurface, mColumnKey, std::ceil(targetWidth), h);
   const double g = static_cast<double>(sampleCount) / n;
   auto colorOf = [&](int i) {
     return OpaqueColorAt(Normalise(series[static_cast<std::size_t>(std::min(static_cast<int>(i * g), sampleCount - 1))]));
@@ -265,9 +278,7 @@ qg_surface* GraphColorMap::PaintColumnsSurface(qg_context& ctx, std::span<const 
     runColor = c;
   }
   fillRun(runStart, n, runColor);
-  sc->restore();
-  qg_surface::finish_drawing(sc, mColumnSurface);
-  qg_context::destroy(sc);
+  EndPainting(sc, mColumnSurface);
   return mColumnSurface;
 }
 
@@ -277,19 +288,7 @@ qg_surface* GraphColorMap::PaintRowsSurface(qg_context& ctx, double maximum, dou
   const double width = std::ceil(rectWidth);
   if (n <= 0 || !(width > 0.0) || ctx.kind != qg_context::kCairo)
     return mRowSurface;
-  const double scale = SurfaceScale(ctx);
-  if (mRowSurface == nullptr || mRowKey[0] != width || mRowKey[1] != n || mRowKey[2] != scale)
-  {
-    DestroySurface(mRowSurface);
-    mRowSurface = qg_surface::create(ctx.target, width, n, scale);
-    mRowKey[0] = width;
-    mRowKey[1] = n;
-    mRowKey[2] = scale;
-  }
-  qg_context* sc = qg_context::create_for_surface(mRowSurface);
-  sc->save();
-  sc->set_antialias(false);
-  sc->set_operator(qg_context::kSource);
+  qg_context* sc = BeginPainting(ctx, mRowSurface, mRowKey, width, n);
   const ColorARGB black{255, 0, 0, 0};
   for (int i = 0; i <= n; ++i)
   {
@@ -300,9 +299,7 @@ qg_surface* GraphColorMap::PaintRowsSurface(qg_context& ctx, double maximum, dou
     sc->rectangle(0, rectHeight - i, rectWidth, 1);
     sc->fill();
   }
-  sc->restore();
-  qg_surface::finish_drawing(sc, mRowSurface);
-  qg_context::destroy(sc);
+  EndPainting(sc, mRowSurface);
   return mRowSurface;
 }
 

@@ -74,6 +74,9 @@ public:
 
 private:
   double Normalise(double value) const { return normalising ? (value - (top - span)) / span : value; }
+  // A context on the painted surface, made again when its size or the back end's scale changed.
+  qg_context* BeginPainting(qg_context& ctx, qg_surface*& surface, double key[3], double width, double height);
+  static void EndPainting(qg_context* sc, qg_surface* surface);
   qg_surface* UpdateImage(qg_context& ctx, int pixelWidth, int pixelHeight, int stride, double scale);
 
   std::vector<double> mValues;

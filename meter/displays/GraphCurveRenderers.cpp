@@ -33,14 +33,7 @@ bool GraphsDraw::BeginCurve(qg_context& ctx, std::span<const float> series, int 
   }
   else if (samplingType == 1)
   {
-    mCurveColumns.resize(static_cast<std::size_t>(columns));
-    const double step = static_cast<double>(n) / columns;
-    RangeSample sample;
-    for (int i = 0; i < columns; ++i)
-    {
-      SampleRange(mSampler, sample, series, first, i * step, step, n - 1, kLinear, kAggregateMax);
-      mCurveColumns[static_cast<std::size_t>(i)] = step <= 1.0 ? sample.value : sample.maximum;
-    }
+    SampleColumns(series, first, n, columns);
     frame.values = mCurveColumns;
   }
   else

@@ -61,6 +61,18 @@ void GraphsDraw::PrepareSampler()
   mSampler.maxSamplesPerSpan = smoothingOff ? 1 : std::max(1, smoothingWindow);
 }
 
+void GraphsDraw::SampleColumns(std::span<const float> values, int first, int n, int columns)
+{
+  mCurveColumns.resize(static_cast<std::size_t>(std::max(columns, 0)));
+  const double step = static_cast<double>(n) / columns;
+  RangeSample sample;
+  for (int i = 0; i < columns; ++i)
+  {
+    SampleRange(mSampler, sample, values, first, i * step, step, n - 1, kLinear, kAggregateMax);
+    mCurveColumns[static_cast<std::size_t>(i)] = step <= 1.0 ? sample.value : sample.maximum;
+  }
+}
+
 int GraphsDraw::Columns(const RectF& rect) const
 {
   return columnOverride > 0 ? columnOverride : static_cast<int>(std::ceil(rect.W()));

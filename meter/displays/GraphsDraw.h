@@ -197,6 +197,8 @@ private:
   std::span<const float> FloatSeries(int id, int& start, int& count);
   std::span<const std::uint8_t> ByteSeries(int id, int& start, int& count);
   void PrepareSampler();
+  // Sampling type 1: one value per column, the maximum of its span (interpolated under 1).
+  void SampleColumns(std::span<const float> series, int first, int n, int columns);
   int Columns(const RectF& rect) const;
   void LoadZoneColorMap(qg_context& ctx, const std::vector<double>& positions, const std::vector<ColorARGB>& colors,
                         int layer, double transition, int top, int span);

@@ -167,8 +167,11 @@ void quorvan_array_smooth::ResampleBytesMax(const SamplerSettings& settings, std
   }
 }
 
-int SubsampleByPowerOfTwo(std::span<const float> source, std::vector<float>& destination, int start, int count,
-                          int target)
+namespace
+{
+// The power of two that shortens `count` samples to at most `target`, or 0 when the range is
+// empty, out of the source or within the target (the destination is then already filled).
+int DecimationFactor(std::span<const float> source, std::vector<float>& destination, int start, int count, int target)
 {
   if (count <= 0 || target <= 0)
   {
@@ -188,9 +191,19 @@ int SubsampleByPowerOfTwo(std::span<const float> source, std::vector<float>& des
   int d = 2;
   while (count / d > target)
     d *= 2;
+  destination.resize(static_cast<std::size_t>((count - count % d) / d));
+  return d;
+}
+} // namespace
+
+int SubsampleByPowerOfTwo(std::span<const float> source, std::vector<float>& destination, int start, int count,
+                          int target)
+{
+  const int d = DecimationFactor(source, destination, start, count, target);
+  if (d == 0)
+    return 0;
   const int rem = count % d;
   const int aligned = start - start % d;
-  destination.resize(static_cast<std::size_t>((count - rem) / d));
   for (int j = 0; j < count - rem; j += d)
     destination[static_cast<std::size_t>(j / d)] = source[static_cast<std::size_t>(aligned + j)];
   return rem;
@@ -201,29 +214,14 @@ int DecimateByPowerOfTwo(const SamplerSettings& settings, std::span<const float>
 {
   if (mode == kAggregateNone)
     return SubsampleByPowerOfTwo(source, destination, start, count, target);
-  if (count <= 0 || target <= 0)
-  {
-    destination.resize(static_cast<std::size_t>(std::max(target, 0)));
+  const int d = DecimationFactor(source, destination, start, count, target);
+  if (d == 0)
     return 0;
-  }
-  if (start < 0 || source.size() < static_cast<std::size_t>(start) + count)
-  {
-    destination.clear();
-    return 0;
-  }
-  if (count <= target)
-  {
-    destination.assign(source.begin() + start, source.begin() + start + count);
-    return 0;
-  }
-  int d = 2;
-  while (count / d > target)
-    d *= 2;
+  // Blocks aligned to absolute multiples of d: the same samples share a block from one redraw
+  // to the next.
   const int rem = count % d;
-  const int values = (count - rem) / d;
-  destination.resize(static_cast<std::size_t>(values));
-  quorvan_array_smooth::Resample(settings, source, destination, start - start % d, count - rem, values,
-                                 quorvan_array_smooth::kHold, mode, 0.0f);
+  quorvan_array_smooth::Resample(settings, source, destination, start - start % d, count - rem,
+                                 static_cast<int>(destination.size()), quorvan_array_smooth::kHold, mode, 0.0f);
   return rem;
 }
 
