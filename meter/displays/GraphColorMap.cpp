@@ -49,13 +49,21 @@ void GraphColorMap::ClearStops()
   mColors.clear();
 }
 
-ColorARGB GraphColorMap::ColorAt(double value, ColorARGB preset) const
+std::size_t GraphColorMap::BoundingStop(double value, bool atOrAbove) const
 {
   if (mValues.empty())
-    return preset;
+    return kNoStop;
   std::size_t i = 0;
-  while (i < mValues.size() && !(normalising ? value <= mValues[i] : value < mValues[i]))
+  while (i < mValues.size() && !(atOrAbove ? value <= mValues[i] : value < mValues[i]))
     ++i;
+  return i;
+}
+
+ColorARGB GraphColorMap::ColorAt(double value, ColorARGB preset) const
+{
+  const std::size_t i = BoundingStop(value, normalising);
+  if (i == kNoStop)
+    return preset;
   if (i == mValues.size())
     return mColors.back();
   if (i == 0)
@@ -72,11 +80,9 @@ ColorARGB GraphColorMap::ColorAt(double value, ColorARGB preset) const
 
 ColorARGB GraphColorMap::OpaqueColorAt(double value, ColorARGB preset) const
 {
-  if (mValues.empty())
+  const std::size_t i = BoundingStop(value, false);
+  if (i == kNoStop)
     return preset;
-  std::size_t i = 0;
-  while (i < mValues.size() && !(value < mValues[i]))
-    ++i;
   if (i == mValues.size())
     return mColors.back();
   if (i == 0)

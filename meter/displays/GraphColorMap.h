@@ -73,6 +73,10 @@ public:
   const qg_surface* LookupImage() const { return mImage; }
 
 private:
+  static constexpr std::size_t kNoStop = static_cast<std::size_t>(-1);
+  // The first stop at or above (or strictly above) the value; the stop count when none is,
+  // kNoStop without stops.
+  std::size_t BoundingStop(double value, bool atOrAbove) const;
   double Normalise(double value) const { return normalising ? (value - (top - span)) / span : value; }
   // A context on the painted surface, made again when its size or the back end's scale changed.
   qg_context* BeginPainting(qg_context& ctx, qg_surface*& surface, double key[3], double width, double height);
