@@ -1,19 +1,9 @@
 #pragma once
 
+#include "meter/displays/GraphsDraw.h"
+
 #include <atomic>
 #include <cstdint>
-
-// The graph renderer of a graph display; its recompute request is set from any thread.
-class GraphsDraw
-{
-public:
-  void RequestRecompute() { mRecompute.store(true, std::memory_order_release); }
-  bool TakeRecompute() { return mRecompute.exchange(false, std::memory_order_acq_rel); }
-  bool IsRecomputeRequested() const { return mRecompute.load(std::memory_order_acquire); }
-
-private:
-  std::atomic<bool> mRecompute{false};
-};
 
 // What the loudness graph and the true-peak graph share with the meter core: the sample
 // rate, the warm-up flag the distribution update sets, and the recompute and redraw requests
