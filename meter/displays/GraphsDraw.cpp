@@ -4,6 +4,7 @@
 #include "WDL/IPlug/IPlugBase.h"
 #include "common/Formatting.h"
 #include "engine/LoudnessMeter.h"
+#include "engine/NoValue.h"
 #include "meter/core/ParameterTable.h"
 #include "qgraphics/qg_context.h"
 
@@ -397,9 +398,9 @@ void GraphsDraw::DrawDynamicsGraph(qg_context& ctx, int start, int count, const 
 double GraphsDraw::RelativeGateLevel(const GatedPowerSet::Tally& tally, double relativeFactor)
 {
   if (tally.count <= 0)
-    return -120.0;
+    return kNoValueDb;
   const double power = tally.sum / static_cast<double>(tally.count) * relativeFactor;
-  return power > LoudnessMeter::kEmptyPower ? std::max(10.0 * std::log10(power), -120.0) : -120.0;
+  return power > LoudnessMeter::kEmptyPower ? std::max(10.0 * std::log10(power), kNoValueDb) : kNoValueDb;
 }
 
 void GraphsDraw::DrawRelativeGateLine(qg_context& ctx, const RectF& rect, double lineWidth)

@@ -11,9 +11,9 @@
 
 DefaultParamsPlug::DefaultParamsPlug()
 {
-  for (const ParameterSpec& spec : ParameterTable())
-    if (IParam* param = GetParam(spec.index))
-      InitParameterFromSpec(*param, spec);
+  for (const ParameterDefinition& definition : ParameterTable())
+    if (IParam* param = GetParam(definition.index))
+      InitParameterFromDefinition(*param, definition);
 }
 
 void DefaultParamsPlug::Set(int index, double value)
