@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,53 @@ bool IsReadOnlyTarget(const std::string& path)
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
+// True for a decimal number without sign or leading zero that fits a pid.
+bool ParsePid(const std::string& text, pid_t& pid)
+{
+  if (text.empty() || text.size() > 9 || text[0] == '0')
+    return false;
+  pid = 0;
+  for (char c : text)
+  {
+    if (c < '0' || c > '9')
+      return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return true;
+}
+
+// A process killed during its save leaves path.<pid>.<hash>.tmp behind. Those of the
+// target whose process is gone are removed; a live process's may be in use (ours too:
+// another thread may be saving the same target).
+void RemoveStaleTemporaries(const std::string& path)
+{
+  const size_t slash = path.find_last_of('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  const std::string suffix = ".tmp";
+  DIR* dir = ::opendir(ParentFolder(path).c_str());
+  if (!dir)
+    return;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(dir))
+  {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    // What lies between is "<pid>.<hash>", both decimal.
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dot = middle.find('.');
+    pid_t pid = 0;
+    if (dot == std::string::npos || !ParsePid(middle.substr(0, dot), pid) || dot + 1 >= middle.size() ||
+        middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+      continue;
+    if (pid == self || ::kill(pid, 0) == 0 || errno != ESRCH)
+      continue;
+    ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
 // Writes the content (through `write`) to the temporary file, flushes it to
 // disk, then renames it over the target. Every failure removes the temporary file.
 bool ReplaceThroughTemporary(const FileRetryTiming& timing, const std::string& path,
@@ -93,6 +141,7 @@ bool ReplaceThroughTemporary(const FileRetryTiming& timing, const std::string& p
 {
   if (IsReadOnlyTarget(path))
     return false;
+  RemoveStaleTemporaries(path);
   const std::string temporary = SafeSaveTemporaryPath(path);
   int fd = -1;
   const bool opened = Retried(timing, retry, [&] {

@@ -62,7 +62,8 @@ bool ReadWholeFile(const FileRetryTiming& timing, const std::string& path, std::
 
 // Writes `text` to a temporary file in the target's folder, flushes it to disk
 // and renames it over the target. The target is either unchanged or completely
-// replaced, and the temporary file never outlives the call. A target that is
+// replaced, and the temporary file never outlives the call (one left by a process
+// killed during its save is removed by the next save of that target). A target that is
 // read-only (no write permission bit, or not writable by us) is not replaced.
 // Two threads or processes saving the same file use different temporary names.
 bool SaveTextFileSafely(const FileRetryTiming& timing, const std::string& path, const std::string& text,
