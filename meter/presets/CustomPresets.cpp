@@ -60,6 +60,13 @@ std::vector<std::string> PresetFileNames(const std::string& folder)
   return fileNames;
 }
 
+// A settings file's text after its version line.
+std::string_view AfterFirstLine(std::string_view text)
+{
+  const size_t end = text.find('\n');
+  return end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+}
+
 std::string LegacyFileName(const std::string& prefix, int n)
 {
   return prefix + std::to_string(n);
@@ -96,10 +103,12 @@ CustomPresets::CustomPresets(IPlugBase* plug, bool migrate) : mPlug(plug)
 {
   if (!migrate || mPlug == nullptr)
     return;
-  if (IsDirectory(GetLegacyBackupFolderPath()))
-    return;
+  // Each legacy file's copy in the backup folder marks that file as converted, so a start
+  // that ended during the conversion is finished by the next one, file by file.
+  const std::string backupFolder = GetLegacyBackupFolderPath();
   for (int n = 0; n < kMigratedLegacySlots; ++n)
-    MigrateLegacyPreset(n);
+    if (!FileExistsUTF8(backupFolder + "/" + LegacyFileName(kLegacyPresetPrefix, n)))
+      MigrateLegacyPreset(n);
 }
 
 std::string CustomPresets::GetPresetsFolderPath() const
@@ -204,26 +213,36 @@ bool CustomPresets::MigrateLegacyPreset(int n) const
   const std::string text = BuildSettingsFileText(mPlug->GetDecimalVersion(), legacy.name, legacy.body);
 
   const std::string folder = GetPresetsFolderPath();
+  // A start that ended between the converted file and its mark left this very preset
+  // (name and body; the version line may be older): it is only marked now.
+  const std::string_view converted = AfterFirstLine(text);
+  std::string written;
+  for (const std::string& name : PresetFileNames(folder))
+  {
+    std::string existing;
+    if (ReadSettingsFileBytes(folder + "/" + name, existing) && AfterFirstLine(existing) == converted)
+      written = folder + "/" + name;
+  }
   std::string target;
-  for (int t = 0; t < kMaxCustomPresets && target.empty(); ++t)
+  for (int t = 0; t < kMaxCustomPresets && target.empty() && written.empty(); ++t)
   {
     const std::string candidate = folder + "/" + std::to_string(t);
     if (!FileExistsUTF8(candidate) && !IsDirectory(candidate))
       target = candidate;
   }
-  if (target.empty() || !WriteWholeFile(target, text))
+  if (written.empty() && (target.empty() || !WriteWholeFile(target, text)))
     return false;
 
-  // The backup folder marks the conversion as done. Without it every start would convert
-  // the legacy files again, so a conversion that cannot be marked is taken back.
+  // The legacy file's copy in the backup folder marks it as converted. Without it every
+  // start would convert the file again, so a conversion that cannot be marked is taken back.
   const std::string backupFolder = GetLegacyBackupFolderPath();
   EnsureFolderUTF8(backupFolder);
-  if (!IsDirectory(backupFolder))
+  if (!IsDirectory(backupFolder) || !CopyFileCreatingFolders(legacyPath, backupFolder + "/" + fileName))
   {
-    DeleteFileUTF8(target);
+    if (!target.empty())
+      DeleteFileUTF8(target);
     return false;
   }
-  CopyFileCreatingFolders(legacyPath, backupFolder + "/" + fileName);
   return true;
 }
 
