@@ -26,8 +26,10 @@ DialogueMeter::DialogueMeter()
 
 DialogueMeter::~DialogueMeter() = default;
 
-void DialogueMeter::SetSampleRate(double rateHz)
+SampleRateResult DialogueMeter::SetSampleRate(double rateHz)
 {
+    if (!IsSupportedSampleRate(rateHz))
+        return SampleRateResult::Refused;
     const int rate = std::max(1, static_cast<int>(rateHz));
     sampleCounter_ = 0;
     period_ = static_cast<int>(rate * 0.1);
@@ -52,6 +54,7 @@ void DialogueMeter::SetSampleRate(double rateHz)
         loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
     }
     for (int& d : decisions_) d = -1;
+    return SampleRateResult::Accepted;
 }
 
 void DialogueMeter::ResetAverages()

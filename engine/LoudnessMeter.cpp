@@ -179,7 +179,8 @@ LoudnessMeter::~LoudnessMeter() = default;
 
 // ---------------------------------------------------------------- set-up
 
-void LoudnessMeter::SetSampleRate(double rateHz) {
+SampleRateResult LoudnessMeter::SetSampleRate(double rateHz) {
+    if (!IsSupportedSampleRate(rateHz)) return SampleRateResult::Refused;
     sampleRate_ = rateHz;
     const int rate = static_cast<int>(rateHz);
     period10_ = rate / 10;
@@ -195,6 +196,7 @@ void LoudnessMeter::SetSampleRate(double rateHz) {
     filters_ = FilterState{};
     ConfigureRunBuffers();
     dialogue_.SetSampleRate(rateHz);
+    return SampleRateResult::Accepted;
 }
 
 void LoudnessMeter::ConfigureRunBuffers() {

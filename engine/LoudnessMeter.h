@@ -14,6 +14,7 @@
 #include "MeasurementHistory.h"
 #include "ChannelLayouts.h"
 #include "DialogueMeter.h"
+#include "SampleRateLimits.h"
 #include "TruePeakFilter.h"
 
 class QuorvanRecalculate;
@@ -79,8 +80,9 @@ public:
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
-    // Set-up (not the audio thread: allocates the windows and run buffers).
-    void SetSampleRate(double rateHz);
+    // Set-up (not the audio thread: allocates the windows and run buffers). A rate outside
+    // (0, 768000] (NaN too) is refused: the engine keeps its rate and everything else.
+    SampleRateResult SetSampleRate(double rateHz);
     double SampleRate() const { return sampleRate_; }
     // Window lengths in ms (parameters 101 and 216): rebuild their rings empty.
     void SetMomentaryWindowMs(int windowMs);

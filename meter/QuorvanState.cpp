@@ -15,7 +15,7 @@ namespace
 {
 constexpr int32_t kOldestStateVersion = 20000;
 constexpr int32_t kFirstAbBlockVersion = 20200;
-constexpr double kMaxStateSampleRateHz = 768000.0;
+constexpr double kMaxStateSampleRateHz = kMaxSampleRateHz;
 constexpr double kFallbackSampleRateHz = 44100.0;
 constexpr double kPlrLimit = 1000000.0;
 constexpr int kSpeechRecordBytes = 56;
