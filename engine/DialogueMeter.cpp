@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "HistoryRoutines.h"
+#include "LoudnessPrimitives.h"
 
 namespace {
 
@@ -260,8 +261,8 @@ void DialogueMeter::Tick(const DialogueFeed& feed, int64_t tickPosition, Dialogu
     const bool decided = decisions_[0] != -1 && (n <= 2 || (decisions_[1] != -1 && decisions_[2] != -1));
     const bool rangeWarm = sampleCounter_ > int64_t(delayFrames_) + 30 * int64_t(period_);
     const bool rangeMember = decided && rangeWarm;
-    const float momentary = static_cast<float>(gatedMomentary_);
-    const float shortTerm = static_cast<float>(gatedShortTerm_);
+    const float momentary = StoredPower(gatedMomentary_);
+    const float shortTerm = StoredPower(gatedShortTerm_);
 
     if (!feed.elapsedMode && !feed.timeCodeMode) {
         if (feed.paused) {

@@ -97,3 +97,45 @@ TEST(EngineSampleRate, RatesOutsideTheSupportedRangeAreRefusedAndChangeNothing) 
                   std::string::npos);
     }
 }
+
+// A block power beyond the float range (samples of about 1e19 and more) once became
+// infinite in the gated sets: the relative gate went infinite, integrated loudness read
+// -120 and the loudness range NaN until a reset.
+TEST(LoudSignals, ReadAsLoudAndFiniteHoweverLoudTheSamples) {
+    constexpr double kRate = 48000.0;
+    const struct {
+        const char* label;
+        double amplitude;
+        bool asFloat;     // the samples pass through float, as a host's float buffers do
+        double expected;  // integrated LUFS where the block powers still fit a float; NaN: only loud
+    } rows[] = {
+        {"float 1e19", 1e19, true, 20.0 * std::log10(1e19)},
+        {"float 1e20", 1e20, true, std::numeric_limits<double>::quiet_NaN()},
+        {"float 3e38", 3e38, true, std::numeric_limits<double>::quiet_NaN()},
+        {"double 1e200", 1e200, false, std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const auto& row : rows) {
+        // 10 s at the level, then 10 s 20 dB lower: a loudness range to measure. A full-
+        // scale stereo 1 kHz sine reads about 0 LUFS.
+        Signal signal(kRate, 2);
+        AppendSine(signal, 10.0, 1000.0, {0.0});
+        AppendSine(signal, 10.0, 1000.0, {-20.0});
+        for (auto& channel : signal.channels)
+            for (double& sample : channel) {
+                sample *= row.amplitude;
+                if (row.asFloat) sample = static_cast<double>(static_cast<float>(sample));
+            }
+        const auto engine = Measure(signal);
+        const std::vector<double> values = Readouts(*engine);
+        for (size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(std::isfinite(values[i])) << row.label << " readout " << i;
+        const double integrated = engine->GetReadout(kReadoutIntegrated);
+        EXPECT_GT(integrated, 300.0) << row.label;
+        EXPECT_GE(engine->GetReadout(kReadoutLoudnessRange), 0.0) << row.label;
+        EXPECT_GT(engine->GetReadout(kReadoutMaxMomentary), 300.0) << row.label;
+        if (!std::isnan(row.expected)) {
+            // The quieter half lies below the relative gate.
+            EXPECT_NEAR(integrated, row.expected, 0.2) << row.label;
+            EXPECT_NEAR(engine->GetReadout(kReadoutLoudnessRange), 20.0, 0.5) << row.label;
+        }
+    }
+}
