@@ -8,16 +8,21 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
+void FillWholeFileWriteLock(struct flock& request)
 {
-bool TryLock(int fd)
-{
-  struct flock request;
   std::memset(&request, 0, sizeof(request));
   request.l_type = F_WRLCK;
   request.l_whence = SEEK_SET;
   request.l_start = 0;
   request.l_len = 0; // the whole file
+}
+
+namespace
+{
+bool TryLock(int fd)
+{
+  struct flock request;
+  FillWholeFileWriteLock(request);
   for (;;)
   {
     if (::fcntl(fd, F_OFD_SETLK, &request) == 0)

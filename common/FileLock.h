@@ -8,6 +8,11 @@
 
 #include <string>
 
+struct flock;
+
+// An exclusive lock of the whole file, as the lock takes it and IsFileLocked probes for it.
+void FillWholeFileWriteLock(struct flock& request);
+
 class FileLock
 {
 public:

@@ -71,6 +71,9 @@ bool SaveTextFileSafely(const FileRetryTiming& timing, const std::string& path, 
 // The temporary name used by SaveTextFileSafely on this thread:
 // path + "." + process id + "." + FNV-1a-64 of the thread id + ".tmp".
 std::string SafeSaveTemporaryPath(const std::string& path);
+// Splits a file name of that form ("<target>.<pid>.<hash>.tmp", both numbers decimal) into
+// the target's name and the process id; false for any other name.
+bool SplitSafeSaveTemporaryName(const std::string& fileName, std::string& target, int64_t& processId);
 
 // Appends the files of `folder` (names relative to it in the outermost call;
 // with recurse, files of subfolders as "sub/name"), in enumeration order.

@@ -32,23 +32,9 @@ int LeadingNumber(const std::string& fileName)
 // never a preset of its own.
 bool IsSafeSaveTemporaryName(const std::string& fileName)
 {
-  constexpr std::string_view kSuffix = ".tmp";
-  if (fileName.size() <= kSuffix.size() ||
-      fileName.compare(fileName.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-    return false;
-  const std::string_view stem(fileName.data(), fileName.size() - kSuffix.size());
-  const size_t hashDot = stem.rfind('.');
-  if (hashDot == std::string_view::npos || hashDot == 0)
-    return false;
-  const size_t pidDot = stem.rfind('.', hashDot - 1);
-  if (pidDot == std::string_view::npos || pidDot == 0)
-    return false;
-  const auto allDigits = [](std::string_view text)
-  {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return allDigits(stem.substr(pidDot + 1, hashDot - pidDot - 1)) && allDigits(stem.substr(hashDot + 1));
+  std::string target;
+  int64_t processId = 0;
+  return SplitSafeSaveTemporaryName(fileName, target, processId);
 }
 
 // The preset folder's own files, without files being written by a save.
