@@ -11,7 +11,8 @@
 #include "support_loudness.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count (g++ ships no header for it); malloc statistics are its too.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace enginetest;
