@@ -1,5 +1,7 @@
 #include "common/SettingsStore.h"
 
+#include "platform/posix/FileLock.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -119,6 +121,11 @@ bool SettingsStore::SaveLocked(bool ignoreBackoff)
     return false;
   };
 
+  // Other processes merge into the same file: between our read and our rename none may
+  // write, or its values would be lost (and ours marked saved).
+  const FileLock fileLock(mPath);
+  if (!fileLock.Held())
+    return failed();
   std::string text;
   if (FileExistsUTF8(mPath) && !ReadWholeFile(mTiming, mPath, text, false))
     return failed(); // vanished or unreadable: never overwrite what we could not merge
@@ -268,6 +275,9 @@ bool SettingsStore::ClearAndWriteEmpty()
   mSections.clear();
   mChanged = false;
   mSaveBackoff = std::chrono::milliseconds{0};
+  const FileLock fileLock(mPath);
+  if (!fileLock.Held())
+    return false;
   // Scrambling an empty text leaves it empty.
   return SaveTextFileSafely(mTiming, mPath, std::string(), false);
 }

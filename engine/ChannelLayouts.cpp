@@ -200,7 +200,76 @@ int PositionOf(const LayoutRow& row, const char* name)
   return -1;
 }
 
+// Speaker-position bit of a channel name, 0 for a name without one.
+uint32_t WaveSpeakerOf(const char* name)
+{
+  struct Position
+  {
+    uint32_t bit;
+    const char* names[6];
+  };
+  static constexpr Position kPositions[] = {
+    {0x1, {"L", "FL"}},
+    {0x2, {"R", "FR"}},
+    {0x4, {"C", "FC"}},
+    {0x8, {"LFE", "LFE1"}},
+    {0x10, {"Lrs", "Lsr", "Lb", "Lr", "LB", "BL"}},
+    {0x20, {"Rrs", "Rsr", "Rb", "Rr", "RB", "BR"}},
+    {0x40, {"Lc", "FLc"}},
+    {0x80, {"Rc", "FRc"}},
+    {0x100, {"Cs", "S", "BC"}},
+    {0x200, {"Ls", "Lss", "Sl", "SiL", "LS"}},
+    {0x400, {"Rs", "Rss", "Sr", "SiR", "RS"}},
+    {0x800, {"Tc", "TpC"}},
+    {0x1000, {"Ltf", "Tfl", "TpFL"}},
+    {0x2000, {"Tfc", "TpFC"}},
+    {0x4000, {"Rtf", "Tfr", "TpFR"}},
+    {0x8000, {"Ltr", "Trl", "Ltb", "TpBL"}},
+    {0x10000, {"Trc", "TpBC"}},
+    {0x20000, {"Rtr", "Trr", "Rtb", "TpBR"}},
+  };
+  for (const Position& position : kPositions)
+    for (const char* candidate : position.names)
+      if (candidate != nullptr && std::strcmp(candidate, name) == 0)
+        return position.bit;
+  return 0;
+}
+
 } // namespace
+
+uint32_t WaveChannelMaskOf(ChannelLayout layout)
+{
+  const LayoutRow* row = RowOf(layout);
+  if (!row)
+    return 0;
+  uint32_t mask = 0;
+  uint32_t previous = 0;
+  for (int c = 0; c < CountOf(*row); ++c)
+  {
+    const uint32_t bit = WaveSpeakerOf(row->channels[c]);
+    if (bit == 0 || bit <= previous)
+      return 0;
+    mask |= bit;
+    previous = bit;
+  }
+  return mask;
+}
+
+ChannelLayout LayoutForWaveChannelMask(uint32_t mask)
+{
+  if (mask == 0)
+    return -1;
+  uint32_t asSides = mask;
+  // Only where no position lies between the two pairs: the file order stays the same.
+  constexpr uint32_t kBetweenThePairs = 0x40 | 0x80 | 0x100;
+  if ((mask & kWaveSpeakerBackPair) == kWaveSpeakerBackPair && (mask & (kWaveSpeakerSidePair | kBetweenThePairs)) == 0)
+    asSides = (mask & ~kWaveSpeakerBackPair) | kWaveSpeakerSidePair;
+  for (const uint32_t wanted : {mask, asSides})
+    for (ChannelLayout layout = 0; layout < kChannelLayoutCount; ++layout)
+      if (WaveChannelMaskOf(layout) == wanted)
+        return layout;
+  return -1;
+}
 
 AutomaticLayout AutomaticLayout::ForInputChannels(int inputChannelCount)
 {

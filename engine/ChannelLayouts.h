@@ -68,3 +68,18 @@ void SetChannelWeightRow(ChannelWeightTable& table, int row, const std::vector<d
 
 // The weights of one layout (0..96) as one row of the table; all 0 outside the table.
 std::array<double, kMaxLayoutChannels> ChannelWeightsOf(ChannelLayout layout);
+
+// ---- WAVE_FORMAT_EXTENSIBLE channel masks (speaker-position bits, file channels in
+// ascending bit order) ----
+inline constexpr uint32_t kWaveSpeakerLowFrequency = 0x8;
+inline constexpr uint32_t kWaveSpeakerBackPair = 0x10 | 0x20;
+inline constexpr uint32_t kWaveSpeakerSidePair = 0x200 | 0x400;
+
+// The layout's mask column: the positions of its channels, or 0 when a channel has no
+// position or the channels are not in file order (ascending bits).
+uint32_t WaveChannelMaskOf(ChannelLayout layout);
+// The first layout with exactly that mask; a mask whose only surround pair is the back
+// pair also matches the layout that names it as the side pair (5.1 and quad files write
+// either). -1 when none.
+ChannelLayout LayoutForWaveChannelMask(uint32_t mask);
+

@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "engine/HistoryRoutines.h"
+#include "engine/HistoryRoutines.h"
+#include "engine/LoudnessPrimitives.h"
 
 namespace {
 
@@ -26,8 +28,10 @@ DialogueMeter::DialogueMeter()
 
 DialogueMeter::~DialogueMeter() = default;
 
-void DialogueMeter::SetSampleRate(double rateHz)
+SampleRateResult DialogueMeter::SetSampleRate(double rateHz)
 {
+    if (!IsSupportedSampleRate(rateHz))
+        return SampleRateResult::Refused;
     const int rate = std::max(1, static_cast<int>(rateHz));
     sampleCounter_ = 0;
     period_ = static_cast<int>(rate * 0.1);
@@ -52,6 +56,7 @@ void DialogueMeter::SetSampleRate(double rateHz)
         loudnessRangeLu_.store(0.0, std::memory_order_relaxed);
     }
     for (int& d : decisions_) d = -1;
+    return SampleRateResult::Accepted;
 }
 
 void DialogueMeter::ResetAverages()
@@ -257,8 +262,8 @@ void DialogueMeter::Tick(const DialogueFeed& feed, int64_t tickPosition, Dialogu
     const bool decided = decisions_[0] != -1 && (n <= 2 || (decisions_[1] != -1 && decisions_[2] != -1));
     const bool rangeWarm = sampleCounter_ > int64_t(delayFrames_) + 30 * int64_t(period_);
     const bool rangeMember = decided && rangeWarm;
-    const float momentary = static_cast<float>(gatedMomentary_);
-    const float shortTerm = static_cast<float>(gatedShortTerm_);
+    const float momentary = StoredPower(gatedMomentary_);
+    const float shortTerm = StoredPower(gatedShortTerm_);
 
     if (!feed.elapsedMode && !feed.timeCodeMode) {
         if (feed.paused) {

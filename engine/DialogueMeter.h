@@ -11,6 +11,10 @@
 #include "engine/MeasurementHistory.h"
 #include "engine/NoValue.h"
 #include "engine/SpeechDetector.h"
+#include "engine/GatedPowerSet.h"
+#include "engine/MeasurementHistory.h"
+#include "engine/SampleRateLimits.h"
+#include "engine/SpeechDetector.h"
 
 // One call's worth of sample frames handed over by the loudness engine, in the engine's
 // own frame order (the engine runs its K-weighting first, then feeds this).
@@ -57,8 +61,9 @@ public:
 
     // Set-up at every sample-rate change, full reset and window restart: restarts the
     // detector, the averages and the clock; decisions go back to -1. Allocates only when
-    // the rate differs from the last one (the converter tables and averaging rings).
-    void SetSampleRate(double rateHz);
+    // the rate differs from the last one (the converter tables and averaging rings). A
+    // rate outside (0, 768000] is refused and changes nothing.
+    SampleRateResult SetSampleRate(double rateHz);
 
     // Audio thread: no allocation, locks or I/O (but the histories' page allocation once
     // per 8192 positions). Takes feed.frameCount frames of any length; the engine's

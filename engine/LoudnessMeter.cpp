@@ -33,6 +33,20 @@ inline v2d FiniteOrZero(v2d x) {
     return reinterpret_cast<v2d>(reinterpret_cast<v2i>(x) & (difference == difference));
 }
 
+// Samples are limited to this magnitude before filtering, so that the filter state and
+// the summed powers stay finite for any finite input (its power is far beyond what a
+// stored block power can hold, so the limit changes no reading).
+constexpr double kMaxFilteredAmplitude = 1e100;
+
+inline v2d LimitAmplitude(v2d x) {
+    const v2d high = {kMaxFilteredAmplitude, kMaxFilteredAmplitude};
+    const v2d low = -high;
+    const v2i above = x > high, below = x < low;
+    const v2i keep = ~(above | below);
+    return reinterpret_cast<v2d>((reinterpret_cast<v2i>(x) & keep) | (reinterpret_cast<v2i>(high) & above) |
+                                 (reinterpret_cast<v2i>(low) & below));
+}
+
 
 
 struct FilterCoefficients {
@@ -61,8 +75,9 @@ bool FilterPairPlain(const FilterCoefficients& k, PairState& s, const double* in
     bool finite = true;
     for (int i = 0; i < frames; ++i) {
         const v2d raw = {in0[i], in1[i * stride1]};
-        const v2d x = FiniteOrZero(raw);
-        finite = finite && x[0] == raw[0] && x[1] == raw[1];
+        const v2d finiteX = FiniteOrZero(raw);
+        finite = finite && finiteX[0] == raw[0] && finiteX[1] == raw[1];
+        const v2d x = LimitAmplitude(finiteX);
         const v2d y = FlushTiny(((sb0 * x + sb1 * x1 + sb2 * x2) - sa2 * y2) - sa1 * y1);
         const v2d z = FlushTiny(((hb0 * y + hb1 * y1 + hb2 * y2) - ha2 * z2) - ha1 * z1);
         x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
@@ -92,6 +107,7 @@ __attribute__((target("avx2,fma"))) bool FilterPairFma(const FilterCoefficients&
     __m128d x1 = _mm_loadu_pd(s.x1), x2 = _mm_loadu_pd(s.x2), y1 = _mm_loadu_pd(s.y1), y2 = _mm_loadu_pd(s.y2);
     __m128d z1 = _mm_loadu_pd(s.z1), z2 = _mm_loadu_pd(s.z2);
     const __m128d w = _mm_loadu_pd(weight);
+    const __m128d highest = _mm_set1_pd(kMaxFilteredAmplitude), lowest = _mm_set1_pd(-kMaxFilteredAmplitude);
     __m128d nonFinite = _mm_setzero_pd();
     for (int i = 0; i < frames; ++i) {
         __m128d x = _mm_set_pd(in1[i * stride1], in0[i]);
@@ -99,6 +115,7 @@ __attribute__((target("avx2,fma"))) bool FilterPairFma(const FilterCoefficients&
         const __m128d bad = _mm_cmpunord_pd(difference, difference);
         nonFinite = _mm_or_pd(nonFinite, bad);
         x = _mm_andnot_pd(bad, x);
+        x = _mm_min_pd(_mm_max_pd(x, lowest), highest);
         const __m128d shelfForward = _mm_fmadd_pd(sb2, x2, _mm_fmadd_pd(sb1, x1, _mm_mul_pd(sb0, x)));
         const __m128d y = _mm_fnmadd_pd(sa1, y1, _mm_fnmadd_pd(sa2, y2, shelfForward));
         const __m128d passForward = _mm_fmadd_pd(hb2, y2, _mm_fmadd_pd(hb1, y1, _mm_mul_pd(hb0, y)));
@@ -179,7 +196,8 @@ LoudnessMeter::~LoudnessMeter() = default;
 
 // ---------------------------------------------------------------- set-up
 
-void LoudnessMeter::SetSampleRate(double rateHz) {
+SampleRateResult LoudnessMeter::SetSampleRate(double rateHz) {
+    if (!IsSupportedSampleRate(rateHz)) return SampleRateResult::Refused;
     sampleRate_ = rateHz;
     const int rate = static_cast<int>(rateHz);
     period10_ = rate / 10;
@@ -195,6 +213,7 @@ void LoudnessMeter::SetSampleRate(double rateHz) {
     filters_ = FilterState{};
     ConfigureRunBuffers();
     dialogue_.SetSampleRate(rateHz);
+    return SampleRateResult::Accepted;
 }
 
 void LoudnessMeter::ConfigureRunBuffers() {

@@ -17,6 +17,14 @@
 #include "engine/ChannelLayouts.h"
 #include "engine/DialogueMeter.h"
 #include "engine/TruePeakFilter.h"
+#include "engine/GatedPowerSet.h"
+#include "engine/HistoryRoutines.h"
+#include "engine/LoudnessPrimitives.h"
+#include "engine/MeasurementHistory.h"
+#include "engine/ChannelLayouts.h"
+#include "engine/DialogueMeter.h"
+#include "engine/SampleRateLimits.h"
+#include "engine/TruePeakFilter.h"
 
 class QuorvanRecalculate;
 
@@ -79,8 +87,9 @@ public:
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
-    // Set-up (not the audio thread: allocates the windows and run buffers).
-    void SetSampleRate(double rateHz);
+    // Set-up (not the audio thread: allocates the windows and run buffers). A rate outside
+    // (0, 768000] (NaN too) is refused: the engine keeps its rate and everything else.
+    SampleRateResult SetSampleRate(double rateHz);
     double SampleRate() const { return sampleRate_; }
     // Window lengths in ms (Param::MomentaryWindowMs and Param::ShortTermWindowMs): rebuild their rings empty.
     void SetMomentaryWindowMs(int windowMs);

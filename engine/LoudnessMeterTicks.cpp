@@ -113,8 +113,8 @@ void LoudnessMeter::Tick10Hz(double momentaryMean, double shortTermMean, bool mo
     current10_.store(static_cast<int32_t>(index), std::memory_order_relaxed);
     if (index >= kHistoryIndexLimit) return;
     GrowStates(states10, index);
-    const float u = static_cast<float>(momentaryMean);
-    const float t = static_cast<float>(shortTermMean);
+    const float u = StoredPower(momentaryMean);
+    const float t = StoredPower(shortTermMean);
     // The loudness-range warm-up: 30 ticks admit only complete 3 s windows.
     const bool rangeWarm = ticks10_ >= 30;
 

@@ -5,7 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+// Block powers are stored and gated as floats. A power beyond the float range (samples of
+// about 1e19 and more) is kept at the largest float: as infinity it would make the
+// relative gate infinite and read the loudest programme as silence.
+inline float StoredPower(double power) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    return power < static_cast<double>(kLargest) ? static_cast<float>(power) : kLargest;
+}
 
 // Conversions to dB with a floor for amplitudes and one for powers.
 struct DecibelScale {

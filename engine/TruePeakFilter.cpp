@@ -165,6 +165,16 @@ double TruePeakFilter::ProcessBlock(const double* samples, int frames)
       std::memmove(window, window + run, sizeof(float) * kLead);
       done += run;
     }
+    // Samples near the float range overflow the float filter (and beyond it become
+    // infinite): such a block is measured again in double, from the history as it was.
+    constexpr double kFloatSafeAmplitude = 1e36;
+    if (largestInput > kFloatSafeAmplitude || !(peak <= static_cast<float>(kFloatSafeAmplitude)))
+    {
+      double exact = 0.0;
+      for (int n = 0; n < frames; ++n)
+        exact = std::max(exact, Process(samples[n]));
+      return exact;
+    }
   }
   // The double history takes the latest samples exactly, as Process would have left it.
   const int keep = std::min(frames, kHistoryLength);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -260,6 +261,19 @@ void Quorvan_Meter::UpdateDistributions()
   mProcessing.graphsWarmingUp.store(mEngine.Ticks10Hz() <= 30, std::memory_order_relaxed);
 }
 
+bool ApplyEngineSampleRate(LoudnessMeter& engine, MeterProcessingState& state, double rateHz)
+{
+  if (engine.SetSampleRate(rateHz) == SampleRateResult::Accepted)
+  {
+    state.sampleRateRefusal.clear();
+    return true;
+  }
+  state.sampleRateRefusal = SampleRateRefusalText(rateHz);
+  std::fprintf(stderr, "Quorvan Meter: %s The measurement goes on at %.10g Hz.\n", state.sampleRateRefusal.c_str(),
+               engine.SampleRate());
+  return false;
+}
+
 void Quorvan_Meter::Reset()
 {
   SpinLockGuard guard(GetSpinLock());
@@ -267,7 +281,12 @@ void Quorvan_Meter::Reset()
   mProcessing.connectedOutputs = CountConnected(*this, false);
   mEngine.SetInputChannelCount(mProcessing.connectedInputs);
 
-  const double rate = GetSampleRate();
+  // A rate the engine refuses changes nothing that depends on the rate: the measurement
+  // goes on at the rate it had.
+  const double hostRate = GetSampleRate();
+  const bool refused = hostRate != mProcessing.lastSampleRateHz &&
+                       !ApplyEngineSampleRate(mEngine, mProcessing, hostRate);
+  const double rate = refused ? mEngine.SampleRate() : hostRate;
   GetParam(Param::BwfTimeReference)->Set(0.0);
   GetParam(Param::MeasuredSampleRate)->Set(rate);
 
@@ -276,7 +295,8 @@ void Quorvan_Meter::Reset()
     // The time line stays where it was: positions move to the new rate.
     mTransport.RescaleToSampleRate(mProcessing.lastSampleRateHz, rate);
     mProcessing.lastSampleRateHz = rate;
-    mEngine.SetSampleRate(rate);
+    if (refused)
+      mEngine.SetSampleRate(rate); // the engine's own rate, not applied by a Reset yet
     mEngine.SetPosition(std::max<int64_t>(0, mTransport.SampleCounter()));
     const int step = static_cast<int>(rate) / 100;
     for (DistributionHistogram* histogram : {&mDistributions.loudness, &mDistributions.truePeak, &mDistributions.plr})

@@ -69,8 +69,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
 
   // The engine's channel count and sample rate, then the history capacity.
   mEngine.SetInputChannelCount(NInChannels());
-  mEngine.SetSampleRate(GetSampleRate());
-  mGameSound.ResetVoices(GetSampleRate());
+  ApplyEngineSampleRate(mEngine, mProcessing, GetSampleRate());
+  mGameSound.ResetVoices(mEngine.SampleRate());
   ApplyHistoryCapacity();
 }
 

@@ -2,10 +2,18 @@
 // libebur128 on the same samples in the same process, and prints `name: value` lines.
 //
 //   engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue]
+//
+// A file is read in blocks as it is measured; a WAVE_FORMAT_EXTENSIBLE file's channel mask
+// gives its layout. A file that cannot be measured (missing, empty, not a sound file, an
+// unsupported channel count or sample rate) ends with a message that says why, exit 1.
 #include <ebur128.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <ctime>
 #include <cmath>
 #include <cstdio>
@@ -60,7 +68,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 // The samples to measure, produced block by block so that an hour needs no memory: either
-// a file read whole into memory, or a generated programme (deterministic, so both meters
+// a file read as it is measured, or a generated programme (deterministic, so both meters
 // see the same samples).
 class Source {
 public:
@@ -68,46 +76,188 @@ public:
     virtual int Channels() const = 0;
     virtual double Rate() const = 0;
     virtual int64_t Frames() const = 0;
-    // Fills non-interleaved doubles for frames [start, start + count).
-    virtual void Block(int64_t start, int count, std::vector<std::vector<double>>& out) = 0;
+    // Fills non-interleaved doubles for frames [start, start + count); returns the frames
+    // filled (fewer only where a file ends early).
+    virtual int Block(int64_t start, int count, std::vector<std::vector<double>>& out) = 0;
 };
 
+// What a WAV file's format chunk says (read here too: libsndfile hides the channel mask
+// of WAVE_FORMAT_EXTENSIBLE files and refuses some headers without naming the field).
+// Reads the chunk headers up to "fmt " or "data" only.
+struct WaveHeader {
+    bool formatRead = false;
+    uint32_t sampleRate = 0;
+    uint32_t channelMask = 0;  // 0 for files without one
+};
+
+WaveHeader ReadWaveHeader(const std::string& path) {
+    WaveHeader result;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return result;
+    const auto le32 = [](const unsigned char* p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    unsigned char header[12];
+    if (std::fread(header, 1, 12, file) == 12 && (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0) &&
+        std::memcmp(header + 8, "WAVE", 4) == 0) {
+        unsigned char chunk[8];
+        for (int chunks = 0; chunks < 64 && std::fread(chunk, 1, 8, file) == 8; ++chunks) {
+            const uint32_t size = le32(chunk + 4);
+            if (std::memcmp(chunk, "data", 4) == 0) break;
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                unsigned char format[40];
+                const size_t got = std::fread(format, 1, std::min<size_t>(size, sizeof format), file);
+                if (got >= 16) {
+                    result.formatRead = true;
+                    result.sampleRate = le32(format + 4);
+                }
+                if (got >= 24 && (format[0] | format[1] << 8) == 0xFFFE) result.channelMask = le32(format + 20);
+                break;
+            }
+            if (std::fseek(file, static_cast<long>(size) + (size & 1), SEEK_CUR) != 0) break;
+        }
+    }
+    std::fclose(file);
+    return result;
+}
+
+// What of a file the engine measures: the layout and the weights of its channels.
+struct FileLayout {
+    ChannelLayout layout = kStereoChannelLayout;
+    int measuredChannels = 2;
+    std::array<double, LoudnessMeter::kMaxChannels> weights{};
+    DialogueChannels dialogue;
+    std::string description;
+    int unassignedChannels = 0;  // after the mask's positions: not measured
+};
+
+// Without a mask, the default layout of the channel count. With one, its channels are
+// those positions in file order: the layout with that mask where the table has one, else
+// weights by position (LFE 0, the surround pair +1.5 dB, others 1).
+FileLayout LayoutOfFile(int channels, uint32_t mask) {
+    FileLayout result;
+    const AutomaticLayout automatic = AutomaticLayout::ForInputChannels(channels);
+    if (mask == 0) {
+        result.layout = DefaultLayoutForChannelCount(channels);
+        result.measuredChannels = ChannelCountForLayout(automatic, result.layout);
+        result.weights = ChannelWeightsOf(result.layout);
+        result.dialogue = DialogueChannelsForLayout(automatic, result.layout);
+        result.description = LayoutName(automatic, result.layout);
+        return result;
+    }
+    // Positions beyond the channel count are ignored; channels beyond the positions have none.
+    uint32_t positions = 0;
+    int assigned = 0;
+    for (uint32_t bit = 1; bit != 0 && assigned < channels; bit <<= 1)
+        if (mask & bit) positions |= bit, ++assigned;
+    result.measuredChannels = assigned;
+    result.unassignedChannels = channels - assigned;
+    const ChannelLayout matched = LayoutForWaveChannelMask(positions);
+    if (matched >= 0) {
+        result.layout = matched;
+        result.weights = ChannelWeightsOf(matched);
+        result.dialogue = DialogueChannelsForLayout(automatic, matched);
+        result.description = LayoutName(automatic, matched);
+        return result;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "channel mask 0x%X", static_cast<unsigned>(positions));
+    result.description = text;
+    result.layout = DefaultLayoutForChannelCount(assigned);
+    const bool sidePair = (positions & kWaveSpeakerSidePair) != 0;
+    int channel = 0;
+    for (uint32_t bit = 1; bit != 0 && channel < assigned; bit <<= 1) {
+        if (!(positions & bit)) continue;
+        double weight = 1.0;
+        if (bit == kWaveSpeakerLowFrequency)
+            weight = 0.0;
+        else if ((bit & kWaveSpeakerSidePair) || (!sidePair && (bit & kWaveSpeakerBackPair)))
+            weight = kSurroundChannelWeight;
+        result.weights[static_cast<size_t>(channel)] = weight;
+        if (bit == 0x1) result.dialogue.left = channel;
+        if (bit == 0x2) result.dialogue.right = channel;
+        if (bit == 0x4) result.dialogue.centre = channel;
+        ++channel;
+    }
+    return result;
+}
+
+// A sound file read in blocks of kBlockFrames as it is measured (never whole).
 class FileSource : public Source {
 public:
+    ~FileSource() override {
+        if (file_) sf_close(file_);
+    }
     bool Open(const std::string& path, std::string& error) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        if (!file) {
-            error = sf_strerror(nullptr);
+        // libsndfile's own words for a missing or empty file say little ("SF_INFO struct
+        // incomplete"): the file system's come first.
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            error = std::strerror(errno);
             return false;
         }
-        if (info.channels < 1 || info.channels > LoudnessMeter::kMaxChannels || info.samplerate < 1) {
-            sf_close(file);
-            error = "unsupported channel count or sample rate";
+        if (S_ISDIR(status.st_mode)) {
+            error = "it is a folder, not a sound file";
+            return false;
+        }
+        if (status.st_size == 0) {
+            error = "the file is empty (0 bytes)";
+            return false;
+        }
+        const WaveHeader wave = ReadWaveHeader(path);
+        if (wave.formatRead && !IsSupportedSampleRate(wave.sampleRate)) {
+            error = SampleRateRefusalText(wave.sampleRate);
+            return false;
+        }
+        SF_INFO info{};
+        file_ = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file_) {
+            error = std::string("not a sound file libsndfile can read (") + sf_strerror(nullptr) + ")";
+            return false;
+        }
+        if (info.channels < 1 || info.channels > LoudnessMeter::kMaxChannels) {
+            error = std::to_string(info.channels) + " channels: the engine measures 1 to " +
+                    std::to_string(LoudnessMeter::kMaxChannels);
+            return false;
+        }
+        if (!IsSupportedSampleRate(info.samplerate)) {
+            error = SampleRateRefusalText(info.samplerate);
+            return false;
+        }
+        if (info.frames <= 0) {
+            error = "the file holds no audio frames";
             return false;
         }
         channels_ = info.channels;
         rate_ = info.samplerate;
-        samples_.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(channels_));
-        frames_ = sf_readf_float(file, samples_.data(), info.frames);
-        sf_close(file);
-        samples_.resize(static_cast<size_t>(frames_) * static_cast<size_t>(channels_));
+        frames_ = info.frames;
+        layout_ = LayoutOfFile(channels_, wave.channelMask);
+        scratch_.resize(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels_));
         return true;
     }
     int Channels() const override { return channels_; }
     double Rate() const override { return rate_; }
     int64_t Frames() const override { return frames_; }
-    void Block(int64_t start, int count, std::vector<std::vector<double>>& out) override {
-        const float* in = samples_.data() + static_cast<size_t>(start) * static_cast<size_t>(channels_);
-        for (int k = 0; k < count; ++k)
-            for (int c = 0; c < channels_; ++c) out[static_cast<size_t>(c)][static_cast<size_t>(k)] = in[k * channels_ + c];
+    const FileLayout& Layout() const { return layout_; }
+    int Block(int64_t start, int count, std::vector<std::vector<double>>& out) override {
+        if (start != next_ && sf_seek(file_, start, SEEK_SET) != start) return 0;
+        count = std::min(count, kBlockFrames);
+        const sf_count_t got = sf_readf_float(file_, scratch_.data(), count);
+        next_ = start + std::max<sf_count_t>(got, 0);
+        for (int k = 0; k < got; ++k)
+            for (int c = 0; c < channels_; ++c)
+                out[static_cast<size_t>(c)][static_cast<size_t>(k)] = scratch_[static_cast<size_t>(k * channels_ + c)];
+        return static_cast<int>(std::max<sf_count_t>(got, 0));
     }
 
 private:
+    SNDFILE* file_ = nullptr;
     int channels_ = 0;
     double rate_ = 0.0;
     int64_t frames_ = 0;
-    std::vector<float> samples_;
+    int64_t next_ = 0;
+    FileLayout layout_;
+    std::vector<float> scratch_;
 };
 
 // Stereo 48 kHz: a tone and noise whose levels wander between about -40 and -12 LUFS in
@@ -120,7 +270,7 @@ public:
     int Channels() const override { return 2; }
     double Rate() const override { return 48000.0; }
     int64_t Frames() const override { return frames_; }
-    void Block(int64_t start, int count, std::vector<std::vector<double>>& out) override {
+    int Block(int64_t start, int count, std::vector<std::vector<double>>& out) override {
         for (int k = 0; k < count; ++k) {
             const int64_t frame = start + k;
             const int64_t segment = frame / (48000 * 5);
@@ -135,6 +285,7 @@ public:
                 out[static_cast<size_t>(c)][static_cast<size_t>(k)] = level_ * (0.6 * tone + 0.4 * noise);
             }
         }
+        return count;
     }
 
 private:
@@ -175,13 +326,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::unique_ptr<Source> source;
+    FileLayout layout = LayoutOfFile(2, 0);
     if (!options.path.empty()) {
         auto file = std::make_unique<FileSource>();
         std::string error;
         if (!file->Open(options.path, error)) {
-            std::fprintf(stderr, "engine_bench: cannot read %s: %s\n", options.path.c_str(), error.c_str());
+            std::fprintf(stderr, "engine_bench: cannot measure %s: %s\n", options.path.c_str(), error.c_str());
             return 1;
         }
+        layout = file->Layout();
+        if (layout.unassignedChannels > 0)
+            std::fprintf(stderr, "engine_bench: %d channel(s) of %s have no speaker position in the channel mask and are not measured\n",
+                         layout.unassignedChannels, options.path.c_str());
         source = std::move(file);
     } else {
         source = std::make_unique<GeneratedSource>(options.seconds);
@@ -189,32 +345,40 @@ int main(int argc, char** argv) {
     const int channels = source->Channels();
     const double rate = source->Rate();
     const int64_t frames = source->Frames();
-    const double audioSeconds = static_cast<double>(frames) / rate;
     std::vector<std::vector<double>> block(static_cast<size_t>(channels), std::vector<double>(kBlockFrames));
     std::vector<const double*> pointers(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c) pointers[static_cast<size_t>(c)] = block[static_cast<size_t>(c)].data();
 
     // The engine.
     auto engine = std::make_unique<LoudnessMeter>(LoudnessMeterOwner{}, nullptr);
-    engine->SetSampleRate(rate);
+    if (engine->SetSampleRate(rate) == SampleRateResult::Refused) {
+        std::fprintf(stderr, "engine_bench: %s\n", SampleRateRefusalText(rate).c_str());
+        return 1;
+    }
     engine->SetMeasurementMode(MeasurementMode::Elapsed);
     engine->SetTruePeakEco(options.eco);
-    const ChannelLayout layout = DefaultLayoutForChannelCount(channels);
-    const AutomaticLayout automatic = AutomaticLayout::ForInputChannels(channels);
-    engine->SetLayout(layout, ChannelCountForLayout(automatic, layout));
-    engine->SetDialogueChannels(DialogueChannelsForLayout(automatic, layout));
+    engine->SetLayout(layout.layout, layout.measuredChannels, layout.weights.data());
+    engine->SetDialogueChannels(layout.dialogue);
     engine->SetInputChannelCount(channels);
     engine->SetDialogueEnabled(options.dialogue);
-    engine->ApplyHistoryCapacity(std::ceil(audioSeconds / 3600.0));
+    engine->ApplyHistoryCapacity(std::ceil(static_cast<double>(frames) / rate / 3600.0));
     engine->Reset();
     double engineSeconds = 0.0;
-    for (int64_t start = 0; start < frames; start += kBlockFrames) {
-        const int count = static_cast<int>(std::min<int64_t>(kBlockFrames, frames - start));
-        source->Block(start, count, block);
+    int64_t measured = 0;
+    while (measured < frames) {
+        const int count = source->Block(measured, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - measured)), block);
+        if (count <= 0) break;
         const auto begin = Clock::now();
         engine->ProcessBlock(pointers.data(), 0, count);
         engineSeconds += (Clock::now() - begin);
+        measured += count;
     }
+    if (measured < frames)
+        std::fprintf(stderr, "engine_bench: the file ended after %lld of its %lld frames; measured what was there\n",
+                     static_cast<long long>(measured), static_cast<long long>(frames));
+    const double audioSeconds = static_cast<double>(measured) / rate;
+    std::printf("layout: %s\n", layout.description.c_str());
+    Print("measured_channels", layout.measuredChannels);
     Print("integrated", engine->GetReadout(kReadoutIntegratedLufs));
     Print("loudness_range", engine->GetReadout(kReadoutLoudnessRangeLu));
     Print("max_momentary", engine->GetReadout(kReadoutMaxMomentaryLufs));
@@ -235,23 +399,30 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "engine_bench: libebur128 could not start\n");
             return 1;
         }
+        // The same weights as the engine: unmeasured channels unused, +1.5 dB as a surround.
+        for (int c = 0; c < channels; ++c) {
+            const double weight = c < layout.measuredChannels ? layout.weights[static_cast<size_t>(c)] : 0.0;
+            ebur128_set_channel(state, static_cast<unsigned>(c),
+                                weight == 0.0 ? EBUR128_UNUSED : weight > 1.1 ? EBUR128_LEFT_SURROUND : EBUR128_CENTER);
+        }
         std::vector<double> interleaved(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
         double referenceSeconds = 0.0;
-        for (int64_t start = 0; start < frames; start += kBlockFrames) {
-            const int count = static_cast<int>(std::min<int64_t>(kBlockFrames, frames - start));
-            source->Block(start, count, block);
+        for (int64_t start = 0; start < measured;) {
+            const int count = source->Block(start, static_cast<int>(std::min<int64_t>(kBlockFrames, measured - start)), block);
+            if (count <= 0) break;
             for (int k = 0; k < count; ++k)
                 for (int c = 0; c < channels; ++c)
                     interleaved[static_cast<size_t>(k * channels + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
             const auto begin = Clock::now();
             ebur128_add_frames_double(state, interleaved.data(), static_cast<size_t>(count));
             referenceSeconds += (Clock::now() - begin);
+            start += count;
         }
         double integrated = 0.0, range = 0.0, peak = 0.0;
         const auto begin = Clock::now();
         ebur128_loudness_global(state, &integrated);
         ebur128_loudness_range(state, &range);
-        for (int c = 0; c < channels; ++c) {
+        for (int c = 0; c < layout.measuredChannels; ++c) {
             double channelPeak = 0.0;
             ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
             peak = std::max(peak, channelPeak);

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What the meter's block processing keeps between blocks (the operations themselves are
@@ -27,6 +28,9 @@ struct MeterProcessingState
   bool playFlag = true;
   // Rate of the last Reset, -1 before the first.
   double lastSampleRateHz = -1.0;
+  // Why the host's last rate was refused (the measurement keeps the rate it had); empty
+  // while the host's rate is one the engine measures at.
+  std::string sampleRateRefusal;
   // The engine's integrated loudness after the last block.
   double cachedIntegratedDb = kNoValueDb;
   // Set by the file job while it owns the engine; live blocks then only output silence.
@@ -70,3 +74,8 @@ public:
 private:
   std::atomic<uint32_t> mPending{0};
 };
+
+// The engine's rate, or the refusal of one it does not measure at: recorded in the state
+// and written to standard error (a host shows no other message of a plug-in here).
+// True when the engine took the rate. Not the audio thread.
+bool ApplyEngineSampleRate(LoudnessMeter& engine, MeterProcessingState& state, double rateHz);

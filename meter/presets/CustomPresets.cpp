@@ -32,23 +32,9 @@ int LeadingNumber(const std::string& fileName)
 // never a preset of its own.
 bool IsSafeSaveTemporaryName(const std::string& fileName)
 {
-  constexpr std::string_view kSuffix = ".tmp";
-  if (fileName.size() <= kSuffix.size() ||
-      fileName.compare(fileName.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-    return false;
-  const std::string_view stem(fileName.data(), fileName.size() - kSuffix.size());
-  const size_t hashDot = stem.rfind('.');
-  if (hashDot == std::string_view::npos || hashDot == 0)
-    return false;
-  const size_t pidDot = stem.rfind('.', hashDot - 1);
-  if (pidDot == std::string_view::npos || pidDot == 0)
-    return false;
-  const auto allDigits = [](std::string_view text)
-  {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return allDigits(stem.substr(pidDot + 1, hashDot - pidDot - 1)) && allDigits(stem.substr(hashDot + 1));
+  std::string target;
+  int64_t processId = 0;
+  return SplitSafeSaveTemporaryName(fileName, target, processId);
 }
 
 // The preset folder's own files, without files being written by a save.
@@ -58,6 +44,13 @@ std::vector<std::string> PresetFileNames(const std::string& folder)
   ListFolderFilesUTF8(folder, fileNames);
   std::erase_if(fileNames, IsSafeSaveTemporaryName);
   return fileNames;
+}
+
+// A settings file's text after its version line.
+std::string_view AfterFirstLine(std::string_view text)
+{
+  const size_t end = text.find('\n');
+  return end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 }
 
 std::string LegacyFileName(const std::string& prefix, int n)
@@ -96,10 +89,12 @@ CustomPresets::CustomPresets(IPlugBase* plug, bool migrate) : mPlug(plug)
 {
   if (!migrate || mPlug == nullptr)
     return;
-  if (IsDirectory(GetLegacyBackupFolderPath()))
-    return;
+  // Each legacy file's copy in the backup folder marks that file as converted, so a start
+  // that ended during the conversion is finished by the next one, file by file.
+  const std::string backupFolder = GetLegacyBackupFolderPath();
   for (int n = 0; n < kMigratedLegacySlots; ++n)
-    MigrateLegacyPreset(n);
+    if (!FileExistsUTF8(backupFolder + "/" + LegacyFileName(kLegacyPresetPrefix, n)))
+      MigrateLegacyPreset(n);
 }
 
 std::string CustomPresets::GetPresetsFolderPath() const
@@ -204,26 +199,36 @@ bool CustomPresets::MigrateLegacyPreset(int n) const
   const std::string text = BuildSettingsFileText(mPlug->GetDecimalVersion(), legacy.name, legacy.body);
 
   const std::string folder = GetPresetsFolderPath();
+  // A start that ended between the converted file and its mark left this very preset
+  // (name and body; the version line may be older): it is only marked now.
+  const std::string_view converted = AfterFirstLine(text);
+  std::string written;
+  for (const std::string& name : PresetFileNames(folder))
+  {
+    std::string existing;
+    if (ReadSettingsFileBytes(folder + "/" + name, existing) && AfterFirstLine(existing) == converted)
+      written = folder + "/" + name;
+  }
   std::string target;
-  for (int t = 0; t < kMaxCustomPresets && target.empty(); ++t)
+  for (int t = 0; t < kMaxCustomPresets && target.empty() && written.empty(); ++t)
   {
     const std::string candidate = folder + "/" + std::to_string(t);
     if (!FileExistsUTF8(candidate) && !IsDirectory(candidate))
       target = candidate;
   }
-  if (target.empty() || !WriteWholeFile(target, text))
+  if (written.empty() && (target.empty() || !WriteWholeFile(target, text)))
     return false;
 
-  // The backup folder marks the conversion as done. Without it every start would convert
-  // the legacy files again, so a conversion that cannot be marked is taken back.
+  // The legacy file's copy in the backup folder marks it as converted. Without it every
+  // start would convert the file again, so a conversion that cannot be marked is taken back.
   const std::string backupFolder = GetLegacyBackupFolderPath();
   EnsureFolderUTF8(backupFolder);
-  if (!IsDirectory(backupFolder))
+  if (!IsDirectory(backupFolder) || !CopyFileCreatingFolders(legacyPath, backupFolder + "/" + fileName))
   {
-    DeleteFileUTF8(target);
+    if (!target.empty())
+      DeleteFileUTF8(target);
     return false;
   }
-  CopyFileCreatingFolders(legacyPath, backupFolder + "/" + fileName);
   return true;
 }
 

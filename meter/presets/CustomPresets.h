@@ -38,15 +38,15 @@ struct PresetParameterValue
 class CustomPresets
 {
 public:
-  // With migrate, converts the legacy files 0 to 9 unless the backup folder
-  // says that was done already.
+  // With migrate, converts each of the legacy files 0 to 9 that has no copy in
+  // the backup folder yet (the copy marks it as converted).
   CustomPresets(IPlugBase* plug, bool migrate);
 
   IPlugBase* GetPlug() const { return mPlug; }
   // Settings folder + "/Presets", every missing level created.
   std::string GetPresetsFolderPath() const;
-  // The conversion's backup folder, a sibling of "Presets"; its existence
-  // marks the conversion as done.
+  // The conversion's backup folder, a sibling of "Presets"; a legacy file's
+  // copy in it marks that file as converted.
   std::string GetLegacyBackupFolderPath() const;
   // One record per regular file of the presets folder, sorted by display name
   // in byte order (damaged files are listed too: no checksum test).
@@ -66,7 +66,9 @@ public:
   // Converts legacy file n into the lowest free numbered file and copies the
   // legacy file into the backup folder; the legacy file stays. Holds the
   // plug-in's spin lock throughout. False, with nothing converted, when the backup
-  // folder cannot be made (the conversion could never be marked as done).
+  // copy cannot be made (the conversion could never be marked as done). A preset
+  // that already holds the converted name and body (left by a start that ended
+  // before the copy) is only marked, not written again.
   bool MigrateLegacyPreset(int n) const;
 
 private:

@@ -1,7 +1,10 @@
 #include "platform/posix/FileUtils.h"
 
+#include "platform/posix/FileLock.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <string_view>
 #include <thread>
 
 namespace
@@ -86,6 +91,30 @@ bool IsReadOnlyTarget(const std::string& path)
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
+// A process killed during its save leaves path.<pid>.<hash>.tmp behind. Those of the
+// target whose process is gone are removed; a live process's may be in use (ours too:
+// another thread may be saving the same target).
+void RemoveStaleTemporaries(const std::string& path)
+{
+  const size_t slash = path.find_last_of('/');
+  const std::string targetName = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(ParentFolder(path).c_str());
+  if (!dir)
+    return;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(dir))
+  {
+    std::string target;
+    int64_t pid = 0;
+    if (!SplitSafeSaveTemporaryName(entry->d_name, target, pid) || target != targetName || pid <= 0 ||
+        pid > std::numeric_limits<pid_t>::max() || pid == self)
+      continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // Writes the content (through `write`) to the temporary file, flushes it to
 // disk, then renames it over the target. Every failure removes the temporary file.
 bool ReplaceThroughTemporary(const FileRetryTiming& timing, const std::string& path,
@@ -93,6 +122,7 @@ bool ReplaceThroughTemporary(const FileRetryTiming& timing, const std::string& p
 {
   if (IsReadOnlyTarget(path))
     return false;
+  RemoveStaleTemporaries(path);
   const std::string temporary = SafeSaveTemporaryPath(path);
   int fd = -1;
   const bool opened = Retried(timing, retry, [&] {
@@ -195,6 +225,33 @@ std::string SafeSaveTemporaryPath(const std::string& path)
   return path + "." + std::to_string(::getpid()) + "." + std::to_string(Fnv1a64(bytes, 4)) + ".tmp";
 }
 
+bool SplitSafeSaveTemporaryName(const std::string& fileName, std::string& target, int64_t& processId)
+{
+  constexpr std::string_view kSuffix = ".tmp";
+  const std::string_view name(fileName);
+  if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix)
+    return false;
+  const std::string_view stem = name.substr(0, name.size() - kSuffix.size());
+  const size_t hashDot = stem.rfind('.');
+  if (hashDot == std::string_view::npos || hashDot == 0)
+    return false;
+  const size_t pidDot = stem.rfind('.', hashDot - 1);
+  if (pidDot == std::string_view::npos || pidDot == 0)
+    return false;
+  const auto allDigits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const std::string_view pid = stem.substr(pidDot + 1, hashDot - pidDot - 1);
+  if (!allDigits(pid) || !allDigits(stem.substr(hashDot + 1)))
+    return false;
+  // A number too long for a process id is no process's.
+  processId = pid.size() > 18 ? -1 : 0;
+  for (size_t i = 0; processId >= 0 && i < pid.size(); ++i)
+    processId = processId * 10 + (pid[i] - '0');
+  target = std::string(stem.substr(0, pidDot));
+  return true;
+}
+
 bool SaveTextFileSafely(const FileRetryTiming& timing, const std::string& path, const std::string& text, bool retry)
 {
   // A replaced file keeps its permissions.
@@ -250,11 +307,7 @@ bool IsFileLocked(const std::string& path)
   if (fd < 0)
     return true;
   struct flock probe;
-  std::memset(&probe, 0, sizeof(probe));
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = 0;
-  probe.l_len = 0; // the whole file
+  FillWholeFileWriteLock(probe);
   const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
   ::close(fd);
   return locked;

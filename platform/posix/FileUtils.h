@@ -62,7 +62,8 @@ bool ReadWholeFile(const FileRetryTiming& timing, const std::string& path, std::
 
 // Writes `text` to a temporary file in the target's folder, flushes it to disk
 // and renames it over the target. The target is either unchanged or completely
-// replaced, and the temporary file never outlives the call. A target that is
+// replaced, and the temporary file never outlives the call (one left by a process
+// killed during its save is removed by the next save of that target). A target that is
 // read-only (no write permission bit, or not writable by us) is not replaced.
 // Two threads or processes saving the same file use different temporary names.
 bool SaveTextFileSafely(const FileRetryTiming& timing, const std::string& path, const std::string& text,
@@ -70,6 +71,9 @@ bool SaveTextFileSafely(const FileRetryTiming& timing, const std::string& path, 
 // The temporary name used by SaveTextFileSafely on this thread:
 // path + "." + process id + "." + FNV-1a-64 of the thread id + ".tmp".
 std::string SafeSaveTemporaryPath(const std::string& path);
+// Splits a file name of that form ("<target>.<pid>.<hash>.tmp", both numbers decimal) into
+// the target's name and the process id; false for any other name.
+bool SplitSafeSaveTemporaryName(const std::string& fileName, std::string& target, int64_t& processId);
 
 // Appends the files of `folder` (names relative to it in the outermost call;
 // with recurse, files of subfolders as "sub/name"), in enumeration order.

@@ -29,20 +29,24 @@ void FillResult(int status, ProcessResult& result)
     result.signalNumber = WTERMSIG(status);
 }
 
-bool WaitFor(pid_t pid, int options, int& status)
+enum class WaitOutcome
+{
+  Running,
+  Ended,       // status holds how it ended
+  StatusLost,  // it is gone, but its status was taken elsewhere (SIGCHLD ignored, or reaped by others)
+};
+
+WaitOutcome WaitFor(pid_t pid, int options, int& status)
 {
   for (;;)
   {
     const pid_t r = ::waitpid(pid, &status, options);
     if (r == pid)
-      return true;
+      return WaitOutcome::Ended;
     if (r == 0)
-      return false;
+      return WaitOutcome::Running;
     if (errno != EINTR)
-    {
-      status = 0;
-      return true; // already reaped elsewhere: nothing left to wait for
-    }
+      return WaitOutcome::StatusLost;
   }
 }
 
@@ -191,12 +195,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(step));
     // A program may leave a child behind that holds the output open: its own end decides.
-    if (WaitFor(pid, WNOHANG, status))
+    const WaitOutcome outcome = WaitFor(pid, WNOHANG, status);
+    if (outcome != WaitOutcome::Running)
     {
       while (outputOpen && readSome(0))
       {
       }
-      FillResult(status, result);
+      // An unknown status is never read as success: the caller sees a program that did not
+      // exit by itself, as after a crash.
+      if (outcome == WaitOutcome::Ended)
+        FillResult(status, result);
+      else
+        result.statusLost = true;
       break;
     }
     if (options.whileWaiting)
@@ -212,9 +222,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (options.timeoutMs >= 0 && elapsedMs() >= options.timeoutMs)
     {
       ::kill(pid, SIGTERM);
-      for (int i = 0; i < 50 && !WaitFor(pid, WNOHANG, status); ++i)
+      for (int i = 0; i < 50 && WaitFor(pid, WNOHANG, status) == WaitOutcome::Running; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (!WaitFor(pid, WNOHANG, status))
+      if (WaitFor(pid, WNOHANG, status) == WaitOutcome::Running)
       {
         ::kill(pid, SIGKILL);
         WaitFor(pid, 0, status);

@@ -31,6 +31,9 @@ struct ProcessResult
   bool timedOut = false;  // it was stopped at the time limit
   int exitCode = -1;
   int signalNumber = 0;   // the signal that ended it, 0 when none
+  // It ended, but how could not be learnt (the process ignores SIGCHLD, so the system
+  // discarded the status): exited stays false and exitCode -1.
+  bool statusLost = false;
   std::string output;     // everything it wrote to standard output
 };
 

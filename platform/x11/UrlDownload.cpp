@@ -1,6 +1,7 @@
 #include "platform/x11/UrlDownload.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -16,12 +17,21 @@ struct Sink
 {
   int fd = -1;
   bool writeFailed = false;
+  long long received = 0;
+  long long maxBytes = 0;
+  bool tooLarge = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
   Sink* sink = static_cast<Sink*>(user);
   const size_t total = size * count;
+  sink->received += static_cast<long long>(total);
+  if (sink->received > sink->maxBytes)
+  {
+    sink->tooLarge = true;
+    return 0; // makes curl stop with a write error
+  }
   size_t done = 0;
   while (done < total)
   {
@@ -38,12 +48,25 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
   return total;
 }
 
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+  for (std::size_t i = 0; prefix[i] != '\0'; ++i)
+    if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+      return false;
+  return true;
+}
+
 void SetError(std::string* error, const std::string& text)
 {
   if (error)
     *error = text;
 }
 } // namespace
+
+const char* AllowedRedirectProtocols(const std::string& url)
+{
+  return StartsWithNoCase(url, "https:") ? "https" : "http,https";
+}
 
 bool DownloadUrlToFile(const std::string& url, const std::string& destinationPath, const DownloadOptions& options,
                        std::string* error)
@@ -59,6 +82,7 @@ bool DownloadUrlToFile(const std::string& url, const std::string& destinationPat
   const std::string temporary = destinationPath + "." + std::to_string(::getpid()) + "." +
                                 std::to_string(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed)) + ".part";
   Sink sink;
+  sink.maxBytes = options.maxBytes;
   sink.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (sink.fd < 0)
   {
@@ -77,7 +101,9 @@ bool DownloadUrlToFile(const std::string& url, const std::string& destinationPat
   char curlError[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, AllowedRedirectProtocols(url));
+  // A declared length over the limit is refused before the body; the sink counts the rest.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -100,7 +126,11 @@ bool DownloadUrlToFile(const std::string& url, const std::string& destinationPat
   if (!ok)
   {
     ::unlink(temporary.c_str());
-    SetError(error, sink.writeFailed ? "cannot write " + temporary : std::string(curlError[0] ? curlError : curl_easy_strerror(code)));
+    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+      SetError(error, "the answer is larger than " + std::to_string(options.maxBytes) + " bytes");
+    else
+      SetError(error, sink.writeFailed ? "cannot write " + temporary
+                                       : std::string(curlError[0] ? curlError : curl_easy_strerror(code)));
     return false;
   }
   if (std::rename(temporary.c_str(), destinationPath.c_str()) != 0)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -119,17 +120,26 @@ TEST(QuorvanThreadPool, TaskMayPushFurtherTasks)
 
 TEST(QuorvanThreadPool, StopFromOwnTaskThrowsResourceDeadlock)
 {
+  // The task hands the code out by value: the exception object stays on the worker, which
+  // releases it when the task ends, while the test would still be reading it (a reference
+  // count inside the C++ runtime that ThreadSanitizer cannot see).
+  // Declared before the pool: the pool's destruction joins the worker before the promise goes.
+  std::promise<std::error_code> caught;
+  std::future<std::error_code> code = caught.get_future();
   QuorvanThreadPool pool;
-  std::future<void> selfStop = pool.PushTask([&] { pool.Stop(); });
-  try
-  {
-    selfStop.get();
-    FAIL() << "Stop from the worker returned";
-  }
-  catch (const std::system_error& error)
-  {
-    EXPECT_EQ(error.code(), std::errc::resource_deadlock_would_occur);
-  }
+  pool.PushTask([&] {
+    try
+    {
+      pool.Stop();
+      caught.set_value(std::error_code());
+    }
+    catch (const std::system_error& error)
+    {
+      caught.set_value(error.code());
+    }
+  });
+  const std::error_code result = code.get();
+  EXPECT_EQ(result, std::errc::resource_deadlock_would_occur) << (result ? result.message() : "Stop from the worker returned");
   // The flag was set before the join failed: the pool is stopping.
   EXPECT_EQ(PushError(pool), "QuorvanThreadPool: PushTask on stopped");
 }

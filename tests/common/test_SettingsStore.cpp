@@ -16,6 +16,10 @@
 #include "tests/support/TestFiles.h"
 #include "common/SettingsStore.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
+#include "platform/posix/FileLock.h"
+#include "common/SettingsStore.h"
+#include "tests/support/TempConfigDir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -409,8 +413,7 @@ TEST_F(SettingsStoreFile, FailedSaveBacksOffAndKeepsTheChange)
   EXPECT_EQ(reader.GetInt("Settings", "Value", 0), 42) << "the change survived the failure";
 
   // The back-off doubles with every failure in a row, and a forced save ignores it.
-  std::filesystem::remove(path);
-  std::filesystem::remove(folder);
+  std::filesystem::remove_all(folder);
   store.SetInt("Settings", "Value", 43);
   EXPECT_FALSE(store.Save());
   now += SettingsStore::kFirstSaveBackoff;
@@ -443,4 +446,68 @@ TEST_F(SettingsStoreFile, ReloadPicksUpAReplacedFile)
   EXPECT_EQ(store.GetInt("News", "News Version", -1), 12);
   EXPECT_EQ(store.GetInt("News", "Available Plugin Version", -1), 20600);
   EXPECT_EQ(store.GetString("News", "News Title", ""), "Hello");
+}
+
+// Two processes raise their own key with a save per step: both final values must reach the
+// file in every trial (an unlocked read-merge-rename loses one of them now and then, and
+// for good, since the loser's entry no longer counts as changed).
+TEST_F(SettingsStoreFile, SavesOfTwoProcessesNeverLoseAValue)
+{
+  constexpr int kTrials = 20;
+  constexpr int kSteps = 40;
+  for (int trial = 0; trial < kTrials; ++trial)
+  {
+    std::filesystem::remove(mPath);
+    pid_t children[2] = {-1, -1};
+    for (int child = 0; child < 2; ++child)
+    {
+      children[child] = ::fork();
+      ASSERT_GE(children[child], 0);
+      if (children[child] == 0)
+      {
+        SettingsStore store;
+        store.Open(mPath, true, kSettingsScrambleKey);
+        const std::string key = child == 0 ? "A" : "B";
+        bool saved = true;
+        for (int step = 1; step <= kSteps; ++step)
+        {
+          store.SetInt("Settings", key, trial * 1000 + step);
+          saved = store.Save(true);
+        }
+        ::_exit(saved ? 0 : 1);
+      }
+    }
+    for (pid_t child : children)
+    {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "trial " << trial;
+    }
+    SettingsStore reader;
+    reader.Open(mPath, true, kSettingsScrambleKey);
+    EXPECT_EQ(reader.GetInt("Settings", "A", -1), trial * 1000 + kSteps) << "trial " << trial;
+    EXPECT_EQ(reader.GetInt("Settings", "B", -1), trial * 1000 + kSteps) << "trial " << trial;
+  }
+}
+
+TEST_F(SettingsStoreFile, ASaveThatCannotTakeTheLockFailsAndKeepsTheChangePending)
+{
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  SettingsStore store;
+  store.SetClock([&] { return now; });
+  store.Open(mPath, false, "");
+  store.SetInt("Settings", "Value", 7);
+  {
+    const FileLock other(mPath);
+    ASSERT_TRUE(other.Held());
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(store.HasChanges());
+    EXPECT_FALSE(std::filesystem::exists(mPath));
+    EXPECT_FALSE(store.Save()) << "within the back-off: no second wait";
+  }
+  now += SettingsStore::kFirstSaveBackoff;
+  EXPECT_TRUE(store.Save());
+  SettingsStore reader;
+  reader.Open(mPath, false, "");
+  EXPECT_EQ(reader.GetInt("Settings", "Value", 0), 7);
 }

@@ -232,3 +232,33 @@ TEST(ChannelLayouts, WeightRowIsPaddedToTwentyFourAndCounted)
 }
 
 } // namespace
+
+// A WAV file's channel mask picks the layout whose channels sit at those positions in the
+// file's order; a mask no layout has gives -1.
+TEST(ChannelLayouts, WaveChannelMasksFindTheLayoutOfTheirPositions)
+{
+  const struct
+  {
+    uint32_t mask;
+    const char* layout;  // nullptr: none
+  } rows[] = {
+    {0x4, "MONO"},       {0x3, "STEREO"},  {0x7, "LRC"},     {0x107, "LRCS"},
+    {0x3F, "5.1 ITU"},   {0x60F, "5.1 ITU"}, {0x33, "QUAD"},  {0x603, "QUAD"},
+    {0x63F, "7.1 NM"},   {0x8, nullptr},   {0x0, nullptr},   {0x13F, nullptr},
+  };
+  const AutomaticLayout automatic;
+  for (const auto& row : rows)
+  {
+    const ChannelLayout layout = LayoutForWaveChannelMask(row.mask);
+    if (row.layout == nullptr)
+    {
+      EXPECT_EQ(layout, -1) << std::hex << row.mask;
+      continue;
+    }
+    EXPECT_EQ(LayoutName(automatic, layout), row.layout) << std::hex << row.mask;
+    EXPECT_EQ(ChannelCountForLayout(automatic, layout), __builtin_popcount(row.mask)) << std::hex << row.mask;
+  }
+  // Layouts whose channels are not in file order have no mask.
+  EXPECT_EQ(WaveChannelMaskOf(2), 0u) << "5.1 DTS: L R Ls Rs C LFE";
+  EXPECT_EQ(WaveChannelMaskOf(3), 0x60Fu) << "5.1 ITU";
+}

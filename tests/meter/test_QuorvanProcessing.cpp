@@ -522,6 +522,34 @@ TEST_F(MeterProcessingTest, HistogramsOfAClearedMeasurementStartEmpty)
   EXPECT_EQ(Total(Bins(mMeter->GetDistributions().plr)), 0.0);
 }
 
+// A host rate the engine cannot measure at is refused and named; the measurement, the time
+// line and the rate-dependent parts stay as they were, and a supported rate is taken again.
+TEST_F(MeterProcessingTest, UnsupportedSampleRateIsRefusedAndNamedAndChangesNothing)
+{
+  SetMode(0);
+  mHost.playing = true;
+  Seconds(2.0);
+  const int64_t counter = Counter();
+  const double integrated = mMeter->GetEngine().GetReadout(kReadoutIntegratedLufs);
+  for (double rate : {1e7, 0.0, std::numeric_limits<double>::quiet_NaN(), 2147483647.0})
+  {
+    mMeter->SetSampleRate(rate);
+    mMeter->Reset();
+    EXPECT_EQ(mMeter->GetEngine().SampleRate(), kRate) << rate;
+    EXPECT_EQ(Counter(), counter) << rate;
+    EXPECT_EQ(mMeter->GetParam(Param::MeasuredSampleRate)->Value(), kRate) << rate;
+    EXPECT_EQ(mMeter->GetDistributions().loudness.UpdateStepFrames(), 441) << rate;
+    EXPECT_EQ(mMeter->GetEngine().GetReadout(kReadoutIntegratedLufs), integrated) << rate;
+    EXPECT_EQ(mMeter->GetProcessingState().sampleRateRefusal, SampleRateRefusalText(rate)) << rate;
+  }
+  EXPECT_NE(mMeter->GetProcessingState().sampleRateRefusal.find("2147483647 Hz"), std::string::npos);
+  mMeter->SetSampleRate(2 * kRate);
+  mMeter->Reset();
+  EXPECT_EQ(mMeter->GetEngine().SampleRate(), 2 * kRate);
+  EXPECT_EQ(Counter(), 2 * counter);
+  EXPECT_TRUE(mMeter->GetProcessingState().sampleRateRefusal.empty());
+}
+
 TEST_F(MeterProcessingTest, SampleRateChangeKeepsTheTimeLine)
 {
   SetMode(0);

@@ -1,5 +1,6 @@
 #include "meter/core/state/MeasurementStateFields.h"
 #include "engine/NoValue.h"
+#include "engine/SampleRateLimits.h"
 
 #include "engine/MeasurementHistory.h"
 #include "meter/core/state/StateReader.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-constexpr double kMaxStateSampleRateHz = 768000.0;
+constexpr double kMaxStateSampleRateHz = kMaxSampleRateHz;
 constexpr double kPlrLimit = 1000000.0;
 constexpr double kFallbackSampleRateHz = MeasurementStateFields::kFallbackSampleRateHz;
 constexpr int kSpeechRecordBytes = MeasurementStateFields::kSpeechRecordBytes;

@@ -545,6 +545,44 @@ TEST_F(CustomPresetsTest, LegacyFilesAreConvertedOnceIntoNumberedFilesWithABacku
   EXPECT_TRUE(LoadLegacyPreset(*mMeter, 10));
 }
 
+// A start that ended during the conversion: legacy file 0 converted and marked, file 1
+// converted but its mark not yet made, files 2 to 9 untouched. The next start converts
+// exactly the rest, each once; later starts add nothing.
+TEST_F(CustomPresetsTest, AConversionCutShortIsFinishedByTheNextStartFileByFile)
+{
+  const std::string body = ParamBlock(Values());
+  for (int n = 0; n < 10; ++n)
+    WriteLegacy(n, LegacyText("20400", "Legacy " + std::to_string(n), Fnv1a64Decimal(body), body));
+  const std::string backup = PresetsFolder() + " - Backup Legacy";
+  ASSERT_TRUE(mStore.MigrateLegacyPreset(0));
+  ASSERT_TRUE(mStore.MigrateLegacyPreset(1));
+  ASSERT_TRUE(fs::remove(backup + "/Custom Preset 1"));
+  ASSERT_EQ(FolderEntries(PresetsFolder()), (std::vector<std::string>{"0", "1"}));
+
+  std::vector<std::string> expectedFiles, expectedNames, expectedCopies;
+  for (int n = 0; n < 10; ++n)
+  {
+    expectedFiles.push_back(std::to_string(n));
+    expectedNames.push_back("Legacy " + std::to_string(n));
+    expectedCopies.push_back("Custom Preset " + std::to_string(n));
+  }
+  for (int start = 0; start < 2; ++start)
+  {
+    CustomPresets next(mMeter.get(), true);
+    EXPECT_EQ(FolderEntries(PresetsFolder()), expectedFiles) << "start " << start;
+    std::vector<std::string> names;
+    for (const std::string& file : FolderEntries(PresetsFolder()))
+    {
+      std::string name;
+      EXPECT_TRUE(ReadSettingsFileName(PresetsFolder() + "/" + file, name)) << file;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expectedNames) << "start " << start;
+    EXPECT_EQ(FolderEntries(backup), expectedCopies) << "start " << start;
+  }
+}
+
 TEST_F(CustomPresetsTest, ConversionWithoutAValidLegacyFileLeavesNoTrace)
 {
   WriteLegacy(2, LegacyText("20400", "Bad Sum", "12345", ParamBlock({1.0, 2.0})));

@@ -116,6 +116,37 @@ TEST_F(Files, SafeSaveFailuresLeaveTargetAndNoTemporary)
   EXPECT_EQ(LeftoverTemporaries(mFolder), 0);
 }
 
+// A process killed during its save leaves its temporary file; the next save of that target
+// removes those whose process is gone and nothing else.
+TEST_F(Files, SafeSaveRemovesTheTemporariesOfDeadProcessesOnly)
+{
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child); // reaped: its pid names no process now
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(::getppid());
+  const std::string stale = "Settings." + dead + ".1469598103934665603.tmp";
+  const std::string liveFile = "Settings." + live + ".1469598103934665603.tmp";
+  const std::string otherTarget = "News." + dead + ".12.tmp";
+  const std::string lookalikes[] = {"Settings.x." + dead + ".12.tmp", "Settings." + dead + ".tmp",
+                                    "Settings." + dead + ".12.tmp.bak"};
+  for (const std::string& name : {stale, liveFile, otherTarget})
+    WriteTestFile(At(name), "partial");
+  for (const std::string& name : lookalikes)
+    WriteTestFile(At(name), "partial");
+
+  ASSERT_TRUE(SaveTextFileSafely(FileRetryTiming{}, At("Settings"), "saved", false));
+  EXPECT_EQ(ReadTestFile(At("Settings")), "saved");
+  EXPECT_FALSE(fs::exists(At(stale)));
+  EXPECT_TRUE(fs::exists(At(liveFile))) << "a live process may still be writing it";
+  EXPECT_TRUE(fs::exists(At(otherTarget))) << "another target's";
+  for (const std::string& name : lookalikes)
+    EXPECT_TRUE(fs::exists(At(name))) << name;
+}
+
 TEST_F(Files, SafeSaveKeepsTargetPermissions)
 {
   const std::string path = At("private");

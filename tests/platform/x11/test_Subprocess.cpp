@@ -1,9 +1,35 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/x11/Subprocess.h"
 #include "tests/platform/x11/support_fakeprograms.h"
+#include "platform/x11/DesktopDialogs.h"
+#include "platform/x11/Subprocess.h"
+#include "tests/platform/x11/support_fakeprograms.h"
+
+namespace
+{
+// Runs body in a forked child that ignores SIGCHLD, as some hosts set it; the child's exit
+// code is body's result (-1 when the child did not end normally).
+int RunWithSigchldIgnored(const std::function<int()>& body)
+{
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::signal(SIGCHLD, SIG_IGN);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+} // namespace
 
 TEST(RunProcess, CapturesOutputAndExitCode)
 {
@@ -78,4 +104,39 @@ TEST(RunProcess, AChildThatKeepsTheOutputOpenDoesNotHoldTheCallerBack)
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.output, "done");
   EXPECT_LT(seconds, 2.0);
+}
+
+// With SIGCHLD ignored the system discards every exit status: none may be made up as 0.
+TEST(RunProcess, AStatusLostToAnIgnoredSigchldIsNeverSuccess)
+{
+  enum { kReadAsSuccess = 1, kReadAsOtherCode = 2, kUnknown = 3, kNotStarted = 4 };
+  const int code = RunWithSigchldIgnored([] {
+    const ProcessResult r = RunProcess({"/bin/sh", "-c", "exit 3"});
+    if (!r.started)
+      return int(kNotStarted);
+    if (r.exited)
+      return r.exitCode == 0 ? int(kReadAsSuccess) : int(kReadAsOtherCode);
+    return r.statusLost && r.exitCode == -1 ? int(kUnknown) : 0;
+  });
+  EXPECT_EQ(code, kUnknown);
+}
+
+TEST(RunProcess, AZenityNoIsNeverReadAsYesWhenSigchldIsIgnored)
+{
+  FakeProgramFolder fake(/*keepSystemPath=*/false);
+  fake.AddProgram("zenity", "", 1);
+  const struct
+  {
+    int type;
+    int allowedAnswer;
+  } rows[] = {{kMessageBoxYesNo, kAnswerNo}, {kMessageBoxYesNoCancel, kAnswerCancel}};
+  for (const auto& row : rows)
+  {
+    const int answer = RunWithSigchldIgnored([&] {
+      const MessageBoxOutcome outcome = RunMessageBox("Overwrite the file?", "Quorvan Meter", row.type);
+      return outcome.status == DialogStatus::Cancelled ? outcome.answer : 100;
+    });
+    EXPECT_EQ(answer, row.allowedAnswer) << row.type;
+    EXPECT_TRUE(fake.Ran("zenity"));
+  }
 }

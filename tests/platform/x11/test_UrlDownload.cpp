@@ -91,6 +91,19 @@ private:
                      "\r\nConnection: close\r\n\r\n" + body.substr(0, 1000));
     else if (path == "/cut-chunked")
       Send(client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n10\r\n0123456789abcdef\r\n");
+    else if (path == "/endless")
+    {
+      // A body without a length that goes on until the client hangs up (bounded: 64 MiB or
+      // 10 s, then the server gives up by itself).
+      Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+      const std::string block(65536, 'n');
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (int i = 0; i < 1024 && !mStop && std::chrono::steady_clock::now() < end; ++i)
+        if (::send(client, block.data(), block.size(), MSG_NOSIGNAL) <= 0)
+          break;
+    }
+    else if (path == "/huge-declared")
+      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\n" + body);
     else if (path == "/stall")
     {
       Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nabc");
@@ -184,4 +197,44 @@ TEST_F(UrlDownloadTest, MissingDestinationFolderFails)
 {
   EXPECT_FALSE(DownloadUrlToFile(mServer.Url("/news"), (mConfig.Path() / "no such folder" / "News").string()));
   EXPECT_FALSE(DownloadUrlToFile("", mTarget.string()));
+}
+
+TEST_F(UrlDownloadTest, ABodyOverTheSizeLimitIsGivenUpAndLeavesNothing)
+{
+  EXPECT_EQ(DownloadOptions().maxBytes, 8LL << 20);
+  const struct
+  {
+    const char* label;
+    std::string url;
+    long long maxBytes;
+  } rows[] = {
+    {"endless body, default limit", mServer.Url("/endless"), DownloadOptions().maxBytes},
+    {"endless body, small limit", mServer.Url("/endless"), 100000},
+    {"declared length over the limit", mServer.Url("/huge-declared"), DownloadOptions().maxBytes},
+    {"one byte over", mServer.Url("/news"), static_cast<long long>(LoopbackServer::Body().size()) - 1},
+  };
+  for (const auto& row : rows)
+  {
+    DownloadOptions options;
+    options.maxBytes = row.maxBytes;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DownloadUrlToFile(row.url, mTarget.string(), options, &error)) << row.label;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0) << row.label;
+    EXPECT_NE(error.find("larger than " + std::to_string(row.maxBytes) + " bytes"), std::string::npos)
+      << row.label << ": " << error;
+    EXPECT_EQ(ReadTestFile(mTarget), "old news") << row.label;
+    ExpectNoLeftovers();
+  }
+  DownloadOptions exact;
+  exact.maxBytes = static_cast<long long>(LoopbackServer::Body().size());
+  EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/news"), mTarget.string(), exact));
+  EXPECT_EQ(ReadTestFile(mTarget), LoopbackServer::Body());
+}
+
+TEST(UrlDownloadRedirects, AnHttpsUrlIsNeverRedirectedToHttp)
+{
+  EXPECT_STREQ(AllowedRedirectProtocols("https://example.invalid/news"), "https");
+  EXPECT_STREQ(AllowedRedirectProtocols("HTTPS://example.invalid/news"), "https");
+  EXPECT_STREQ(AllowedRedirectProtocols("http://example.invalid/news"), "http,https");
 }
