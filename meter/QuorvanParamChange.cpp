@@ -625,24 +625,10 @@ void ParamChangeHandler::ApplyMeasurementMode()
 
 void ParamChangeHandler::ApplyChannelLayout()
 {
-  ::ChannelLayout layout = I(Param::ChannelConfiguration);
-  if (layout == kAutomaticChannelLayout)
-  {
-    layout = m.GetDefaultChannelLayout(static_cast<int>(m.GetHostInputChannelValue()));
-    if (layout < 0)
-      layout = kStereoChannelLayout;
-  }
-  MeterProcessingState& processing = m.mProcessing;
-  if (layout == processing.lastAppliedLayout)
+  if (!m.ApplyLayoutToEngine(m.ActiveChannelLayout()))
     return;
-  processing.lastAppliedLayout = layout;
-  const AutomaticLayout automatic{layout};
-  const int channels = static_cast<int>(ChannelNamesForLayout(automatic, layout).size());
-  m.mEngine.SetLayout(layout, channels);
-  m.mEngine.SetDialogueChannels(DialogueChannelsForLayout(automatic, layout));
   if (!Restoring())
     ResetMeasurementForChange();
-  processing.layoutChannelCount = channels;
   m.HandleParamChange(Param::ShowPeakMeters, mSource);
 }
 

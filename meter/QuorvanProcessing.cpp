@@ -4,9 +4,7 @@
 
 #include "engine/ChannelLayouts.h"
 #include "WDL/IPlug/HostId.h"
-#include "meter/controls/HistogramModeDropDownMenu.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
-#include "meter/displays/PausedMeasurementsDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +26,8 @@ int CountConnected(const IPlugBase& plugin, bool inputs)
 }
 } // namespace
 
-// Audio thread: no allocation or I/O; the spin lock is held for the whole block.
+// Audio thread: no allocation or I/O, no editor object; the spin lock is held for the whole
+// block. What needs more is posted (mAudioPathRequests, mEditorEffects).
 void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   SpinLockGuard guard(GetSpinLock());
@@ -71,8 +70,9 @@ void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
   }
 
-  // The input gain is applied to a copy inside the engine feed (MeasureFrames).
-  if (inputs)
+  // The input gain is applied to a copy inside the engine feed (MeasureFrames). An engine
+  // whose setup ran out of memory is not fed until a setup succeeds.
+  if (inputs && IsSetupComplete())
     AnalyseBlock(inputs, frames, mProcessing.connectedInputs);
   UpdateDistributions();
 
@@ -83,8 +83,15 @@ void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
   mProcessingFlag.exchange(0, std::memory_order_acq_rel);
 }
 
-// Audio thread. A layout saved before a file analysis comes back once measuring resumes.
+// Audio thread. A layout saved before a file analysis comes back once measuring resumes;
+// the parameters, the host and the reset are the GUI or main thread's (RestoreSavedLayout).
 void Quorvan_Meter::ApplyPendingLayout()
+{
+  if (GetParam(Param::SavedChannelConfiguration)->Value() != -1.0 && mProcessing.playFlag)
+    mAudioPathRequests.Post(AudioPathRequests::kRestoreSavedLayout);
+}
+
+void Quorvan_Meter::RestoreSavedLayout()
 {
   const double saved = GetParam(Param::SavedChannelConfiguration)->Value();
   if (saved == -1.0 || !mProcessing.playFlag)
@@ -94,6 +101,32 @@ void Quorvan_Meter::ApplyPendingLayout()
   Reset();
   ResetMeasurement();
   mEditorEffects.Post(EditorEffectQueue::kMarkControlsDirty);
+}
+
+int Quorvan_Meter::ActiveChannelLayout()
+{
+  int layout = GetParam(Param::ChannelConfiguration)->Int();
+  if (layout == kAutomaticChannelLayout)
+  {
+    layout = GetDefaultChannelLayout(static_cast<int>(GetHostInputChannelValue()));
+    if (layout < 0)
+      layout = kStereoChannelLayout;
+  }
+  return layout;
+}
+
+bool Quorvan_Meter::ApplyLayoutToEngine(int layout)
+{
+  SpinLockGuard guard(GetSpinLock());
+  if (layout == mProcessing.lastAppliedLayout)
+    return false;
+  mProcessing.lastAppliedLayout = layout;
+  const AutomaticLayout automatic{layout};
+  const int channels = ChannelCountForLayout(automatic, layout);
+  mEngine.SetLayout(layout, channels);
+  mEngine.SetDialogueChannels(DialogueChannelsForLayout(automatic, layout));
+  mProcessing.layoutChannelCount = channels;
+  return true;
 }
 
 int Quorvan_Meter::GetDefaultChannelLayout(int channels)
@@ -108,24 +141,18 @@ void Quorvan_Meter::AnalyseBlock(double** inputs, int nFrames, int channels)
 {
   SpinLockGuard guard(GetSpinLock());
 
-  int layout = GetParam(Param::ChannelConfiguration)->Int();
-  if (layout == kAutomaticChannelLayout)
-  {
-    layout = GetDefaultChannelLayout(static_cast<int>(GetHostInputChannelValue()));
-    if (layout == -1)
-      layout = 1;
-  }
-  if (layout != mProcessing.lastAppliedLayout)
-    HandleParamChange(Param::ChannelConfiguration, kParamSourceStateLoad);
+  // A layout that resolves differently now (the host's channel count changed) reaches the
+  // engine here, as restored (no reset); the panel rule follows on another thread.
+  if (ApplyLayoutToEngine(ActiveChannelLayout()))
+    mAudioPathRequests.Post(AudioPathRequests::kLayoutFollowUp);
 
   mEngine.SetInputChannelCount(channels);
-  // Until the host is known the histogram mode takes its host-dependent default.
-  if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
-    menu->ApplyHostDefaults();
+  // Until the host is known the histogram mode takes its host-dependent default: decided
+  // here, stored by RunAudioPathRequests.
+  mHostDefaults.Decide(*this);
   mTransport.Update(nFrames);
   if (mProcessing.offlineJobFlag.load(std::memory_order_acquire) == 0)
-    if (PausedMeasurementsDraw* paused = mEditorLinks.pausedOverlay)
-      paused->ResetBlockCounter();
+    mTicksWithoutBlock.Restart();
 
   // Only the first frame can differ from the rest: a pending reset, a restart request
   // and a jump are all used up by it. The rest goes to the engine in one feed.
@@ -280,10 +307,12 @@ void Quorvan_Meter::Reset()
 
   if (rate != mProcessing.lastSampleRateHz)
   {
-    // The time line stays where it was: positions move to the new rate.
+    // The engine's buffers first: when memory runs out there, the rate stays unapplied and
+    // the next Reset tries again. The time line stays where it was: positions move to the
+    // new rate.
+    mEngine.SetSampleRate(rate);
     mTransport.RescaleToSampleRate(mProcessing.lastSampleRateHz, rate);
     mProcessing.lastSampleRateHz = rate;
-    mEngine.SetSampleRate(rate);
     mEngine.SetPosition(std::max<int64_t>(0, mTransport.SampleCounter()));
     const int step = static_cast<int>(rate) / 100;
     for (DistributionHistogram* histogram : {&mDistributions.loudness, &mDistributions.truePeak, &mDistributions.plr})
@@ -351,6 +380,27 @@ void Quorvan_Meter::OnIdleTick(Timer& /*timer*/)
 
 void Quorvan_Meter::OnEditorTick()
 {
+  RunAudioPathRequests();
   RunEditorEffects();
   RunEditorTasks();
+}
+
+void Quorvan_Meter::RunAudioPathRequests()
+{
+  mHostDefaults.StoreDecided(*this);
+  const uint32_t requests = mAudioPathRequests.TakeAll();
+  if (requests & AudioPathRequests::kLayoutFollowUp)
+    HandleParamChange(Param::ShowPeakMeters, kParamSourceStateLoad);
+  if (requests & AudioPathRequests::kRestoreSavedLayout)
+    RestoreSavedLayout();
+  mEngine.TopUpHistoryPages();
+}
+
+void Quorvan_Meter::PrepareOfflineFeed()
+{
+  {
+    SpinLockGuard guard(GetSpinLock());
+    mHostDefaults.Decide(*this);
+  }
+  RunAudioPathRequests();
 }

@@ -1,6 +1,5 @@
 #include "meter/Quorvan_Meter.h"
 
-#include "meter/controls/HistogramModeDropDownMenu.h"
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/core/SettingsStores.h"
@@ -44,10 +43,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   BuildEditorFrame();
   // The A/B memories are sized by an empty measurement state, with room to spare.
   ReserveGraphMemories(MeasureEmptyState() + 128);
-  // The histogram-mode menu applies its host defaults against the running version.
-  mHistogramMenuVersion = GetDecimalVersion();
-  if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
-    menu->SetSettingsVersion(mHistogramMenuVersion);
+  // The histogram mode's host defaults apply against the running version.
+  mHostDefaults.SetSettingsVersion(GetDecimalVersion());
   AttachEditorAndAnimations();
   RefreshPluginAndControls();
 
@@ -73,6 +70,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   mEngine.SetSampleRate(GetSampleRate());
   mGameSound.ResetVoices(GetSampleRate());
   ApplyHistoryCapacity();
+  // The audio path takes new history pages from their pools.
+  mEngine.TopUpHistoryPages();
 }
 
 // The version that ran last decides which release notes are new; then this version

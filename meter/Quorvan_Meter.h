@@ -3,6 +3,7 @@
 #include "WDL/IPlug/graphics/ControlAnimation.h"
 #include "meter/editor/EditorFonts.h"
 #include "meter/core/history/HistoryCoder.h"
+#include "meter/core/AudioPathRequests.h"
 #include "meter/core/EditorTaskQueue.h"
 #include "meter/game/GameSoundPlayer.h"
 #include "engine/LoudnessMeter.h"
@@ -14,6 +15,8 @@
 #include "meter/QuorvanWrapper.h"
 #include "WDL/IPlug/StateChunk.h"
 #include "meter/core/MeasurementStateExtras.h"
+#include "meter/core/HistogramModeHostDefaults.h"
+#include "meter/core/TicksWithoutBlock.h"
 #include "qgraphics/TextStyle.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/displays/DistributionHistogram.h"
@@ -104,6 +107,13 @@ public:
   int GetDefaultChannelLayout(int channels) override;
   // GUI thread (its tick): the editor work that processing and resets asked for.
   void RunEditorEffects();
+  // Not the audio thread (the GUI thread's tick, the file job before it feeds): stores the
+  // histogram mode's host defaults the audio path decided, runs what it left of a layout
+  // change or a saved layout's return, and tops up the history pages' pools.
+  void RunAudioPathRequests();
+  // The file job's worker, before each batch of blocks it feeds with AnalyseBlock: the host
+  // defaults decided and stored before the first frame, the audio path's requests, the pages.
+  void PrepareOfflineFeed();
   // The framework's 20 ms timer, on the GUI thread's event loop.
   void OnIdleTick(Timer& timer) override;
   // The editor's redraw check: runs what processing, resets and parameter changes posted.
@@ -113,6 +123,10 @@ public:
   MeterProcessingState& GetProcessingState() { return mProcessing; }
   DistributionHistograms& GetDistributions() { return mDistributions; }
   EditorEffectQueue& GetEditorEffects() { return mEditorEffects; }
+  AudioPathRequests& GetAudioPathRequests() { return mAudioPathRequests; }
+  HistogramModeHostDefaults& GetHistogramModeHostDefaults() { return mHostDefaults; }
+  // What the paused-measurement notice reads.
+  TicksWithoutBlock& GetTicksWithoutBlock() { return mTicksWithoutBlock; }
   // Set while a block is processed; the file job waits for it to clear.
   const std::atomic<uint8_t>& GetProcessingFlag() const { return mProcessingFlag; }
   std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessing.offlineJobFlag; }
@@ -122,9 +136,9 @@ public:
   // The what's-new hash: "2.5.14" and the character count of the release notes newer than
   // the stored "Meter Version" (EditorCallbacks.cpp). Hides IPlugBase's "V2.5.14" text.
   std::string GetVersionString() const;
-  // The version the histogram-mode menu applies its host defaults for.
-  int GetHistogramMenuVersion() const { return mHistogramMenuVersion; }
-  void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
+  // The version the histogram mode's host defaults apply to.
+  int GetHistogramMenuVersion() const { return mHostDefaults.SettingsVersion(); }
+  void SetHistogramMenuVersion(int version) { mHostDefaults.SetSettingsVersion(version); }
   StateChunk& GetGraphMemoryA() { return graphMemoryA; }
   StateChunk& GetGraphMemoryB() { return graphMemoryB; }
   ColorAdjustStack& GetColorAdjustStack() { return mColorAdjustStack; }
@@ -172,6 +186,13 @@ private:
   void ApplyVersionBookkeeping();
   // Block processing helpers (QuorvanProcessing.cpp).
   void ApplyPendingLayout();
+  // GUI or main thread: the layout saved before a file analysis comes back.
+  void RestoreSavedLayout();
+  // Parameter 20 resolved: automatic gives the default of the host's channel count, else stereo.
+  int ActiveChannelLayout();
+  // The engine part of a layout change (any thread, under the spin lock; allocates nothing):
+  // false when the layout is the one applied.
+  bool ApplyLayoutToEngine(int layout);
   void FeedFrames(double** inputs, int firstFrame, int frames, int channels);
   void MeasureFrames(double** inputs, int firstFrame, int frames, int channels);
   void CountWrittenPosition();
@@ -198,9 +219,11 @@ private:
   MeterProcessingState mProcessing;
   DistributionHistograms mDistributions;
   EditorEffectQueue mEditorEffects;
+  AudioPathRequests mAudioPathRequests;
+  HistogramModeHostDefaults mHostDefaults;
+  TicksWithoutBlock mTicksWithoutBlock;
   // Version word of the last accepted measurement state.
   int32_t mMeasurementStateVersion = 20000;
-  int32_t mHistogramMenuVersion = 0;
   int mStoredMeterVersion = 0;
   // The A/B measurement memories.
   StateChunk graphMemoryA{4096};

@@ -1,31 +1,25 @@
 #pragma once
 
+#include "meter/core/HistogramModeHostDefaults.h"
+
 #include <cstdint>
 
-class IPlugBase;
-
-// The histogram-mode menu (parameter 9): the part the meter core uses. It keeps the version
-// of the settings it was built with or that a loaded state carried, and chooses CONTINUOUS
-// in hosts without a usable transport.
+// The histogram-mode menu (parameter 9): the part the meter core uses. It shows what the
+// plug-in decided about the host defaults and the settings version they apply to; the
+// decision itself is the plug-in's (HistogramModeHostDefaults), so the audio path never
+// reaches the menu.
 class HistogramModeDropDownMenu
 {
 public:
-  explicit HistogramModeDropDownMenu(IPlugBase* plug) : mPlug(plug) {}
+  // The defaults are the plug-in's and outlive the menu.
+  explicit HistogramModeDropDownMenu(const HistogramModeHostDefaults& hostDefaults) : mHostDefaults(hostDefaults) {}
 
-  void SetSettingsVersion(int32_t version) { mSettingsVersion = version; }
-  int32_t SettingsVersion() const { return mSettingsVersion; }
+  int32_t SettingsVersion() const { return mHostDefaults.SettingsVersion(); }
+  bool HostDefaultsDone() const { return mHostDefaults.Done(); }
 
-  // Audio path, once per block under the plug-in's spin lock, until the host is known. Does
-  // nothing after it has run with a known host.
-  void ApplyHostDefaults();
-  bool HostDefaultsDone() const { return mHostDefaultsDone; }
-
-  // Settings of versions before this one never recorded the user's own choice of mode.
-  static constexpr int32_t kChosenModeVersion = 20100;
-  static constexpr int kContinuousMode = 3;
+  static constexpr int32_t kChosenModeVersion = HistogramModeHostDefaults::kChosenModeVersion;
+  static constexpr int kContinuousMode = HistogramModeHostDefaults::kContinuousMode;
 
 private:
-  IPlugBase* mPlug = nullptr;
-  int32_t mSettingsVersion = 0;
-  bool mHostDefaultsDone = false;
+  const HistogramModeHostDefaults& mHostDefaults;
 };
