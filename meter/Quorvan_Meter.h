@@ -79,8 +79,8 @@ public:
   void ApplyHistoryCapacity();
 
   // ---- Parameter changes (QuorvanParamChange.cpp) ----
-  // Any thread (host, editor, file job, audio path); takes the spin lock. Engine effects are
-  // immediate, editor effects are posted to the GUI thread.
+  // Any thread but the audio thread (host, editor, file job); takes the spin lock. Engine
+  // effects are immediate, editor effects are posted to the GUI thread.
   void HandleParamChange(int paramIdx, int source) override;
   // GUI thread (its tick): the editor effects of parameter changes made on other threads.
   void RunEditorTasks();

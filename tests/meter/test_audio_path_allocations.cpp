@@ -7,15 +7,14 @@
 #include "WDL/IPlug/HostId.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/ToneBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <thread>
 #include <utility>
@@ -64,12 +63,6 @@ public:
     meter->SetOutputChannelConnections(0, kChannels, true);
     meter->SetSampleRate(kRate);
     meter->Reset();
-    mIn.assign(static_cast<size_t>(meter->NInChannels()), std::vector<double>(kMaxFrames, 0.0));
-    mOut.assign(static_cast<size_t>(meter->NOutChannels()), std::vector<double>(kMaxFrames, 0.0));
-    for (auto& channel : mIn)
-      mInPointers.push_back(channel.data());
-    for (auto& channel : mOut)
-      mOutPointers.push_back(channel.data());
     if (mPath == Path::FileJob)
       meter->GetOfflineJobFlag().store(1);
     // Measuring from the first block on, whatever the host's transport.
@@ -92,17 +85,11 @@ public:
   // One block of a -20 dBFS 1 kHz tone through the path; a playing play head moves on.
   void Block(int frames)
   {
-    for (int i = 0; i < frames; ++i)
-    {
-      const double v = 0.1 * std::sin(mPhase);
-      mPhase = std::fmod(mPhase + 2.0 * std::numbers::pi * 1000.0 / kRate, 2.0 * std::numbers::pi);
-      for (int c = 0; c < kChannels; ++c)
-        mIn[static_cast<size_t>(c)][static_cast<size_t>(i)] = v;
-    }
+    mTone.Fill(frames);
     if (mPath == Path::FileJob)
-      meter->AnalyseBlock(mInPointers.data(), frames, kChannels);
+      meter->AnalyseBlock(mTone.Inputs(), frames, kChannels);
     else
-      meter->ProcessBlock(mInPointers.data(), mOutPointers.data(), frames);
+      meter->ProcessBlock(mTone.Inputs(), mTone.Outputs(), frames);
     if (meter->playing.load())
       meter->playHead.store(meter->playHead.load() + frames);
   }
@@ -119,9 +106,7 @@ public:
 
 private:
   Path mPath;
-  std::vector<std::vector<double>> mIn, mOut;
-  std::vector<double*> mInPointers, mOutPointers;
-  double mPhase = 0.0;
+  ToneBlocks mTone{meter->NInChannels(), meter->NOutChannels(), kMaxFrames, kChannels, kRate};
 };
 
 // Parameters a host changes while audio runs: engine, transport, layout and display settings.
@@ -245,9 +230,15 @@ TEST_P(AudioPathAllocations, NoEventOfTheTableAllocatesOnceThePoolsArePrimed)
       host.join();
     EXPECT_EQ(allocated, 0);
     if (row.hostRound)
+    {
       EXPECT_GT(hostRounds.load(), 10u) << "the host changed parameters while the blocks ran";
+    }
     EXPECT_EQ(m.meter->GetEngine().HistoryDryAllocations(), dryBefore);
-    EXPECT_NE(measured(), measuredBefore) << "the events were measured";
+    // (The host's clears may end anywhere, so only rows without a host show it.)
+    if (!row.hostRound)
+    {
+      EXPECT_NE(measured(), measuredBefore) << "the events were measured";
+    }
   }
 }
 

@@ -5,34 +5,23 @@
 
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/ToneBlocks.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <numbers>
 #include <string>
-#include <vector>
 
 namespace
 {
 // One second of a -20 dBFS 1 kHz tone on both channels, in blocks of 512.
 void OneSecond(Quorvan_Meter& meter, double rate)
 {
-  std::vector<std::vector<double>> in(static_cast<size_t>(meter.NInChannels()), std::vector<double>(512, 0.0));
-  std::vector<std::vector<double>> out(static_cast<size_t>(meter.NOutChannels()), std::vector<double>(512, 0.0));
-  std::vector<double*> inPointers, outPointers;
-  for (auto& channel : in)
-    inPointers.push_back(channel.data());
-  for (auto& channel : out)
-    outPointers.push_back(channel.data());
-  int64_t frame = 0;
+  ToneBlocks tone(meter.NInChannels(), meter.NOutChannels(), 512, 2, rate);
   for (int block = 0; block < static_cast<int>(rate / 512.0) + 1; ++block)
   {
-    for (int i = 0; i < 512; ++i, ++frame)
-      in[0][static_cast<size_t>(i)] = in[1][static_cast<size_t>(i)] =
-          0.1 * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(frame) / rate);
-    meter.ProcessBlock(inPointers.data(), outPointers.data(), 512);
+    tone.Fill(512);
+    meter.ProcessBlock(tone.Inputs(), tone.Outputs(), 512);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "meter/displays/PausedMeasurementsDraw.h"
 #include "meter/editor/QGraphicsBackground.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/ToneBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -52,29 +51,7 @@ TEST(EditorOpenClose, OpeningAndClosingWhileBlocksAreProcessedAndAHostChangesPar
   std::atomic<int> blocks{0}, changes{0};
 
   // The audio thread: a 1 kHz tone at -20 dBFS.
-  std::thread audio([&] {
-    std::vector<std::vector<double>> in(static_cast<size_t>(meter->NInChannels()), std::vector<double>(kBlockFrames));
-    std::vector<std::vector<double>> out(static_cast<size_t>(meter->NOutChannels()), std::vector<double>(kBlockFrames));
-    std::vector<double*> inPointers, outPointers;
-    for (auto& channel : in)
-      inPointers.push_back(channel.data());
-    for (auto& channel : out)
-      outPointers.push_back(channel.data());
-    double phase = 0.0;
-    while (!stop.load(std::memory_order_acquire))
-    {
-      for (int i = 0; i < kBlockFrames; ++i)
-      {
-        const double v = 0.1 * std::sin(phase);
-        phase = std::fmod(phase + 2.0 * std::numbers::pi * 1000.0 / 44100.0, 2.0 * std::numbers::pi);
-        for (int c = 0; c < kChannels; ++c)
-          in[static_cast<size_t>(c)][static_cast<size_t>(i)] = v;
-      }
-      meter->ProcessBlock(inPointers.data(), outPointers.data(), kBlockFrames);
-      blocks.fetch_add(1, std::memory_order_relaxed);
-      std::this_thread::yield();
-    }
-  });
+  std::thread audio = ProcessToneUntil(*meter, kChannels, kBlockFrames, 44100.0, stop, blocks);
 
   // The host: parameter changes through the meter's change path, now and then a channel count.
   std::thread host([&] {
