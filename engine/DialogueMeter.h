@@ -131,6 +131,19 @@ public:
     const FloatHistory& IntegratedHistory() const { return integratedDbHistory_; }
     const FloatHistory& LoudnessRangeHistory() const { return loudnessRangeHistory_; }
     const ByteHistory& States() const { return states_; }
+    // Every series and the membership bytes: what the audio path writes.
+    template <typename F> void ForEachHistory(F&& f) {
+        f(momentaryPower_);
+        f(shortTermPower_);
+        f(integratedDbHistory_);
+        f(loudnessRangeHistory_);
+        f(states_);
+        f(inRangeSet_);
+    }
+    template <typename F> void ForEachGatedSet(F&& f) {
+        f(momentarySet_);
+        f(rangeSet_);
+    }
     // The loudness-range powers, ascending (the state chunk's sorted list).
     void CopySortedShortTermPowers(std::vector<float>& out) const;
     // The common length of the six series.

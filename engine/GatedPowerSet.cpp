@@ -1,5 +1,7 @@
 #include "engine/GatedPowerSet.h"
 
+#include "engine/MeasurementHistory.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,8 +17,23 @@ struct GatedPowerSet::Node {
     double subtreeSum = 0.0;  // recomputed from the children, never accumulated
 };
 
-GatedPowerSet::GatedPowerSet() = default;
+GatedPowerSet::GatedPowerSet() {
+    // Room for the pages of every position a history can hold, so adding a page never
+    // moves the page list.
+    pages_.reserve(static_cast<size_t>(kHistoryIndexLimit / kPageSize) + 1);
+}
 GatedPowerSet::~GatedPowerSet() = default;
+
+GatedPowerSet::SparePage::SparePage() : nodes_(std::make_unique<Node[]>(kPageSize)) {}
+GatedPowerSet::SparePage::~SparePage() = default;
+GatedPowerSet::SparePage::SparePage(SparePage&&) noexcept = default;
+GatedPowerSet::SparePage& GatedPowerSet::SparePage::operator=(SparePage&&) noexcept = default;
+
+void GatedPowerSet::AddSparePage(SparePage&& page) {
+    if (!page.nodes_ || pages_.size() == pages_.capacity()) return;
+    pages_.push_back(std::move(page.nodes_));
+    unusedNodes_.store(UnusedNodes() + kPageSize, std::memory_order_relaxed);
+}
 
 GatedPowerSet::Node& GatedPowerSet::At(int32_t index) {
     return pages_[static_cast<size_t>(index) >> kPageBits][index & (kPageSize - 1)];
@@ -32,9 +49,13 @@ int32_t GatedPowerSet::NewNode(float key) {
         index = freeList_;
         freeList_ = At(index).left;
     } else {
-        if (nextUnused_ == static_cast<int32_t>(pages_.size()) * kPageSize)
+        if (nextUnused_ == static_cast<int32_t>(pages_.size()) * kPageSize) {
             pages_.push_back(std::make_unique<Node[]>(kPageSize));
+            dryAllocations_.store(DryAllocations() + 1, std::memory_order_relaxed);
+            unusedNodes_.store(UnusedNodes() + kPageSize, std::memory_order_relaxed);
+        }
         index = nextUnused_++;
+        unusedNodes_.store(UnusedNodes() - 1, std::memory_order_relaxed);
     }
     // xorshift32: a fixed seed keeps the tree shape (and so the rounding of the sums)
     // reproducible from run to run.
@@ -160,6 +181,7 @@ void GatedPowerSet::Clear() {
     root_ = -1;
     freeList_ = -1;
     nextUnused_ = 0;
+    unusedNodes_.store(static_cast<int64_t>(pages_.size()) * kPageSize, std::memory_order_relaxed);
 }
 
 int64_t GatedPowerSet::Count() const {

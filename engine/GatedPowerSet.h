@@ -4,15 +4,19 @@
 // remove the old one when its position is overwritten.
 //
 // Single-threaded: the writer of the history owns it (the engine under the plug-in lock).
-// Storage is paged and never shrinks; a page is allocated only when 4096 distinct powers
-// are held beyond what earlier pages hold, so steady use allocates nothing.
+// Storage is paged and never shrinks. A new page is needed only when 4096 distinct powers
+// are held beyond what earlier pages hold; another thread makes it ahead (MakeSparePage
+// outside the lock, AddSparePage under it), so the writer allocates only when nobody did.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class GatedPowerSet {
+    struct Node;
+
 public:
     struct Tally {
         int64_t count = 0;  // number of elements (with repeats)
@@ -31,6 +35,27 @@ public:
     bool Remove(float power);
     // Empties the set; keeps the node pages for reuse.
     void Clear();
+
+    // A page of nodes made ahead by a thread other than the writer's.
+    class SparePage {
+    public:
+        SparePage();
+        ~SparePage();
+        SparePage(SparePage&&) noexcept;
+        SparePage& operator=(SparePage&&) noexcept;
+
+    private:
+        friend class GatedPowerSet;
+        std::unique_ptr<Node[]> nodes_;
+    };
+    static constexpr int64_t kPageSize = 4096;
+    // Any thread: nodes never handed out that the stored pages still hold (relaxed: the
+    // writer only lowers it, so a reader at worst sees one step late).
+    int64_t UnusedNodes() const { return unusedNodes_.load(std::memory_order_relaxed); }
+    // Writer (under its lock): the page joins the storage; allocates nothing.
+    void AddSparePage(SparePage&& page);
+    // Any thread: pages the writer had to allocate because none was made ahead.
+    int64_t DryAllocations() const { return dryAllocations_.load(std::memory_order_relaxed); }
 
     // Every element: count and sum.
     Tally All() const;
@@ -61,9 +86,8 @@ public:
     RangePowers NearestRankRange(double relativeFactor) const;
 
 private:
-    struct Node;
     static constexpr int kPageBits = 12;
-    static constexpr int kPageSize = 1 << kPageBits;
+    static_assert(kPageSize == int64_t(1) << kPageBits);
 
     Node& At(int32_t index);
     const Node& At(int32_t index) const;
@@ -81,4 +105,6 @@ private:
     int32_t freeList_ = -1;
     int32_t nextUnused_ = 0;  // nodes below this index were handed out at least once
     uint32_t randomState_ = 0x9E3779B9u;
+    std::atomic<int64_t> unusedNodes_{0};  // written by the writer only
+    std::atomic<int64_t> dryAllocations_{0};  // written by the writer only
 };

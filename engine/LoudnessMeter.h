@@ -182,6 +182,16 @@ public:
     void UpdateMeasurementStart();
     int64_t History100HzLength() const;
     int64_t History10HzLength() const;
+    // Not the audio thread: gives every history the audio path writes kSparePages pages in
+    // its pool, and every gated set that mirrors one a node page ahead, so that new positions
+    // are written without allocating. The pages are made before the owner's lock is taken
+    // and handed over under it; nothing is allocated while the pools are full. False when
+    // memory ran out (the pools keep what they had and a dry pool still allocates).
+    static constexpr int64_t kSparePages = 2;
+    bool TopUpHistoryPages();
+    // Pages the histories and gated sets had to allocate because their pool was dry, since
+    // construction.
+    int64_t HistoryDryAllocations();
     // After a state load: the gated sets rebuilt from the stored powers (every stored
     // position counts as measured with full windows) and the values recomputed.
     void RebuildGatedSets();
@@ -276,6 +286,9 @@ private:
     void UpdatePlr();
     void PushFirstValid();
     template <typename F> void ForEachSeries(F&& f);
+    // The series above and the dialogue sub-meter's: every history the audio path writes.
+    template <typename F> void ForEachWrittenHistory(F&& f);
+    template <typename F> void ForEachGatedSet(F&& f);
 
     DecibelScale scale_;
     LoudnessMeterOwner owner_;
@@ -376,4 +389,17 @@ inline void LoudnessMeter::ForEachSeries(F&& f) {
     f(shortTermPower, false);
     f(integratedDb, false);
     f(loudnessRangeDb, false);
+}
+
+template <typename F>
+inline void LoudnessMeter::ForEachGatedSet(F&& f) {
+    f(integratedSet_);
+    f(rangeSet_);
+    dialogue_.ForEachGatedSet(f);
+}
+
+template <typename F>
+inline void LoudnessMeter::ForEachWrittenHistory(F&& f) {
+    ForEachSeries([&f](auto& series, bool) { f(series); });
+    dialogue_.ForEachHistory(f);
 }

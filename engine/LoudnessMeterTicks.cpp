@@ -1,6 +1,8 @@
 // The engine's 100 Hz and 10 Hz ticks and its time line (histories, gated sets).
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 #include "engine/LoudnessMeter.h"
 #include "engine/QuorvanRecalculate.h"
@@ -275,6 +277,44 @@ int64_t LoudnessMeter::History100HzLength() const {
 int64_t LoudnessMeter::History10HzLength() const {
     return std::min({states10.Length(), momentaryPower.Length(), shortTermPower.Length(), loudnessRangeDb.Length(),
                      integratedDb.Length()});
+}
+
+bool LoudnessMeter::TopUpHistoryPages() {
+    bool complete = true;
+    ForEachWrittenHistory([this, &complete](auto& history) {
+        // Counted before the lock: the writer only takes pages meanwhile, so a batch may
+        // come out one page short; the next top-up makes that good.
+        const int64_t missing = kSparePages - history.SpareCount();
+        if (missing <= 0 || !complete) return;
+        try {
+            typename std::remove_reference_t<decltype(history)>::SpareBatch batch(missing);
+            if (owner_.lock) owner_.lock(owner_.context);
+            history.AddSpares(batch);
+            if (owner_.unlock) owner_.unlock(owner_.context);
+        } catch (const std::bad_alloc&) {
+            complete = false;
+        }
+    });
+    ForEachGatedSet([this, &complete](GatedPowerSet& set) {
+        // A new page while a quarter of one is left: at most one node per 10 Hz tick is taken.
+        if (set.UnusedNodes() >= GatedPowerSet::kPageSize / 4 || !complete) return;
+        try {
+            GatedPowerSet::SparePage page;
+            if (owner_.lock) owner_.lock(owner_.context);
+            set.AddSparePage(std::move(page));
+            if (owner_.unlock) owner_.unlock(owner_.context);
+        } catch (const std::bad_alloc&) {
+            complete = false;
+        }
+    });
+    return complete;
+}
+
+int64_t LoudnessMeter::HistoryDryAllocations() {
+    int64_t pages = 0;
+    ForEachWrittenHistory([&pages](const auto& history) { pages += history.DryAllocations(); });
+    ForEachGatedSet([&pages](const GatedPowerSet& set) { pages += set.DryAllocations(); });
+    return pages;
 }
 
 void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {

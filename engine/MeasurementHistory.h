@@ -1,8 +1,10 @@
 // A measurement time line: one value per 100 Hz or 10 Hz position, addressed by absolute
 // index. Storage is paged and pages never move or get freed while the history lives, so
 // readers on other threads may read without the lock up to the published length. Pages
-// are allocated only where values are written; an unwritten page reads as the empty
-// value. The start may move backwards (TIME CODE) without moving anything.
+// are stored only where values are written; an unwritten page reads as the empty value.
+// The start may move backwards (TIME CODE) without moving anything. The writer takes new
+// pages from a pool of spare pages that a thread other than the audio thread keeps filled
+// (MakeSpares outside the lock, AddSpares under it); only a dry pool makes it allocate.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +45,56 @@ public:
     MeasurementHistory& operator=(const MeasurementHistory&) = delete;
 
     T EmptyValue() const { return empty_; }
+
+private:
+    struct Page;
+
+public:
+    // Blank pages made outside the writer's lock (they may be allocated), then handed to
+    // the pool with AddSpares; what is not handed over is freed with the batch.
+    class SpareBatch {
+    public:
+        explicit SpareBatch(int64_t count) {
+            for (; count > 0; --count) {
+                Page* page = new Page;
+                page->nextFree = head_;
+                head_ = page;
+                ++count_;
+            }
+        }
+        ~SpareBatch() {
+            while (head_) {
+                Page* next = head_->nextFree;
+                delete head_;
+                head_ = next;
+            }
+        }
+        SpareBatch(const SpareBatch&) = delete;
+        SpareBatch& operator=(const SpareBatch&) = delete;
+        int64_t Count() const { return count_; }
+
+    private:
+        friend class MeasurementHistory;
+        Page* head_ = nullptr;
+        int64_t count_ = 0;
+    };
+
+    // Any thread: the pages in the pool (relaxed: only the writer takes, only the pool's
+    // keeper adds, so a reader at worst sees one step late).
+    int64_t SpareCount() const { return spareCount_.load(std::memory_order_relaxed); }
+    // Any thread: the pages the writer had to allocate because the pool was dry.
+    int64_t DryAllocations() const { return dryAllocations_.load(std::memory_order_relaxed); }
+    // Writer (under its lock): takes every page of the batch into the pool; allocates nothing.
+    void AddSpares(SpareBatch& batch) {
+        while (batch.head_) {
+            Page* page = batch.head_;
+            batch.head_ = page->nextFree;
+            page->nextFree = freePages_;
+            freePages_ = page;
+        }
+        spareCount_.store(SpareCount() + batch.count_, std::memory_order_relaxed);
+        batch.count_ = 0;
+    }
 
     // Any thread: the published length and first valid index (relaxed: each is a whole
     // value of the last or the current tick).
@@ -121,6 +173,7 @@ public:
             if (page) {
                 page->nextFree = freePages_;
                 freePages_ = page;
+                spareCount_.store(SpareCount() + 1, std::memory_order_relaxed);
             }
         }
         highestPage_ = 0;
@@ -140,9 +193,9 @@ private:
         std::atomic<T> values[kPageSize];
     };
 
-    // Writer: the page of an index, taken from the reuse list or allocated (the one
-    // allocation on the audio path, once per 8192 positions), filled with the empty value
-    // before it is published.
+    // Writer: the page of an index, taken from the pool or, when the pool is dry, allocated
+    // (counted) rather than losing the value; filled with the empty value before it is
+    // published.
     Page* PageFor(int64_t index) {
         const int64_t slot = index >> kPageBits;
         Page* page = directory_[slot].load(std::memory_order_relaxed);
@@ -150,8 +203,10 @@ private:
         if (freePages_) {
             page = freePages_;
             freePages_ = page->nextFree;
+            spareCount_.store(SpareCount() - 1, std::memory_order_relaxed);
         } else {
             page = new Page;
+            dryAllocations_.store(DryAllocations() + 1, std::memory_order_relaxed);
         }
         page->nextFree = nullptr;
         for (auto& value : page->values) value.store(empty_, std::memory_order_relaxed);
@@ -166,6 +221,8 @@ private:
     std::atomic<Page*> directory_[kPageCount];
     int64_t highestPage_ = 0;  // writer only
     Page* freePages_ = nullptr;  // writer only
+    std::atomic<int64_t> spareCount_{0};  // written by the writer only
+    std::atomic<int64_t> dryAllocations_{0};  // written by the writer only
 };
 
 using FloatHistory = MeasurementHistory<float>;

@@ -3,11 +3,9 @@
 #include "meter/Quorvan_Meter.h"
 
 #include "engine/ChannelLayouts.h"
+#include "meter/core/LayoutSelection.h"
 #include "WDL/IPlug/HostId.h"
-#include "meter/controls/HistogramModeDropDownMenu.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
-#include "meter/displays/PausedMeasurementsDraw.h"
-#include "meter/editor/MeterEditorLinks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +20,8 @@ int CountConnected(const IPlugBase& plugin, bool inputs)
 }
 } // namespace
 
-// Audio thread: no allocation or I/O; the spin lock is held for the whole block.
+// Audio thread: no allocation or I/O, no editor object; the spin lock is held for the whole
+// block. What needs more is posted (mAudioPathRequests, mEditorEffects).
 void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   SpinLockGuard guard(GetSpinLock());
@@ -65,8 +64,9 @@ void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
   }
 
-  // The input gain is applied to a copy inside the engine feed (MeasureFrames).
-  if (inputs)
+  // The input gain is applied to a copy inside the engine feed (MeasureFrames). An engine
+  // whose setup ran out of memory is not fed until a setup succeeds.
+  if (inputs && IsSetupComplete())
     AnalyseBlock(inputs, frames, mProcessing.connectedInputs);
   UpdateDistributions();
 
@@ -77,8 +77,15 @@ void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
   mProcessingFlag.exchange(0, std::memory_order_acq_rel);
 }
 
-// Audio thread. A layout saved before a file analysis comes back once measuring resumes.
+// Audio thread. A layout saved before a file analysis comes back once measuring resumes;
+// the parameters, the host and the reset are the GUI or main thread's (RestoreSavedLayout).
 void Quorvan_Meter::ApplyPendingLayout()
+{
+  if (GetParam(Param::SavedChannelConfiguration)->Value() != -1.0 && mProcessing.playFlag)
+    mAudioPathRequests.Post(AudioPathRequests::kRestoreSavedLayout);
+}
+
+void Quorvan_Meter::RestoreSavedLayout()
 {
   const double saved = GetParam(Param::SavedChannelConfiguration)->Value();
   if (saved == -1.0 || !mProcessing.playFlag)
@@ -88,6 +95,17 @@ void Quorvan_Meter::ApplyPendingLayout()
   Reset();
   ResetMeasurement();
   mEditorEffects.Post(EditorEffectQueue::kMarkControlsDirty);
+}
+
+int Quorvan_Meter::ActiveChannelLayout()
+{
+  return ResolveChannelLayout(*this);
+}
+
+bool Quorvan_Meter::ApplyLayoutToEngine(int layout)
+{
+  SpinLockGuard guard(GetSpinLock());
+  return ::ApplyLayoutToEngine(mEngine, mProcessing, layout);
 }
 
 int Quorvan_Meter::GetDefaultChannelLayout(int channels)
@@ -102,24 +120,18 @@ void Quorvan_Meter::AnalyseBlock(double** inputs, int nFrames, int channels)
 {
   SpinLockGuard guard(GetSpinLock());
 
-  int layout = GetParam(Param::ChannelConfiguration)->Int();
-  if (layout == kAutomaticChannelLayout)
-  {
-    layout = GetDefaultChannelLayout(static_cast<int>(GetHostInputChannelValue()));
-    if (layout == -1)
-      layout = 1;
-  }
-  if (layout != mProcessing.lastAppliedLayout)
-    HandleParamChange(Param::ChannelConfiguration, kParamSourceStateLoad);
+  // A layout that resolves differently now (the host's channel count changed) reaches the
+  // engine here, as restored (no reset); the panel rule follows on another thread.
+  if (ApplyLayoutToEngine(ActiveChannelLayout()))
+    mAudioPathRequests.Post(AudioPathRequests::kLayoutFollowUp);
 
   mEngine.SetInputChannelCount(channels);
-  // Until the host is known the histogram mode takes its host-dependent default.
-  if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
-    menu->ApplyHostDefaults();
+  // Until the host is known the histogram mode takes its host-dependent default: decided
+  // here, stored by RunAudioPathRequests.
+  mHostDefaults.Decide(*this);
   mTransport.Update(nFrames);
   if (mProcessing.offlineJobFlag.load(std::memory_order_acquire) == 0)
-    if (PausedMeasurementsDraw* paused = mEditorLinks.pausedOverlay)
-      paused->ResetBlockCounter();
+    mTicksWithoutBlock.Restart();
 
   // Only the first frame can differ from the rest: a pending reset, a restart request
   // and a jump are all used up by it. The rest goes to the engine in one feed.
@@ -292,7 +304,9 @@ void Quorvan_Meter::Reset()
 
   if (rate != mProcessing.lastSampleRateHz)
   {
-    // The time line stays where it was: positions move to the new rate.
+    // The engine's buffers were set up first (above): when memory ran out there, the rate
+    // stays unapplied and the next Reset tries again. The time line stays where it was:
+    // positions move to the new rate.
     mTransport.RescaleToSampleRate(mProcessing.lastSampleRateHz, rate);
     mProcessing.lastSampleRateHz = rate;
     if (refused)
@@ -364,6 +378,27 @@ void Quorvan_Meter::OnIdleTick(Timer& /*timer*/)
 
 void Quorvan_Meter::OnEditorTick()
 {
+  RunAudioPathRequests();
   RunEditorEffects();
   RunEditorTasks();
+}
+
+void Quorvan_Meter::RunAudioPathRequests()
+{
+  mHostDefaults.StoreDecided(*this);
+  const uint32_t requests = mAudioPathRequests.TakeAll();
+  if (requests & AudioPathRequests::kLayoutFollowUp)
+    HandleParamChange(Param::ShowPeakMeters, kParamSourceStateLoad);
+  if (requests & AudioPathRequests::kRestoreSavedLayout)
+    RestoreSavedLayout();
+  mEngine.TopUpHistoryPages();
+}
+
+void Quorvan_Meter::PrepareOfflineFeed()
+{
+  {
+    SpinLockGuard guard(GetSpinLock());
+    mHostDefaults.Decide(*this);
+  }
+  RunAudioPathRequests();
 }

@@ -1,7 +1,6 @@
 #include "meter/Quorvan_Meter.h"
 #include "meter/editor/ParamChangeEditorBinder.h"
 
-#include "meter/controls/HistogramModeDropDownMenu.h"
 #include "meter/editor/MeterEditorHost.h"
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
@@ -44,10 +43,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   mEditorHost->BuildFrame();
   // The A/B memories are sized by an empty measurement state, with room to spare.
   ReserveGraphMemories(MeasureEmptyState() + 128);
-  // The histogram-mode menu applies its host defaults against the running version.
-  mHistogramMenuVersion = GetDecimalVersion();
-  if (HistogramModeDropDownMenu* menu = mEditorLinks.histogramMenu)
-    menu->SetSettingsVersion(mHistogramMenuVersion);
+  // The histogram mode's host defaults apply against the running version.
+  mHostDefaults.SetSettingsVersion(GetDecimalVersion());
   mEditorHost->AttachAndAnimate();
   RefreshPluginAndControls();
 
@@ -72,6 +69,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   ApplyEngineSampleRate(mEngine, mProcessing, GetSampleRate());
   mGameSound.ResetVoices(mEngine.SampleRate());
   ApplyHistoryCapacity();
+  // The audio path takes new history pages from their pools.
+  mEngine.TopUpHistoryPages();
 }
 
 IGraphicsWin* Quorvan_Meter::CreateEditorWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter/core/AudioPathRequests.h"
 #include "meter/core/EditorTaskQueue.h"
 #include "meter/game/GameSoundPlayer.h"
 #include "engine/LoudnessMeter.h"
@@ -10,6 +11,8 @@
 #include "meter/QuorvanWrapper.h"
 #include "WDL/IPlug/StateChunk.h"
 #include "meter/core/state/MeterStateCoder.h"
+#include "meter/core/HistogramModeHostDefaults.h"
+#include "meter/core/TicksWithoutBlock.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/core/DistributionHistogram.h"
 #include "meter/core/MeterSettings.h"
@@ -77,9 +80,9 @@ public:
   void ApplyHistoryCapacity();
 
   // ---- Parameter changes (QuorvanParamChange.cpp) ----
-  // Any thread (host, editor, file job, audio path); takes the spin lock. The core effects
-  // (ParamChangeCore) are immediate; the editor effects (ParamChangeEditorBinder) are posted
-  // to the GUI thread as commands, which allocates nothing.
+  // Any thread but the audio thread (host, editor, file job); takes the spin lock. The core
+  // effects (ParamChangeCore) are immediate; the editor effects (ParamChangeEditorBinder) are
+  // posted to the GUI thread as commands, which allocates nothing.
   void HandleParamChange(int paramIdx, int source) override;
   // GUI thread (its tick): the editor effects of parameter changes made on other threads.
   void RunEditorTasks();
@@ -106,6 +109,13 @@ public:
   int GetDefaultChannelLayout(int channels) override;
   // GUI thread (its tick): the editor work that processing and resets asked for.
   void RunEditorEffects();
+  // Not the audio thread (the GUI thread's tick, the file job before it feeds): stores the
+  // histogram mode's host defaults the audio path decided, runs what it left of a layout
+  // change or a saved layout's return, and tops up the history pages' pools.
+  void RunAudioPathRequests();
+  // The file job's worker, before each batch of blocks it feeds with AnalyseBlock: the host
+  // defaults decided and stored before the first frame, the audio path's requests, the pages.
+  void PrepareOfflineFeed();
   // The framework's 20 ms timer, on the GUI thread's event loop.
   void OnIdleTick(Timer& timer) override;
   // The editor's redraw check: runs what processing, resets and parameter changes posted.
@@ -115,6 +125,10 @@ public:
   MeterProcessingState& GetProcessingState() { return mProcessing; }
   DistributionHistograms& GetDistributions() { return mDistributions; }
   EditorEffectQueue& GetEditorEffects() { return mEditorEffects; }
+  AudioPathRequests& GetAudioPathRequests() { return mAudioPathRequests; }
+  HistogramModeHostDefaults& GetHistogramModeHostDefaults() { return mHostDefaults; }
+  // What the paused-measurement notice reads.
+  TicksWithoutBlock& GetTicksWithoutBlock() { return mTicksWithoutBlock; }
   // Set while a block is processed; the file job waits for it to clear.
   const std::atomic<uint8_t>& GetProcessingFlag() const { return mProcessingFlag; }
   std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessing.offlineJobFlag; }
@@ -124,9 +138,9 @@ public:
   // The what's-new hash: "2.5.14" and the character count of the release notes newer than
   // the stored "Meter Version". Hides IPlugBase's "V2.5.14" text.
   std::string GetVersionString() const { return mSettings.WhatsNewHash(); }
-  // The version the histogram-mode menu applies its host defaults for.
-  int GetHistogramMenuVersion() const { return mHistogramMenuVersion; }
-  void SetHistogramMenuVersion(int version) { mHistogramMenuVersion = version; }
+  // The version the histogram mode's host defaults apply to.
+  int GetHistogramMenuVersion() const { return mHostDefaults.SettingsVersion(); }
+  void SetHistogramMenuVersion(int version) { mHostDefaults.SetSettingsVersion(version); }
   StateChunk& GetGraphMemoryA() { return mStateCoder.GraphMemoryA(); }
   StateChunk& GetGraphMemoryB() { return mStateCoder.GraphMemoryB(); }
   ColorAdjustStack& GetColorAdjustStack();
@@ -171,6 +185,13 @@ private:
   void InitPresetIndexParameter(int storedDefaultPresetIndex);
   // Block processing helpers (QuorvanProcessing.cpp).
   void ApplyPendingLayout();
+  // GUI or main thread: the layout saved before a file analysis comes back.
+  void RestoreSavedLayout();
+  // Parameter 20 resolved: automatic gives the default of the host's channel count, else stereo.
+  int ActiveChannelLayout();
+  // The engine part of a layout change (any thread, under the spin lock; allocates nothing):
+  // false when the layout is the one applied.
+  bool ApplyLayoutToEngine(int layout);
   void FeedFrames(double** inputs, int firstFrame, int frames, int channels);
   void MeasureFrames(double** inputs, int firstFrame, int frames, int channels);
   void CountWrittenPosition();
@@ -195,7 +216,11 @@ private:
   // The state chunk and the A/B memories; a refused state resets the measurement through
   // ResetMeasurement.
   MeterStateCoder mStateCoder;
-  int32_t mHistogramMenuVersion = 0;
+  // What the audio path asks other threads to do, the histogram mode's host defaults it
+  // decides, and the blocks-missing counter of the paused notice.
+  AudioPathRequests mAudioPathRequests;
+  HistogramModeHostDefaults mHostDefaults;
+  TicksWithoutBlock mTicksWithoutBlock;
   // The editor's window frame, fonts, text style, colour adjustments, bars animation and
   // links (meter/editor/MeterEditorHost.h).
   std::unique_ptr<MeterEditorHost> mEditorHost;

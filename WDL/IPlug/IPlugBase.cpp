@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -112,6 +114,44 @@ void IPlugBase::ParseChannelIO(const char* list, int& maxInputs, int& maxOutputs
 void IPlugBase::Reset()
 {
   SpinLockGuard guard(mLock);
+}
+
+template <class Step> bool IPlugBase::RunSetupStep(const char* what, Step&& step)
+{
+  try
+  {
+    step();
+    mSetupComplete.store(true, std::memory_order_release);
+    return true;
+  }
+  catch (const std::bad_alloc&)
+  {
+  }
+  catch (const std::length_error&)
+  {
+  }
+  mSetupComplete.store(false, std::memory_order_release);
+  std::printf("Not enough memory to %s\n", what);
+  std::fflush(stdout);
+  return false;
+}
+
+bool IPlugBase::HostSetSampleRate(double sampleRate)
+{
+  return RunSetupStep("change the sample rate", [&] {
+    SetSampleRate(sampleRate);
+    Reset();
+  });
+}
+
+bool IPlugBase::HostSetBlockSize(int nFrames)
+{
+  return RunSetupStep("change the block size", [&] { SetBlockSize(nFrames); });
+}
+
+bool IPlugBase::HostReset()
+{
+  return RunSetupStep("reset the audio processing", [&] { Reset(); });
 }
 
 void IPlugBase::HandleParamChange(int paramIdx, int source)

@@ -125,6 +125,17 @@ public:
   virtual void OnPresetNameChanged() {}
   virtual void SetBlockSize(int nFrames);
 
+  // ---- Host boundary ----
+
+  // The audio-setup calls of the entry layers: the sample rate (then Reset), the block size
+  // and Reset alone. When the plug-in's step runs out of memory the exception stops here:
+  // one line on standard output, false to the entry layer, and IsSetupComplete() false
+  // until a later step of the boundary succeeds (the block processing then measures nothing).
+  bool HostSetSampleRate(double sampleRate);
+  bool HostSetBlockSize(int nFrames);
+  bool HostReset();
+  bool IsSetupComplete() const { return mSetupComplete.load(std::memory_order_acquire); }
+
   // ---- Parameters ----
 
   int NParams() const { return static_cast<int>(mParams.size()); }
@@ -234,6 +245,9 @@ public:
   RecursiveSpinLock& GetSpinLock() { return mLock; }
 
 private:
+  // Runs a setup step of the host boundary; false (and the line "Not enough memory to " what)
+  // when it ran out of memory.
+  template <class Step> bool RunSetupStep(const char* what, Step&& step);
   void ParseChannelIO(const char* list, int& maxInputs, int& maxOutputs);
   static void PointSlotAtScratch(InputChannel& channel);
   static void SizeScratch(InputChannel& channel, int nFrames);
@@ -267,4 +281,5 @@ private:
   std::vector<std::unique_ptr<InputChannel>> mInChannels;
   std::vector<std::unique_ptr<OutputChannel>> mOutChannels;
   std::unique_ptr<Timer> mTimer;
+  std::atomic<bool> mSetupComplete{true};
 };

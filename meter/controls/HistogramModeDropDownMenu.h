@@ -1,38 +1,39 @@
 #pragma once
-// The histogram-mode menu (parameter 9) in the bottom bar: ELAPSED, TIME CODE, SYSTEM TIME and
-// CONTINUOUS, opening upward. A choice records that the user picked a mode (75). It keeps the
-// version of the settings it was built with or that a loaded state carried, and chooses
-// CONTINUOUS in hosts without a usable transport (ApplyHostDefaults, audio path).
+
+#include "meter/controls/QuorvanDropDownMenuControlBase.h"
+#include "meter/core/HistogramModeHostDefaults.h"
 
 #include <cstdint>
 
-#include "meter/controls/QuorvanDropDownMenuControlBase.h"
-
 class IPlugBase;
 
+// The histogram-mode menu (Param::MeasurementMode): ELAPSED, TIME CODE, SYSTEM TIME, CONTINUOUS.
+// The host-dependent defaults are the plug-in's (HistogramModeHostDefaults): the audio path
+// decides them without reaching the menu, and the menu's redraw check runs the editor's own
+// pass of the same steps.
 class HistogramModeDropDownMenu : public QuorvanDropDownMenuControlBase
 {
 public:
-  explicit HistogramModeDropDownMenu(IPlugBase* plug, const RectF& rect = RectF());
+  // The defaults are the plug-in's and outlive the menu; without them (tests of the list alone)
+  // the menu applies none.
+  explicit HistogramModeDropDownMenu(IPlugBase* plug, const RectF& rect = RectF(),
+                                     HistogramModeHostDefaults* hostDefaults = nullptr);
+  explicit HistogramModeDropDownMenu(HistogramModeHostDefaults& hostDefaults)
+      : HistogramModeDropDownMenu(nullptr, RectF(), &hostDefaults)
+  {
+  }
 
-  void SetSettingsVersion(int32_t version) { mSettingsVersion = version; }
-  int32_t SettingsVersion() const { return mSettingsVersion; }
+  int32_t SettingsVersion() const { return mHostDefaults != nullptr ? mHostDefaults->SettingsVersion() : 0; }
+  bool HostDefaultsDone() const { return mHostDefaults != nullptr && mHostDefaults->Done(); }
 
-  // Audio path, once per block under the plug-in's spin lock, until the host is known. Does
-  // nothing after it has run with a known host.
-  void ApplyHostDefaults();
-  bool HostDefaultsDone() const { return mHostDefaultsDone; }
-
-  // Parameter 75 := 1 (host told, change handled with source 2); accepts.
+  // Param::HistogramModeChosen := 1 (host told, change handled with source 2); accepts.
   bool OnSelect(int id) override;
   void AfterSelect() override { SaveGlobalSetting(); }
-  // The theme colours of the list and of the button.
+  // The editor's pass of the host defaults, then the theme colours of the list and the button.
   void UpdateStyle() override;
 
-  // Settings of versions before this one never recorded the user's own choice of mode.
-  static constexpr int32_t kChosenModeVersion = 20100;
+  static constexpr int32_t kChosenModeVersion = HistogramModeHostDefaults::kChosenModeVersion;
 
 private:
-  int32_t mSettingsVersion = 0;
-  bool mHostDefaultsDone = false;
+  HistogramModeHostDefaults* mHostDefaults = nullptr; // not owned
 };

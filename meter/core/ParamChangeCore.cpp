@@ -6,6 +6,7 @@
 #include "engine/ChannelLayouts.h"
 #include "engine/LoudnessMeter.h"
 #include "meter/core/EditorTaskQueue.h"
+#include "meter/core/LayoutSelection.h"
 #include "meter/core/QuorvanParamChange.h"
 #include "meter/core/QuorvanProcessing.h"
 #include "meter/core/SettingsStores.h"
@@ -193,24 +194,10 @@ void ParamChangeCore::ApplyPause(int)
 
 void ParamChangeCore::ApplyChannelLayout(int)
 {
-  ::ChannelLayout layout = I(Param::ChannelConfiguration);
-  if (layout == kAutomaticChannelLayout)
-  {
-    layout = m.plugin.GetDefaultChannelLayout(static_cast<int>(m.plugin.GetHostInputChannelValue()));
-    if (layout < 0)
-      layout = kStereoChannelLayout;
-  }
-  MeterProcessingState& processing = m.processing;
-  if (layout == processing.lastAppliedLayout)
+  if (!ApplyLayoutToEngine(m.engine, m.processing, ResolveChannelLayout(m.plugin)))
     return;
-  processing.lastAppliedLayout = layout;
-  const AutomaticLayout automatic{layout};
-  const int channels = ChannelCountForLayout(automatic, layout);
-  m.engine.SetLayout(layout, channels);
-  m.engine.SetDialogueChannels(DialogueChannelsForLayout(automatic, layout));
   if (!Restoring())
     ResetMeasurementForChange();
-  processing.layoutChannelCount = channels;
   m.plugin.HandleParamChange(Param::ShowPeakMeters, mSource);
 }
 

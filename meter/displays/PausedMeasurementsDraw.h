@@ -1,12 +1,13 @@
 #pragma once
 
 #include "engine/LoudnessPrimitives.h"
+#include "meter/core/TicksWithoutBlock.h"
 
-#include <atomic>
 #include <cstdint>
 
-// The paused-measurement notice: it fades in while no audio block arrives. The block
-// processing sets the counter to 0 at every block; the mode change re-times the envelope.
+// The paused-measurement notice: it fades in while no audio block arrives. It reads the
+// plug-in's count of ticks without a block (the block processing sets it to 0 at every
+// block); the mode change re-times the envelope.
 class PausedMeasurementsDraw
 {
 public:
@@ -15,16 +16,19 @@ public:
   static constexpr double kReleaseMs = 5000.0;
   static constexpr int32_t kEnvelopeMode = 1;
 
+  // The counter is the plug-in's and outlives the notice.
+  explicit PausedMeasurementsDraw(TicksWithoutBlock& ticksWithoutBlock) : mTicksWithoutBlock(ticksWithoutBlock) {}
+
   // Under the plug-in's spin lock.
   void RetimeEnvelope();
   const PeakEnvelope& Envelope() const { return mEnvelope; }
 
-  void ResetBlockCounter() { mBlockCounter.store(0, std::memory_order_release); }
-  int32_t BlockCounter() const { return mBlockCounter.load(std::memory_order_acquire); }
+  void ResetBlockCounter() { mTicksWithoutBlock.Restart(); }
+  int32_t BlockCounter() const { return mTicksWithoutBlock.Ticks(); }
   // GUI thread: one more tick without a block.
-  void CountTick() { mBlockCounter.fetch_add(1, std::memory_order_acq_rel); }
+  void CountTick() { mTicksWithoutBlock.CountTick(); }
 
 private:
   PeakEnvelope mEnvelope;
-  std::atomic<int32_t> mBlockCounter{0};
+  TicksWithoutBlock& mTicksWithoutBlock;
 };

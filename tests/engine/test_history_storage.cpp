@@ -8,6 +8,7 @@
 #include "engine/HistoryRoutines.h"
 #include "engine/MeasurementHistory.h"
 #include "tests/engine/support_loudness.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace enginetest;
 
@@ -71,6 +72,36 @@ TEST(MeasurementHistory, ClearedPagesAreReusedWithoutTheirOldValues) {
     series.Resize(10);
     series.Resize(20);
     EXPECT_EQ(series.Get(15), 1e-12f);
+}
+
+TEST(MeasurementHistory, NewPagesComeFromThePoolAndOnlyADryPoolAllocatesAndIsCounted) {
+    constexpr int64_t kPage = FloatHistory::kPageSize;
+    FloatHistory series(-120.0f);
+    {
+        FloatHistory::SpareBatch batch(2);
+        series.AddSpares(batch);
+        EXPECT_EQ(batch.Count(), 0);
+    }
+    EXPECT_EQ(series.SpareCount(), 2);
+    {
+        AllocationCounter allocations;
+        series.Put(0, 1.0f);
+        series.Put(kPage + 3, 2.0f);  // the gap's page reads as empty: nothing stored for it
+        EXPECT_EQ(allocations.Count(), 0);
+    }
+    EXPECT_EQ(series.SpareCount(), 0);
+    EXPECT_EQ(series.DryAllocations(), 0);
+    {
+        AllocationCounter allocations;
+        series.Put(2 * kPage, 3.0f, 0.0f);
+        EXPECT_EQ(allocations.Count(), 1) << "a dry pool allocates rather than losing the value";
+    }
+    EXPECT_EQ(series.DryAllocations(), 1);
+    EXPECT_EQ(series.Get(2 * kPage), 3.0f);
+    EXPECT_EQ(series.Get(kPage + 3), 2.0f);
+    // Cleared pages go back to the pool.
+    series.Clear();
+    EXPECT_EQ(series.SpareCount(), 3);
 }
 
 TEST(MeasurementHistory, ReadersWithoutTheLockSeeOnlyWrittenValuesWhileTheSeriesGrows) {

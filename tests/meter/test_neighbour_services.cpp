@@ -66,9 +66,11 @@ TEST_P(HostDefaults, ChooseContinuousOnlyWhereTheTransportDoesNotFit)
   meter->SetHostId(row.hostId);
   meter->GetParam(Param::MeasurementMode)->Set(0);
   meter->GetParam(HistogramModeChosen)->Set(row.chosenByUser ? 1 : 0);
-  HistogramModeDropDownMenu menu(meter.get());
-  menu.SetSettingsVersion(row.settingsVersion);
-  menu.ApplyHostDefaults();
+  HistogramModeHostDefaults& defaults = meter->GetHistogramModeHostDefaults();
+  HistogramModeDropDownMenu menu(defaults);
+  defaults.SetSettingsVersion(row.settingsVersion);
+  defaults.Decide(*meter);
+  defaults.StoreDecided(*meter);
   EXPECT_EQ(meter->GetParam(Param::MeasurementMode)->Value(), row.expectedMode);
   EXPECT_EQ(meter->GetParam(HistogramModeChosen)->Value(), row.expectedChosen);
   EXPECT_EQ(menu.HostDefaultsDone(), row.expectedDone);
@@ -88,14 +90,52 @@ TEST(HostDefaultsOnce, AKnownHostEndsTheChecks)
   TempConfigDir config;
   auto meter = MakeMeter(kApiVst3);
   meter->SetHostId(kHostReaper);
-  HistogramModeDropDownMenu menu(meter.get());
-  menu.SetSettingsVersion(20514);
-  menu.ApplyHostDefaults();
+  HistogramModeHostDefaults& defaults = meter->GetHistogramModeHostDefaults();
+  HistogramModeDropDownMenu menu(defaults);
+  defaults.SetSettingsVersion(20514);
+  defaults.Decide(*meter);
+  defaults.StoreDecided(*meter);
   ASSERT_TRUE(menu.HostDefaultsDone());
   meter->SetHostId(kHostWaveLab);
   meter->GetParam(Param::MeasurementMode)->Set(1);
-  menu.ApplyHostDefaults();
+  defaults.Decide(*meter);
+  defaults.StoreDecided(*meter);
   EXPECT_EQ(meter->GetParam(Param::MeasurementMode)->Value(), 1.0);
+}
+
+// The audio path only decides; nothing is stored, told or handled on the audio thread. The
+// next tick of the GUI thread stores the decision; the file job stores it before it feeds.
+TEST(HostDefaultsOnce, TheBlockDecidesAndTheTickOrTheFileJobStores)
+{
+  TempConfigDir config;
+  for (const bool fileJob : {false, true})
+  {
+    SCOPED_TRACE(fileJob ? "file job" : "live blocks");
+    auto meter = MakeMeter(kApiStandalone);
+    meter->GetParam(Param::MeasurementMode)->Set(0);
+    std::vector<double> silence(4410, 0.0);
+    std::vector<double*> channels(static_cast<size_t>(meter->NInChannels()), silence.data());
+    if (fileJob)
+    {
+      meter->GetOfflineJobFlag().store(1);
+      meter->PrepareOfflineFeed();
+      EXPECT_EQ(meter->GetParam(Param::MeasurementMode)->Value(), 3.0);
+      EXPECT_EQ(meter->GetEngine().Mode(), ::MeasurementMode::Continuous);
+      for (int block = 0; block < 10; ++block)
+        meter->AnalyseBlock(channels.data(), 4410, 2);
+      meter->PrepareOfflineFeed();
+      EXPECT_GE(meter->GetEngine().History100HzLength(), 99) << "the mode's reset came before the first frame";
+      continue;
+    }
+    meter->ProcessBlock(channels.data(), nullptr, 64);
+    EXPECT_TRUE(meter->GetHistogramModeHostDefaults().Done());
+    EXPECT_EQ(meter->GetParam(Param::MeasurementMode)->Value(), 0.0);
+    EXPECT_EQ(meter->GetEngine().Mode(), ::MeasurementMode::Elapsed);
+    meter->OnEditorTick();
+    EXPECT_EQ(meter->GetParam(Param::MeasurementMode)->Value(), 3.0);
+    EXPECT_EQ(meter->GetParam(Param::MeasurementMode)->GetDefault(), 3.0);
+    EXPECT_EQ(meter->GetEngine().Mode(), ::MeasurementMode::Continuous);
+  }
 }
 
 TEST(PresetMenu, MarkAndNameOfTheSelectedPreset)

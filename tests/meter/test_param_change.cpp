@@ -103,9 +103,9 @@ public:
   LoggerDisplay mLoudnessGraph;
   TruePeakDisplay mTruePeakGraph;
   DisplayProperties mDisplayProperties;
-  PausedMeasurementsDraw mPaused;
   ExportCreatePDF mExport;
   std::unique_ptr<Quorvan_Meter> mMeter = std::make_unique<Quorvan_Meter>();
+  PausedMeasurementsDraw mPaused{mMeter->GetTicksWithoutBlock()};
   // Destroyed before the meter whose editor owns their controls.
   std::vector<std::unique_ptr<LayoutContainer>> mGroups;
 };

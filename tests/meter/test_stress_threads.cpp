@@ -7,6 +7,7 @@
 #include "WDL/IPlug/graphics/IControl.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/ToneBlocks.h"
 #include "qgraphics/qg_context.h"
 #include "qgraphics/qg_surface.h"
 
@@ -106,29 +107,7 @@ TEST(StressThreads, ProcessingWhileParametersResetsSelectionsAndDrawingRunElsewh
   std::atomic<int> blocks{0}, changes{0}, resets{0}, selections{0}, frames{0}, draws{0};
 
   // The audio thread: a 1 kHz tone at -20 dBFS, block after block.
-  std::thread audio([&] {
-    std::vector<std::vector<double>> in(static_cast<size_t>(meter->NInChannels()), std::vector<double>(kBlockFrames, 0.0));
-    std::vector<std::vector<double>> out(static_cast<size_t>(meter->NOutChannels()), std::vector<double>(kBlockFrames, 0.0));
-    std::vector<double*> inPointers, outPointers;
-    for (auto& channel : in)
-      inPointers.push_back(channel.data());
-    for (auto& channel : out)
-      outPointers.push_back(channel.data());
-    double phase = 0.0;
-    while (!stop.load(std::memory_order_acquire))
-    {
-      for (int i = 0; i < kBlockFrames; ++i)
-      {
-        const double v = 0.1 * std::sin(phase);
-        phase = std::fmod(phase + 2.0 * std::numbers::pi * 1000.0 / 44100.0, 2.0 * std::numbers::pi);
-        for (int c = 0; c < kChannels; ++c)
-          in[static_cast<size_t>(c)][static_cast<size_t>(i)] = v;
-      }
-      meter->ProcessBlock(inPointers.data(), outPointers.data(), kBlockFrames);
-      blocks.fetch_add(1, std::memory_order_relaxed);
-      std::this_thread::yield();
-    }
-  });
+  std::thread audio = ProcessToneUntil(*meter, kChannels, kBlockFrames, 44100.0, stop, blocks);
 
   // A host and the editor changing parameters through the meter's change path.
   std::thread host = Worker(stop, changes, 11u, [&](std::mt19937& random) {

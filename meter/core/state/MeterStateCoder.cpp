@@ -108,6 +108,9 @@ int MeterStateCoder::LoadState(const StateChunk& chunk, int position)
   // The reader marks the chunk's container kind; that flag is the only thing it changes.
   StateChunk& readable = const_cast<StateChunk&>(chunk);
   int p = ReadMeasurementState(readable, position);
+  // The loaded histories took pages from their pools: they are filled again before the
+  // audio path needs new ones.
+  mEngine.TopUpHistoryPages();
   if (p < 0)
     return -1;
 

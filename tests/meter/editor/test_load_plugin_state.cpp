@@ -4,6 +4,7 @@
 
 #include "meter/editor/EditorCallbacks.h"
 #include "meter/editor/EditorFonts.h"
+#include "tests/meter/editor/support_headless_editor.h"
 #include "tests/support/HeadlessPlatform.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "WDL/IPlug/graphics/LayoutContainer.h"
@@ -23,23 +24,6 @@ namespace
 {
 const RectF kButtonRect(20, 20, 140, 60);
 const ColorARGB kBackground(255, 24, 28, 36);
-
-class NoSizeValues : public IPlugGuiSizeValues
-{
-public:
-  int NGuiSizeValues() const override { return 0; }
-  IParam* GetGuiSizeValue(int) override { return nullptr; }
-};
-
-// Controls reach their editor through the plug-in, so the meter's own window-less editor is
-// replaced by one over the headless platform (the frame's resize control goes with the old one).
-IGraphicsWin* AttachHeadlessEditor(Quorvan_Meter& meter, HeadlessPlatform& platform, NoSizeValues& sizeValues)
-{
-  meter.SetResizeControl(&sizeValues);
-  auto* editor = new IGraphicsWin(&meter, platform.Services());
-  meter.SetGraphics(editor);
-  return editor;
-}
 
 class LoadPluginStateTest : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 
 #include "meter/game/GameSoundPlayer.h"
 
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <sndfile.h>
@@ -11,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -211,27 +210,6 @@ TEST(GameSound, DecodedOggClipHoldsTheSignal)
   EXPECT_TRUE(clips[GameSoundPlayer::kFlap].empty());
 }
 
-namespace
-{
-// Counts the allocations of this program while armed.
-std::atomic<bool> gCountAllocations{false};
-std::atomic<int> gAllocations{0};
-} // namespace
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-  if (gCountAllocations.load(std::memory_order_relaxed))
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 TEST(GameSound, MixingAllocatesNothingOnceVoicesAreResetAndClipsHandedOver)
 {
   struct Case
@@ -255,12 +233,12 @@ TEST(GameSound, MixingAllocatesNothingOnceVoicesAreResetAndClipsHandedOver)
     player.startTrigger = 1;
     std::vector<double> a(static_cast<std::size_t>(c.frames)), b(static_cast<std::size_t>(c.frames));
     double* channels[2] = {a.data(), b.data()};
-    gAllocations = 0;
-    gCountAllocations = true;
-    for (int block = 0; block < 8; ++block)
-      player.MixIntoOutput(channels, 2, c.frames);
-    gCountAllocations = false;
-    EXPECT_EQ(gAllocations.load(), 0) << c.rateHz << " Hz, " << c.frames << " frames";
+    {
+      AllocationCounter allocations;
+      for (int block = 0; block < 8; ++block)
+        player.MixIntoOutput(channels, 2, c.frames);
+      EXPECT_EQ(allocations.Count(), 0) << c.rateHz << " Hz, " << c.frames << " frames";
+    }
     EXPECT_GT(Peak(a), 0.5) << c.rateHz << " Hz, " << c.frames << " frames";
   }
 }

@@ -3,33 +3,16 @@
 // that the read checks make true.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <random>
 
 #include "tests/meter/core/history/support_history.h"
-
-// Counts the largest single allocation of the program; the replaced pair matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<size_t> gLargestAllocation{0};
-}
-
-void* operator new(size_t bytes)
-{
-  size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
-  while (bytes > seen && !gLargestAllocation.compare_exchange_weak(seen, bytes)) {}
-  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "tests/support/AllocationCounter.h"
 
 using namespace historytest;
 
@@ -63,9 +46,9 @@ int LoadMutant(const std::vector<uint8_t>& bytes, bool compressed, LoudnessMeter
   StateChunk chunk;
   chunk.PutBytes(bytes.data(), int(bytes.size()));
   std::vector<float> bins, plr;
-  gLargestAllocation = 0;
+  AllocationCounter allocations;
   const int result = ReadBlock(coder, chunk, engine, bins, plr, compressed);
-  EXPECT_LE(gLargestAllocation.load(), kAllocationBound);
+  EXPECT_LE(allocations.Largest(), kAllocationBound);
   EXPECT_LE(coder.ScratchChunk().Size(), int64_t(bytes.size()) * HistoryCoder::kMaxInflateRatio + 64);
   if (result < 0) {
     EXPECT_TRUE(HistoriesEmpty(engine));
