@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "CpuFeatures.h"
 #include "HistoryRoutines.h"
 
 namespace {
@@ -159,8 +160,7 @@ __attribute__((target("avx2"))) double SumAvx2(const double* x, int count)
 
 double RunSum(const double* x, int count)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? SumAvx2(x, count) : Sum(x, count);
+    return HasAvx2Fma() ? SumAvx2(x, count) : Sum(x, count);
 }
 
 }  // namespace

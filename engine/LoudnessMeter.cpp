@@ -1,5 +1,6 @@
 #include "LoudnessMeter.h"
 
+#include "CpuFeatures.h"
 #include "QuorvanRecalculate.h"
 
 #include <algorithm>
@@ -118,11 +119,6 @@ __attribute__((target("avx2,fma"))) bool FilterPairFma(const FilterCoefficients&
     return _mm_movemask_pd(nonFinite) == 0;
 }
 
-bool HasFma() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-
 // Flush-to-zero and denormals-are-zero while the engine filters (restored after).
 class FlushDenormals {
 public:
@@ -140,7 +136,7 @@ bool FilterPair(const FilterCoefficients& k, PairState& s, const double* in0, co
                 int frames, const double weight[2], bool storePowers, double* power0, double* power1,
                 double* frameSum, bool firstPair) {
 #if defined(__x86_64__)
-    if (HasFma())
+    if (HasAvx2Fma())
         return FilterPairFma(k, s, in0, in1, stride1, frames, weight, storePowers, power0, power1, frameSum,
                              firstPair);
 #endif

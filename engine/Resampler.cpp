@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "CpuFeatures.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -130,12 +132,6 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot2Avx(const dou
     sumB = (sb[0] + sb[1]) + (sb[2] + sb[3]);
 }
 
-bool HasAvx2Fma()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-
 // Eight lanes where the processor has AVX-512; rows are padded to four taps, so a run
 // ends with at most one four-lane step.
 using Double8 = double __attribute__((vector_size(64)));
@@ -226,10 +222,12 @@ enum class SincKernel { kSse, kAvx2, kAvx512 };
 
 SincKernel BestSincKernel()
 {
-    static const SincKernel best = (__builtin_cpu_supports("avx512f") && HasAvx2Fma()) ? SincKernel::kAvx512
-                                   : HasAvx2Fma()                                          ? SincKernel::kAvx2
-                                                                                           : SincKernel::kSse;
-    return best;
+    switch (BestSimdLevel()) {
+    case SimdLevel::Avx512: return SincKernel::kAvx512;
+    case SimdLevel::Avx2: return SincKernel::kAvx2;
+    case SimdLevel::Sse: break;
+    }
+    return SincKernel::kSse;
 }
 
 // One run of sinc outputs over the history: the table is exact (one row per output) or
