@@ -79,8 +79,9 @@ void LoudnessMeter::SetSampleRate(double rateHz) {
     const int rate = static_cast<int>(rateHz);
     period10_ = rate / 10;
     period100_ = rate / 100;
-    momentaryWindow_.Configure(static_cast<int32_t>(std::floor(momentaryWindowMs_ * rateHz * 0.001)));
-    shortTermWindow_.Configure(static_cast<int32_t>(std::floor(shortTermWindowMs_ * rateHz * 0.001)));
+    momentaryWindow_.Configure(static_cast<int32_t>(std::floor(momentaryWindowMs_ * rateHz * 0.001)), period100_);
+    shortTermWindow_.Configure(static_cast<int32_t>(std::floor(shortTermWindowMs_ * rateHz * 0.001)), period100_);
+    UpdateWindowSegments();
     peakAverageWindow_.Configure(150);
     std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
     peakRingPosition_ = peakRingMaxIndex_ = 0;
@@ -109,22 +110,24 @@ void LoudnessMeter::ConfigureRunBuffers() {
 // A window of unchanged length keeps its content: settings that are written again with the
 // same value (a preset, the global settings, a state load) must not open a gap in the
 // running measurement.
-static void ConfigureWindowIfChanged(SlidingPowerWindow& window, int windowMs, double sampleRate) {
+static bool ConfigureWindowIfChanged(SlidingPowerWindow& window, int windowMs, double sampleRate,
+                                     int32_t segmentFrames) {
     const auto entries = static_cast<int32_t>(std::floor(windowMs * sampleRate * 0.001));
     if (entries == window.windowLength && window.ringLength == entries + 1 &&
         window.ring.size() == static_cast<size_t>(window.ringLength))
-        return;
-    window.Configure(entries);
+        return false;
+    window.Configure(entries, segmentFrames);
+    return true;
 }
 
 void LoudnessMeter::SetMomentaryWindowMs(int windowMs) {
     momentaryWindowMs_ = windowMs;
-    ConfigureWindowIfChanged(momentaryWindow_, windowMs, sampleRate_);
+    if (ConfigureWindowIfChanged(momentaryWindow_, windowMs, sampleRate_, period100_)) SegmentWindow(momentaryWindow_);
 }
 
 void LoudnessMeter::SetShortTermWindowMs(int windowMs) {
     shortTermWindowMs_ = windowMs;
-    ConfigureWindowIfChanged(shortTermWindow_, windowMs, sampleRate_);
+    if (ConfigureWindowIfChanged(shortTermWindow_, windowMs, sampleRate_, period100_)) SegmentWindow(shortTermWindow_);
 }
 
 void LoudnessMeter::SetTruePeakEco(bool eco) {
@@ -144,6 +147,19 @@ void LoudnessMeter::SetLayout(int layoutIndex, int channelCount, const double* w
     }
 }
 
+void LoudnessMeter::SegmentWindow(SlidingPowerWindow& window) {
+    // A window keeps 10 ms segment sums when every read (each tick) ends a segment: the
+    // 10 Hz ticks fall on 100 Hz ones, and the phases agree.
+    const bool aligned = !referencePath_ && period100_ >= 1 && period10_ >= 1 && period10_ % period100_ == 0 &&
+                         phase100_ < period100_ && phase10_ % period100_ == phase100_;
+    window.UseSegments(aligned ? period100_ : 0, static_cast<int32_t>(aligned ? phase100_ : 0));
+}
+
+void LoudnessMeter::UpdateWindowSegments() {
+    SegmentWindow(momentaryWindow_);
+    SegmentWindow(shortTermWindow_);
+}
+
 void LoudnessMeter::SetReferencePath(bool reference) {
     referencePath_ = reference;
     RestartWindows();
@@ -152,6 +168,7 @@ void LoudnessMeter::SetReferencePath(bool reference) {
 void LoudnessMeter::RequestRestart() {
     phase10_ = phase100_ = 0;
     ticks10_ = ticks100_ = 0;
+    UpdateWindowSegments();
     seekIndex_ = position_;
     seekPending_ = true;
     dialogue_.ClearTickCount();
@@ -210,6 +227,7 @@ void LoudnessMeter::RestartWindows() {
     peakRingMax_ = 0.0;
     phase10_ = phase100_ = 0;
     ticks10_ = ticks100_ = 0;
+    UpdateWindowSegments();
     seekIndex_ = position_;
     seekPending_ = true;
     dialogue_.SetSampleRate(sampleRate_);
@@ -446,6 +464,10 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
     const int64_t phase10 = phase10_ + frames - 1;
     const bool tick100 = period100_ >= 1 && phase100 == period100_ - 1;
     const bool tick10 = period10_ >= 1 && phase10 == period10_ - 1;
+    if (tick100) {
+        momentaryWindow_.CloseSegment();
+        shortTermWindow_.CloseSegment();
+    }
     if (tick100 || tick10) {
         const int64_t tickPosition = position + frames - 1;
         const int64_t saved = position_;

@@ -256,6 +256,9 @@ public:
 
 private:
     void ConfigureRunBuffers();
+    // The windows' segment mode for the present grid (see SlidingPowerWindow::UseSegments).
+    void SegmentWindow(SlidingPowerWindow& window);
+    void UpdateWindowSegments();
     void ResetPeakState();
     void SeekCheck();
     int64_t IndexOf(int64_t position, int32_t period) const;

@@ -1,4 +1,5 @@
-// Decibel floors, the run-wise power window against sample-wise pushes, the peak envelope.
+// Decibel floors, the run-wise and segment-wise power window against sample-wise pushes,
+// the peak envelope.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,6 +39,50 @@ TEST(SlidingPowerWindow, RunsGiveTheSameMeansAsSingleSamples) {
         ASSERT_NEAR(byRun.Mean(), bySample.Mean(), 1e-12) << "step " << step;
         ASSERT_EQ(byRun.Full(), bySample.Full());
     }
+}
+
+TEST(SlidingPowerWindow, SegmentSumsGiveTheEntryMeansAtEverySegmentEndAlsoAfterTheGridMoves) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> power(0.0, 1.0);
+    std::uniform_int_distribution<int> runLength(1, 60);
+    SlidingPowerWindow entries, segmented;
+    entries.Configure(1000);
+    segmented.Configure(1000, 100);
+    segmented.UseSegments(100, 0);
+    ASSERT_EQ(segmented.segmentFrames, 100);
+    int phase = 0;  // frames since the last segment end
+    std::vector<double> run;
+    for (int step = 0; step < 3000; ++step) {
+        run.resize(static_cast<size_t>(std::min(runLength(random), 100 - phase)));
+        for (double& v : run) v = power(random);
+        for (double v : run) entries.Push(v);
+        segmented.PushRun(run.data(), static_cast<int>(run.size()),
+                          SlidingPowerWindow::SumOfRun(run.data(), static_cast<int>(run.size())));
+        phase += static_cast<int>(run.size());
+        if (phase == 100) {
+            phase = 0;
+            segmented.CloseSegment();
+            ASSERT_NEAR(segmented.Mean(), entries.Mean(), 1e-12) << "step " << step;
+            ASSERT_EQ(segmented.Full(), entries.Full());
+        }
+        if (step == 1000 || step == 2000) {
+            // A restart: segments end from here on, rebuilt from the entries.
+            phase = 0;
+            segmented.UseSegments(100, 0);
+        }
+    }
+    // Back to the running sum mid-segment: the same means from then on.
+    segmented.UseSegments(0, 0);
+    for (int i = 0; i < 1500; ++i) {
+        const double v = power(random);
+        entries.Push(v);
+        segmented.Push(v);
+        ASSERT_NEAR(segmented.Mean(), entries.Mean(), 1e-12) << i;
+    }
+    // A window that is not a whole number of segments keeps its running sum.
+    segmented.UseSegments(300, 0);
+    EXPECT_EQ(segmented.segmentFrames, 0);
+    EXPECT_NEAR(segmented.Mean(), entries.Mean(), 1e-12);
 }
 
 TEST(SlidingPowerWindow, MeanCountsMissingEntriesAsZeroUntilFull) {
