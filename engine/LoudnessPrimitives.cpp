@@ -97,6 +97,7 @@ void SlidingPowerWindow::Clear() {
     std::fill(segments.begin(), segments.end(), 0.0);
     segmentWrite = 0;
     openSegment = 0.0;
+    segmentTotal = 0.0;
 }
 
 double SlidingPowerWindow::SumBack(int32_t from, int32_t to) const {
@@ -129,6 +130,8 @@ void SlidingPowerWindow::UseSegments(int32_t frames, int32_t openFrames) {
         segments[k] = SumBack(newer, newer + frames);
     }
     segmentWrite = 0;
+    segmentTotal = 0.0;
+    for (double segment : segments) segmentTotal += segment;
 }
 
 namespace {
@@ -200,8 +203,7 @@ void SlidingPowerWindow::PushRun(const double* values, int count, double valuesS
 
 double SlidingPowerWindow::Mean() {
     if (segmentFrames > 0) {
-        double sum = openSegment;
-        for (double segment : segments) sum += segment;
+        double sum = segmentTotal + openSegment;
         if (!std::isnormal(sum)) sum = 0.0;
         lastMean = sum / static_cast<double>(windowLength);
         return lastMean;

@@ -61,6 +61,7 @@ struct SlidingPowerWindow {
     std::vector<double> segments;  // windowLength / segmentFrames sums, a ring
     int32_t segmentWrite = 0;
     double openSegment = 0.0;
+    double segmentTotal = 0.0;  // of the stored segments
 
     // Set-up: an empty ring (and room for the segments of that many frames, when given).
     void Configure(int32_t windowEntries, int32_t segmentFramesToReserve = 0);
@@ -87,12 +88,20 @@ struct SlidingPowerWindow {
     // Falls back to the running sum when the window is not a whole number of segments.
     // Audio thread (a restart moves the grid): no allocation once configured.
     void UseSegments(int32_t frames, int32_t openFrames);
-    // Audio thread: the open segment ends here (segment mode only).
+    // Audio thread: the open segment ends here (segment mode only). The segments' total
+    // follows each close and is summed afresh once per turn of the ring, so its rounding
+    // never builds up over more than one window.
     void CloseSegment() {
         if (segmentFrames <= 0) return;
-        segments[static_cast<size_t>(segmentWrite)] = openSegment;
-        if (++segmentWrite == static_cast<int32_t>(segments.size())) segmentWrite = 0;
+        double& slot = segments[static_cast<size_t>(segmentWrite)];
+        segmentTotal += openSegment - slot;
+        slot = openSegment;
         openSegment = 0.0;
+        if (++segmentWrite == static_cast<int32_t>(segments.size())) {
+            segmentWrite = 0;
+            segmentTotal = 0.0;
+            for (double segment : segments) segmentTotal += segment;
+        }
     }
     // The window holds `windowLength` real entries.
     bool Full() const { return fillCount >= windowLength; }
