@@ -279,6 +279,26 @@ struct SincJob {
     }                                                                                                   \
     return produced;
 
+// An exact one-row table four outputs at a time (DOT4 loads the row once for all four),
+// then the pairs loop for the rest; positions advance exactly as in the pairs loop.
+#define QV_SINC_QUADS(DOT4, PAIRS)                                                                        \
+    int produced = 0;                                                                                     \
+    const int t = job.taps;                                                                               \
+    if (job.exact && job.rows == 1 && (t & 3) == 0) {                                                     \
+        while (produced + 3 < count) {                                                                    \
+            const double q1 = p + job.ratio, q2 = q1 + job.ratio, q3 = q2 + job.ratio;                    \
+            const int64_t last = static_cast<int64_t>(q3);                                                \
+            if (!(last < job.end - t - 1)) break;                                                         \
+            const double* const a[4] = {job.history + static_cast<int64_t>(p),                            \
+                                        job.history + static_cast<int64_t>(q1),                           \
+                                        job.history + static_cast<int64_t>(q2), job.history + last};      \
+            DOT4(a, job.table + t, t, out + produced);                                                    \
+            produced += 4;                                                                                \
+            p = q3 + job.ratio;                                                                           \
+        }                                                                                                 \
+    }                                                                                                     \
+    return produced + PAIRS(job, p, out + produced, count - produced);
+
 int SincLoopSse(const SincJob& job, double& p, double* out, int count) { QV_SINC_LOOP(DotSse, DualDotSse, Dot2Sse) }
 
 __attribute__((target("avx2,fma"))) int SincPairsAvx(const SincJob& job, double& p, double* out, int count)
@@ -307,22 +327,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const dou
 
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
-    int produced = 0;
-    const int t = job.taps;
-    if (job.exact && job.rows == 1 && (t & 3) == 0) {
-        // Positions advance exactly as in the two-at-a-time loop.
-        while (produced + 3 < count) {
-            const double q1 = p + job.ratio, q2 = q1 + job.ratio, q3 = q2 + job.ratio;
-            const int64_t last = static_cast<int64_t>(q3);
-            if (!(last < job.end - t - 1)) break;
-            const double* const a[4] = {job.history + static_cast<int64_t>(p), job.history + static_cast<int64_t>(q1),
-                                        job.history + static_cast<int64_t>(q2), job.history + last};
-            Dot4Avx(a, job.table + t, t, out + produced);
-            produced += 4;
-            p = q3 + job.ratio;
-        }
-    }
-    return produced + SincPairsAvx(job, p, out + produced, count - produced);
+    QV_SINC_QUADS(Dot4Avx, SincPairsAvx)
 }
 
 __attribute__((target("avx512f,avx2,fma"))) int SincPairsAvx512(const SincJob& job, double& p, double* out, int count)
@@ -362,22 +367,7 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot4Avx51
 
 __attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& job, double& p, double* out, int count)
 {
-    int produced = 0;
-    const int t = job.taps;
-    if (job.exact && job.rows == 1 && (t & 3) == 0) {
-        // Positions advance exactly as in the two-at-a-time loop.
-        while (produced + 3 < count) {
-            const double q1 = p + job.ratio, q2 = q1 + job.ratio, q3 = q2 + job.ratio;
-            const int64_t last = static_cast<int64_t>(q3);
-            if (!(last < job.end - t - 1)) break;
-            const double* const a[4] = {job.history + static_cast<int64_t>(p), job.history + static_cast<int64_t>(q1),
-                                        job.history + static_cast<int64_t>(q2), job.history + last};
-            Dot4Avx512(a, job.table + t, t, out + produced);
-            produced += 4;
-            p = q3 + job.ratio;
-        }
-    }
-    return produced + SincPairsAvx512(job, p, out + produced, count - produced);
+    QV_SINC_QUADS(Dot4Avx512, SincPairsAvx512)
 }
 
 int RunSincLoop(const SincJob& job, double& p, double* out, int count)
@@ -391,6 +381,7 @@ int RunSincLoop(const SincJob& job, double& p, double* out, int count)
 }
 
 #undef QV_SINC_LOOP
+#undef QV_SINC_QUADS
 
 bool IsWhole(double x) { return std::isfinite(x) && x == std::floor(x); }
 
