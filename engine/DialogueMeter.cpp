@@ -7,6 +7,8 @@
 #include "engine/HistoryRoutines.h"
 #include "engine/HistoryRoutines.h"
 #include "engine/LoudnessPrimitives.h"
+#include "engine/CpuFeatures.h"
+#include "engine/HistoryRoutines.h"
 
 namespace {
 
@@ -164,8 +166,7 @@ __attribute__((target("avx2"))) double SumAvx2(const double* x, int count)
 
 double RunSum(const double* x, int count)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? SumAvx2(x, count) : Sum(x, count);
+    return HasAvx2Fma() ? SumAvx2(x, count) : Sum(x, count);
 }
 
 }  // namespace

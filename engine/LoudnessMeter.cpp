@@ -1,6 +1,8 @@
 #include "engine/LoudnessMeter.h"
 
 #include "engine/QuorvanRecalculate.h"
+#include "engine/QuorvanRecalculate.h"
+#include "engine/KWeightingKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,133 +15,7 @@
 
 namespace {
 
-using v2d = double __attribute__((vector_size(16)));
-using v2i = long long __attribute__((vector_size(16)));
-
-// Zero for a zero or subnormal lane (exponent field 0), else the value. On x86 the
-// FTZ/DAZ mode does this for free.
-inline v2d FlushTiny(v2d y) {
 #if defined(__x86_64__)
-    return y;
-#endif
-    const v2i magnitude = reinterpret_cast<v2i>(y) & 0x7fffffffffffffffLL;
-    return reinterpret_cast<v2d>(reinterpret_cast<v2i>(y) & (magnitude >= 0x0010000000000000LL));
-}
-
-// Zero for a lane that is not finite: a NaN or infinity would poison the filter state
-// and every window after it.
-inline v2d FiniteOrZero(v2d x) {
-    const v2d difference = x - x;
-    return reinterpret_cast<v2d>(reinterpret_cast<v2i>(x) & (difference == difference));
-}
-
-// Samples are limited to this magnitude before filtering, so that the filter state and
-// the summed powers stay finite for any finite input (its power is far beyond what a
-// stored block power can hold, so the limit changes no reading).
-constexpr double kMaxFilteredAmplitude = 1e100;
-
-inline v2d LimitAmplitude(v2d x) {
-    const v2d high = {kMaxFilteredAmplitude, kMaxFilteredAmplitude};
-    const v2d low = -high;
-    const v2i above = x > high, below = x < low;
-    const v2i keep = ~(above | below);
-    return reinterpret_cast<v2d>((reinterpret_cast<v2i>(x) & keep) | (reinterpret_cast<v2i>(high) & above) |
-                                 (reinterpret_cast<v2i>(low) & below));
-}
-
-
-
-struct FilterCoefficients {
-    double sb0, sb1, sb2, sa1, sa2;  // stage 1, high shelf
-    double hb0, hb1, hb2, ha1, ha2;  // stage 2, high pass
-};
-
-struct PairState {
-    double x1[2], x2[2], y1[2], y2[2], z1[2], z2[2];
-};
-
-// Audio thread. Both stages for two channels; in1 advances by stride1 (0 for a lone
-// channel). Adds the weighted powers of both to frameSum (or starts it), writes them per
-// channel when asked, and returns false when an input sample was not finite (measured
-// as 0).
-bool FilterPairPlain(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
-                     int frames, const double weight[2], bool storePowers, double* power0, double* power1,
-                     double* frameSum, bool firstPair) {
-    const v2d sb0 = {k.sb0, k.sb0}, sb1 = {k.sb1, k.sb1}, sb2 = {k.sb2, k.sb2}, sa1 = {k.sa1, k.sa1},
-              sa2 = {k.sa2, k.sa2};
-    const v2d hb0 = {k.hb0, k.hb0}, hb1 = {k.hb1, k.hb1}, hb2 = {k.hb2, k.hb2}, ha1 = {k.ha1, k.ha1},
-              ha2 = {k.ha2, k.ha2};
-    v2d x1 = {s.x1[0], s.x1[1]}, x2 = {s.x2[0], s.x2[1]}, y1 = {s.y1[0], s.y1[1]}, y2 = {s.y2[0], s.y2[1]};
-    v2d z1 = {s.z1[0], s.z1[1]}, z2 = {s.z2[0], s.z2[1]};
-    const v2d w = {weight[0], weight[1]};
-    bool finite = true;
-    for (int i = 0; i < frames; ++i) {
-        const v2d raw = {in0[i], in1[i * stride1]};
-        const v2d finiteX = FiniteOrZero(raw);
-        finite = finite && finiteX[0] == raw[0] && finiteX[1] == raw[1];
-        const v2d x = LimitAmplitude(finiteX);
-        const v2d y = FlushTiny(((sb0 * x + sb1 * x1 + sb2 * x2) - sa2 * y2) - sa1 * y1);
-        const v2d z = FlushTiny(((hb0 * y + hb1 * y1 + hb2 * y2) - ha2 * z2) - ha1 * z1);
-        x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
-        const v2d weighted = z * w;
-        const v2d p = weighted * weighted;
-        if (storePowers) power0[i] = p[0], power1[i] = p[1];
-        frameSum[i] = (firstPair ? 0.0 : frameSum[i]) + (p[0] + p[1]);
-    }
-    s.x1[0] = x1[0], s.x1[1] = x1[1], s.x2[0] = x2[0], s.x2[1] = x2[1];
-    s.y1[0] = y1[0], s.y1[1] = y1[1], s.y2[0] = y2[0], s.y2[1] = y2[1];
-    s.z1[0] = z1[0], s.z1[1] = z1[1], s.z2[0] = z2[0], s.z2[1] = z2[1];
-    return finite;
-}
-
-#if defined(__x86_64__)
-// The same with fused multiply-adds: the feedback term is the last operation, so each
-// stage's recurrence costs one FMA latency per sample. Subnormals are flushed by the
-// FTZ/DAZ mode the caller sets.
-__attribute__((target("avx2,fma"))) bool FilterPairFma(const FilterCoefficients& k, PairState& s, const double* in0,
-                                                       const double* in1, int stride1, int frames,
-                                                       const double weight[2], bool storePowers, double* power0,
-                                                       double* power1, double* frameSum, bool firstPair) {
-    const __m128d sb0 = _mm_set1_pd(k.sb0), sb1 = _mm_set1_pd(k.sb1), sb2 = _mm_set1_pd(k.sb2);
-    const __m128d sa1 = _mm_set1_pd(k.sa1), sa2 = _mm_set1_pd(k.sa2);
-    const __m128d hb0 = _mm_set1_pd(k.hb0), hb1 = _mm_set1_pd(k.hb1), hb2 = _mm_set1_pd(k.hb2);
-    const __m128d ha1 = _mm_set1_pd(k.ha1), ha2 = _mm_set1_pd(k.ha2);
-    __m128d x1 = _mm_loadu_pd(s.x1), x2 = _mm_loadu_pd(s.x2), y1 = _mm_loadu_pd(s.y1), y2 = _mm_loadu_pd(s.y2);
-    __m128d z1 = _mm_loadu_pd(s.z1), z2 = _mm_loadu_pd(s.z2);
-    const __m128d w = _mm_loadu_pd(weight);
-    const __m128d highest = _mm_set1_pd(kMaxFilteredAmplitude), lowest = _mm_set1_pd(-kMaxFilteredAmplitude);
-    __m128d nonFinite = _mm_setzero_pd();
-    for (int i = 0; i < frames; ++i) {
-        __m128d x = _mm_set_pd(in1[i * stride1], in0[i]);
-        const __m128d difference = _mm_sub_pd(x, x);
-        const __m128d bad = _mm_cmpunord_pd(difference, difference);
-        nonFinite = _mm_or_pd(nonFinite, bad);
-        x = _mm_andnot_pd(bad, x);
-        x = _mm_min_pd(_mm_max_pd(x, lowest), highest);
-        const __m128d shelfForward = _mm_fmadd_pd(sb2, x2, _mm_fmadd_pd(sb1, x1, _mm_mul_pd(sb0, x)));
-        const __m128d y = _mm_fnmadd_pd(sa1, y1, _mm_fnmadd_pd(sa2, y2, shelfForward));
-        const __m128d passForward = _mm_fmadd_pd(hb2, y2, _mm_fmadd_pd(hb1, y1, _mm_mul_pd(hb0, y)));
-        const __m128d z = _mm_fnmadd_pd(ha1, z1, _mm_fnmadd_pd(ha2, z2, passForward));
-        x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
-        const __m128d weighted = _mm_mul_pd(z, w);
-        const __m128d p = _mm_mul_pd(weighted, weighted);
-        if (storePowers) {
-            _mm_storel_pd(power0 + i, p);
-            _mm_storeh_pd(power1 + i, p);
-        }
-        const double both = _mm_cvtsd_f64(_mm_add_sd(p, _mm_unpackhi_pd(p, p)));
-        frameSum[i] = (firstPair ? 0.0 : frameSum[i]) + both;
-    }
-    _mm_storeu_pd(s.x1, x1), _mm_storeu_pd(s.x2, x2), _mm_storeu_pd(s.y1, y1), _mm_storeu_pd(s.y2, y2);
-    _mm_storeu_pd(s.z1, z1), _mm_storeu_pd(s.z2, z2);
-    return _mm_movemask_pd(nonFinite) == 0;
-}
-
-bool HasFma() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-
 // Flush-to-zero and denormals-are-zero while the engine filters (restored after).
 class FlushDenormals {
 public:
@@ -153,16 +29,37 @@ private:
 class FlushDenormals {};
 #endif
 
-bool FilterPair(const FilterCoefficients& k, PairState& s, const double* in0, const double* in1, int stride1,
-                int frames, const double weight[2], bool storePowers, double* power0, double* power1,
-                double* frameSum, bool firstPair) {
-#if defined(__x86_64__)
-    if (HasFma())
-        return FilterPairFma(k, s, in0, in1, stride1, frames, weight, storePowers, power0, power1, frameSum,
-                             firstPair);
-#endif
-    return FilterPairPlain(k, s, in0, in1, stride1, frames, weight, storePowers, power0, power1, frameSum,
-                           firstPair);
+// Samples are limited to this magnitude before filtering, so that the filter state and
+// the summed powers stay finite for any finite input (its power is far beyond what a
+// stored block power can hold, so the limit changes no reading).
+constexpr double kMaxFilteredAmplitude = 1e100;
+
+// True when every sample is finite (x - x is 0 exactly for finite x) and within
+// kMaxFilteredAmplitude.
+bool AllMeasurable(const double* samples, int count) {
+    using Double2 = double __attribute__((vector_size(16)));
+    Double2 bad = {0.0, 0.0};
+    Double2 largest = {0.0, 0.0};
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        Double2 x;
+        std::memcpy(&x, samples + i, sizeof x);
+        bad += x - x;
+        const Double2 magnitude = x < 0.0 ? -x : x;
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    double rest = bad[0] + bad[1];
+    double peak = std::max(largest[0], largest[1]);
+    for (; i < count; ++i) {
+        rest += samples[i] - samples[i];
+        peak = std::max(peak, std::abs(samples[i]));
+    }
+    return rest == 0.0 && peak <= kMaxFilteredAmplitude;
+}
+
+// What the filters measure of a sample: 0 for a non-finite one, the limit for a larger one.
+double Measurable(double x) {
+    return std::isfinite(x) ? std::clamp(x, -kMaxFilteredAmplitude, kMaxFilteredAmplitude) : 0.0;
 }
 
 // Runs shorter than this take the true-peak filter's sample path.
@@ -202,14 +99,16 @@ SampleRateResult LoudnessMeter::SetSampleRate(double rateHz) {
     const int rate = static_cast<int>(rateHz);
     period10_ = rate / 10;
     period100_ = rate / 100;
-    momentaryWindow_.Configure(static_cast<int32_t>(std::floor(momentaryWindowMs_ * rateHz * 0.001)));
-    shortTermWindow_.Configure(static_cast<int32_t>(std::floor(shortTermWindowMs_ * rateHz * 0.001)));
+    momentaryWindow_.Configure(static_cast<int32_t>(std::floor(momentaryWindowMs_ * rateHz * 0.001)), period100_);
+    shortTermWindow_.Configure(static_cast<int32_t>(std::floor(shortTermWindowMs_ * rateHz * 0.001)), period100_);
+    UpdateWindowSegments();
     peakAverageWindow_.Configure(150);
     std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
     peakRingPosition_ = peakRingMaxIndex_ = 0;
     peakRingMax_ = 0.0;
     shelf_ = BiquadCoefficients::ForSampleRate(shelfReference_, rateHz);
     highPass_ = BiquadCoefficients::ForSampleRate(highPassReference_, rateHz);
+    section_ = kweighting::Section::From(shelf_, highPass_);
     filters_ = FilterState{};
     ConfigureRunBuffers();
     dialogue_.SetSampleRate(rateHz);
@@ -232,22 +131,24 @@ void LoudnessMeter::ConfigureRunBuffers() {
 // A window of unchanged length keeps its content: settings that are written again with the
 // same value (a preset, the global settings, a state load) must not open a gap in the
 // running measurement.
-static void ConfigureWindowIfChanged(SlidingPowerWindow& window, int windowMs, double sampleRate) {
+static bool ConfigureWindowIfChanged(SlidingPowerWindow& window, int windowMs, double sampleRate,
+                                     int32_t segmentFrames) {
     const auto entries = static_cast<int32_t>(std::floor(windowMs * sampleRate * 0.001));
     if (entries == window.windowLength && window.ringLength == entries + 1 &&
         window.ring.size() == static_cast<size_t>(window.ringLength))
-        return;
-    window.Configure(entries);
+        return false;
+    window.Configure(entries, segmentFrames);
+    return true;
 }
 
 void LoudnessMeter::SetMomentaryWindowMs(int windowMs) {
     momentaryWindowMs_ = windowMs;
-    ConfigureWindowIfChanged(momentaryWindow_, windowMs, sampleRate_);
+    if (ConfigureWindowIfChanged(momentaryWindow_, windowMs, sampleRate_, period100_)) SegmentWindow(momentaryWindow_);
 }
 
 void LoudnessMeter::SetShortTermWindowMs(int windowMs) {
     shortTermWindowMs_ = windowMs;
-    ConfigureWindowIfChanged(shortTermWindow_, windowMs, sampleRate_);
+    if (ConfigureWindowIfChanged(shortTermWindow_, windowMs, sampleRate_, period100_)) SegmentWindow(shortTermWindow_);
 }
 
 void LoudnessMeter::SetTruePeakEco(bool eco) {
@@ -267,9 +168,28 @@ void LoudnessMeter::SetLayout(int layoutIndex, int channelCount, const double* w
     }
 }
 
+void LoudnessMeter::SegmentWindow(SlidingPowerWindow& window) {
+    // A window keeps 10 ms segment sums when every read (each tick) ends a segment: the
+    // 10 Hz ticks fall on 100 Hz ones, and the phases agree.
+    const bool aligned = !referencePath_ && period100_ >= 1 && period10_ >= 1 && period10_ % period100_ == 0 &&
+                         phase100_ < period100_ && phase10_ % period100_ == phase100_;
+    window.UseSegments(aligned ? period100_ : 0, static_cast<int32_t>(aligned ? phase100_ : 0));
+}
+
+void LoudnessMeter::UpdateWindowSegments() {
+    SegmentWindow(momentaryWindow_);
+    SegmentWindow(shortTermWindow_);
+}
+
+void LoudnessMeter::SetReferencePath(bool reference) {
+    referencePath_ = reference;
+    RestartWindows();
+}
+
 void LoudnessMeter::RequestRestart() {
     phase10_ = phase100_ = 0;
     ticks10_ = ticks100_ = 0;
+    UpdateWindowSegments();
     seekIndex_ = position_;
     seekPending_ = true;
     dialogue_.ClearTickCount();
@@ -318,6 +238,7 @@ void LoudnessMeter::Reset() {
 void LoudnessMeter::RestartWindows() {
     shelf_ = BiquadCoefficients::ForSampleRate(shelfReference_, sampleRate_);
     highPass_ = BiquadCoefficients::ForSampleRate(highPassReference_, sampleRate_);
+    section_ = kweighting::Section::From(shelf_, highPass_);
     filters_ = FilterState{};
     momentaryWindow_.Clear();
     shortTermWindow_.Clear();
@@ -327,6 +248,7 @@ void LoudnessMeter::RestartWindows() {
     peakRingMax_ = 0.0;
     phase10_ = phase100_ = 0;
     ticks10_ = ticks100_ = 0;
+    UpdateWindowSegments();
     seekIndex_ = position_;
     seekPending_ = true;
     dialogue_.SetSampleRate(sampleRate_);
@@ -453,23 +375,20 @@ int64_t LoudnessMeter::DialogueHistoryStart(void* context, int64_t tickPosition)
     return std::max<int64_t>(engine->first10Hz_, 0);
 }
 
-// Audio thread: no allocation (but history pages), locks or I/O. The frames of the run
-// lie before the next tick or end on it.
-void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position) {
-    if (seekPending_) SeekCheck();
-    const int n = std::clamp(std::min(inputChannels_, layoutChannels_), 0, kMaxChannels);
-
-    // K-weighting two channels at a time (each lane its own recurrence), then the true
-    // peak of the cleaned samples.
-    const FilterCoefficients coefficients = {shelf_.b0, shelf_.b1, shelf_.b2, shelf_.a1, shelf_.a2,
-                                             highPass_.b0, highPass_.b1, highPass_.b2, highPass_.a1, highPass_.a2};
+// Audio thread. The engine's first filter path: both biquads sample by sample, two
+// channels per vector; non-finite samples are found here and the cleaned copies made.
+void LoudnessMeter::FilterReference(const double* const* channels, int firstFrame, int frames, int n,
+                                    const double** measured, bool& allFinite) {
+    const kweighting::ReferenceCoefficients coefficients = {shelf_.b0,     shelf_.b1,     shelf_.b2,
+                                                            shelf_.a1,     shelf_.a2,     highPass_.b0,
+                                                            highPass_.b1,  highPass_.b2,  highPass_.a1,
+                                                            highPass_.a2};
     static const double zeros[1] = {0.0};
-    bool finiteInput[kMaxChannels];
     const size_t stride = static_cast<size_t>(runCapacity_);
     for (int c = 0; c < n; c += 2) {
         const bool pair = c + 1 < n;
         const int c1 = pair ? c + 1 : c;
-        PairState state;
+        kweighting::ReferencePairState state;
         for (int lane = 0; lane < 2; ++lane) {
             const int slot = lane == 0 ? c : c1;
             state.x1[lane] = filters_.x1[slot], state.x2[lane] = filters_.x2[slot];
@@ -479,31 +398,67 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
         const double weight[2] = {weights_[c], pair ? weights_[c + 1] : 0.0};
         double* power0 = channelPowers_.data() + static_cast<size_t>(c) * stride;
         double* power1 = pair ? channelPowers_.data() + static_cast<size_t>(c1) * stride : spareRun_.data();
-        const bool finite =
-            FilterPair(coefficients, state, channels[c] + firstFrame, pair ? channels[c + 1] + firstFrame : zeros,
-                       pair ? 1 : 0, frames, weight, dialogueEnabled_, power0, power1, framePower_.data(), c == 0);
-        finiteInput[c] = finiteInput[c1] = finite;
+        const bool finite = kweighting::FilterPairReference(
+            coefficients, state, channels[c] + firstFrame, pair ? channels[c + 1] + firstFrame : zeros, pair ? 1 : 0,
+            frames, weight, dialogueEnabled_, power0, power1, framePower_.data(), c == 0);
         for (int lane = 0; lane < (pair ? 2 : 1); ++lane) {
             const int slot = lane == 0 ? c : c1;
             filters_.x1[slot] = state.x1[lane], filters_.x2[slot] = state.x2[lane];
             filters_.y1[slot] = state.y1[lane], filters_.y2[slot] = state.y2[lane];
             filters_.z1[slot] = state.z1[lane], filters_.z2[slot] = state.z2[lane];
         }
+        if (!finite)
+            for (int slot : {c, c1}) {
+                double* clean = cleanSamples_.data() + static_cast<size_t>(slot) * stride;
+                const double* in = channels[slot] + firstFrame;
+                for (int i = 0; i < frames; ++i) clean[i] = std::isfinite(in[i]) ? in[i] : 0.0;
+                measured[slot] = clean;
+                allFinite = false;
+            }
     }
-    // Non-finite samples (rare) reach the peak filters and the speech detector as 0.
+}
+
+// Audio thread: no allocation (but history pages), locks or I/O. The frames of the run
+// lie before the next tick or end on it.
+void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position) {
+    if (seekPending_) SeekCheck();
+    const int n = std::clamp(std::min(inputChannels_, layoutChannels_), 0, kMaxChannels);
+
+    // Non-finite samples (rare) are measured as 0 and larger ones than the filters hold as
+    // the limit: the filters, the peak filters and the speech detector all see the cleaned
+    // copy.
+    const size_t stride = static_cast<size_t>(runCapacity_);
     const double* measured[kMaxChannels];
     bool allFinite = true;
     for (int c = 0; c < n; ++c) {
         measured[c] = channels[c] + firstFrame;
-        if (!finiteInput[c]) {
+        if (!referencePath_ && !AllMeasurable(measured[c], frames)) {
             double* clean = cleanSamples_.data() + static_cast<size_t>(c) * stride;
-            for (int i = 0; i < frames; ++i) clean[i] = std::isfinite(measured[c][i]) ? measured[c][i] : 0.0;
+            for (int i = 0; i < frames; ++i) clean[i] = Measurable(measured[c][i]);
             measured[c] = clean;
             allFinite = false;
         }
+    }
+
+    // K-weighting two channels at a time, then the true peak of the cleaned samples.
+    if (referencePath_)
+        FilterReference(channels, firstFrame, frames, n, measured, allFinite);
+    else
+        for (int c = 0; c < n; c += 2) {
+            const bool pair = c + 1 < n;
+            const double weight[2] = {weights_[c], pair ? weights_[c + 1] : 0.0};
+            double* power0 = dialogueEnabled_ ? channelPowers_.data() + static_cast<size_t>(c) * stride : nullptr;
+            double* power1 =
+                dialogueEnabled_ && pair ? channelPowers_.data() + static_cast<size_t>(c + 1) * stride : nullptr;
+            kweighting::State& s0 = filters_.section[c];
+            kweighting::State& s1 = filters_.section[pair ? c + 1 : c];
+            filterKernel_(section_, s0, s1, measured[c], pair ? measured[c + 1] : nullptr, frames, weight, power0,
+                          power1, framePower_.data(), c == 0);
+        }
+    for (int c = 0; c < n; ++c) {
         TruePeakFilter& filter = truePeak_[static_cast<size_t>(c)];
         double peak = 0.0;
-        if (frames < kShortRunFrames) {
+        if (frames < kShortRunFrames || referencePath_) {
             // A frame or a few (the per-frame feed): the sample path costs less than
             // setting up a vector run.
             for (int i = 0; i < frames; ++i) peak = std::max(peak, filter.Process(measured[c][i]));
@@ -531,6 +486,10 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
     const int64_t phase10 = phase10_ + frames - 1;
     const bool tick100 = period100_ >= 1 && phase100 == period100_ - 1;
     const bool tick10 = period10_ >= 1 && phase10 == period10_ - 1;
+    if (tick100) {
+        momentaryWindow_.CloseSegment();
+        shortTermWindow_.CloseSegment();
+    }
     if (tick100 || tick10) {
         const int64_t tickPosition = position + frames - 1;
         const int64_t saved = position_;

@@ -25,6 +25,14 @@
 #include "engine/DialogueMeter.h"
 #include "engine/SampleRateLimits.h"
 #include "engine/TruePeakFilter.h"
+#include "engine/GatedPowerSet.h"
+#include "engine/HistoryRoutines.h"
+#include "engine/LoudnessPrimitives.h"
+#include "engine/MeasurementHistory.h"
+#include "engine/ChannelLayouts.h"
+#include "engine/DialogueMeter.h"
+#include "engine/TruePeakFilter.h"
+#include "engine/KWeightingKernels.h"
 
 class QuorvanRecalculate;
 
@@ -100,6 +108,12 @@ public:
     // Runs that need no dialogue values (the benchmark) may leave the dialogue sub-meter
     // unfed; the meter always feeds it.
     void SetDialogueEnabled(bool enabled) { dialogueEnabled_ = enabled; }
+    // Set-up: the engine's first, plain kernels (both biquads sample by sample, the sliding
+    // windows entry by entry, the true peak sample by sample in double) instead of the
+    // vectorised ones, as the reference the fast path is compared with. Restarts the
+    // filters and windows.
+    void SetReferencePath(bool reference);
+    bool ReferencePath() const { return referencePath_; }
 
     // Settings applied by the parameter changes (under the plug-in lock).
     void SetInputChannelCount(int channels) { inputChannels_ = channels; }
@@ -268,6 +282,9 @@ public:
 
 private:
     void ConfigureRunBuffers();
+    // The windows' segment mode for the present grid (see SlidingPowerWindow::UseSegments).
+    void SegmentWindow(SlidingPowerWindow& window);
+    void UpdateWindowSegments();
     void ResetPeakState();
     void SeekCheck();
     int64_t IndexOf(int64_t position, int32_t period) const;
@@ -275,6 +292,8 @@ private:
     void Tick100Hz(double momentaryMean, double shortTermMean, int64_t position);
     void Tick10Hz(double momentaryMean, double shortTermMean, bool momentaryFull, int64_t position);
     int SpeechFlagOfTick() const;
+    void FilterReference(const double* const* channels, int firstFrame, int frames, int n, const double** measured,
+                         bool& allFinite);
     void FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount, int64_t position);
     static int64_t DialogueHistoryStart(void* context, int64_t tickPosition);
     // Writes keeping the gated sets equal to the stored powers they mirror.
@@ -300,10 +319,16 @@ private:
     BiquadCoefficients highPassReference_ = KWeightingHighPassReference();
     BiquadCoefficients shelf_ = shelfReference_;
     BiquadCoefficients highPass_ = highPassReference_;
+    // The fourth-order section both stages make, and its kernel for this processor.
+    kweighting::Section section_;
+    kweighting::PairFunction filterKernel_ = kweighting::PairKernel(BestSimdLevel());
     struct FilterState {
+        kweighting::State section[kMaxChannels];
+        // The reference path's biquad states.
         double x1[kMaxChannels] = {}, x2[kMaxChannels] = {}, y1[kMaxChannels] = {}, y2[kMaxChannels] = {};
         double z1[kMaxChannels] = {}, z2[kMaxChannels] = {};  // stage 2 outputs (its inputs are stage 1's y)
     } filters_;
+    bool referencePath_ = false;
 
     std::array<TruePeakFilter, kMaxChannels> truePeak_;
     bool truePeakEco_ = false;

@@ -76,10 +76,15 @@ BiquadCoefficients KWeightingHighPassReference() {
     return c;
 }
 
-void SlidingPowerWindow::Configure(int32_t windowEntries) {
+void SlidingPowerWindow::Configure(int32_t windowEntries, int32_t segmentFramesToReserve) {
     windowLength = windowEntries < 0 ? 0 : windowEntries;
     ringLength = windowLength + 1;
     ring.assign(static_cast<size_t>(ringLength), 0.0);
+    segmentFrames = 0;
+    if (segmentFramesToReserve > 0 && windowLength > 0 && windowLength % segmentFramesToReserve == 0)
+        segments.assign(static_cast<size_t>(windowLength / segmentFramesToReserve), 0.0);
+    else
+        segments.clear();
     Clear();
 }
 
@@ -89,6 +94,44 @@ void SlidingPowerWindow::Clear() {
     fillCount = 0;
     runningSum = 0.0;
     lastMean = 0.0;
+    std::fill(segments.begin(), segments.end(), 0.0);
+    segmentWrite = 0;
+    openSegment = 0.0;
+    segmentTotal = 0.0;
+}
+
+double SlidingPowerWindow::SumBack(int32_t from, int32_t to) const {
+    to = std::min(to, fillCount);
+    double sum = 0.0;
+    for (int32_t back = from; back < to; ++back) {
+        int32_t at = writePosition - 1 - back;
+        if (at < 0) at += ringLength;
+        sum += ring[static_cast<size_t>(at)];
+    }
+    return sum;
+}
+
+void SlidingPowerWindow::UseSegments(int32_t frames, int32_t openFrames) {
+    const bool whole = frames > 0 && windowLength > 0 && windowLength % frames == 0 && openFrames >= 0 &&
+                       openFrames < frames;
+    if (!whole) {
+        segmentFrames = 0;
+        runningSum = SumBack(0, windowLength);
+        return;
+    }
+    const auto count = static_cast<size_t>(windowLength / frames);
+    // Sized at set-up for the rate's grid; a restart on the audio thread keeps the size.
+    if (segments.size() != count) segments.assign(count, 0.0);
+    segmentFrames = frames;
+    openSegment = SumBack(0, openFrames);
+    // Slot count - 1 the newest closed segment, slot 0 the oldest.
+    for (size_t k = 0; k < count; ++k) {
+        const int32_t newer = openFrames + static_cast<int32_t>(count - 1 - k) * frames;
+        segments[k] = SumBack(newer, newer + frames);
+    }
+    segmentWrite = 0;
+    segmentTotal = 0.0;
+    for (double segment : segments) segmentTotal += segment;
 }
 
 namespace {
@@ -112,6 +155,19 @@ double SumOf(const double* values, int count) {
 double SlidingPowerWindow::SumOfRun(const double* values, int count) { return SumOf(values, count); }
 
 void SlidingPowerWindow::PushRun(const double* values, int count, double valuesSum) {
+    if (segmentFrames > 0) {
+        // The entries only go to the ring, for a later rebuild of the segments.
+        int done = 0;
+        while (done < count) {
+            const int stretch = std::min(count - done, ringLength - writePosition);
+            std::copy_n(values + done, stretch, ring.begin() + writePosition);
+            done += stretch;
+            writePosition = writePosition + stretch == ringLength ? 0 : writePosition + stretch;
+        }
+        fillCount = static_cast<int32_t>(std::min<int64_t>(int64_t(fillCount) + count, ringLength));
+        openSegment += valuesSum;
+        return;
+    }
     if (fillCount < ringLength || count >= ringLength) {
         for (int i = 0; i < count; ++i) Push(values[i]);
         return;
@@ -146,6 +202,12 @@ void SlidingPowerWindow::PushRun(const double* values, int count, double valuesS
 }
 
 double SlidingPowerWindow::Mean() {
+    if (segmentFrames > 0) {
+        double sum = segmentTotal + openSegment;
+        if (!std::isnormal(sum)) sum = 0.0;
+        lastMean = sum / static_cast<double>(windowLength);
+        return lastMean;
+    }
     if (!std::isnormal(runningSum)) runningSum = 0.0;
     lastMean = windowLength > 0 ? runningSum / static_cast<double>(windowLength) : 0.0;
     return lastMean;

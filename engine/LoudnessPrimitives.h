@@ -49,6 +49,12 @@ BiquadCoefficients KWeightingHighPassReference();
 
 // Mean power over the last `window` entries: a ring of window + 1 entries and a running
 // sum. Audio thread: Push never allocates (Configure does).
+//
+// Segment mode (UseSegments): when the window is a whole number of segments and the mean
+// is read only where a segment ends (the engine's 100 Hz ticks), the window keeps one sum
+// per segment instead: a run adds its sum to the open segment, CloseSegment stores it,
+// and the mean adds up the stored segments, so no entry is read back. The entries still
+// go to the ring, so the segments can be rebuilt on another grid.
 struct SlidingPowerWindow {
     std::vector<double> ring;
     int32_t ringLength = 1;
@@ -59,10 +65,21 @@ struct SlidingPowerWindow {
     double scale = 1.0;  // kept for the record layout; the mean does not use it
     double runningSum = 0.0;
     double lastMean = 0.0;
+    // Segment mode: 0 = off (the running sum), else the frames per segment.
+    int32_t segmentFrames = 0;
+    std::vector<double> segments;  // windowLength / segmentFrames sums, a ring
+    int32_t segmentWrite = 0;
+    double openSegment = 0.0;
+    double segmentTotal = 0.0;  // of the stored segments
 
-    void Configure(int32_t windowEntries);
+    // Set-up: an empty ring (and room for the segments of that many frames, when given).
+    void Configure(int32_t windowEntries, int32_t segmentFramesToReserve = 0);
     void Clear();
     void Push(double value) {
+        if (segmentFrames > 0) {
+            PushRun(&value, 1, value);
+            return;
+        }
         ring[static_cast<size_t>(writePosition)] = value;
         if (++writePosition == ringLength) writePosition = 0;
         double leaving = 0.0;
@@ -75,10 +92,36 @@ struct SlidingPowerWindow {
     // valuesSum is SumOfRun(values, count), shared by windows fed the same run.
     void PushRun(const double* values, int count, double valuesSum);
     static double SumOfRun(const double* values, int count);
+    // Segments of `frames` entries (0: the running sum), the last `openFrames` entries
+    // forming the open segment; the segments or the running sum are rebuilt from the ring.
+    // Falls back to the running sum when the window is not a whole number of segments.
+    // Audio thread (a restart moves the grid): no allocation once configured.
+    void UseSegments(int32_t frames, int32_t openFrames);
+    // Audio thread: the open segment ends here (segment mode only). The segments' total
+    // follows each close and is summed afresh once per turn of the ring, so its rounding
+    // never builds up over more than one window.
+    void CloseSegment() {
+        if (segmentFrames <= 0) return;
+        double& slot = segments[static_cast<size_t>(segmentWrite)];
+        segmentTotal += openSegment - slot;
+        slot = openSegment;
+        openSegment = 0.0;
+        if (++segmentWrite == static_cast<int32_t>(segments.size())) {
+            segmentWrite = 0;
+            segmentTotal = 0.0;
+            for (double segment : segments) segmentTotal += segment;
+        }
+    }
     // The window holds `windowLength` real entries.
     bool Full() const { return fillCount >= windowLength; }
-    // Running sum flushed to 0 when zero or subnormal, divided by the window length.
+    // Running sum (or the segments' sum) flushed to 0 when zero or subnormal, divided by
+    // the window length. In segment mode only where a segment has just closed.
     double Mean();
+
+private:
+    // The sum of the entries `from` .. `to` - 1 places back from the newest (0 = newest),
+    // of those the ring still holds.
+    double SumBack(int32_t from, int32_t to) const;
 };
 
 // Envelope record of the peak meters.

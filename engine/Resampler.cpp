@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/CpuFeatures.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -130,12 +132,6 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot2Avx(const dou
     sumB = (sb[0] + sb[1]) + (sb[2] + sb[3]);
 }
 
-bool HasAvx2Fma()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-
 // Eight lanes where the processor has AVX-512; rows are padded to four taps, so a run
 // ends with at most one four-lane step.
 using Double8 = double __attribute__((vector_size(64)));
@@ -226,10 +222,12 @@ enum class SincKernel { kSse, kAvx2, kAvx512 };
 
 SincKernel BestSincKernel()
 {
-    static const SincKernel best = (__builtin_cpu_supports("avx512f") && HasAvx2Fma()) ? SincKernel::kAvx512
-                                   : HasAvx2Fma()                                          ? SincKernel::kAvx2
-                                                                                           : SincKernel::kSse;
-    return best;
+    switch (BestSimdLevel()) {
+    case SimdLevel::Avx512: return SincKernel::kAvx512;
+    case SimdLevel::Avx2: return SincKernel::kAvx2;
+    case SimdLevel::Sse: break;
+    }
+    return SincKernel::kSse;
 }
 
 // One run of sinc outputs over the history: the table is exact (one row per output) or
@@ -281,11 +279,55 @@ struct SincJob {
     }                                                                                                   \
     return produced;
 
+// An exact one-row table four outputs at a time (DOT4 loads the row once for all four),
+// then the pairs loop for the rest; positions advance exactly as in the pairs loop.
+#define QV_SINC_QUADS(DOT4, PAIRS)                                                                        \
+    int produced = 0;                                                                                     \
+    const int t = job.taps;                                                                               \
+    if (job.exact && job.rows == 1 && (t & 3) == 0) {                                                     \
+        while (produced + 3 < count) {                                                                    \
+            const double q1 = p + job.ratio, q2 = q1 + job.ratio, q3 = q2 + job.ratio;                    \
+            const int64_t last = static_cast<int64_t>(q3);                                                \
+            if (!(last < job.end - t - 1)) break;                                                         \
+            const double* const a[4] = {job.history + static_cast<int64_t>(p),                            \
+                                        job.history + static_cast<int64_t>(q1),                           \
+                                        job.history + static_cast<int64_t>(q2), job.history + last};      \
+            DOT4(a, job.table + t, t, out + produced);                                                    \
+            produced += 4;                                                                                \
+            p = q3 + job.ratio;                                                                           \
+        }                                                                                                 \
+    }                                                                                                     \
+    return produced + PAIRS(job, p, out + produced, count - produced);
+
 int SincLoopSse(const SincJob& job, double& p, double* out, int count) { QV_SINC_LOOP(DotSse, DualDotSse, Dot2Sse) }
+
+__attribute__((target("avx2,fma"))) int SincPairsAvx(const SincJob& job, double& p, double* out, int count)
+{
+    QV_SINC_LOOP(DotAvx, DualDotAvx, Dot2Avx)
+}
+
+// Four outputs of one row: the row is loaded once for all four. Each sum is formed
+// exactly as Dot2Avx forms it, so the outputs are the same to the bit.
+__attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const double* const* a, const double* row,
+                                                                        int count, double* sums)
+{
+    Double4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+    for (int j = 0; j < count; j += 4) {
+        const Double4 w = Load4(row + j);
+        s0 += Load4(a[0] + j) * w;
+        s1 += Load4(a[1] + j) * w;
+        s2 += Load4(a[2] + j) * w;
+        s3 += Load4(a[3] + j) * w;
+    }
+    sums[0] = (s0[0] + s0[1]) + (s0[2] + s0[3]);
+    sums[1] = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+    sums[2] = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+    sums[3] = (s3[0] + s3[1]) + (s3[2] + s3[3]);
+}
 
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
-    QV_SINC_LOOP(DotAvx, DualDotAvx, Dot2Avx)
+    QV_SINC_QUADS(Dot4Avx, SincPairsAvx)
 }
 
 __attribute__((target("avx512f,avx2,fma"))) int SincPairsAvx512(const SincJob& job, double& p, double* out, int count)
@@ -325,22 +367,7 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot4Avx51
 
 __attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& job, double& p, double* out, int count)
 {
-    int produced = 0;
-    const int t = job.taps;
-    if (job.exact && job.rows == 1 && (t & 3) == 0) {
-        // Positions advance exactly as in the two-at-a-time loop.
-        while (produced + 3 < count) {
-            const double q1 = p + job.ratio, q2 = q1 + job.ratio, q3 = q2 + job.ratio;
-            const int64_t last = static_cast<int64_t>(q3);
-            if (!(last < job.end - t - 1)) break;
-            const double* const a[4] = {job.history + static_cast<int64_t>(p), job.history + static_cast<int64_t>(q1),
-                                        job.history + static_cast<int64_t>(q2), job.history + last};
-            Dot4Avx512(a, job.table + t, t, out + produced);
-            produced += 4;
-            p = q3 + job.ratio;
-        }
-    }
-    return produced + SincPairsAvx512(job, p, out + produced, count - produced);
+    QV_SINC_QUADS(Dot4Avx512, SincPairsAvx512)
 }
 
 int RunSincLoop(const SincJob& job, double& p, double* out, int count)
@@ -354,6 +381,7 @@ int RunSincLoop(const SincJob& job, double& p, double* out, int count)
 }
 
 #undef QV_SINC_LOOP
+#undef QV_SINC_QUADS
 
 bool IsWhole(double x) { return std::isfinite(x) && x == std::floor(x); }
 

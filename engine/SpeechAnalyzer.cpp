@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/CpuFeatures.h"
+
 #if defined(__SSE__)
 #include <immintrin.h>
 #endif
@@ -193,12 +195,6 @@ namespace {
 
 using Float8 = float __attribute__((vector_size(32)));
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // The stages from half-length 8 on, eight butterflies at a time.
 __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, const float* stageRe,
                                               const float* stageIm)
@@ -347,7 +343,7 @@ int Fft::Transform(float* re, float* im, int size)
         im[i + 3] = i1 + r3;
     }
     // Half-length 4 four at a time; from 8 on eight at a time where the processor can.
-    const bool wide = HasAvx2();
+    const bool wide = HasAvx2Fma();
     for (int half = 4; half < size && (!wide || half < 8); half <<= 1) {
         const float* wr = t.stageRe + half - 1;
         const float* wi = t.stageIm + half - 1;
@@ -473,7 +469,7 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
     if (active[0] || active[1]) {
         Fft::Transform(slopeRe_, slopeIm_, 512);
         Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
-        if (HasAvx2()) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
+        if (HasAvx2Fma()) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
         else for (int k = 0; k < 256; k += 4) {
             // Bins k .. k + 3 against 512 - k .. 509 - k.
             const Float4 ar = Load4(slopeRe_ + k), ai = Load4(slopeIm_ + k);
@@ -583,7 +579,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     float* magnitude = fluxRe_ + 512;
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (HasAvx2()) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
+    if (HasAvx2Fma()) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/CpuFeatures.h"
+
 SpeechDetector::SpeechDetector()
 {
     for (Resampler& r : converters_) {
@@ -130,12 +132,6 @@ __attribute__((target("avx2"))) int StageAvx2(double* out, const double* a, cons
     return StageVectors<Double4, Mask4>(out, a, b, count);
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 }  // namespace
 
 void SpeechDetector::StageSamples(double* out, const double* a, const double* b, int count)
@@ -145,7 +141,7 @@ void SpeechDetector::StageSamples(double* out, const double* a, const double* b,
         return;
     }
     if (!a) std::swap(a, b);
-    int i = HasAvx2() ? StageAvx2(out, a, b, count) : StageSse(out, a, b, count);
+    int i = HasAvx2Fma() ? StageAvx2(out, a, b, count) : StageSse(out, a, b, count);
     for (; i < count; ++i) {
         const double x = a[i] + (b ? b[i] : 0.0);
         out[i] = std::isfinite(x) ? x : 0.0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/CpuFeatures.h"
+
 namespace truepeakkernels
 {
 
@@ -254,10 +256,9 @@ __attribute__((target("avx512f,avx2,fma"))) float PeakOfRunAvx512(const float* w
 PeakOfRunFunction ChoosePeakOfRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f"))
+  if (HasAvx512())
     return PeakOfRunAvx512;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+  if (HasAvx2Fma())
     return PeakOfRunAvx2;
 #endif
   return PeakOfRunBaseline;
@@ -266,10 +267,9 @@ PeakOfRunFunction ChoosePeakOfRun()
 PairedPeakOfRunFunction ChoosePairedPeakOfRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f"))
+  if (HasAvx512())
     return PairedPeakOfRunAvx512;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+  if (HasAvx2Fma())
     return PairedPeakOfRunAvx2;
 #endif
   return PairedPeakOfRunBaseline;
@@ -278,10 +278,9 @@ PairedPeakOfRunFunction ChoosePairedPeakOfRun()
 ConvertRunFunction ChooseConvertRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f"))
+  if (HasAvx512())
     return ConvertRunAvx512;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+  if (HasAvx2Fma())
     return ConvertRunAvx2;
 #endif
   return ConvertRunBaseline;

@@ -1,11 +1,14 @@
 // Measures a WAV file (or a generated programme) with the loudness engine and with
 // libebur128 on the same samples in the same process, and prints `name: value` lines.
 //
-//   engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue]
+//   engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue] [--repeat N]
 //
 // A file is read in blocks as it is measured; a WAVE_FORMAT_EXTENSIBLE file's channel mask
 // gives its layout. A file that cannot be measured (missing, empty, not a sound file, an
 // unsupported channel count or sample rate) ends with a message that says why, exit 1.
+//
+// --repeat N measures both meters N times side by side, alternating which goes first, and
+// prints the median and the spread of the N speed ratios (the machine may be shared).
 #include <ebur128.h>
 #include <sndfile.h>
 
@@ -36,10 +39,12 @@ struct Options {
     bool eco = false;
     bool reference = true;
     bool dialogue = true;
+    int repeat = 1;
 };
 
 void Usage() {
-    std::fprintf(stderr, "usage: engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue]\n");
+    std::fprintf(stderr,
+                 "usage: engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue] [--repeat N]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -51,6 +56,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.reference = false;
         } else if (arg == "--no-dialogue") {
             options.dialogue = false;
+        } else if (arg == "--repeat") {
+            if (i + 1 >= argc) return false;
+            char* end = nullptr;
+            const long repeat = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || repeat < 1 || repeat > 1000) return false;
+            options.repeat = static_cast<int>(repeat);
         } else if (arg == "--seconds") {
             if (i + 1 >= argc) return false;
             char* end = nullptr;
@@ -317,6 +328,107 @@ using Clock = ThreadClock;
 
 void Print(const char* name, double value) { std::printf("%s: %.2f\n", name, value); }
 
+// One pass of the engine over the source: its readouts, its CPU seconds and the frames the
+// source gave.
+struct EngineRun {
+    double seconds = 0.0;
+    int64_t measured = 0;
+    double integrated = 0.0, loudnessRange = 0.0, maxMomentary = 0.0, maxShortTerm = 0.0, maxTruePeak = 0.0;
+    double plr = 0.0, dialogueIntegrated = 0.0, speechPercent = 0.0;
+};
+
+// The rate was checked against the engine before the first run.
+EngineRun RunEngine(Source& source, const FileLayout& layout, const Options& options,
+                    std::vector<std::vector<double>>& block, const std::vector<const double*>& pointers) {
+    const double rate = source.Rate();
+    const int64_t frames = source.Frames();
+    auto engine = std::make_unique<LoudnessMeter>(LoudnessMeterOwner{}, nullptr);
+    engine->SetSampleRate(rate);
+    engine->SetMeasurementMode(MeasurementMode::Elapsed);
+    engine->SetTruePeakEco(options.eco);
+    engine->SetLayout(layout.layout, layout.measuredChannels, layout.weights.data());
+    engine->SetDialogueChannels(layout.dialogue);
+    engine->SetInputChannelCount(source.Channels());
+    engine->SetDialogueEnabled(options.dialogue);
+    engine->ApplyHistoryCapacity(std::ceil(static_cast<double>(frames) / rate / 3600.0));
+    engine->Reset();
+    EngineRun run;
+    while (run.measured < frames) {
+        const int count =
+            source.Block(run.measured, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - run.measured)), block);
+        if (count <= 0) break;
+        const auto begin = Clock::now();
+        engine->ProcessBlock(pointers.data(), 0, count);
+        run.seconds += (Clock::now() - begin);
+        run.measured += count;
+    }
+    run.integrated = engine->GetReadout(kReadoutIntegratedLufs);
+    run.loudnessRange = engine->GetReadout(kReadoutLoudnessRangeLu);
+    run.maxMomentary = engine->GetReadout(kReadoutMaxMomentaryLufs);
+    run.maxShortTerm = engine->GetReadout(kReadoutMaxShortTermLufs);
+    run.maxTruePeak = engine->GetReadout(kReadoutMaxTruePeakDbtp);
+    run.plr = engine->GetReadout(kReadoutPlrLu);
+    run.dialogueIntegrated = engine->GetReadout(kReadoutDialogueIntegratedLufs);
+    run.speechPercent = engine->Dialogue().GetSpeechPercent();
+    return run;
+}
+
+// One pass of libebur128 (I + LRA + true peak) over the same frames, with the engine's
+// channel weights: unmeasured channels unused, +1.5 dB as a surround.
+struct ReferenceRun {
+    bool ok = false;
+    double seconds = 0.0;
+    double integrated = 0.0, loudnessRange = 0.0, maxTruePeakDb = 0.0;
+};
+
+ReferenceRun RunReference(Source& source, const FileLayout& layout, int64_t frames,
+                          std::vector<std::vector<double>>& block) {
+    const int channels = source.Channels();
+    ReferenceRun run;
+    ebur128_state* state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(source.Rate()),
+                                        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    if (!state) return run;
+    for (int c = 0; c < channels; ++c) {
+        const double weight = c < layout.measuredChannels ? layout.weights[static_cast<size_t>(c)] : 0.0;
+        ebur128_set_channel(state, static_cast<unsigned>(c),
+                            weight == 0.0 ? EBUR128_UNUSED : weight > 1.1 ? EBUR128_LEFT_SURROUND : EBUR128_CENTER);
+    }
+    std::vector<double> interleaved(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
+    for (int64_t start = 0; start < frames;) {
+        const int count = source.Block(start, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - start)), block);
+        if (count <= 0) break;
+        for (int k = 0; k < count; ++k)
+            for (int c = 0; c < channels; ++c)
+                interleaved[static_cast<size_t>(k * channels + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
+        const auto begin = Clock::now();
+        ebur128_add_frames_double(state, interleaved.data(), static_cast<size_t>(count));
+        run.seconds += (Clock::now() - begin);
+        start += count;
+    }
+    double integrated = 0.0, range = 0.0, peak = 0.0;
+    const auto begin = Clock::now();
+    ebur128_loudness_global(state, &integrated);
+    ebur128_loudness_range(state, &range);
+    for (int c = 0; c < layout.measuredChannels; ++c) {
+        double channelPeak = 0.0;
+        ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
+        peak = std::max(peak, channelPeak);
+    }
+    run.seconds += (Clock::now() - begin);
+    ebur128_destroy(&state);
+    run.ok = true;
+    run.integrated = std::isfinite(integrated) ? integrated : kNoValueDb;
+    run.loudnessRange = range;
+    run.maxTruePeakDb = peak > 1e-6 ? 20.0 * std::log10(peak) : kNoValueDb;
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,93 +461,74 @@ int main(int argc, char** argv) {
     std::vector<const double*> pointers(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c) pointers[static_cast<size_t>(c)] = block[static_cast<size_t>(c)].data();
 
-    // The engine.
-    auto engine = std::make_unique<LoudnessMeter>(LoudnessMeterOwner{}, nullptr);
-    if (engine->SetSampleRate(rate) == SampleRateResult::Refused) {
-        std::fprintf(stderr, "engine_bench: %s\n", SampleRateRefusalText(rate).c_str());
-        return 1;
+    // The rate is checked once: a refused one ends the benchmark before anything runs.
+    {
+        LoudnessMeter probe(LoudnessMeterOwner{}, nullptr);
+        if (probe.SetSampleRate(rate) == SampleRateResult::Refused) {
+            std::fprintf(stderr, "engine_bench: %s\n", SampleRateRefusalText(rate).c_str());
+            return 1;
+        }
     }
-    engine->SetMeasurementMode(MeasurementMode::Elapsed);
-    engine->SetTruePeakEco(options.eco);
-    engine->SetLayout(layout.layout, layout.measuredChannels, layout.weights.data());
-    engine->SetDialogueChannels(layout.dialogue);
-    engine->SetInputChannelCount(channels);
-    engine->SetDialogueEnabled(options.dialogue);
-    engine->ApplyHistoryCapacity(std::ceil(static_cast<double>(frames) / rate / 3600.0));
-    engine->Reset();
-    double engineSeconds = 0.0;
-    int64_t measured = 0;
-    while (measured < frames) {
-        const int count = source->Block(measured, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - measured)), block);
-        if (count <= 0) break;
-        const auto begin = Clock::now();
-        engine->ProcessBlock(pointers.data(), 0, count);
-        engineSeconds += (Clock::now() - begin);
-        measured += count;
-    }
-    if (measured < frames)
-        std::fprintf(stderr, "engine_bench: the file ended after %lld of its %lld frames; measured what was there\n",
-                     static_cast<long long>(measured), static_cast<long long>(frames));
-    const double audioSeconds = static_cast<double>(measured) / rate;
-    std::printf("layout: %s\n", layout.description.c_str());
-    Print("measured_channels", layout.measuredChannels);
-    Print("integrated", engine->GetReadout(kReadoutIntegratedLufs));
-    Print("loudness_range", engine->GetReadout(kReadoutLoudnessRangeLu));
-    Print("max_momentary", engine->GetReadout(kReadoutMaxMomentaryLufs));
-    Print("max_short_term", engine->GetReadout(kReadoutMaxShortTermLufs));
-    Print("max_true_peak", engine->GetReadout(kReadoutMaxTruePeakDbtp));
-    Print("plr", engine->GetReadout(kReadoutPlrLu));
-    Print("dialogue_integrated", engine->GetReadout(kReadoutDialogueIntegratedLufs));
-    Print("speech_percent", engine->Dialogue().GetSpeechPercent());
-    Print("audio_seconds", audioSeconds);
-    Print("engine_seconds", engineSeconds);
-    Print("seconds_per_hour", engineSeconds / audioSeconds * 3600.0);
-    Print("times_realtime", audioSeconds / engineSeconds);
 
-    if (options.reference) {
-        ebur128_state* state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                                            EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-        if (!state) {
+    // Side by side: run r puts the engine first when r is even, libebur128 first when odd.
+    std::vector<double> engineSeconds, referenceSeconds, ratios;
+    EngineRun engine;
+    ReferenceRun reference;
+    for (int r = 0; r < options.repeat; ++r) {
+        const bool engineFirst = r % 2 == 0;
+        if (options.reference && !engineFirst) reference = RunReference(*source, layout, frames, block);
+        engine = RunEngine(*source, layout, options, block, pointers);
+        if (options.reference && engineFirst) reference = RunReference(*source, layout, engine.measured, block);
+        if (options.reference && !reference.ok) {
             std::fprintf(stderr, "engine_bench: libebur128 could not start\n");
             return 1;
         }
-        // The same weights as the engine: unmeasured channels unused, +1.5 dB as a surround.
-        for (int c = 0; c < channels; ++c) {
-            const double weight = c < layout.measuredChannels ? layout.weights[static_cast<size_t>(c)] : 0.0;
-            ebur128_set_channel(state, static_cast<unsigned>(c),
-                                weight == 0.0 ? EBUR128_UNUSED : weight > 1.1 ? EBUR128_LEFT_SURROUND : EBUR128_CENTER);
+        engineSeconds.push_back(engine.seconds);
+        if (options.reference) {
+            referenceSeconds.push_back(reference.seconds);
+            ratios.push_back(reference.seconds / engine.seconds);
         }
-        std::vector<double> interleaved(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
-        double referenceSeconds = 0.0;
-        for (int64_t start = 0; start < measured;) {
-            const int count = source->Block(start, static_cast<int>(std::min<int64_t>(kBlockFrames, measured - start)), block);
-            if (count <= 0) break;
-            for (int k = 0; k < count; ++k)
-                for (int c = 0; c < channels; ++c)
-                    interleaved[static_cast<size_t>(k * channels + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
-            const auto begin = Clock::now();
-            ebur128_add_frames_double(state, interleaved.data(), static_cast<size_t>(count));
-            referenceSeconds += (Clock::now() - begin);
-            start += count;
+    }
+    if (engine.measured < frames)
+        std::fprintf(stderr, "engine_bench: the file ended after %lld of its %lld frames; measured what was there\n",
+                     static_cast<long long>(engine.measured), static_cast<long long>(frames));
+    const double audioSeconds = static_cast<double>(engine.measured) / rate;
+    const double engineMedian = Median(engineSeconds);
+    std::printf("layout: %s\n", layout.description.c_str());
+    Print("measured_channels", layout.measuredChannels);
+    Print("integrated", engine.integrated);
+    Print("loudness_range", engine.loudnessRange);
+    Print("max_momentary", engine.maxMomentary);
+    Print("max_short_term", engine.maxShortTerm);
+    Print("max_true_peak", engine.maxTruePeak);
+    Print("plr", engine.plr);
+    Print("dialogue_integrated", engine.dialogueIntegrated);
+    Print("speech_percent", engine.speechPercent);
+    Print("audio_seconds", audioSeconds);
+    Print("engine_seconds", engineMedian);
+    Print("seconds_per_hour", engineMedian / audioSeconds * 3600.0);
+    Print("times_realtime", audioSeconds / engineMedian);
+    if (options.reference) {
+        const double referenceMedian = Median(referenceSeconds);
+        Print("libebur128_integrated", reference.integrated);
+        Print("libebur128_loudness_range", reference.loudnessRange);
+        Print("libebur128_max_true_peak", reference.maxTruePeakDb);
+        Print("libebur128_seconds", referenceMedian);
+        Print("libebur128_seconds_per_hour", referenceMedian / audioSeconds * 3600.0);
+        Print("libebur128_times_realtime", audioSeconds / referenceMedian);
+        // The median of the side-by-side ratios (with one run, that run's ratio).
+        Print("speed_ratio", Median(ratios));
+        if (options.repeat > 1) {
+            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+            std::printf("repeat: %d\n", options.repeat);
+            Print("speed_ratio_median", Median(ratios));
+            Print("speed_ratio_min", *low);
+            Print("speed_ratio_max", *high);
+            Print("speed_ratio_spread", *high - *low);
+            std::printf("speed_ratios:");
+            for (double ratio : ratios) std::printf(" %.2f", ratio);
+            std::printf("\n");
         }
-        double integrated = 0.0, range = 0.0, peak = 0.0;
-        const auto begin = Clock::now();
-        ebur128_loudness_global(state, &integrated);
-        ebur128_loudness_range(state, &range);
-        for (int c = 0; c < layout.measuredChannels; ++c) {
-            double channelPeak = 0.0;
-            ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
-            peak = std::max(peak, channelPeak);
-        }
-        referenceSeconds += (Clock::now() - begin);
-        ebur128_destroy(&state);
-        Print("libebur128_integrated", std::isfinite(integrated) ? integrated : -120.0);
-        Print("libebur128_loudness_range", range);
-        Print("libebur128_max_true_peak", peak > 1e-6 ? 20.0 * std::log10(peak) : -120.0);
-        Print("libebur128_seconds", referenceSeconds);
-        Print("libebur128_seconds_per_hour", referenceSeconds / audioSeconds * 3600.0);
-        Print("libebur128_times_realtime", audioSeconds / referenceSeconds);
-        Print("speed_ratio", referenceSeconds / engineSeconds);
     }
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     return 0;

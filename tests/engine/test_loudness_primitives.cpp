@@ -1,4 +1,5 @@
-// Decibel floors, the run-wise power window against sample-wise pushes, the peak envelope.
+// Decibel floors, the run-wise and segment-wise power window against sample-wise pushes,
+// the peak envelope.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,23 +22,68 @@ TEST(DecibelScale, ConversionsStopAtTheirFloors) {
     EXPECT_EQ(scale.ToPower(-120.0), 0.0);
 }
 
+namespace {
+
+// A run of `length` random powers, pushed entry by entry into `entries` and as one run
+// into `runs`.
+void PushRandomRun(std::mt19937& random, int length, SlidingPowerWindow& entries, SlidingPowerWindow& runs) {
+    std::uniform_real_distribution<double> power(0.0, 1.0);
+    std::vector<double> run(static_cast<size_t>(length));
+    for (double& v : run) v = power(random);
+    for (double v : run) entries.Push(v);
+    runs.PushRun(run.data(), length, SlidingPowerWindow::SumOfRun(run.data(), length));
+}
+
+}  // namespace
+
 TEST(SlidingPowerWindow, RunsGiveTheSameMeansAsSingleSamples) {
     std::mt19937 random(99);
-    std::uniform_real_distribution<double> power(0.0, 1.0);
     std::uniform_int_distribution<int> runLength(1, 700);
     SlidingPowerWindow bySample, byRun;
     bySample.Configure(1000);
     byRun.Configure(1000);
-    std::vector<double> run;
     for (int step = 0; step < 400; ++step) {
-        run.resize(static_cast<size_t>(runLength(random)));
-        for (double& v : run) v = power(random);
-        for (double v : run) bySample.Push(v);
-        byRun.PushRun(run.data(), static_cast<int>(run.size()),
-                      SlidingPowerWindow::SumOfRun(run.data(), static_cast<int>(run.size())));
+        PushRandomRun(random, runLength(random), bySample, byRun);
         ASSERT_NEAR(byRun.Mean(), bySample.Mean(), 1e-12) << "step " << step;
         ASSERT_EQ(byRun.Full(), bySample.Full());
     }
+}
+
+TEST(SlidingPowerWindow, SegmentSumsGiveTheEntryMeansAtEverySegmentEndAlsoAfterTheGridMoves) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> runLength(1, 60);
+    SlidingPowerWindow entries, segmented;
+    entries.Configure(1000);
+    segmented.Configure(1000, 100);
+    segmented.UseSegments(100, 0);
+    ASSERT_EQ(segmented.segmentFrames, 100);
+    int phase = 0;  // frames since the last segment end
+    for (int step = 0; step < 3000; ++step) {
+        const int length = std::min(runLength(random), 100 - phase);
+        PushRandomRun(random, length, entries, segmented);
+        phase += length;
+        if (phase == 100) {
+            phase = 0;
+            segmented.CloseSegment();
+            ASSERT_NEAR(segmented.Mean(), entries.Mean(), 1e-12) << "step " << step;
+            ASSERT_EQ(segmented.Full(), entries.Full());
+        }
+        if (step == 1000 || step == 2000) {
+            // A restart: segments end from here on, rebuilt from the entries.
+            phase = 0;
+            segmented.UseSegments(100, 0);
+        }
+    }
+    // Back to the running sum mid-segment: the same means from then on.
+    segmented.UseSegments(0, 0);
+    for (int i = 0; i < 1500; ++i) {
+        PushRandomRun(random, 1, entries, segmented);
+        ASSERT_NEAR(segmented.Mean(), entries.Mean(), 1e-12) << i;
+    }
+    // A window that is not a whole number of segments keeps its running sum.
+    segmented.UseSegments(300, 0);
+    EXPECT_EQ(segmented.segmentFrames, 0);
+    EXPECT_NEAR(segmented.Mean(), entries.Mean(), 1e-12);
 }
 
 TEST(SlidingPowerWindow, MeanCountsMissingEntriesAsZeroUntilFull) {

@@ -1,6 +1,10 @@
 #include "engine/TruePeakFilter.h"
 #include "engine/TruePeakFilterKernels.h"
 #include "tests/support/TestSignals.h"
+#include "engine/TruePeakFilter.h"
+#include "engine/TruePeakFilterKernels.h"
+#include "engine/CpuFeatures.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -249,12 +253,12 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
   std::vector<std::pair<const char*, PairedPeakOfRunFunction>> paired = {
       {"baseline", PairedPeakOfRunBaseline}};
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+  if (HasAvx2Fma())
   {
     kernels.push_back({"avx2", PeakOfRunAvx2});
     paired.push_back({"avx2", PairedPeakOfRunAvx2});
   }
-  if (__builtin_cpu_supports("avx512f"))
+  if (HasAvx512())
   {
     kernels.push_back({"avx512", PeakOfRunAvx512});
     paired.push_back({"avx512", PairedPeakOfRunAvx512});

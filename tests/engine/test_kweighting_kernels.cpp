@@ -1,0 +1,126 @@
+// The K-weighting kernels of every instruction set against the reference biquads: same
+// powers and frame sums (to rounding) for pairs and lone channels, whatever the run split.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/CpuFeatures.h"
+#include "engine/KWeightingKernels.h"
+
+namespace {
+
+using namespace kweighting;
+
+struct Level {
+    const char* name;
+    SimdLevel level;
+};
+
+const Level kLevels[] = {{"sse", SimdLevel::Sse}, {"avx2", SimdLevel::Avx2}, {"avx512", SimdLevel::Avx512}};
+
+// Powers of both channels and the frame sums through the reference, fed in one run.
+struct Expected {
+    std::vector<double> power0, power1, sum;
+};
+
+Expected Reference(const BiquadCoefficients& shelf, const BiquadCoefficients& pass, const std::vector<double>& a,
+                   const std::vector<double>& b, const double weight[2], bool pair) {
+    const ReferenceCoefficients k = {shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2,
+                                     pass.b0,  pass.b1,  pass.b2,  pass.a1,  pass.a2};
+    ReferencePairState state{};
+    const int frames = static_cast<int>(a.size());
+    Expected e{std::vector<double>(a.size()), std::vector<double>(a.size()), std::vector<double>(a.size())};
+    static const double zero = 0.0;
+    const double w[2] = {weight[0], pair ? weight[1] : 0.0};
+    FilterPairReference(k, state, a.data(), pair ? b.data() : &zero, pair ? 1 : 0, frames, w, true, e.power0.data(),
+                        e.power1.data(), e.sum.data(), true);
+    return e;
+}
+
+TEST(KWeightingKernels, EveryLevelMatchesTheReferenceBiquadsForAnyRunSplit) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    const int frames = 96000;
+    std::vector<double> a(frames), b(frames);
+    // Noise with a DC offset and a loud low tone, so the high pass and its slow poles work.
+    for (int i = 0; i < frames; ++i) {
+        a[static_cast<size_t>(i)] = 0.3 * noise(random) + 0.2 + 0.4 * std::sin(0.004 * i);
+        b[static_cast<size_t>(i)] = 0.6 * noise(random) - 0.1;
+    }
+    const double weight[2] = {1.0, 1.41};
+    const int splits[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 480, 4, 12, 2};
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
+        const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), rate);
+        const BiquadCoefficients pass = BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), rate);
+        const Section section = Section::From(shelf, pass);
+        for (bool pair : {true, false}) {
+            const Expected want = Reference(shelf, pass, a, b, weight, pair);
+            for (const Level& level : kLevels) {
+                if (!CpuFeatures::Get().Supports(level.level)) continue;
+                const PairFunction kernel = PairKernel(level.level);
+                State s0, s1;
+                std::vector<double> p0(frames), p1(frames), sum(frames, 5.0);
+                int at = 0;
+                for (int round = 0; at < frames; ++round) {
+                    const int run = std::min(splits[round % std::size(splits)], frames - at);
+                    // Odd rounds add to the sums already there, as a second pair would.
+                    const bool first = round % 2 == 0;
+                    if (!first)
+                        for (int i = 0; i < run; ++i) sum[static_cast<size_t>(at + i)] = 0.0;
+                    kernel(section, s0, s1, a.data() + at, pair ? b.data() + at : nullptr, run, weight,
+                           p0.data() + at, pair ? p1.data() + at : nullptr, sum.data() + at, first);
+                    at += run;
+                }
+                // Each frame within 1e-5 of the mean power (the direct form's slow
+                // poles round more than the biquads near the output's zero crossings),
+                // each 100 ms sum, what loudness is made of, within 1e-6 (4e-6 dB).
+                double mean = 0.0;
+                for (double v : want.sum) mean += v / frames;
+                const int block = static_cast<int>(rate / 10);
+                for (int from = 0; from + block <= frames; from += block) {
+                    double got = 0.0, expected = 0.0;
+                    for (int i = from; i < from + block; ++i) {
+                        const size_t k = static_cast<size_t>(i);
+                        ASSERT_NEAR(sum[k], want.sum[k], 1e-5 * mean) << level.name << " rate " << rate << " frame " << i;
+                        ASSERT_NEAR(p0[k], want.power0[k], 1e-5 * mean) << level.name << " frame " << i;
+                        if (pair) {
+                            ASSERT_NEAR(p1[k], want.power1[k], 1e-5 * mean) << level.name << " frame " << i;
+                        }
+                        got += sum[k];
+                        expected += want.sum[k];
+                    }
+                    ASSERT_NEAR(got, expected, 1e-6 * expected) << level.name << " rate " << rate << " pair " << pair
+                                                                 << " from " << from;
+                }
+            }
+        }
+    }
+}
+
+TEST(KWeightingKernels, SilenceAfterLoudInputDecaysToTheFloorAsTheReferenceDoes) {
+    // The direct form's slow high-pass poles must not leave a residue the biquads do not.
+    std::vector<double> a(96000, 0.0), b(96000, 0.0);
+    for (int i = 0; i < 4800; ++i) a[static_cast<size_t>(i)] = b[static_cast<size_t>(i)] = 0.9 * std::sin(0.3 * i) + 0.5;
+    const BiquadCoefficients shelf = KWeightingShelfReference();
+    const BiquadCoefficients pass = KWeightingHighPassReference();
+    const double weight[2] = {1.0, 1.0};
+    const Expected want = Reference(shelf, pass, a, b, weight, true);
+    const Section section = Section::From(shelf, pass);
+    for (const Level& level : kLevels) {
+        if (!CpuFeatures::Get().Supports(level.level)) continue;
+        State s0, s1;
+        std::vector<double> p0(a.size()), p1(a.size()), sum(a.size());
+        for (size_t at = 0; at < a.size(); at += 480)
+            PairKernel(level.level)(section, s0, s1, a.data() + at, b.data() + at, 480, weight, p0.data() + at,
+                                    p1.data() + at, sum.data() + at, true);
+        // The last 100 ms: both far below the -120 dB floor of the meter (1e-12).
+        for (size_t i = a.size() - 4800; i < a.size(); ++i) {
+            EXPECT_LT(sum[i], 1e-14) << level.name << " frame " << i;
+            EXPECT_LT(want.sum[i], 1e-14) << i;
+        }
+    }
+}
+
+}  // namespace
