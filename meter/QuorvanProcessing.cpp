@@ -381,6 +381,7 @@ void Quorvan_Meter::OnEditorTick()
   RunAudioPathRequests();
   RunEditorEffects();
   RunEditorTasks();
+  PublishMenuGroupStates();
 }
 
 void Quorvan_Meter::RunAudioPathRequests()

@@ -5,6 +5,8 @@
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
+#include "meter/controls/ChannelDropDownMenu.h"
+#include "meter/editor/MeterEditorLinks.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
 
@@ -159,4 +161,18 @@ void Quorvan_Meter::InitPresetIndexParameter(int storedDefaultPresetIndex)
 {
   InitParameterFromDefinition(*GetParam(Param::PresetIndex), ParameterTable()[Param::PresetIndex],
                         storedDefaultPresetIndex);
+}
+
+void Quorvan_Meter::PublishMenuGroupStates()
+{
+  const MeterEditorLinks& links = GetEditorLinks();
+  std::vector<int16_t> preset = links.presetMenu != nullptr ? links.presetMenu->GetGroupStates() : std::vector<int16_t>();
+  std::vector<int16_t> channel =
+      links.channelMenu != nullptr ? links.channelMenu->GetGroupStates() : std::vector<int16_t>();
+  MeasurementStateExtras& extras = GetStateExtras();
+  if (preset == extras.presetGroupStates && channel == extras.channelGroupStates)
+    return;
+  SpinLockGuard guard(GetSpinLock());
+  extras.presetGroupStates = std::move(preset);
+  extras.channelGroupStates = std::move(channel);
 }

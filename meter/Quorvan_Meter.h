@@ -120,6 +120,9 @@ public:
   void OnIdleTick(Timer& timer) override;
   // The editor's redraw check: runs what processing, resets and parameter changes posted.
   void OnEditorTick() override;
+  // GUI thread (its tick): the preset and channel-layout menus' folded groups into the
+  // measurement state, which carries them.
+  void PublishMenuGroupStates();
 
   TransportTracker& GetTransport() { return mTransport; }
   MeterProcessingState& GetProcessingState() { return mProcessing; }

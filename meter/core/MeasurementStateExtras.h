@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MeasurementStateExtras
 {
@@ -32,6 +33,11 @@ struct MeasurementStateExtras
   std::string dropChannelConfiguration;
   int32_t dropChannelLineCount = 0;
   bool dropLayoutChanged = false;
+  // The folded groups of the preset and the channel-layout menu (one entry per header, 1
+  // open), kept by the GUI thread under the spin lock; a state carries them, its reader
+  // leaves the menus as they are.
+  std::vector<int16_t> presetGroupStates;
+  std::vector<int16_t> channelGroupStates;
 
   // A measurement reset clears the measured values; the texts are settings of controls.
   void ResetMeasured()

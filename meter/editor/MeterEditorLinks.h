@@ -13,6 +13,7 @@ class PausedMeasurementsDraw;
 class PLRColorKnob;
 class LoudnessColorKnob;
 class StandardDropDownMenu;
+class ChannelDropDownMenu;
 class QuorvanDropDownMenuControlBase;
 class HistogramModeDropDownMenu;
 class ExportCreatePDF;
@@ -46,6 +47,7 @@ struct MeterEditorLinks
   // The control that draws the dynamics colour bar (grayed while the colours are automatic).
   IControl* dynamicsColorKnobControl = nullptr;
   StandardDropDownMenu* presetMenu = nullptr;
+  ChannelDropDownMenu* channelMenu = nullptr;
   QuorvanDropDownMenuControlBase* exportFolderMenu = nullptr;
   HistogramModeDropDownMenu* histogramMenu = nullptr;
   ExportCreatePDF* exportControl = nullptr;

@@ -13,6 +13,7 @@
 #include "meter/controls/QuorvanDropDownMenuGlobal.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/ParameterTable.h"
+#include "meter/editor/MeterEditorLinks.h"
 #include "meter/presets/GlobalSettings.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -405,4 +406,30 @@ TEST(DropDownLifetime, APathSourceOutlivingItsMenuAnswersEmpty)
     EXPECT_EQ(source(), "***CURRENT***");
   }
   EXPECT_EQ(source(), "");
+}
+
+TEST_F(DropDownTest, FoldedChannelGroupsTravelInTheStateAndTheReaderLeavesTheMenuAlone)
+{
+  const int withoutMenu = SaveChunk(*mMeter).Size();
+  ChannelDropDownMenu menu(mMeter.get(), RectF(20, 565, 140, 595), ChannelConfiguration, -1);
+  std::vector<int16_t> states = menu.GetGroupStates();
+  ASSERT_EQ(states.size(), 6u);
+  states[0] = 0;
+  states[4] = 0;
+  menu.SetGroupStates(states);
+  mMeter->GetEditorLinks().channelMenu = &menu;
+  mMeter->OnEditorTick();
+  EXPECT_EQ(mMeter->GetStateExtras().channelGroupStates, states);
+
+  // Six int16 states more in the chunk; a meter that reads it keeps its own menus' states.
+  const StateChunk chunk = SaveChunk(*mMeter);
+  EXPECT_EQ(chunk.Size(), withoutMenu + 6 * 2);
+  auto loaded = MakeStateTestMeter();
+  ASSERT_EQ(loaded->LoadState(chunk, 0), chunk.Size());
+  EXPECT_TRUE(loaded->GetStateExtras().channelGroupStates.empty());
+
+  // Unlinked (the editor closed), the state carries none again.
+  mMeter->GetEditorLinks().channelMenu = nullptr;
+  mMeter->OnEditorTick();
+  EXPECT_EQ(SaveChunk(*mMeter).Size(), withoutMenu);
 }

@@ -195,8 +195,8 @@ void MeterStateCoder::WriteMeasurementState(StateChunk& chunk, bool force)
     channelMaxima[i] = engine.ChannelMaxTruePeakDb(i);
   chunk.PutSizedContainer(channelMaxima, LoudnessMeter::kMaxChannels, 8);
   // Group states of the preset and channel-layout menus: readers discard them.
-  chunk.PutSizedContainer(nullptr, 0, 2);
-  chunk.PutSizedContainer(nullptr, 0, 2);
+  chunk.PutSizedContainer(mExtras.presetGroupStates.data(), static_cast<int>(mExtras.presetGroupStates.size()), 2);
+  chunk.PutSizedContainer(mExtras.channelGroupStates.data(), static_cast<int>(mExtras.channelGroupStates.size()), 2);
   chunk.PutSizedContainer(mExtras.exportFolder.data(), static_cast<int>(mExtras.exportFolder.size()), 1);
   const DialogueMeter& dialogue = engine.Dialogue();
   chunk.Put(dialogue.LiveSpeechPercent());
