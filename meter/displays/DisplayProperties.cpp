@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-bool DisplayProperties::SetWindowLengthMs(double lengthMs)
+bool DisplayProperties::SetWindowLength(double lengthMs)
 {
-  if (mWindowLengthMs.load(std::memory_order_acquire) == lengthMs)
+  if (mWindowLength.load(std::memory_order_acquire) == lengthMs)
     return false;
-  mWindowLengthMs.store(lengthMs, std::memory_order_release);
+  mWindowLength.store(lengthMs, std::memory_order_release);
   MarkChanged();
   return true;
 }
@@ -15,7 +15,7 @@ bool DisplayProperties::SetWindowLengthMs(double lengthMs)
 void DisplayProperties::ResetGraphPosition(bool timeCodeMode, bool tracking)
 {
   // In the window's own unit: the end sits at 90 % of the width.
-  const double target = timeCodeMode ? std::trunc(WindowLengthMs() / -10.0) : 0.0;
+  const double target = timeCodeMode ? std::trunc(WindowLength() / -10.0) : 0.0;
   if (tracking)
   {
     // A reset during a running glide keeps where that glide began.

@@ -15,9 +15,9 @@ public:
   DisplayProperties(const DisplayProperties&) = delete;
   DisplayProperties& operator=(const DisplayProperties&) = delete;
 
-  double WindowLengthMs() const { return mWindowLengthMs.load(std::memory_order_acquire); }
+  double WindowLength() const { return mWindowLength.load(std::memory_order_acquire); }
   // Replaces the length and marks it changed when it differs; true when it did.
-  bool SetWindowLengthMs(double lengthMs);
+  bool SetWindowLength(double lengthMs);
   // The graphs resample at their next draw.
   void MarkChanged() { mChanged.store(true, std::memory_order_release); }
   bool TakeChanged() { return mChanged.exchange(false, std::memory_order_acq_rel); }
@@ -53,7 +53,7 @@ public:
   static constexpr double kGlideSeconds = 0.3;
 
 private:
-  std::atomic<double> mWindowLengthMs{0.0};
+  std::atomic<double> mWindowLength{0.0};
   std::atomic<bool> mChanged{false};
   std::atomic<bool> mFullRecompute{false};
   std::atomic<bool> mABSwitched{false};
