@@ -565,6 +565,10 @@ void ParamChangeEditorBinder::TopBottomBars(const EditorCommand&)
 
 void ParamChangeEditorBinder::Resample(const EditorCommand&)
 {
+  // A new sampling type rebuilds the copies, so that none mixes two types.
   if (DisplayProperties* display = Links().displayProperties)
+  {
+    display->RequestFullRecompute();
     display->MarkChanged();
+  }
 }
