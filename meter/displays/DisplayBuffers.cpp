@@ -42,6 +42,23 @@ DisplayBuffers::DisplayBuffers()
   mSeriesSet.ratio = mRatio;
 }
 
+void DisplayBuffers::SetPointBudget(double budget, double windowPoints)
+{
+  mPointBudget = budget;
+  mWindowPoints = windowPoints;
+  ApplyRatio();
+}
+
+void DisplayBuffers::ApplyRatio()
+{
+  const double ratio = std::min(1.0, std::max(mPointBudget - 1.0, 1.0) / std::max(mWindowPoints - 1.0, 1.0));
+  if (ratio == mRatio)
+    return;
+  mRatio = ratio;
+  mSeriesSet.ratio = ratio;
+  mClearRequest = true;
+}
+
 bool DisplayBuffers::TakeSwapped()
 {
   const bool swapped = mSwapped;
@@ -263,14 +280,7 @@ bool DisplayBuffers::Sync()
     mSeriesStart[static_cast<size_t>(i)] = floats[i]->FirstValid();
   for (int i = 0; i < 3; ++i)
     mSeriesStart[static_cast<size_t>(4 + i)] = bytes[i]->FirstValid();
-  const double ratio =
-      std::min(1.0, std::max(mPointBudget - 1.0, 1.0) / std::max(mWindowPoints - 1.0, 1.0));
-  if (ratio != mRatio)
-  {
-    mRatio = ratio;
-    mSeriesSet.ratio = ratio;
-    mClearRequest = true;
-  }
+  ApplyRatio();
   ReserveForCapacity();
   if (mSwapRequest)
   {

@@ -82,6 +82,8 @@ public:
 
   double Ratio() const { return mRatio; }
   int SamplingType() const { return mSamplingType; }
+  // Parameter 187 as the next updates use it (the sync reads it from the plug-in).
+  void SetSamplingType(int type) { mSamplingType = type; }
   int PublishedLength() const { return mPublishedLength; }
   int HistoryStart() const { return mHistoryStart; }
   int CurrentPosition() const { return mCurrentPosition; }
@@ -102,11 +104,7 @@ public:
   // Display points the graphs should need for a window of `windowPoints` positions: the ratio
   // is (budget - 1) / (window points - 1), at most 1 (499 / 999 with the defaults). A new ratio
   // empties the copies at the next sync.
-  void SetPointBudget(double budget, double windowPoints)
-  {
-    mPointBudget = budget;
-    mWindowPoints = windowPoints;
-  }
+  void SetPointBudget(double budget, double windowPoints);
   // MAX & SILENCE shows a span's minimum below this level.
   static constexpr float kSilenceLevel = -70.f;
 
@@ -142,6 +140,7 @@ private:
   // Under the lock: lengths, write index, history start, the view's state values.
   void ReadPublishedPositions();
   void ReserveForCapacity();
+  void ApplyRatio();
   void ClearCopies();
 
   std::array<std::vector<float>, 4> mFloat;
