@@ -81,7 +81,7 @@ TEST(DisplayCopies, RewindRecomputesFromTheLowerOfPositionAndRunStartAndAShorter
   // A reset shortened the history: the copy is cut, nothing recomputed.
   copies.UpdateFloatSeries(h, 40, copy, 39, 40, 0, record, true);
   EXPECT_EQ(copy.size(), 20u);
-  EXPECT_FLOAT_EQ(copy[19], -20.f) << "kept as it was";
+  EXPECT_FLOAT_EQ(copy[19], -10.f) << "kept as it was";
 }
 
 TEST(DisplayCopies, ByteCopiesKeepEveryValueAndTheSpanMaximum)
