@@ -339,3 +339,59 @@ TEST_F(DisplayPropertiesTest, GraphOffsetAndEndSurviveASaveAndALoadANegativeTime
     EXPECT_EQ(display.TargetViewOffset(), offset) << "taken once, then published again";
   }
 }
+
+// The audio thread processes blocks under a scripted transport (start, stop, jump, reset) while
+// the GUI ticks the display and swaps the A/B memories: the tracker's fields and the histories
+// are read cleanly (run under ThreadSanitizer), and no swap makes the audio thread wait for
+// anything but the lock.
+TEST_F(DisplayPropertiesTest, TicksAndSwapsWhileAThreadProcessesUnderAScriptedTransport)
+{
+  Param(Param::GuiRefreshRate, 6);
+  Param(Param::MeasurementMode, 1);
+  mMeter->GetTransport().SetMode(MeasurementMode::TimeCode);
+  mMeter->GetEngine().SetMeasurementMode(MeasurementMode::TimeCode);
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  TransportMeter* m = mMeter.get();
+  std::thread audio([&, m] {
+    std::vector<std::vector<double>> in(static_cast<size_t>(m->NInChannels()), std::vector<double>(kBlock, 0.05));
+    std::vector<std::vector<double>> out(static_cast<size_t>(m->NOutChannels()), std::vector<double>(kBlock, 0.0));
+    std::vector<double*> ip, op;
+    for (auto& c : in)
+      ip.push_back(c.data());
+    for (auto& c : out)
+      op.push_back(c.data());
+    TimeInfo t;
+    t.mTempo = 120;
+    double position = 0;
+    for (int b = 0; !stop.load() || b < 400; ++b)
+    {
+      const int phase = (b / 100) % 4; // play, stop, jump while playing, reset
+      t.mTransportIsRunning = phase != 1 ? 1 : 0;
+      if (phase == 2 && b % 100 == 0)
+        position += 10 * m->GetSampleRate();
+      if (phase == 3 && b % 100 == 0)
+        m->ResetMeasurement();
+      t.mSamplePos = position;
+      m->hostTime = t; // read by this thread only
+      m->ProcessBlock(ip.data(), op.data(), kBlock);
+      if (t.mTransportIsRunning)
+        position += kBlock;
+      blocks.fetch_add(1);
+    }
+  });
+  for (int tick = 0; tick < 300; ++tick)
+  {
+    if (tick % 60 == 30)
+    {
+      Param(Param::StateAB, (tick / 60) % 2);
+      mMeter->HandleParamChange(Param::StateAB, kParamSourceEditor);
+    }
+    mDisplay->OnTick();
+    EXPECT_LE(mDisplay->FloatCopy(0).size(), static_cast<size_t>(std::max(mDisplay->PublishedLength(), 0)));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  stop = true;
+  audio.join();
+  EXPECT_GE(blocks.load(), 400);
+}
