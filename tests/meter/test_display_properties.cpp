@@ -4,6 +4,8 @@
 #include "meter/displays/DisplayProperties.h"
 #include "meter/editor/MeterDisplayLinks.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_surface.h"
 #include "common/SettingsStore.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -394,4 +396,46 @@ TEST_F(DisplayPropertiesTest, TicksAndSwapsWhileAThreadProcessesUnderAScriptedTr
   stop = true;
   audio.join();
   EXPECT_GE(blocks.load(), 400);
+}
+
+// Stored bytes are not range-checked on load: every value 0 .. 255 in the pause, state and speech
+// series copies and draws without fault (run under AddressSanitizer and UBSan).
+TEST_F(DisplayPropertiesTest, ByteSeriesHoldingEveryValueCopyAndDraw)
+{
+  Seconds(2.0, kAmplitude);
+  LoudnessMeter& engine = mMeter->GetEngine();
+  {
+    SpinLockGuard guard(mMeter->GetSpinLock());
+    for (int64_t i = 0; i < engine.states100.Length(); ++i)
+    {
+      const auto v = static_cast<uint8_t>(i % 256);
+      engine.pauseFlags.Set(i, v);
+      engine.states100.Set(i, v);
+      engine.speechFlags.Set(i, v);
+    }
+  }
+  mDisplay->OnWindowOpen();
+  mDisplay->OnTick();
+  const auto& states = mDisplay->ByteCopy(DisplayBuffers::kStates);
+  ASSERT_GT(states.size(), 50u);
+  qg_surface* surface = qg_surface::create_image(400, 100, 1.0);
+  qg_context* ctx = qg_context::create_for_surface(surface);
+  GraphsDraw graphs(mMeter.get());
+  graphs.series = &mDisplay->Series();
+  graphs.engine = &engine;
+  const RectF rect(0, 0, 400, 100);
+  const int count = mDisplay->PublishedLength();
+  for (int type : {0, 1, 3})
+  {
+    graphs.DrawStateShading(*ctx, 0, count, rect, type, false);
+    graphs.DrawWarmUpShading(*ctx, 0, count, rect, type);
+    RectF bar = rect;
+    graphs.DrawDialogueBar(*ctx, 0, count, bar, type, 0);
+    graphs.DrawMomentaryGraph(*ctx, 0, count, rect, 1.0, type);
+    graphs.DrawTruePeakGraph(*ctx, 0, count, rect, 1.0, type, true, true, false);
+  }
+  graphs.fullResolution = true;
+  graphs.DrawStateShading(*ctx, 0, count, rect, 1, false);
+  qg_context::destroy(ctx);
+  qg_surface::destroy(surface);
 }
