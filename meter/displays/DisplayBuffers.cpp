@@ -66,10 +66,8 @@ bool DisplayBuffers::TakeSwapped()
   return swapped;
 }
 
-bool DisplayBuffers::PlanUpdate(int64_t n, size_t& destinationSize, int a, int b, int c, SourceRange& r,
-                                bool& grow) const
+bool DisplayBuffers::PlanUpdate(int64_t n, size_t& destinationSize, int a, int b, int c, SourceRange& r) const
 {
-  grow = false;
   const int64_t m = static_cast<int64_t>(static_cast<double>(n) * mRatio);
   const int64_t o = static_cast<int64_t>(destinationSize);
   if (m < o)
@@ -79,7 +77,6 @@ bool DisplayBuffers::PlanUpdate(int64_t n, size_t& destinationSize, int a, int b
   }
   if (m > o)
   {
-    grow = true;
     destinationSize = static_cast<size_t>(m);
     r.start = static_cast<int>(std::max<int64_t>(o - 1, 0));
     r.count = static_cast<int>(m - r.start);
@@ -102,23 +99,30 @@ bool DisplayBuffers::PlanUpdate(int64_t n, size_t& destinationSize, int a, int b
   return static_cast<int64_t>(destinationSize) >= static_cast<int64_t>(r.start) + r.count;
 }
 
-int DisplayBuffers::UpdateFloatSeries(const FloatHistory& source, int64_t n, std::vector<float>& destination, int a,
-                                      int b, int c, SeriesRecord& record, bool silenceRules)
+template <typename T>
+bool DisplayBuffers::Prepare(int64_t n, std::vector<T>& destination, int a, int b, int c, SeriesRecord& record,
+                             SourceRange& r, int& limited) const
 {
+  record = {std::max<int64_t>(n, 0), c};
   if (n <= 0)
   {
     destination.clear();
-    record = {0, c};
-    return a;
+    limited = a;
+    return false;
   }
   size_t size = destination.size();
+  const bool write = PlanUpdate(n, size, a, b, c, r);
+  destination.resize(size, T{});
+  limited = Clamp(a, 0, n - 1);
+  return write;
+}
+
+int DisplayBuffers::UpdateFloatSeries(const FloatHistory& source, int64_t n, std::vector<float>& destination, int a,
+                                      int b, int c, SeriesRecord& record, bool silenceRules)
+{
   SourceRange r;
-  bool grow = false;
-  const bool write = PlanUpdate(n, size, a, b, c, r, grow);
-  destination.resize(size, 0.f);
-  record = {n, c};
-  const int limited = Clamp(a, 0, n - 1);
-  if (!write)
+  int limited = a;
+  if (!Prepare(n, destination, a, b, c, record, r, limited))
     return limited;
   int mode = -1;
   if (mSamplingType == 3)
@@ -140,20 +144,9 @@ int DisplayBuffers::UpdateFloatSeries(const FloatHistory& source, int64_t n, std
 int DisplayBuffers::UpdateByteSeries(const ByteHistory& source, int64_t n, std::vector<uint8_t>& destination, int a,
                                      int b, int c, SeriesRecord& record)
 {
-  if (n <= 0)
-  {
-    destination.clear();
-    record = {0, c};
-    return a;
-  }
-  size_t size = destination.size();
   SourceRange r;
-  bool grow = false;
-  const bool write = PlanUpdate(n, size, a, b, c, r, grow);
-  destination.resize(size, 0);
-  record = {n, c};
-  const int limited = Clamp(a, 0, n - 1);
-  if (!write)
+  int limited = a;
+  if (!Prepare(n, destination, a, b, c, record, r, limited))
     return limited;
   CopyRange(source, r.sourceStart, r.sourceCount, mByteScratch);
   const int mode = mSamplingType == 3 ? kAggregateNone : kAggregateMax;

@@ -135,7 +135,11 @@ private:
   // The destination entries to recompute and the source range they map to; false when nothing
   // is written (the copy may have been resized).
   bool PlanUpdate(int64_t length, size_t& destinationSize, int current, int previous, int runStart,
-                  SourceRange& range, bool& grow) const;
+                  SourceRange& range) const;
+  // Sizes the copy and records the update; false when nothing is to be written.
+  template <typename T>
+  bool Prepare(int64_t length, std::vector<T>& destination, int current, int previous, int runStart,
+               SeriesRecord& record, SourceRange& range, int& limited) const;
   void SwapGraphMemories();
   // Under the lock: lengths, write index, history start, the view's state values.
   void ReadPublishedPositions();
