@@ -49,7 +49,7 @@ double TextSizeFactor(int index)
   return kFactors[index - 1];
 }
 
-int GraphTimeSpanMs(int index, int explicitSeconds)
+int GraphTimeSpan(int index, int explicitSeconds)
 {
   if (explicitSeconds > 0)
   {

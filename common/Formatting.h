@@ -15,7 +15,7 @@ double TextSizeFactor(int index);
 // The window length of a graph, in 100 Hz steps (units of 10 ms, the history's
 // resolution; 8,640,000 steps are 24 h): explicitSeconds x 100 when it is above
 // 0, else from the time-span index.
-int GraphTimeSpanMs(int index, int explicitSeconds);
+int GraphTimeSpan(int index, int explicitSeconds);
 // "45 sec", "1m 30s", "1h 0m 5s", "5 min", "2h 30m", "1 hrs"; "ERROR" when under
 // a second or negative.
 std::string FormatCentiseconds(int centiseconds);

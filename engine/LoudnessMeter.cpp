@@ -74,7 +74,9 @@ void MeterReadouts::Reset() {
     for (auto* v : {&momentaryLufs, &shortTermLufs, &integratedLufs, &truePeakDbtp, &maxTruePeakDbtp, &maxMomentaryLufs,
                     &maxShortTermLufs})
         StoreRelaxed(*v, kNoValueDb);
-    for (auto* v : {&loudnessRangeLu, &lraHighLufs, &lraLowLufs, &dynamicsLu, &plrLu}) StoreRelaxed(*v, 0.0);
+    for (auto* v : {&loudnessRangeLu, &lraHighLufs, &lraLowLufs, &dynamicsLu, &plrLu, &integratedGatedSum})
+        StoreRelaxed(*v, 0.0);
+    integratedGatedCount.store(0, std::memory_order_relaxed);
 }
 
 LoudnessMeter::LoudnessMeter(const LoudnessMeterOwner& owner, const std::atomic<uint8_t>* processingFlag)

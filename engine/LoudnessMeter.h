@@ -68,6 +68,10 @@ struct MeterReadouts {
     std::atomic<double> plrLu{0.0};
     std::atomic<double> maxMomentaryLufs{kNoValueDb};
     std::atomic<double> maxShortTermLufs{kNoValueDb};
+    // The integrated loudness's gated-block tally (count and power sum of the blocks above the
+    // absolute gate), for the graphs' relative-gate line.
+    std::atomic<int64_t> integratedGatedCount{0};
+    std::atomic<double> integratedGatedSum{0.0};
 
     void Reset();
 };
@@ -231,6 +235,11 @@ public:
     // ---- the measurement state of a saved chunk ----
     // Count and sum of the powers the integrated loudness and the loudness range gate.
     GatedPowerSet::Tally IntegratedTally() const { return integratedSet_.All(); }
+    // The same as last published, for readers on other threads.
+    GatedPowerSet::Tally PublishedIntegratedTally() const {
+        return {readouts_.integratedGatedCount.load(std::memory_order_relaxed),
+                readouts_.integratedGatedSum.load(std::memory_order_relaxed)};
+    }
     GatedPowerSet::Tally RangeTally() const { return rangeSet_.All(); }
     // Restored live readouts; call after the histories (and RebuildGatedSets) so that
     // the stored values stand even when no histories came with the state.

@@ -205,6 +205,9 @@ void LoudnessMeter::WriteSpeechFlag(int64_t index, uint8_t flag) {
 void LoudnessMeter::RecomputeIntegrated() {
     const double mean = integratedSet_.RelativeGatedMean(relativeGateFactor_);
     StoreRelaxed(readouts_.integratedLufs, scale_.PowerToDb(mean));
+    const GatedPowerSet::Tally tally = integratedSet_.All();
+    readouts_.integratedGatedCount.store(tally.count, std::memory_order_relaxed);
+    StoreRelaxed(readouts_.integratedGatedSum, tally.sum);
 }
 
 void LoudnessMeter::RecomputeLoudnessRange() {

@@ -95,6 +95,11 @@ const FontSetup& Quorvan_Meter::GetFontSetup() const
   return mEditorHost->Fonts();
 }
 
+FallbackFontRegistry& Quorvan_Meter::GetFallbackFonts()
+{
+  return mEditorHost->FallbackFonts();
+}
+
 ColorAdjustStack& Quorvan_Meter::GetColorAdjustStack()
 {
   return mEditorHost->ColorAdjust();
@@ -107,7 +112,8 @@ const TextStyle& Quorvan_Meter::GetDefaultTextStyle() const
 
 void Quorvan_Meter::ApplyHistoryCapacity()
 {
-  mEngine.ApplyHistoryCapacity(GetParam(Param::RamUsageSettings)->Value());
+  mDisplayHistoryCapacity.store(mEngine.ApplyHistoryCapacity(GetParam(Param::RamUsageSettings)->Value()),
+                                std::memory_order_relaxed);
 }
 
 void Quorvan_Meter::LockForEngine(void* plugin)

@@ -30,6 +30,7 @@ class IGraphicsWin;
 class MeterEditorHost;
 class ParamChangeEditorBinder;
 class SettingsStore;
+struct FallbackFontRegistry;
 struct FontSetup;
 struct MeterEditorLinks;
 struct TextStyle;
@@ -78,6 +79,10 @@ public:
   // Sizes the histories for the hours of Param::RamUsageSettings (at construction and whenever that
   // parameter changes). Only records capacities: allocates nothing, never clears.
   void ApplyHistoryCapacity();
+  // The 100 Hz entries of that capacity, for the display copies (they reserve on the GUI thread).
+  const std::atomic<int64_t>& GetDisplayHistoryCapacity() const { return mDisplayHistoryCapacity; }
+  // The system fonts that back the editor's embedded fonts.
+  FallbackFontRegistry& GetFallbackFonts();
 
   // ---- Parameter changes (QuorvanParamChange.cpp) ----
   // Any thread but the audio thread (host, editor, file job); takes the spin lock. The core
@@ -224,6 +229,9 @@ private:
   AudioPathRequests mAudioPathRequests;
   HistogramModeHostDefaults mHostDefaults;
   TicksWithoutBlock mTicksWithoutBlock;
+  // The 100 Hz entries the display copies reserve for (Param::RamUsageSettings), published for
+  // the GUI thread.
+  std::atomic<int64_t> mDisplayHistoryCapacity{0};
   // The editor's window frame, fonts, text style, colour adjustments, bars animation and
   // links (meter/editor/MeterEditorHost.h).
   std::unique_ptr<MeterEditorHost> mEditorHost;

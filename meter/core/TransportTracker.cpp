@@ -25,7 +25,7 @@ void TransportTracker::MarkStartNow()
   int64_t timeOfDay = now % kSecondsPerDay;
   if (timeOfDay < 0)
     timeOfDay += kSecondsPerDay;
-  mStartTimeOfDay = static_cast<int32_t>(timeOfDay);
+  mStartTimeOfDay.store(static_cast<int32_t>(timeOfDay), std::memory_order_relaxed);
 }
 
 void TransportTracker::RescaleToSampleRate(double oldRateHz, double newRateHz)
@@ -50,9 +50,10 @@ void TransportTracker::Update(int frames)
   mTimeInfo = info;
   mHostTransport = !(info == TimeInfo::NoHostTransport());
 
-  mPreviousRunning = mRunning;
-  mRunning = info.mTransportIsRunning != 0;
-  const bool startedPlaying = mRunning && !mPreviousRunning;
+  mPreviousRunning = Running();
+  const bool running = info.mTransportIsRunning != 0;
+  mRunning.store(running, std::memory_order_relaxed);
+  const bool startedPlaying = running && !mPreviousRunning;
 
   const double sampleRate = mOwner.GetSampleRate();
   const int64_t position = std::isfinite(info.mSamplePos) ? NearestSample(info.mSamplePos) : -1;
@@ -94,7 +95,7 @@ void TransportTracker::ApplyModeRules(bool startedPlaying)
 {
   const auto paramOn = [this](int index) { return mOwner.GetParam(index)->Bool(); };
   const double sampleRate = mOwner.GetSampleRate();
-  switch (mMode)
+  switch (Mode())
   {
   case MeasurementMode::Elapsed:
     if (!mAutoReset)
@@ -117,7 +118,7 @@ void TransportTracker::ApplyModeRules(bool startedPlaying)
   case MeasurementMode::TimeCode:
     if (mJump)
       mRestartRequest = true;
-    if (((mRunning && (mJump || startedPlaying)) || paramOn(Param::SyncPlayheadWhilePaused)) && mHostTransport)
+    if (((Running() && (mJump || startedPlaying)) || paramOn(Param::SyncPlayheadWhilePaused)) && mHostTransport)
       mSampleCounter = std::max<int64_t>(0, mPreviousPosition);
     if (mAutoReset && (mJump || startedPlaying))
       mResetPending = true;

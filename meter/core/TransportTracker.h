@@ -3,6 +3,7 @@
 #include "WDL/IPlug/IPlugStructs.h"
 #include "engine/MeasurementMode.h"
 
+#include <atomic>
 #include <cstdint>
 
 class IPlugBase;
@@ -28,13 +29,15 @@ public:
 
   // Param::MeasurementMode and Param::AutoClear (auto reset); both follow their parameters'
   // changes. A mode value outside the menu follows the CONTINUOUS rules.
-  void SetMode(MeasurementMode mode) { mMode = mode; }
-  MeasurementMode Mode() const { return mMode; }
+  // The mode, the running flag and the start time of day are read by the GUI while the audio
+  // thread writes them: whole relaxed values.
+  void SetMode(MeasurementMode mode) { mMode.store(mode, std::memory_order_relaxed); }
+  MeasurementMode Mode() const { return mMode.load(std::memory_order_relaxed); }
   void SetAutoReset(bool on) { mAutoReset = on; }
   bool AutoReset() const { return mAutoReset; }
 
   const TimeInfo& HostTime() const { return mTimeInfo; }
-  bool Running() const { return mRunning; }
+  bool Running() const { return mRunning.load(std::memory_order_relaxed); }
   bool PreviousRunning() const { return mPreviousRunning; }
   bool HostReportsTransport() const { return mHostTransport; }
 
@@ -48,7 +51,7 @@ public:
   // The measurement's start: the time of day (seconds since local midnight) and the
   // local time it was taken at, so that elapsed time keeps counting across midnight.
   void MarkStartNow();
-  int32_t StartTimeOfDay() const { return mStartTimeOfDay; }
+  int32_t StartTimeOfDay() const { return mStartTimeOfDay.load(std::memory_order_relaxed); }
   int32_t ElapsedSeconds() const { return mElapsedSeconds; }
   void SetClock(LocalClock clock) { mClock = clock ? clock : &LocalSecondsNow; }
 
@@ -66,15 +69,15 @@ private:
 
   IPlugBase& mOwner;
   TimeInfo mTimeInfo = TimeInfo::NoHostTransport();
-  MeasurementMode mMode = MeasurementMode::Continuous;
-  bool mRunning = false;
+  std::atomic<MeasurementMode> mMode{MeasurementMode::Continuous};
+  std::atomic<bool> mRunning{false};
   bool mPreviousRunning = false;
   bool mHostTransport = false;
   int64_t mPreviousBlockFrames = 0;
   int64_t mSampleCounter = 0;
   // The last host position (nearest sample), -1 before the first block.
   int64_t mPreviousPosition = -1;
-  int32_t mStartTimeOfDay = 0;
+  std::atomic<int32_t> mStartTimeOfDay{0};
   int64_t mStartLocalSeconds = 0;
   int32_t mElapsedSeconds = 0;
   bool mJump = false;

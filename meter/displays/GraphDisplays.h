@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter/displays/DisplayBuffers.h"
 #include "meter/displays/GraphsDraw.h"
 
 #include <atomic>
@@ -20,6 +21,8 @@ public:
   bool IsWarmUp() const { return mWarmUp.load(std::memory_order_acquire) != 0; }
 
   GraphsDraw& Graphs() { return mGraphs; }
+  // The renderer draws the display copies of these properties.
+  void LinkDisplayCopies(const DisplayBuffers& copies) { mGraphs.series = &copies.Series(); }
   // Full recomputation and redraw at the next draw.
   void RequestRecomputeAndRedraw();
   void RequestRedraw() { mRedraw.store(true, std::memory_order_release); }

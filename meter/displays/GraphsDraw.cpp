@@ -405,6 +405,9 @@ double GraphsDraw::RelativeGateLevel(const GatedPowerSet::Tally& tally, double r
 
 void GraphsDraw::DrawRelativeGateLine(qg_context& ctx, const RectF& rect, double lineWidth)
 {
+  // The gated set is the audio thread's: its published tally stands for it.
+  if (engine != nullptr)
+    relativeGateTally = engine->PublishedIntegratedTally();
   const double factor = std::pow(10.0, Param(Param::RelativeGate) / 10.0);
   const double level = RelativeGateLevel(relativeGateTally, factor);
   DrawDashedLevelLine(ctx, rect, level, std::max(1, static_cast<int>(Param(Param::LoudnessScaleRange))),

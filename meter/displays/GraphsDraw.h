@@ -143,8 +143,8 @@ public:
   const GraphSeriesSet* series = nullptr;  // the display series (set by the owner)
   const LoudnessMeter* engine = nullptr;   // the histories drawn in full-resolution mode
   // The engine's gated-block tally (count and power sum of the 400 ms blocks above the absolute
-  // gate). The gated set belongs to the audio thread, so the owner copies its published tally
-  // here before drawing the relative-gate line.
+  // gate). The gated set belongs to the audio thread, so the relative-gate line copies the
+  // engine's published tally here before it draws (with no engine, the owner sets it).
   GatedPowerSet::Tally relativeGateTally;
   bool fullResolution = false;
   ColorARGB backgroundColor{255, 26, 28, 32};

@@ -36,6 +36,7 @@ public:
   // Slides the top and bottom bars.
   ControlAnimation& BarsAnimation() { return mBarsAnimation; }
   const FontSetup& Fonts() const { return mFontSetup; }
+  FallbackFontRegistry& FallbackFonts() { return mFontSetup.fallbacks; }
   const TextStyle& DefaultTextStyle() const { return mDefaultTextStyle; }
   ColorAdjustStack& ColorAdjust() { return mColorAdjustStack; }
   // Filled by the editor builder.

@@ -228,7 +228,7 @@ void ParamChangeEditorBinder::WindowLength(const EditorCommand&)
   if (IGraphics* editor = m.GetEditorWindow())
     editor->SetControlFromParam(Param::GraphWindowSize, sizeIndex, false);
   if (DisplayProperties* display = Links().displayProperties)
-    display->SetWindowLengthMs(GraphTimeSpanMs(sizeIndex, I(Param::CustomWindowLength)));
+    display->SetWindowLength(GraphTimeSpan(sizeIndex, I(Param::CustomWindowLength)));
 }
 
 // Detail: the transport is in TIME CODE mode.
@@ -565,6 +565,10 @@ void ParamChangeEditorBinder::TopBottomBars(const EditorCommand&)
 
 void ParamChangeEditorBinder::Resample(const EditorCommand&)
 {
+  // A new sampling type rebuilds the copies, so that none mixes two types.
   if (DisplayProperties* display = Links().displayProperties)
+  {
+    display->RequestFullRecompute();
     display->MarkChanged();
+  }
 }

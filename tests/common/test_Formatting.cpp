@@ -36,9 +36,9 @@ TEST(Formatting, GraphTimeSpanCountsHundredHertzSteps)
     {73, 0, 1000},    {-3, 0, 1000},      {0, 5, 500},        {72, 86400, 8640000}, {5, -1, 12000},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(GraphTimeSpanMs(row.index, row.explicitSeconds), row.steps)
+    EXPECT_EQ(GraphTimeSpan(row.index, row.explicitSeconds), row.steps)
       << "index " << row.index << " explicit " << row.explicitSeconds;
-  EXPECT_EQ(GraphTimeSpanMs(0, 2147483647), 2147483647) << "clamped, not overflowed";
+  EXPECT_EQ(GraphTimeSpan(0, 2147483647), 2147483647) << "clamped, not overflowed";
 }
 
 TEST(Formatting, SmallLookups)

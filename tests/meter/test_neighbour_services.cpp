@@ -191,16 +191,16 @@ TEST(ColourZones, LimitsComeFromTheNearestEnabledNeighbours)
 TEST(DisplaySettings, WindowLengthMarksChangedOnlyWhenItChanges)
 {
   DisplayProperties properties;
-  EXPECT_TRUE(properties.SetWindowLengthMs(30000));
+  EXPECT_TRUE(properties.SetWindowLength(30000));
   EXPECT_TRUE(properties.TakeChanged());
-  EXPECT_FALSE(properties.SetWindowLengthMs(30000));
+  EXPECT_FALSE(properties.SetWindowLength(30000));
   EXPECT_FALSE(properties.TakeChanged());
 }
 
 TEST(DisplaySettings, GraphPositionGlidesWhileTrackingAndJumpsOtherwise)
 {
   DisplayProperties properties;
-  properties.SetWindowLengthMs(10000);
+  properties.SetWindowLength(10000);
   properties.ResetGraphPosition(true, false);
   EXPECT_FALSE(properties.IsGliding());
   EXPECT_EQ(properties.ViewOffsetAt(0.0), -1000.0) << "a tenth of the window before the end in TIME CODE";

@@ -289,7 +289,7 @@ const EngineRow kEngineRows[] = {
      [](ParamChangeTest& t, Quorvan_Meter&) { EXPECT_EQ(t.value(GpuRendering), 1.0); }},
     {"WindowSizeSetsGraphLength", nullptr, CustomWindowLength, 30, kParamSourceEditor,
      [](ParamChangeTest& t, Quorvan_Meter&) {
-       EXPECT_EQ(t.mDisplayProperties.WindowLengthMs(), GraphTimeSpanMs(static_cast<int>(t.value(GraphWindowSize)), 30));
+       EXPECT_EQ(t.mDisplayProperties.WindowLength(), GraphTimeSpan(static_cast<int>(t.value(GraphWindowSize)), 30));
        EXPECT_TRUE(t.mDisplayProperties.IsChanged());
      }},
     {"GraphSamplingResamples", nullptr, GraphSamplingType, 1, kParamSourceEditor,

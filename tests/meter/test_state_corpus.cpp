@@ -190,17 +190,31 @@ TEST_F(StateCorpusTest, HugeAndNegativeCountsAndLengthsFail)
     std::memcpy(bytes.data() + FieldOf(*sLayout, field).offset, &past, 4);
     EXPECT_EQ(LoadAndCheck(bytes), -1) << field;
   }
-  // Graph extents are held to the histories' index range; the state still loads.
-  for (int field : {13, 22})
-    for (int32_t v : {-1, std::numeric_limits<int32_t>::max()})
-    {
-      std::vector<uint8_t> bytes = *sGood;
-      std::memcpy(bytes.data() + FieldOf(*sLayout, field).offset, &v, 4);
-      EXPECT_EQ(LoadAndCheck(bytes), static_cast<int>(bytes.size())) << field;
-      const MeasurementStateExtras& x = mMeter->GetStateExtras();
-      const int32_t held = field == 13 ? x.graphLength : x.graphEndIndex;
-      EXPECT_EQ(held, v < 0 ? 0 : static_cast<int32_t>(kHistoryIndexLimit)) << field;
-    }
+  // Graph extents are held to the histories' index range; the state still loads. The scroll
+  // offset (13) may be negative (a TIME CODE view reaching past the end), the end (22) not.
+  const int32_t limit = static_cast<int32_t>(kHistoryIndexLimit);
+  struct ExtentCase
+  {
+    int field;
+    int32_t stored;
+    int32_t held;
+  };
+  const ExtentCase extents[] = {
+      {13, -1, -1},
+      {13, -1000, -1000},
+      {13, std::numeric_limits<int32_t>::min(), -limit},
+      {13, std::numeric_limits<int32_t>::max(), limit},
+      {22, -1, 0},
+      {22, std::numeric_limits<int32_t>::max(), limit},
+  };
+  for (const ExtentCase& c : extents)
+  {
+    std::vector<uint8_t> bytes = *sGood;
+    std::memcpy(bytes.data() + FieldOf(*sLayout, c.field).offset, &c.stored, 4);
+    EXPECT_EQ(LoadAndCheck(bytes), static_cast<int>(bytes.size())) << c.field << " " << c.stored;
+    const MeasurementStateExtras& x = mMeter->GetStateExtras();
+    EXPECT_EQ(c.field == 13 ? x.graphLength : x.graphEndIndex, c.held) << c.field << " " << c.stored;
+  }
   // A position no writer can reach.
   std::vector<uint8_t> bytes = *sGood;
   const int64_t far = std::numeric_limits<int64_t>::max();

@@ -39,6 +39,7 @@ struct FontRecord
   const void* data = nullptr; // not owned: embedded font blobs live for the whole process
   std::int32_t size = 0;
   bool fallbackOnly = false;
+  std::int32_t faceIndex = 0; // face within a collection file or blob
   std::vector<std::string> fallbackNames;
 };
 
@@ -333,8 +334,10 @@ public:
   // ---- Font registry ----
   bool RegisterMemoryFont(const char* name, const void* data, int size);
   bool RegisterNamedFont(const char* name, const char* source);
+  // Registers the fallback (data, else path; `faceIndex` picks the face of a collection) unless
+  // a font of that name exists, and adds it to the font's fallbacks.
   bool AddFallbackFont(const char* fontName, const char* fallbackName, const void* data, int size,
-                       const char* path);
+                       const char* path, int faceIndex = 0);
   int FindFont(const char* name) const;
   int NFonts() const { return static_cast<int>(mFonts.size()); }
   const FontRecord& GetFont(int index) const { return mFonts[static_cast<std::size_t>(index)]; }

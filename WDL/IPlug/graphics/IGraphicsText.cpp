@@ -141,7 +141,7 @@ bool IGraphics::RegisterNamedFont(const char* name, const char* source)
 }
 
 bool IGraphics::AddFallbackFont(const char* fontName, const char* fallbackName, const void* data, int size,
-                                const char* path)
+                                const char* path, int faceIndex)
 {
   if (fontName == nullptr || fallbackName == nullptr)
     return false;
@@ -158,6 +158,7 @@ bool IGraphics::AddFallbackFont(const char* fontName, const char* fallbackName, 
     if (!registered)
       return false;
     mFonts.back().fallbackOnly = true;
+    mFonts.back().faceIndex = faceIndex > 0 ? faceIndex : 0;
   }
   std::vector<std::string>& names = mFonts[static_cast<std::size_t>(font)].fallbackNames;
   for (const std::string& existing : names)
@@ -173,6 +174,14 @@ int IGraphics::LoadFontRecord(qg_context& context, const FontRecord& record)
   const int loaded = context.find_font(record.name);
   if (loaded >= 0)
     return loaded;
+  if (record.fromMemory && record.faceIndex > 0)
+  {
+    qg_font_cache* cache = qg_font_cache::of(context, true);
+    return cache != nullptr ? cache->add_from_memory(record.name, static_cast<const std::uint8_t*>(record.data),
+                                                     record.size > 0 ? static_cast<std::uint64_t>(record.size) : 0,
+                                                     record.faceIndex)
+                            : -1;
+  }
   if (record.fromMemory)
   {
     context.add_font_from_memory(record.name, static_cast<const unsigned char*>(record.data),
@@ -188,7 +197,7 @@ int IGraphics::LoadFontRecord(qg_context& context, const FontRecord& record)
   if (context.kind != qg_context::kCairo)
     return -1;
   qg_font_cache* cache = qg_font_cache::of(context, true);
-  return cache != nullptr ? cache->add_from_file(record.name, record.source) : -1;
+  return cache != nullptr ? cache->add_from_file(record.name, record.source, record.faceIndex) : -1;
 }
 
 void IGraphics::LoadFontsOnce(qg_context& context)

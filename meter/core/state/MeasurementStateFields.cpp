@@ -69,8 +69,9 @@ int ReadLeadingFields(StateReader& in, int32_t version, MeasurementStateFields& 
   if (!(f.sampleRateHz > 0.0 && f.sampleRateHz <= kMaxStateSampleRateHz))
     f.sampleRateHz = kFallbackSampleRateHz;
   f.startTimeOfDay = std::clamp<int32_t>(f.startTimeOfDay, 0, 86399);
-  // A graph extent is a display value: held to the histories' index range.
-  f.graphLength = static_cast<int32_t>(std::clamp<int64_t>(f.graphLength, 0, kHistoryIndexLimit));
+  // The graph's scroll offset is a display value: held to the histories' index range either way
+  // (a TIME CODE view whose window reaches past the end has a negative offset).
+  f.graphLength = static_cast<int32_t>(std::clamp<int64_t>(f.graphLength, -kHistoryIndexLimit, kHistoryIndexLimit));
   return in.Position();
 }
 
