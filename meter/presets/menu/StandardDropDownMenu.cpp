@@ -55,6 +55,8 @@ StandardDropDownMenu::StandardDropDownMenu(IPlugBase* plug, SettingsStore* setti
   style.actionBar = true;
   style.rowButtons = true;
   style.rowButtonWidths = {kRowButtonSize, kRowButtonSize, kRowButtonSize};
+  for (QKnobDesignQG& design : mBarDesigns)
+    design.Init();
   if (mSettings != nullptr)
     mDefaultPresetId = mSettings->GetInt(kSettingsSection, kDefaultPresetIndexKey, kDefaultPresetId);
   BuildMenu();
@@ -97,6 +99,7 @@ void StandardDropDownMenu::BuildMenu()
   std::vector<PresetRecord> records;
   mPresets.ListPresets(records);
   mCustomPresets.clear();
+  mRowButtons.clear();
   for (PresetRecord& record : records)
   {
     // Only a file named by its own number can be reached through the id 500 + number; a name
@@ -107,6 +110,18 @@ void StandardDropDownMenu::BuildMenu()
       continue;
     AddItem(id, record.name, record.name);
     mCustomPresets.push_back(std::move(record));
+    PresetRowButtons& buttons = mRowButtons.emplace_back();
+    buttons.presetId = id;
+    for (FloatAnimation& hover : buttons.hover)
+    {
+      if (mClock != nullptr)
+        hover.SetClock(*mClock);
+      hover.SetRange(0.f, 1.f, 0);
+      hover.SetEasing(kEaseQuintOut);
+      hover.SetForwardDuration(0.15f);
+      hover.SetBackwardDuration(0.3f);
+      hover.SetOwner(this);
+    }
   }
   if (!groupStates.empty())
     SetGroupStates(groupStates);
