@@ -25,6 +25,7 @@ constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
 constexpr const char* kDefaultListText = "    DEFAULT";
 constexpr float kRowButtonSize = 26.f; // one row at list text size 13
+constexpr float kListWidth = 300.f;    // before the row buttons
 } // namespace
 
 StandardDropDownMenu::NameEntryTarget::NameEntryTarget(StandardDropDownMenu& menu) : IControl(RectF()), mMenu(menu)
@@ -52,6 +53,10 @@ StandardDropDownMenu::StandardDropDownMenu(IPlugBase* plug, SettingsStore* setti
   // The list opens upward from the button, with the action bar under it and three row buttons
   // of one row height (export, rename, delete) on every row.
   style.placement = 0;
+  // A fixed width from the button's left edge, so that the bar's three buttons fit whatever the
+  // names' widths.
+  style.widthMode = 2;
+  style.extraWidth = kListWidth;
   style.actionBar = true;
   style.rowButtons = true;
   style.rowButtonWidths = {kRowButtonSize, kRowButtonSize, kRowButtonSize};

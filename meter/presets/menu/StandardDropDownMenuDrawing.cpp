@@ -183,7 +183,11 @@ void StandardDropDownMenu::OnPresetBarHover(float x, float y, const MouseModifie
   {
     ControlAnimation& hover = mBarDesigns[static_cast<std::size_t>(b)].Hover();
     if (!hover.IsRegistered())
+    {
+      if (mClock != nullptr)
+        hover.SetClock(*mClock);
       hover.Register(this, mPlug, false);
+    }
     if (b == hit)
       RunForward(hover);
     else
