@@ -4,6 +4,7 @@
 #include "tests/meter/support_state.h"
 
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "common/SettingsStore.h"
 #include "meter/controls/ChannelDropDownMenu.h"
 #include "meter/controls/ExportOptionMenus.h"
@@ -14,14 +15,17 @@
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/presets/GlobalSettings.h"
+#include "tests/support/HeadlessPlatform.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -405,4 +409,114 @@ TEST(DropDownLifetime, APathSourceOutlivingItsMenuAnswersEmpty)
     EXPECT_EQ(source(), "***CURRENT***");
   }
   EXPECT_EQ(source(), "");
+}
+
+namespace
+{
+// The meter's editor over the headless platform: scripted folders and dialogs, the cursor kept.
+class DesktopDropDownTest : public DropDownTest
+{
+protected:
+  void SetUp() override
+  {
+    mWindow = new IGraphicsWin(mMeter.get(), mPlatform.Services());
+    mMeter->SetGraphics(mWindow);
+    mEditor = mWindow;
+    mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(0, 0, 1, 1))); // control 0, never examined
+    mWindow->SetWindowPixelSize(1390, 605);
+    mWindow->SetLogicalSize(1390.f, 605.f);
+    mWindow->OpenWindow(nullptr);
+  }
+
+  HeadlessPlatform mPlatform; // declared after the meter's fixture members: see TearDown
+  IGraphicsWin* mWindow = nullptr;
+  void TearDown() override { mMeter.reset(); }
+};
+} // namespace
+
+TEST_F(DesktopDropDownTest, FolderMenuStoresTheScriptedFoldersAndAChosenCustomFolder)
+{
+  SettingsStore& settings = mMeter->GetSettingsStore();
+  mPlatform.desktop.desktopFolder = "/home/ana/Schreibtisch";
+  mPlatform.desktop.documentsFolder = "/home/ana/Dokumente/";
+  auto* menu = new NormalizationPathSelection(mMeter.get(), &settings, mEditor, RectF(0, 0, 200, 30));
+  mEditor->AddControl(menu);
+  const std::function<std::string()> source = menu->CustomPathSource();
+  const struct
+  {
+    int id;
+    bool answer;
+    const char* chosen;
+    const char* stored;
+  } rows[] = {
+      {2, false, "", "/home/ana/Schreibtisch/"},
+      {3, false, "", "/home/ana/Dokumente/"},
+      {4, true, "/srv/loudness/out", "/srv/loudness/out/"},
+  };
+  for (const auto& row : rows)
+  {
+    if (row.answer)
+      mPlatform.desktop.QueueFolderAnswer(true, row.chosen);
+    EXPECT_TRUE(menu->OnItemChosen(row.id)) << row.id;
+    EXPECT_EQ(settings.GetString("Settings", "Normalization Export Path", ""), row.stored) << row.id;
+    EXPECT_EQ(Value(NormalizationExportPathIndex), row.id);
+  }
+  EXPECT_EQ(menu->GetShownText(), "/srv/loudness/out/") << "CUSTOM shows its folder";
+  EXPECT_EQ(source(), "/srv/loudness/out/") << "what the handler of 117 reads";
+
+  // A cancelled dialog keeps the folder and the value.
+  mPlatform.desktop.QueueFolderAnswer(false);
+  EXPECT_FALSE(menu->OnItemChosen(4));
+  EXPECT_EQ(settings.GetString("Settings", "Normalization Export Path", ""), "/srv/loudness/out/");
+  EXPECT_EQ(Value(NormalizationExportPathIndex), 4);
+
+  // The editor rebuilt with 117 at 4: the new menu shows the stored folder again.
+  NormalizationPathSelection rebuilt(mMeter.get(), &settings, mEditor, RectF(0, 0, 200, 30));
+  rebuilt.IsDirty();
+  EXPECT_EQ(rebuilt.GetShownText(), "/srv/loudness/out/");
+}
+
+TEST_F(DesktopDropDownTest, MovingFromOneMenuButtonStraightOntoTheNextKeepsTheHandCursor)
+{
+  mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(100, 100, 250, 130)));
+  mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(250, 100, 400, 130)));
+  mEditor->SetMouseOverTracking(true);
+  IGraphics& graphics = *mEditor;
+  graphics.OnMouseOver(200, 115, MouseModifiers());
+  EXPECT_EQ(mWindow->GetCursorKind(), 11);
+  graphics.OnMouseOver(300, 115, MouseModifiers());
+  EXPECT_EQ(mWindow->GetCursorKind(), 11) << "the first button's arrow must not undo the second's hand";
+}
+
+TEST_F(DesktopDropDownTest, HiddenFormatMenuLeavesNoGhost)
+{
+  auto* formats = new ExportFileTypeDropDownMenu(mMeter.get(), RectF(300, 200, 500, 230));
+  mEditor->AddControl(formats);
+  RectF dirty;
+  mEditor->IsDirty(dirty);
+  mEditor->ForEachControl([](IControl* c) { c->SetClean(); });
+  formats->Hide(true);
+  ASSERT_TRUE(mEditor->IsDirty(dirty));
+  EXPECT_EQ(dirty, RectF(300, 200, 500, 230)) << "the hidden menu's old area is redrawn";
+}
+
+TEST_F(DropDownTest, HostChannelCountWrittenWhileTheMenuReadsIt)
+{
+  // Run under ThreadSanitizer: the entry layer writes the count while the GUI thread's menu
+  // reads it at every redraw check.
+  ChannelDropDownMenu menu(mMeter.get(), RectF(20, 565, 140, 595), ChannelConfiguration, -1);
+  std::atomic<bool> stop{false};
+  std::thread host(
+      [&]
+      {
+        for (int i = 0; !stop.load(); ++i)
+          mMeter->SetHostChannelValues(i % 2 == 0 ? 2 : 6, 2);
+      });
+  for (int check = 0; check < 2000; ++check)
+    menu.IsDirty();
+  stop = true;
+  host.join();
+  mMeter->SetHostChannelValues(6, 2);
+  menu.IsDirty();
+  EXPECT_EQ(menu.FindItem(ChannelDropDownMenu::kAutoId)->buttonText, "(A) 5.1 ITU");
 }
