@@ -1,5 +1,6 @@
 // The shared looks the editor's controls embed: the knob's hover arrows and cursor, the grey-out
 // fade, and the editable field's pencil and highlight, on a headless meter editor.
+#include "tests/meter/support_image.h"
 #include "tests/meter/support_state.h"
 #include "tests/support/HeadlessPlatform.h"
 
@@ -9,7 +10,6 @@
 #include "meter/controls/TextEditBase.h"
 #include "qgraphics/qg_context.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,41 +18,18 @@
 
 namespace
 {
-struct Image
+// Rows of column x with any paint.
+int PaintedRows(const TestImage& image, int x)
 {
-  explicit Image(int w = 120, int h = 60) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {}
-  ~Image() { cairo_surface_destroy(surface); }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
+  int n = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(image.surface); ++y)
+    n += image.Alpha(x, y) > 0 ? 1 : 0;
+  return n;
+}
 
-  void Draw(const std::function<void(qg_context&)>& draw)
-  {
-    cairo_t* cr = cairo_create(surface);
-    qg_context* ctx = qg_context::create_for_cairo(cr);
-    cairo_destroy(cr);
-    draw(*ctx);
-    qg_context::destroy(ctx);
-    cairo_surface_flush(surface);
-  }
-  uint32_t Pixel(int x, int y) const
-  {
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
-  }
-  int Alpha(int x, int y) const { return static_cast<int>(Pixel(x, y) >> 24); }
-  int Red(int x, int y) const { return static_cast<int>((Pixel(x, y) >> 16) & 0xFFu); }
-  int Green(int x, int y) const { return static_cast<int>((Pixel(x, y) >> 8) & 0xFFu); }
-  int Blue(int x, int y) const { return static_cast<int>(Pixel(x, y) & 0xFFu); }
-  // Rows of column x with any paint.
-  int PaintedRows(int x) const
-  {
-    int n = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
-      n += Alpha(x, y) > 0 ? 1 : 0;
-    return n;
-  }
-
-  cairo_surface_t* surface;
+struct Image : TestImage
+{
+  Image() : TestImage(120, 60) {}
 };
 
 class Plain : public IControl
@@ -200,7 +177,7 @@ TEST_F(ControlLooks, EditFieldPencilHighlightAndTheEntryItOpens)
     Image image;
     image.Draw([&](qg_context& ctx) { upright.DrawEditIndicator(ctx, RectF(10, 10, 110, 40), 0.f); });
     // px = 104: the body spans x 104..107, y 20..30; the tip from 31.5 to 34.
-    EXPECT_EQ(image.PaintedRows(105), 10 + 3) << "body rows 20-29 and the tip's rows 31-33";
+    EXPECT_EQ(PaintedRows(image, 105), 10 + 3) << "body rows 20-29 and the tip's rows 31-33";
     EXPECT_EQ(image.Alpha(105, 25), 255);
     EXPECT_EQ(image.Alpha(103, 25), 0);
     EXPECT_EQ(image.Alpha(107, 25), 0);

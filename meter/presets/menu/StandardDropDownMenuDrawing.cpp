@@ -42,27 +42,18 @@ RectF Inset(const RectF& r, float d)
   return RectF(r.left + d, r.top + d, r.right - d, r.bottom - d);
 }
 
-void RunForward(FloatAnimation& a)
+// For the row buttons' FloatAnimations and the bar buttons' ControlAnimations alike.
+template <class Animation>
+void RunForward(Animation& a)
 {
-  if (a.GetDirection() != FloatAnimation::kForward)
+  if (a.GetDirection() != Animation::kForward)
     a.StartForward();
 }
 
-void RunBackward(FloatAnimation& a)
+template <class Animation>
+void RunBackward(Animation& a)
 {
-  if (a.GetDirection() == FloatAnimation::kForward)
-    a.StartBackward();
-}
-
-void RunForward(ControlAnimation& a)
-{
-  if (a.GetDirection() != ControlAnimation::kForward)
-    a.StartForward();
-}
-
-void RunBackward(ControlAnimation& a)
-{
-  if (a.GetDirection() == ControlAnimation::kForward)
+  if (a.GetDirection() == Animation::kForward)
     a.StartBackward();
 }
 } // namespace
