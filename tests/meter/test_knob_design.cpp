@@ -131,3 +131,19 @@ TEST(QKnobDesignQG, InitRestsTheArrowsAndHoverAtTheirStart)
   EXPECT_EQ(design.RippleGrowth().GetForwardDuration(), 0.375);
 }
 } // namespace
+
+TEST(QKnobDesignQG, HoverGlowAtFullHoverIsOneFifthOfTheBoxColour)
+{
+  QKnobDesignQG design;
+  design.Init();
+  ManualAnimationClock clock;
+  design.Hover().SetClock(clock);
+  design.Hover().StartForward();
+  clock.AdvanceMs(1000);
+  design.Hover().Update(false);
+  design.Hover().Update(false);
+  ASSERT_EQ(design.Hover().GetValue(), 1.0);
+  Image image;
+  image.Draw([&](qg_context& ctx) { design.DrawButtonBackground(ctx, kRect); });
+  EXPECT_EQ(image.Alpha(80, 40), 51) << "the glow of an opaque box colour at full hover";
+}
