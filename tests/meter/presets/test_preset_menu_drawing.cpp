@@ -28,7 +28,13 @@ public:
   void Draw(IGraphics&) override {}
 };
 
-class PresetMenuPopupTest : public PresetMenuTest
+// The clock of the menus' animations outlives the editor, which the base fixture destroys.
+struct AnimationClockHolder
+{
+  ManualAnimationClock clock;
+};
+
+class PresetMenuPopupTest : public AnimationClockHolder, public PresetMenuTest
 {
 protected:
   // A second preset menu, owned by the editor as the editor builder places it, and the pop-up
@@ -117,7 +123,6 @@ protected:
       cairo_surface_write_to_png(image.surface->cairoSurface, dump);
   }
 
-  ManualAnimationClock clock;
   StandardDropDownMenu* shown = nullptr;    // owned by the editor
   QuorvanDropDownMenuGlobal* popup = nullptr; // owned by the editor
 };
