@@ -108,7 +108,8 @@ Figures Run(IGraphics& editor, QuorvanDropDownMenu& menu, QuorvanDropDownMenuGlo
   for (int frame = 0; frame < kFrames; ++frame)
   {
     const float before = popup.GetScrollPosition();
-    popup.OnMouseWheel(popup.GetPanelRect().left + 5.f, popup.GetPanelRect().top + 5.f, MouseModifiers(), direction);
+    popup.OnMouseWheel(popup.GetPanelRect().left + 5.f, popup.GetPanelRect().top + 5.f, MouseModifiers(),
+                       direction);
     if (popup.GetScrollPosition() == before)
       direction = -direction;
     popup.IsDirty();
@@ -152,7 +153,8 @@ int main()
     SavePresetFile(*meter, "Custom preset " + std::to_string(i), folder + "/" + std::to_string(i));
 
   // The first control is the background, which the redraw check never examines.
-  auto* channel = new ChannelDropDownMenu(meter.get(), RectF(20, 565, 200, 595), Param::ChannelConfiguration, -1);
+  auto* channel =
+      new ChannelDropDownMenu(meter.get(), RectF(20, 565, 200, 595), Param::ChannelConfiguration, -1);
   auto* presets = new StandardDropDownMenu(meter.get(), &meter->GetSettingsStore(), &meter->GetEngine(),
                                            GlobalSettingsExcludedParams(), RectF(600, 565, 780, 595));
   auto* popup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));

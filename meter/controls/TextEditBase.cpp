@@ -56,7 +56,8 @@ void TextEditBase::DrawEditIndicator(qg_context& ctx, const RectF& rect, float w
   const double alpha = std::max(mEditingHighlight.GetValue(), mHoverHighlight.GetValue());
   ctx.set_source_rgba(250 / 255.0, 250 / 255.0, 250 / 255.0, alpha);
   ctx.new_path();
-  ctx.rounded_rectangle(rect.left - widen, T, rect.right - rect.left + 2.0 * widen, B - T, 2.0, 2.0, 2.0, 2.0);
+  ctx.rounded_rectangle(rect.left - widen, T, rect.right - rect.left + 2.0 * widen, B - T, 2.0, 2.0, 2.0,
+                        2.0);
   ctx.fill();
   ctx.new_path();
 }

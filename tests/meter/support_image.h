@@ -10,7 +10,9 @@
 
 struct TestImage
 {
-  TestImage(int width, int height) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+  TestImage(int width, int height) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height))
+  {
+  }
   ~TestImage() { cairo_surface_destroy(surface); }
   TestImage(const TestImage&) = delete;
   TestImage& operator=(const TestImage&) = delete;

@@ -34,7 +34,8 @@ ColorARGB WithAlpha(const ColorARGB& c, float alpha)
 ColorARGB Mix(const ColorARGB& from, const ColorARGB& to, float t)
 {
   auto channel = [t](int a, int b) { return static_cast<int>(static_cast<float>(a) + (b - a) * t + 0.5f); };
-  return ColorARGB(channel(from.a, to.a), channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b));
+  return ColorARGB(channel(from.a, to.a), channel(from.r, to.r), channel(from.g, to.g),
+                   channel(from.b, to.b));
 }
 
 RectF Inset(const RectF& r, float d)
@@ -43,15 +44,13 @@ RectF Inset(const RectF& r, float d)
 }
 
 // For the row buttons' FloatAnimations and the bar buttons' ControlAnimations alike.
-template <class Animation>
-void RunForward(Animation& a)
+template <class Animation> void RunForward(Animation& a)
 {
   if (a.GetDirection() != Animation::kForward)
     a.StartForward();
 }
 
-template <class Animation>
-void RunBackward(Animation& a)
+template <class Animation> void RunBackward(Animation& a)
 {
   if (a.GetDirection() == Animation::kForward)
     a.StartBackward();
@@ -131,7 +130,8 @@ void StandardDropDownMenu::DecorateItem(int id, int rowButton, const RectF& rect
   const DropDownMenuStyle& style = Style();
   const float h = rect.H();
   const float cx = (rect.left + rect.right) / 2.f, cy = (rect.top + rect.bottom) / 2.f;
-  graphics->FillCircle(adjust.Apply(WithAlpha(style.itemTextColor, (33.f + 222.f * hover) * o)), cx, cy, 0.4f * h);
+  graphics->FillCircle(adjust.Apply(WithAlpha(style.itemTextColor, (33.f + 222.f * hover) * o)), cx, cy,
+                       0.4f * h);
   // The icon turns from the text colour to the panel colour as its disc fills.
   const ColorARGB iconColor = Mix(style.itemTextColor, style.panelFill, hover);
   const FillPattern pattern = FillPattern::MakeSolid(adjust.Apply(WithAlpha(iconColor, 255.f * o)));

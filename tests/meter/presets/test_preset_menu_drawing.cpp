@@ -90,7 +90,10 @@ protected:
   IGraphics& Graphics() { return *mEditor; }
   // The centre of row button b of the entry's row as the pop-up draws it (a quarter row in from
   // the row's right end, each button one row wide).
-  static float ButtonCentreX(const RectF& row, int b) { return row.right - kRow / 4.f - (2 - b) * kRow - kRow / 2.f; }
+  static float ButtonCentreX(const RectF& row, int b)
+  {
+    return row.right - kRow / 4.f - (2 - b) * kRow - kRow / 2.f;
+  }
 
   // The pop-up drawn into an image.
   struct Drawn
@@ -123,7 +126,7 @@ protected:
       cairo_surface_write_to_png(image.surface->cairoSurface, dump);
   }
 
-  StandardDropDownMenu* shown = nullptr;    // owned by the editor
+  StandardDropDownMenu* shown = nullptr;      // owned by the editor
   QuorvanDropDownMenuGlobal* popup = nullptr; // owned by the editor
 };
 } // namespace
@@ -167,7 +170,8 @@ TEST_F(PresetMenuPopupTest, BarButtonsAndRowButtonsAsDrawnWithTheirHovers)
   const float discX = ButtonCentreX(custom, 2) + 0.3f * kRow;
   const float customY = (custom.top + custom.bottom) / 2.f, builtInY = (builtIn.top + builtIn.bottom) / 2.f;
   EXPECT_NE(image.Pixel(discX, customY), image.Pixel(discX, custom.top + 1.f)) << "the disc of a custom row";
-  EXPECT_EQ(image.Pixel(discX, builtInY), image.Pixel(discX, builtIn.top + 1.f)) << "nothing on a built-in row";
+  EXPECT_EQ(image.Pixel(discX, builtInY), image.Pixel(discX, builtIn.top + 1.f))
+      << "nothing on a built-in row";
 
   // Hovering the delete button runs its hover on the manual clock; the others stay.
   Move(ButtonCentreX(custom, 2), customY);

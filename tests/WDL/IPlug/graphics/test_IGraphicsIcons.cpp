@@ -127,15 +127,19 @@ TEST_F(IconTest, SpinnerOfOpacityZeroDrawsNothing)
 {
   for (float phase : {0.f, 0.7f, 1.9f})
   {
-    Render([&] {
-      editor->DrawSpinner(RectF(40, 40, 200, 200), ColorARGB(255, 200, 200, 200), ColorARGB(255, 0, 0, 0), 4.f,
-                          0.f, phase);
-    });
+    Render(
+        [&]
+        {
+          editor->DrawSpinner(RectF(40, 40, 200, 200), ColorARGB(255, 200, 200, 200), ColorARGB(255, 0, 0, 0),
+                              4.f, 0.f, phase);
+        });
     EXPECT_EQ(InkOf().pixels, 0) << phase;
   }
-  Render([&] {
-    editor->DrawSpinner(RectF(40, 40, 200, 200), ColorARGB(255, 200, 200, 200), ColorARGB(255, 0, 0, 0), 4.f, 1.f,
-                        0.f);
-  });
+  Render(
+      [&]
+      {
+        editor->DrawSpinner(RectF(40, 40, 200, 200), ColorARGB(255, 200, 200, 200), ColorARGB(255, 0, 0, 0),
+                            4.f, 1.f, 0.f);
+      });
   EXPECT_GT(InkOf().pixels, 0) << "the same spinner at full opacity shows";
 }
