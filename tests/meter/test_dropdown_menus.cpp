@@ -634,7 +634,9 @@ TEST_F(DropDownTest, EveryOptionMenuHoldsItsTable)
     EXPECT_EQ(menu->ItemAt(0).listText, table.title);
     EXPECT_EQ(menu->Style().sideLabel, table.sideLabel);
     if (table.placeholder != nullptr)
+    {
       EXPECT_EQ(menu->GetPlaceholderText(), table.placeholder);
+    }
     const auto entries = ParseEntries(table.entries);
     ASSERT_EQ(menu->NItems(), static_cast<int>(entries.size()) + 1);
     for (std::size_t i = 0; i < entries.size(); ++i)
