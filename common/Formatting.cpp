@@ -1,5 +1,7 @@
 #include "common/Formatting.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 
@@ -125,4 +127,52 @@ std::string UrlEncode(const std::string& text)
     }
   }
   return out;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+  if (std::isnan(value))
+    return "nan";
+  if (std::isinf(value))
+    return value < 0.0 ? "-inf" : "inf";
+  const int digits = std::clamp(decimals, 0, 17);
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, digits);
+  if (result.ec != std::errc())
+    return "";
+  std::string text(buffer, result.ptr);
+  // A value that rounds to zero shows no sign.
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+    text.erase(0, 1);
+  return text;
+}
+
+std::string FormatInteger(long long value)
+{
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  return std::string(buffer, result.ptr);
+}
+
+bool ParseNumber(const std::string& text, double& out)
+{
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos)
+    return false;
+  const std::size_t last = text.find_last_not_of(" \t") + 1;
+  // from_chars takes no "+"; a sign followed by another sign is refused.
+  if (text[first] == '+')
+  {
+    ++first;
+    if (first == last || text[first] == '-' || text[first] == '+')
+      return false;
+  }
+  double value = 0.0;
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last;
+  const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+    return false;
+  out = value;
+  return true;
 }

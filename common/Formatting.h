@@ -22,3 +22,16 @@ std::string FormatCentiseconds(int centiseconds);
 // Percent-encodes everything but the unreserved characters of URIs
 // (A-Z a-z 0-9 - . _ ~), for values placed in a query string.
 std::string UrlEncode(const std::string& text);
+
+// Numbers a control shows, offers for typing or reads back, independent of the process locale
+// (a host may set LC_NUMERIC to a comma-decimal locale): "." is always the decimal separator
+// and no digit grouping is used.
+// value with exactly `decimals` digits after the point (0 to 17), rounded to nearest; "-0.0"
+// is written "0.0". Not a number gives "nan", infinities "inf" and "-inf".
+std::string FormatFixed(double value, int decimals);
+// The integer in decimal.
+std::string FormatInteger(long long value);
+// A number typed or stored as text: optional blanks, an optional sign ("+" or "-"), digits with
+// an optional "." part or an exponent, optional blanks. False (out untouched) for anything else,
+// a "," decimal separator included.
+bool ParseNumber(const std::string& text, double& out);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Formatting.h"
 #include "WDL/IPlug/IPlugBase.h"
 #include "meter/core/ParameterIndex.h"
 
@@ -132,7 +133,7 @@ AutoResizePeakMeterDropDown::AutoResizePeakMeterDropDown(IPlugBase* plug, const 
   for (int n = 1; n <= 17; ++n)
   {
     const int channels = n <= 16 ? n : 24;
-    const std::string text = std::to_string(channels) + (channels == 1 ? " CHANNEL" : " CHANNELS");
+    const std::string text = FormatInteger(channels) + (channels == 1 ? " CHANNEL" : " CHANNELS");
     AddItem(channels, text);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "WDL/IPlug/graphics/Easing.h"
 #include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
 #include "qgraphics/qg_context.h"
 
 #include <algorithm>
@@ -206,4 +207,56 @@ void QKnobDesignQG::StartClickAnimation(IControl* owner, double x, double y)
   mRippleGrowth.SetBackwardDuration(mRippleGrowthDuration);
   mRippleFade.StartForward();
   mRippleGrowth.StartForward();
+}
+
+void QKnobDesignQG::RegisterArrows(IControl* owner)
+{
+  IPlugBase* plug = owner != nullptr ? owner->GetPlug() : nullptr;
+  for (ControlAnimation* a : {&mArrowAngle, &mArrowScale})
+    if (!a->IsRegistered())
+      a->Register(owner, plug, false);
+}
+
+void QKnobDesignQG::HoverIn(IControl* owner)
+{
+  if (IGraphics* graphics = owner != nullptr ? owner->GetGUI() : nullptr)
+    graphics->SetCursorKind(kCursorResizeNorthSouth);
+  RegisterArrows(owner);
+  for (ControlAnimation* a : {&mArrowAngle, &mArrowScale})
+    if (a->GetDirection() == ControlAnimation::kBackward)
+      a->StartForward();
+}
+
+void QKnobDesignQG::HoverOut(IControl* owner)
+{
+  if (IGraphics* graphics = owner != nullptr ? owner->GetGUI() : nullptr)
+    graphics->SetCursorKind(kCursorArrow);
+  RegisterArrows(owner);
+  for (ControlAnimation* a : {&mArrowAngle, &mArrowScale})
+    if (a->GetDirection() == ControlAnimation::kForward)
+      a->StartBackward();
+}
+
+GrayOutControl::GrayOutControl()
+{
+  SetupHoverLike(mFade, 0.0, 1.0);
+}
+
+bool GrayOutControl::ApplyFade(IControl* owner, qg_context& ctx)
+{
+  if (!mFade.IsRegistered() && owner != nullptr)
+    mFade.Register(owner, owner->GetPlug(), false);
+  SetupHoverLike(mFade, 0.0, 1.0);
+  const bool grayed = owner != nullptr && owner->IsGrayed();
+  if (grayed && mFade.GetDirection() == ControlAnimation::kBackward)
+    mFade.StartForward();
+  else if (!grayed && mFade.GetDirection() == ControlAnimation::kForward)
+    mFade.StartBackward();
+  const float f = static_cast<float>(mFade.GetValue());
+  if (f <= 0.01f)
+    return false;
+  qg_state& state = ctx.top();
+  state.saturation *= 1.f - f;
+  state.brightness *= (1.f - f) * 0.3f + 0.7f;
+  return true;
 }

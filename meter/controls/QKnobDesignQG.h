@@ -37,6 +37,11 @@ public:
   void DrawButtonBackground(qg_context& ctx, const RectF& rect);
   // Restarts the ripple at the click point, registering its animations with the owner first.
   void StartClickAnimation(IControl* owner, double x, double y);
+  // A knob under the pointer: the north-south resize cursor (8), and the spin arrows turn
+  // upright and grow; HoverOut gives the arrow cursor (0) and turns them back from where they
+  // are. Each starts a run only when the arrows last ran the other way.
+  void HoverIn(IControl* owner);
+  void HoverOut(IControl* owner);
 
   ControlAnimation& RippleFade() { return mRippleFade; }
   ControlAnimation& RippleGrowth() { return mRippleGrowth; }
@@ -56,7 +61,11 @@ public:
   void SetForcedPill(bool forced) { mForcedPill = forced; }
   bool IsPill() const { return mPill; }
 
+  static constexpr int kCursorArrow = 0;
+  static constexpr int kCursorResizeNorthSouth = 8;
+
 private:
+  void RegisterArrows(IControl* owner);
   // The box path of DrawBox and DrawButtonBackground: inset by half the line width.
   void AddBoxPath(qg_context& ctx, const RectF& rect) const;
   double BoxRadius(const RectF& rect) const;
@@ -78,4 +87,21 @@ private:
   bool mPill = false;
   bool mActive = false;
   bool mForcedPill = false;
+};
+
+// Fades its owner into the disabled look while the owner is greyed out: 0.3 s in, 0.6 s back.
+// Not a control: the owner embeds it and calls ApplyFade first in its Draw. GUI thread only.
+class GrayOutControl
+{
+public:
+  GrayOutControl();
+  // Runs the fade toward the owner's greyed state, then scales the drawing state's saturation
+  // by (1 - f) and brightness by 0.7 + 0.3 (1 - f) for a fade f above 0.01: a fully greyed
+  // control is drawn without colour at 70 % brightness. Returns true when it changed the state
+  // (the owner sets both back to 1 at the end of its draw).
+  bool ApplyFade(IControl* owner, qg_context& ctx);
+  ControlAnimation& Fade() { return mFade; }
+
+private:
+  ControlAnimation mFade;
 };

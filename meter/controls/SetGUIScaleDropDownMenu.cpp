@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/Formatting.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/IParam.h"
@@ -27,7 +28,7 @@ SetGUIScaleDropDownMenu::SetGUIScaleDropDownMenu(IPlugBase* plug, const RectF& r
   Style().placeholder = kPlaceholder;
   for (int id : kListOrder)
   {
-    const std::string text = std::to_string(ScalePercent(kScaleOfId[id])) + "%";
+    const std::string text = FormatInteger(ScalePercent(kScaleOfId[id])) + "%";
     AddItem(id, text, text);
   }
 }
@@ -93,7 +94,7 @@ void SetGUIScaleDropDownMenu::AskKeepScale()
   if (editor == nullptr)
     return;
   const std::string message =
-      "Would you like to keep the GUI scaling of " + std::to_string(ScalePercent(CurrentScale())) + "% ?";
+      "Would you like to keep the GUI scaling of " + FormatInteger(ScalePercent(CurrentScale())) + "% ?";
   editor->ShowMessageBox(message.c_str(), "WARNING", kBoxYesNo, MakeKeepScaleAnswer());
 }
 
@@ -118,7 +119,7 @@ void SetGUIScaleDropDownMenu::UpdateStyle()
     return;
   const int id = IdOfScale(scale);
   if (id == kCustomScaleId)
-    Style().placeholder = std::to_string(ScalePercent(scale)) + "%";
+    Style().placeholder = FormatInteger(ScalePercent(scale)) + "%";
   if (IParam* param = mPlug != nullptr ? mPlug->GetParam(kParamIdx) : nullptr)
   {
     param->Set(id);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 
 #include "common/Formatting.h"
+#include "tests/support/CommaLocale.h"
+#include "tests/support/TempConfigDir.h"
 #include "platform/posix/SystemVersion.h"
 
 TEST(Formatting, FormatCentisecondsTable)
@@ -91,4 +94,61 @@ TEST(SystemVersion, KernelReleaseAndPrettyName)
     EXPECT_EQ(FormatSystemVersionString(row.release, row.osRelease), row.text) << "release " << row.release;
   const std::string live = GetWindowsVersionString();
   EXPECT_EQ(live.rfind("Linux-", 0), 0u) << live;
+}
+
+namespace
+{
+// Every formatted and parsed number of the controls, checked once in the C locale and once in
+// a comma-decimal one.
+void ExpectPointDecimals()
+{
+  struct Fixed
+  {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Fixed fixed[] = {
+    {-23.0, 1, "-23.0"}, {1.5, 1, "1.5"},     {0.25, 2, "0.25"},     {12345.678, 2, "12345.68"},
+    {-0.04, 1, "0.0"},   {2.5, 0, "2"},       {-1.0e-9, 3, "0.000"}, {1e20, 0, "100000000000000000000"},
+  };
+  for (const Fixed& row : fixed)
+  {
+    EXPECT_EQ(FormatFixed(row.value, row.decimals), row.text) << row.value;
+  }
+  EXPECT_EQ(FormatFixed(0.1, 20), FormatFixed(0.1, 17));
+  EXPECT_EQ(FormatFixed(std::nan(""), 1), "nan");
+  EXPECT_EQ(FormatFixed(-INFINITY, 1), "-inf");
+  EXPECT_EQ(FormatInteger(-1234567), "-1234567");
+
+  struct Parse
+  {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Parse parses[] = {
+    {"1.5", true, 1.5},   {" -23.0 ", true, -23.0}, {"+4", true, 4.0},    {"1e3", true, 1000.0},
+    {"1,5", false, 0.0},  {"", false, 0.0},         {"  ", false, 0.0},   {"1.5x", false, 0.0},
+    {"+-1", false, 0.0},  {"++1", false, 0.0},      {"inf", false, 0.0},  {"nan", false, 0.0},
+    {"1e999", false, 0.0}, {".5", true, 0.5},
+  };
+  for (const Parse& row : parses)
+  {
+    double out = -99.0;
+    EXPECT_EQ(ParseNumber(row.text, out), row.ok) << '"' << row.text << '"';
+    EXPECT_EQ(out, row.ok ? row.value : -99.0) << '"' << row.text << '"';
+  }
+}
+} // namespace
+
+TEST(Formatting, NumbersUsePointDecimalsInAnyLocale)
+{
+  ExpectPointDecimals();
+  TempConfigDir folder;
+  ScopedCommaLocale comma((folder.Path() / "locale").string());
+  if (!comma.Selected())
+    GTEST_SKIP() << comma.Why();
+  ASSERT_TRUE(comma.Active()) << comma.Why();
+  ExpectPointDecimals();
 }

@@ -4,32 +4,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <locale>
 #include <random>
 #include <sstream>
 
 #include "tests/support/TestFiles.h"
 #include "common/SettingsStore.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TestFiles.h"
 #include "platform/posix/FileLock.h"
 #include "common/SettingsStore.h"
 #include "tests/support/TempConfigDir.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// glibc keeps a small block for a LOCPATH locale for the life of the process.
-#define QV_LEAK_CHECK_OFF() __lsan_disable()
-#define QV_LEAK_CHECK_ON() __lsan_enable()
-#else
-#define QV_LEAK_CHECK_OFF()
-#define QV_LEAK_CHECK_ON()
-#endif
 
 namespace
 {
@@ -198,73 +187,31 @@ TEST(SettingsStoreReal, WrittenWithOneDotNoExponentAndReadBackExactly)
   }
 }
 
-namespace
-{
-// A locale whose decimal separator is ",": the system's de_DE when installed,
-// else one compiled into a temporary folder from the installed locale sources.
-bool SelectCommaLocale(const std::string& folder, std::string& why)
-{
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-    if (std::setlocale(LC_ALL, name))
-      return true;
-  std::filesystem::create_directories(folder);
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0)
-  {
-    why = "de_DE.UTF-8 is not installed and localedef could not build it";
-    return false;
-  }
-  setenv("LOCPATH", folder.c_str(), 1);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-  {
-    why = "the locale built with localedef could not be selected";
-    return false;
-  }
-  return true;
-}
-} // namespace
-
 TEST_F(SettingsStoreFile, NumbersIgnoreACommaDecimalLocale)
 {
-  std::string why;
-  QV_LEAK_CHECK_OFF();
-  const bool selected = SelectCommaLocale((mConfig.Path() / "locale").string(), why);
-  QV_LEAK_CHECK_ON();
-  if (!selected)
-    GTEST_SKIP() << why;
-  char probe[16];
-  std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
-  const bool comma = std::string(probe) == "1,5";
-  QV_LEAK_CHECK_OFF();
-  // The stream locale too, for any code that formats through iostreams.
-  try
+  std::string text;
+  double gain = 0, big = 0;
+  int count = 0;
   {
-    std::locale::global(std::locale(std::setlocale(LC_ALL, nullptr)));
+    ScopedCommaLocale comma((mConfig.Path() / "locale").string());
+    if (!comma.Selected())
+      GTEST_SKIP() << comma.Why();
+    ASSERT_TRUE(comma.Active()) << comma.Why();
+    {
+      SettingsStore store;
+      store.Open(mPath, false, "");
+      store.SetReal("S", "gain", 1.5f);
+      store.SetReal("S", "big", 12345.25f);
+      store.SetInt("S", "count", -1234567);
+      ASSERT_TRUE(store.Save());
+    }
+    text = ReadTestFile(mPath);
+    SettingsStore again;
+    again.Open(mPath, false, "");
+    gain = again.GetReal("S", "gain", 0);
+    big = again.GetReal("S", "big", 0);
+    count = again.GetInt("S", "count", 0);
   }
-  catch (const std::runtime_error&)
-  {
-  }
-  QV_LEAK_CHECK_ON();
-  {
-    SettingsStore store;
-    store.Open(mPath, false, "");
-    store.SetReal("S", "gain", 1.5f);
-    store.SetReal("S", "big", 12345.25f);
-    store.SetInt("S", "count", -1234567);
-    ASSERT_TRUE(store.Save());
-  }
-  const std::string text = ReadTestFile(mPath);
-  SettingsStore again;
-  again.Open(mPath, false, "");
-  const double gain = again.GetReal("S", "gain", 0);
-  const double big = again.GetReal("S", "big", 0);
-  const int count = again.GetInt("S", "count", 0);
-  QV_LEAK_CHECK_OFF();
-  std::locale::global(std::locale::classic());
-  std::setlocale(LC_ALL, "C");
-  QV_LEAK_CHECK_ON();
-  unsetenv("LOCPATH");
-  ASSERT_TRUE(comma) << "the selected locale does not use a decimal comma";
   EXPECT_EQ(text, "[S]\ngain=1.5\nbig=12345.25\ncount=-1234567\n");
   EXPECT_EQ(gain, 1.5);
   EXPECT_EQ(big, 12345.25);

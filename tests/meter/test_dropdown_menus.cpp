@@ -4,6 +4,7 @@
 #include "tests/meter/support_state.h"
 
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "common/SettingsStore.h"
 #include "meter/controls/ChannelDropDownMenu.h"
 #include "meter/controls/ExportOptionMenus.h"
@@ -11,18 +12,23 @@
 #include "meter/controls/MeasurementOptionMenus.h"
 #include "meter/controls/NormalizationPathSelection.h"
 #include "meter/controls/QuorvanDropDownMenuGlobal.h"
+#include "meter/controls/SetGUIScaleDropDownMenu.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/presets/GlobalSettings.h"
+#include "tests/support/HeadlessPlatform.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -432,4 +438,240 @@ TEST_F(DropDownTest, FoldedChannelGroupsTravelInTheStateAndTheReaderLeavesTheMen
   mMeter->GetEditorLinks().channelMenu = nullptr;
   mMeter->OnEditorTick();
   EXPECT_EQ(SaveChunk(*mMeter).Size(), withoutMenu);
+}
+
+namespace
+{
+// The meter's editor over the headless platform: scripted folders and dialogs, the cursor kept.
+class DesktopDropDownTest : public DropDownTest
+{
+protected:
+  void SetUp() override
+  {
+    mWindow = new IGraphicsWin(mMeter.get(), mPlatform.Services());
+    mMeter->SetGraphics(mWindow);
+    mEditor = mWindow;
+    mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(0, 0, 1, 1))); // control 0, never examined
+    mWindow->SetWindowPixelSize(1390, 605);
+    mWindow->SetLogicalSize(1390.f, 605.f);
+    mWindow->OpenWindow(nullptr);
+  }
+
+  HeadlessPlatform mPlatform; // declared after the meter's fixture members: see TearDown
+  IGraphicsWin* mWindow = nullptr;
+  void TearDown() override { mMeter.reset(); }
+};
+} // namespace
+
+TEST_F(DesktopDropDownTest, FolderMenuStoresTheScriptedFoldersAndAChosenCustomFolder)
+{
+  SettingsStore& settings = mMeter->GetSettingsStore();
+  mPlatform.desktop.desktopFolder = "/home/ana/Schreibtisch";
+  mPlatform.desktop.documentsFolder = "/home/ana/Dokumente/";
+  auto* menu = new NormalizationPathSelection(mMeter.get(), &settings, mEditor, RectF(0, 0, 200, 30));
+  mEditor->AddControl(menu);
+  const std::function<std::string()> source = menu->CustomPathSource();
+  const struct
+  {
+    int id;
+    bool answer;
+    const char* chosen;
+    const char* stored;
+  } rows[] = {
+      {2, false, "", "/home/ana/Schreibtisch/"},
+      {3, false, "", "/home/ana/Dokumente/"},
+      {4, true, "/srv/loudness/out", "/srv/loudness/out/"},
+  };
+  for (const auto& row : rows)
+  {
+    if (row.answer)
+      mPlatform.desktop.QueueFolderAnswer(true, row.chosen);
+    EXPECT_TRUE(menu->OnItemChosen(row.id)) << row.id;
+    EXPECT_EQ(settings.GetString("Settings", "Normalization Export Path", ""), row.stored) << row.id;
+    EXPECT_EQ(Value(NormalizationExportPathIndex), row.id);
+  }
+  EXPECT_EQ(menu->GetShownText(), "/srv/loudness/out/") << "CUSTOM shows its folder";
+  EXPECT_EQ(source(), "/srv/loudness/out/") << "what the handler of 117 reads";
+
+  // A cancelled dialog keeps the folder and the value.
+  mPlatform.desktop.QueueFolderAnswer(false);
+  EXPECT_FALSE(menu->OnItemChosen(4));
+  EXPECT_EQ(settings.GetString("Settings", "Normalization Export Path", ""), "/srv/loudness/out/");
+  EXPECT_EQ(Value(NormalizationExportPathIndex), 4);
+
+  // The editor rebuilt with 117 at 4: the new menu shows the stored folder again.
+  NormalizationPathSelection rebuilt(mMeter.get(), &settings, mEditor, RectF(0, 0, 200, 30));
+  rebuilt.IsDirty();
+  EXPECT_EQ(rebuilt.GetShownText(), "/srv/loudness/out/");
+}
+
+TEST_F(DesktopDropDownTest, MovingFromOneMenuButtonStraightOntoTheNextKeepsTheHandCursor)
+{
+  mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(100, 100, 250, 130)));
+  mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(250, 100, 400, 130)));
+  mEditor->SetMouseOverTracking(true);
+  IGraphics& graphics = *mEditor;
+  graphics.OnMouseOver(200, 115, MouseModifiers());
+  EXPECT_EQ(mWindow->GetCursorKind(), 11);
+  graphics.OnMouseOver(300, 115, MouseModifiers());
+  EXPECT_EQ(mWindow->GetCursorKind(), 11) << "the first button's arrow must not undo the second's hand";
+}
+
+TEST_F(DesktopDropDownTest, HiddenFormatMenuLeavesNoGhost)
+{
+  auto* formats = new ExportFileTypeDropDownMenu(mMeter.get(), RectF(300, 200, 500, 230));
+  mEditor->AddControl(formats);
+  RectF dirty;
+  mEditor->IsDirty(dirty);
+  mEditor->ForEachControl([](IControl* c) { c->SetClean(); });
+  formats->Hide(true);
+  ASSERT_TRUE(mEditor->IsDirty(dirty));
+  EXPECT_EQ(dirty, RectF(300, 200, 500, 230)) << "the hidden menu's old area is redrawn";
+}
+
+TEST_F(DropDownTest, HostChannelCountWrittenWhileTheMenuReadsIt)
+{
+  // Run under ThreadSanitizer: the entry layer writes the count while the GUI thread's menu
+  // reads it at every redraw check.
+  ChannelDropDownMenu menu(mMeter.get(), RectF(20, 565, 140, 595), ChannelConfiguration, -1);
+  std::atomic<bool> stop{false};
+  std::thread host(
+      [&]
+      {
+        for (int i = 0; !stop.load(); ++i)
+          mMeter->SetHostChannelValues(i % 2 == 0 ? 2 : 6, 2);
+      });
+  for (int check = 0; check < 2000; ++check)
+    menu.IsDirty();
+  stop = true;
+  host.join();
+  mMeter->SetHostChannelValues(6, 2);
+  menu.IsDirty();
+  EXPECT_EQ(menu.FindItem(ChannelDropDownMenu::kAutoId)->buttonText, "(A) 5.1 ITU");
+}
+
+namespace
+{
+// "id text" entries joined by "|"; "list / button" where the two texts differ.
+struct MenuTable
+{
+  const char* name;
+  std::function<QuorvanDropDownMenu*(IPlugBase*)> make;
+  const char* title;
+  const char* sideLabel; // "" for none
+  const char* entries;
+  const char* placeholder;
+};
+
+template <class Menu>
+std::function<QuorvanDropDownMenu*(IPlugBase*)> Make()
+{
+  return [](IPlugBase* plug) -> QuorvanDropDownMenu* { return new Menu(plug, RectF(0, 0, 200, 30)); };
+}
+
+std::vector<std::tuple<int, std::string, std::string>> ParseEntries(const std::string& text)
+{
+  std::vector<std::tuple<int, std::string, std::string>> out;
+  std::size_t start = 0;
+  while (start <= text.size())
+  {
+    const std::size_t end = std::min(text.find('|', start), text.size());
+    const std::string entry = text.substr(start, end - start);
+    const std::size_t space = entry.find(' ');
+    const int id = std::stoi(entry.substr(0, space));
+    std::string list = entry.substr(space + 1), button = list;
+    if (const std::size_t slash = list.find(" / "); slash != std::string::npos)
+    {
+      button = list.substr(slash + 3);
+      list = list.substr(0, slash);
+    }
+    out.emplace_back(id, list, button);
+    start = end + 1;
+  }
+  return out;
+}
+} // namespace
+
+TEST_F(DropDownTest, EveryOptionMenuHoldsItsTable)
+{
+  const RectF r(0, 0, 200, 30);
+  const MenuTable tables[] = {
+      {"histogram", Make<HistogramModeDropDownMenu>(), "HISTOGRAM CONFIGURATION", "",
+       "0 ELAPSED|1 TIME CODE|2 SYSTEM TIME|3 CONTINUOUS", "ERROR"},
+      {"gate", Make<LoudnessGateDownMenu>(), "INTEGRATED GATE", "INTEGRATED GATE", "0 DISABLED|1 8 LU|2 10 LU",
+       "ERROR"},
+      {"dial gate", Make<DialGateDownMenu>(), "INTEGRATED DIAL GATE", "INTEGRATED DIAL GATE",
+       "0 DIAL ONLY|1 DIAL-RELATIVE / DIAL-REL", "ERROR"},
+      {"graph saving", Make<GraphSavingDropDownMenu>(), "GRAPH SAVING", "GRAPH SAVING",
+       "2 AUTO|1 ENABLE|0 DISABLE", "ERROR"},
+      {"graph colours", [r](IPlugBase* p) { return new GraphColorsDropDownMenu(p, r, 173); }, "GRAPH COLORS",
+       "GRAPH COLORS", "0 MONOCHROME|1 HORIZONTAL|2 VERTICAL", "ERROR"},
+      {"loudness scale", Make<LoudnessScaleTypeDropDownMenu>(), "LOUDNESS SCALE TYPE", "SCALE TYPE",
+       "1 RELAXED|2 RELAXED STREAMING|0 COMPACT", "ERROR"},
+      {"peak scale", Make<TruePeakScaleTypeDropDownMenu>(), "PEAK METER SCALE TYPE", "SCALE TYPE",
+       "0 4 dB|1 5 dB|2 6 dB|3 7 dB", "ERROR"},
+      {"bar type", Make<LoudnessMeterBarTypeDropDownMenu>(), "METER BAR TYPE", "METER BAR TYPE",
+       "3 MOMENTARY|4 SHORT TERM|0 MOMENTARY, SHORT TERM (TRIANGLE) / M, S (TRIANGLE)|2 MOMENTARY, SHORT TERM / M, "
+       "S|1 MOMENTARY, DYNAMICS, SHORT TERM / M, D, S",
+       "ERROR"},
+      {"refresh", Make<GUIRefreshRateDownMenu>(), "GRAPHS REFRESH RATE", "REFRESH RATE",
+       "0 EXTREMELY LOW|1 VERY LOW|2 LOW|3 NORMAL|4 HIGH|5 VERY HIGH|6 MAX", "ERROR"},
+      {"sampling", Make<GraphSamplingTypeDropDownMenu>(), "GRAPH SAMPLING", "GRAPH SAMPLING",
+       "0 MAX & SILENCE|1 MAX|3 NEAREST", "ERROR"},
+      {"text size", Make<TextSizeDropDownMenu>(), "TEXT SCALING", "TEXT SCALING",
+       "0 100%|1 105%|2 110%|3 115%|4 120%|5 125%", "ERROR"},
+      {"gui scale", Make<SetGUIScaleDropDownMenu>(), "GUI SCALING", "GUI SCALING",
+       "0 50%|11 65%|1 75%|12 85%|2 100%|3 125%|4 150%|5 175%|6 200%|7 250%|8 300%|9 350%|10 400%", nullptr},
+      {"resolution", Make<ExportFileResolutionDropDownMenu>(), "EXPORT FILE RESOLUTION", "RESOLUTION",
+       "0 720p - HD|1 1080p - FULL HD|2 1080p - FHD WIDE|3 1440p - QHD|4 1440p - QHD WIDE|5 1600p - RETINA 13|6 "
+       "1800p - RETINA 15|7 2160p - 4K|8 2160p - 5K WIDE|9 2880p - 5K|10 3384p - PRO XDR|11 4320p - 8K|12 8640p - "
+       "16K",
+       "ERROR"},
+      {"content", Make<ExportContentDownMenu>(), "CONTENT", "CONTENT",
+       "1 LOUDNESS ONLY / LU ONLY|2 DYNAMICS ONLY / DR ONLY|3 TRUE PEAKS ONLY / TP ONLY|0 LOUDNESS & DYNAMICS / LU "
+       "& DR|4 LOUDNESS & TRUE PEAKS / LU & TP|5 DYNAMICS & TRUE PEAKS / DR & TP|6 LOUDNESS & DYNAMICS & TRUE "
+       "PEAKS / LU & DR & TP",
+       "ERROR"},
+      {"density", Make<ExportContentDensityDropDownMenu>(), "GRAPH DENSITY", "GRAPH DENSITY",
+       "0 NORMAL|1 2X POINTS|2 4X POINTS|3 8X POINTS|4 16X POINTS", "ERROR"},
+      {"width", Make<ExportAdjustWidthDropDownMenu>(), "EXPAND IMAGE WIDTH", "EXPAND WIDTH",
+       "0 OFF|1 MAX|2 AUTO|3 AUTO 1/2|4 AUTO 1/5|5 AUTO 1/10|6 AUTO 1/20|7 AUTO 1/50|8 AUTO 1/100|9 AUTO 1/200|10 "
+       "AUTO 1/500|11 AUTO 1/1000|12 MANUAL 2X|13 MANUAL 3X|14 MANUAL 4X|15 MANUAL 5X|16 MANUAL 6X|17 MANUAL 7X|18 "
+       "MANUAL 8X|19 MANUAL 9X|20 MANUAL 10X",
+       "ERROR"},
+      {"csv interval", Make<ExcelTimeIntervalDropDownMenu>(), "CSV TIME INTERVAL", "CSV TIME INTERVAL",
+       "0 100 MS|1 400 MS|2 1 SEC|3 3 SEC|4 5 SEC|5 10 SEC|6 30 SEC|7 1 MIN", "ERROR"},
+      {"fps", Make<TimeCodeFPSDropDownMenu>(), "TIME CODE FPS", "TIME CODE FPS",
+       "0 23.976|1 24|2 25|3 29.97 NDF|4 29.97 DF|5 30|6 47.95|7 48|8 50|9 59.94 NDF|10 59.94 DF|11 60|12 72|13 "
+       "96|14 100|15 120|16 REALTIME|17 SECONDS|18 SAMPLE",
+       "ERROR"},
+      {"wav format", Make<NormalizeFileFormatDropDownMenu>(), "EXPORT FILE FORMAT", "FILE FORMAT",
+       "0 WAV AUTO|1 WAV 8-BIT PCM|2 WAV 16-BIT PCM|3 WAV 24-BIT PCM|4 WAV 32-BIT PCM|5 WAV 32-BIT FLOAT", "ERROR"},
+      {"folder",
+       [this, r](IPlugBase* p) { return new NormalizationPathSelection(p, &mMeter->GetSettingsStore(), mEditor, r); },
+       "EXPORT DIRECTORY", "EXPORT DIR", "0 INPUT FILE DIR|1 INPUT FILE SUBDIR|2 DESKTOP|3 DOCUMENTS|4 CUSTOM",
+       "Choose your option"},
+  };
+  for (const MenuTable& table : tables)
+  {
+    SCOPED_TRACE(table.name);
+    std::unique_ptr<QuorvanDropDownMenu> menu(table.make(mMeter.get()));
+    ASSERT_GE(menu->NItems(), 1);
+    EXPECT_TRUE(menu->ItemAt(0).groupHeader);
+    EXPECT_EQ(menu->ItemAt(0).listText, table.title);
+    EXPECT_EQ(menu->Style().sideLabel, table.sideLabel);
+    if (table.placeholder != nullptr)
+    {
+      EXPECT_EQ(menu->GetPlaceholderText(), table.placeholder);
+    }
+    const auto entries = ParseEntries(table.entries);
+    ASSERT_EQ(menu->NItems(), static_cast<int>(entries.size()) + 1);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+      const auto& item = menu->ItemAt(static_cast<int>(i) + 1);
+      EXPECT_EQ(item.id, std::get<0>(entries[i])) << i;
+      EXPECT_EQ(item.listText, std::get<1>(entries[i])) << i;
+      EXPECT_EQ(item.buttonText, std::get<2>(entries[i])) << i;
+    }
+  }
 }

@@ -3,6 +3,7 @@
 
 #include "WDL/IPlug/graphics/AnimationClock.h"
 #include "qgraphics/qg_context.h"
+#include "tests/meter/support_image.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -17,28 +18,9 @@ const RectF kRect(20, 20, 140, 60);
 const ColorARGB kRed(255, 200, 0, 0);
 const ColorARGB kWhite(255, 250, 250, 250);
 
-struct Image
+struct Image : TestImage
 {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  ~Image() { cairo_surface_destroy(surface); }
-
-  void Draw(const std::function<void(qg_context&)>& draw)
-  {
-    cairo_t* cr = cairo_create(surface);
-    qg_context* ctx = qg_context::create_for_cairo(cr);
-    cairo_destroy(cr);
-    draw(*ctx);
-    qg_context::destroy(ctx);
-    cairo_surface_flush(surface);
-  }
-  uint32_t Pixel(int x, int y) const
-  {
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-  }
-  int Alpha(int x, int y) const { return static_cast<int>(Pixel(x, y) >> 24); }
-  int Blue(int x, int y) const { return static_cast<int>(Pixel(x, y) & 0xFFu); }
+  Image() : TestImage(kWidth, kHeight) {}
 };
 
 TEST(QKnobDesignQG, BoxShapesAtRest)
@@ -149,3 +131,19 @@ TEST(QKnobDesignQG, InitRestsTheArrowsAndHoverAtTheirStart)
   EXPECT_EQ(design.RippleGrowth().GetForwardDuration(), 0.375);
 }
 } // namespace
+
+TEST(QKnobDesignQG, HoverGlowAtFullHoverIsOneFifthOfTheBoxColour)
+{
+  QKnobDesignQG design;
+  design.Init();
+  ManualAnimationClock clock;
+  design.Hover().SetClock(clock);
+  design.Hover().StartForward();
+  clock.AdvanceMs(1000);
+  design.Hover().Update(false);
+  design.Hover().Update(false);
+  ASSERT_EQ(design.Hover().GetValue(), 1.0);
+  Image image;
+  image.Draw([&](qg_context& ctx) { design.DrawButtonBackground(ctx, kRect); });
+  EXPECT_EQ(image.Alpha(80, 40), 51) << "the glow of an opaque box colour at full hover";
+}

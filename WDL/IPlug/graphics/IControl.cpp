@@ -82,8 +82,22 @@ void IControl::GrayOut(bool grayed)
 
 void IControl::Hide(bool hidden)
 {
+  if (hidden && !mHidden)
+  {
+    mHiddenSinceCheck = true;
+    mRectWhenHidden = mDrawRect;
+  }
   mHidden = hidden;
   SetDirty(false);
+}
+
+bool IControl::TakeAreaLeftByHide(RectF& area)
+{
+  if (!mHiddenSinceCheck)
+    return false;
+  mHiddenSinceCheck = false;
+  area = mRectWhenHidden;
+  return true;
 }
 
 void IControl::SetTooltip(const char* text)

@@ -133,6 +133,9 @@ public:
   virtual bool IsGrayed() { return mGrayed; }
   virtual void Hide(bool hidden);
   virtual bool IsHidden() { return mHidden; }
+  // Once after a hide: true with the rect the control covered when it was hidden, whose
+  // pixels still show it until that area is redrawn.
+  bool TakeAreaLeftByHide(RectF& area);
   virtual void SetBackgroundPanel(bool isPanel) { mBackgroundPanel = isPanel; }
   virtual bool IsBackgroundPanel() { return mBackgroundPanel; }
   virtual void SetDrawAlways(bool always) { mDrawAlways = always; }
@@ -212,6 +215,8 @@ protected:
   double mDefaultValue = -1.0; // < 0: none
   bool mDirty = true;          // so every control paints once after it is attached
   bool mHidden = false;
+  bool mHiddenSinceCheck = false;
+  RectF mRectWhenHidden;
   bool mGrayed = false;
   bool mBackgroundPanel = false;
   bool mDblAsSingleClick = false;

@@ -211,10 +211,25 @@ bool IGraphics::IsDirty(RectF& dirtyPixels)
   for (int i = 1; i < n; ++i)
   {
     IControl* control = mControls[static_cast<std::size_t>(i)];
-    if (!control->IsDirty() || control->IsHidden())
-      continue;
+    RectF r;
+    // A control hidden since the last check has its old area redrawn once, so that no ghost
+    // of it stays on screen; a hidden control draws nothing else.
+    if (control->IsHidden())
+    {
+      if (!control->TakeAreaLeftByHide(r))
+        continue;
+    }
+    else
+    {
+      // Hidden and shown again: the old area too, in case it moved meanwhile.
+      RectF left;
+      if (control->TakeAreaLeftByHide(left) && (left.W() != 0.f || left.H() != 0.f))
+        area = area.Union(left);
+      if (!control->IsDirty())
+        continue;
+      r = control->GetDrawRect();
+    }
     dirty = true;
-    const RectF r = control->GetDrawRect();
     if (r.W() != 0.f || r.H() != 0.f)
       area = area.Union(r);
   }

@@ -25,6 +25,7 @@ constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
 constexpr const char* kDefaultListText = "    DEFAULT";
 constexpr float kRowButtonSize = 26.f; // one row at list text size 13
+constexpr float kListWidth = 300.f;    // before the row buttons
 } // namespace
 
 StandardDropDownMenu::NameEntryTarget::NameEntryTarget(StandardDropDownMenu& menu) : IControl(RectF()), mMenu(menu)
@@ -52,9 +53,15 @@ StandardDropDownMenu::StandardDropDownMenu(IPlugBase* plug, SettingsStore* setti
   // The list opens upward from the button, with the action bar under it and three row buttons
   // of one row height (export, rename, delete) on every row.
   style.placement = 0;
+  // A fixed width from the button's left edge, so that the bar's three buttons fit whatever the
+  // names' widths.
+  style.widthMode = 2;
+  style.extraWidth = kListWidth;
   style.actionBar = true;
   style.rowButtons = true;
   style.rowButtonWidths = {kRowButtonSize, kRowButtonSize, kRowButtonSize};
+  for (QKnobDesignQG& design : mBarDesigns)
+    design.Init();
   if (mSettings != nullptr)
     mDefaultPresetId = mSettings->GetInt(kSettingsSection, kDefaultPresetIndexKey, kDefaultPresetId);
   BuildMenu();
@@ -97,6 +104,7 @@ void StandardDropDownMenu::BuildMenu()
   std::vector<PresetRecord> records;
   mPresets.ListPresets(records);
   mCustomPresets.clear();
+  mRowButtons.clear();
   for (PresetRecord& record : records)
   {
     // Only a file named by its own number can be reached through the id 500 + number; a name
@@ -107,6 +115,18 @@ void StandardDropDownMenu::BuildMenu()
       continue;
     AddItem(id, record.name, record.name);
     mCustomPresets.push_back(std::move(record));
+    PresetRowButtons& buttons = mRowButtons.emplace_back();
+    buttons.presetId = id;
+    for (FloatAnimation& hover : buttons.hover)
+    {
+      if (mClock != nullptr)
+        hover.SetClock(*mClock);
+      hover.SetRange(0.f, 1.f, 0);
+      hover.SetEasing(kEaseQuintOut);
+      hover.SetForwardDuration(0.15f);
+      hover.SetBackwardDuration(0.3f);
+      hover.SetOwner(this);
+    }
   }
   if (!groupStates.empty())
     SetGroupStates(groupStates);

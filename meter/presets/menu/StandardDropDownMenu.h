@@ -3,6 +3,7 @@
 #include "meter/presets/BuiltInPresets.h"
 #include "meter/presets/CustomPresets.h"
 #include "WDL/IPlug/graphics/IControl.h"
+#include "meter/controls/QKnobDesignQG.h"
 #include "meter/controls/QuorvanDropDownMenuControlBase.h"
 #include "qgraphics/TextStyle.h"
 #include "qgraphics/qg_types.h"
@@ -117,6 +118,31 @@ public:
   bool IsSaveEntryOpen() const { return mSaveEntryOpen; }
   // The pop-up scrolled away from the bar: the save entry is no longer open over it.
   void OnPopupScrolled() { mSaveEntryOpen = false; }
+
+  // ---- Drawing in the open pop-up ----
+  // The bar under the list: its background, and unless the save entry is open the three
+  // buttons on LayoutPresetBar's rects with their labels and star, import and save icons, all
+  // at the pop-up's open amount as opacity.
+  void DrawPresetBar(const RectF& bar, float openAmount) override;
+  // A row button of a custom preset row: a disc that darkens with its hover and the export,
+  // rename or delete icon. Other rows and the row text (button -1) get nothing.
+  void DecorateItem(int id, int rowButton, const RectF& rect) override;
+  void StartRowButtonHover(int id, int rowButton, const RectF& rect) override;
+  void EndRowButtonHover(int id, int rowButton, const RectF& rect) override;
+  // Over a bar button: the hand cursor and that button highlighted, the others back; elsewhere
+  // the arrow and all back. Every row-button hover runs back.
+  void OnPresetBarHover(float x, float y, const MouseModifiers& mod) override;
+  void OnPresetBarLeave() override;
+  // The pointer left the rows or the pop-up: bar buttons back, the arrow cursor.
+  void OnPopupLeave();
+  void OnPopupHoverEnd() override { OnPopupLeave(); }
+  // Every redraw check: the row-button hovers advance, the name entry takes the list's font,
+  // the modified mark follows Param::PresetModified, the colours follow the theme.
+  void UpdateStyle() override;
+  const TextStyle& GetNameEntryStyle() const { return mNameEntryStyle; }
+  QKnobDesignQG& BarButtonDesign(BarButton button) { return mBarDesigns[button]; }
+  // The hover of one row button; null for an id without a custom preset row.
+  FloatAnimation* RowButtonHover(int id, int rowButton);
   void OnPopupWheel(float, float, const MouseModifiers&, float) override { OnPopupScrolled(); }
   int GetRenameId() const { return mRenameId; }
   // Where the last name entry was opened (logical units).
@@ -146,6 +172,14 @@ private:
 
   private:
     StandardDropDownMenu& mMenu;
+  };
+
+  // The hovers of one custom preset row's buttons (export, rename, delete). They are advanced
+  // by UpdateStyle and never registered: the records are rebuilt at every opening.
+  struct PresetRowButtons
+  {
+    int presetId = -1;
+    std::array<FloatAnimation, 3> hover;
   };
 
   // What applying a preset would leave in the parameters the reset question watches.
@@ -204,6 +238,8 @@ private:
   TextStyle mNameEntryStyle;
   bool mSaveEntryOpen = false;
   std::array<RectF, 3> mBarButtons{};
+  std::array<QKnobDesignQG, 3> mBarDesigns;
+  std::vector<PresetRowButtons> mRowButtons;
   RectF mNameEntryRect;
   NameEntryTarget mNameEntry;
 

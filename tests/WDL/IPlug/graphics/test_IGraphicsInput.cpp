@@ -4,6 +4,8 @@
 
 #include "tests/WDL/IPlug/graphics/support_editor.h"
 
+#include <algorithm>
+
 namespace
 {
 class InputTest : public ::testing::Test, public EditorFixture
@@ -224,4 +226,67 @@ TEST_F(InputTest, GrayedControlTakesNoInput)
   editor->OnMouseDown(20, 20, left);
   EXPECT_EQ(WithEvent(TakeLog(), ")"), (EventLog{"bg:down(20,20)"}));
   EXPECT_TRUE(plug->calls.empty());
+}
+
+namespace
+{
+// A parameter control whose press opens a modal dialog that swallows the release, as IMPORT
+// does: the dialog clears the editor's mouse capture before the press returns.
+class DialogOnPress : public IControl
+{
+public:
+  DialogOnPress(const RectF& rect, int paramIdx) : IControl(rect, paramIdx) {}
+  void Draw(IGraphics&) override {}
+  void OnMouseDown(float, float, const MouseModifiers&) override
+  {
+    if (mGraphics != nullptr)
+      mGraphics->ClearMouseCapture();
+  }
+};
+} // namespace
+
+TEST_F(InputTest, EveryPressEndsItsHostEditOnceWhetherByReleaseOrByADialogClearingTheCapture)
+{
+  editor->AddControl(new DialogOnPress(RectF(60, 10, 90, 50), 2));
+  struct Step
+  {
+    const char* name;
+    float x;
+    bool release;
+    std::vector<std::string> calls;
+  };
+  const Step steps[] = {
+      {"released", 20, true, {"begin 3", "end 3"}},
+      {"dialog, no release", 70, false, {"begin 2", "end 2"}},
+      {"dialog, then a late release", 70, true, {"begin 2", "end 2"}},
+      {"a second press after the dialog", 20, true, {"begin 3", "end 3"}},
+  };
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(step.name);
+    plug->calls.clear();
+    editor->OnMouseDown(step.x, 20, left);
+    if (step.release)
+      editor->OnMouseUp(step.x, 20, left);
+    // Later captures cleared again (the next press, a window reset) end nothing more.
+    editor->ClearMouseCapture();
+    EXPECT_EQ(plug->calls, step.calls);
+  }
+}
+
+TEST_F(InputTest, MovingStraightOntoAnotherControlLetsTheOldOneGoFirst)
+{
+  editor->SetMouseOverTracking(true);
+  editor->OnMouseOver(20, 20, MouseModifiers());
+  TakeLog();
+  editor->OnMouseOver(110, 20, MouseModifiers());
+  // The new control's cursor must be the last one set: its over comes after the old one's out.
+  EXPECT_EQ(WithEvent(TakeLog(), "ut"), (EventLog{"a:out"}));
+  editor->OnMouseOver(20, 20, MouseModifiers());
+  const EventLog log = TakeLog();
+  const auto out = std::find(log.begin(), log.end(), "b:out");
+  const auto over = std::find(log.begin(), log.end(), "a:over");
+  ASSERT_NE(out, log.end());
+  ASSERT_NE(over, log.end());
+  EXPECT_LT(out - log.begin(), over - log.begin());
 }

@@ -65,13 +65,16 @@ TEST_F(RedrawTest, DirtyAreaIsTheUnionOfDirtyVisibleControlsInWindowPixels)
   RecordingControl* b = Add("b", RectF(40, 15, 60.5f, 35));
   RecordingControl* hidden = Add("hidden", RectF(500, 500, 600, 600));
   RecordingControl* clean = Add("clean", RectF(0, 0, 5, 5));
+  hidden->Hide(true);
+  RectF first;
+  editor->IsDirty(first); // the area the hide left is taken here, once
   for (const Row& row : rows)
   {
     SCOPED_TRACE(row.name);
     CleanAll();
     a->SetDirty(false);
     b->SetDirty(false);
-    hidden->Hide(true); // hiding marks dirty, but a hidden control is not examined
+    hidden->SetDirty(false); // a hidden control's dirty flag is not examined
     editor->SetDpiScale(row.dpi);
     editor->SetGuiScale(row.gui);
     RectF out;
@@ -79,6 +82,35 @@ TEST_F(RedrawTest, DirtyAreaIsTheUnionOfDirtyVisibleControlsInWindowPixels)
     EXPECT_EQ(out, row.expected);
     EXPECT_FALSE(clean->IsDirty());
   }
+}
+
+TEST_F(RedrawTest, ControlHiddenSinceTheLastCheckRedrawsItsOldAreaOnce)
+{
+  RecordingControl* menu = Add("menu", RectF(100, 50, 200, 80));
+  Add("other", RectF(10, 10, 20, 20));
+  RectF out;
+  editor->IsDirty(out);
+  CleanAll();
+  menu->Hide(true);
+  menu->SetRects(RectF(300, 300, 310, 310)); // moved while hidden: the old pixels still show it
+  ASSERT_TRUE(editor->IsDirty(out));
+  EXPECT_EQ(out, RectF(100, 50, 200, 80));
+  CleanAll();
+  RectF again(1, 2, 3, 4);
+  EXPECT_FALSE(editor->IsDirty(again));
+  EXPECT_EQ(again, RectF(1, 2, 3, 4));
+  menu->Hide(true); // already hidden: nothing left behind
+  EXPECT_FALSE(editor->IsDirty(again));
+  // Hidden and shown elsewhere before the check: both areas.
+  menu->Hide(false);
+  menu->SetRects(RectF(100, 50, 200, 80));
+  editor->IsDirty(out);
+  CleanAll();
+  menu->Hide(true);
+  menu->SetRects(RectF(0, 100, 10, 110));
+  menu->Hide(false);
+  ASSERT_TRUE(editor->IsDirty(out));
+  EXPECT_EQ(out, RectF(0, 50, 200, 110));
 }
 
 TEST_F(RedrawTest, DirtyAreaIsClampedToTheWindow)

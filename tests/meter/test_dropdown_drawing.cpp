@@ -1,0 +1,210 @@
+// The drop-down button and the pop-up drawn into images on a headless meter editor: the hover's
+// chevron and text shift, the greyed look, the theme colours, the pop-up growing out of its
+// button.
+#include "tests/meter/support_state.h"
+
+#include "WDL/IPlug/graphics/AnimationClock.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/controls/MeasurementOptionMenus.h"
+#include "meter/controls/QuorvanDropDownMenuGlobal.h"
+#include "meter/controls/SetGUIScaleDropDownMenu.h"
+#include "meter/core/ParameterIndex.h"
+#include "qgraphics/qg_context.h"
+#include "qgraphics/qg_surface.h"
+#include "resources/EmbeddedFonts.h"
+#include "tests/support/TempConfigDir.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+constexpr int kWidth = 600;
+constexpr int kHeight = 400;
+
+class DropDownDrawing : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    mEditor = mMeter->GetEditorWindow();
+    ASSERT_NE(mEditor, nullptr);
+    for (const EmbeddedFont& font : EmbeddedOpenSansFonts())
+      mEditor->RegisterMemoryFont(font.name, font.data, static_cast<int>(font.size));
+  }
+  ~DropDownDrawing() override
+  {
+    if (mSurface != nullptr)
+      qg_surface::destroy(mSurface);
+  }
+  void Render(IControl& control)
+  {
+    if (mSurface != nullptr)
+      qg_surface::destroy(mSurface);
+    mSurface = qg_surface::create_image(kWidth, kHeight, 1.0);
+    qg_context* context = qg_context::create_for_surface(mSurface);
+    mEditor->LoadFontsIntoContext(*context);
+    mEditor->SetDrawingTarget(context, mSurface);
+    mEditor->SetCurrentControlRect(control.GetDrawRect());
+    control.Draw(*mEditor);
+    mEditor->SetDrawingTarget(nullptr, nullptr);
+    qg_context::destroy(context);
+    cairo_surface_flush(mSurface->cairoSurface);
+  }
+  uint32_t Pixel(int x, int y) const
+  {
+    const unsigned char* data = cairo_image_surface_get_data(mSurface->cairoSurface);
+    return reinterpret_cast<const uint32_t*>(data +
+                                             y * cairo_image_surface_get_stride(mSurface->cairoSurface))[x];
+  }
+  int Alpha(int x, int y) const { return static_cast<int>(Pixel(x, y) >> 24); }
+  // The first column from the left with a nearly opaque pixel between rows top and bottom.
+  int FirstSolidColumn(int left, int right, int top, int bottom) const
+  {
+    for (int x = left; x < right; ++x)
+      for (int y = top; y < bottom; ++y)
+        if (Alpha(x, y) > 200)
+          return x;
+    return -1;
+  }
+  int SolidPixels(int left, int right, int top, int bottom) const
+  {
+    int n = 0;
+    for (int x = left; x < right; ++x)
+      for (int y = top; y < bottom; ++y)
+        n += Alpha(x, y) > 200 ? 1 : 0;
+    return n;
+  }
+  // Time passes with the button's redraw checks (a run shows the progress of the check before).
+  void Settle(QuorvanDropDownMenu& menu, double seconds)
+  {
+    mClock.AdvanceSeconds(seconds);
+    menu.IsDirty();
+    menu.IsDirty();
+  }
+
+  TempConfigDir mConfig;
+  ManualAnimationClock mClock; // outlives the editor's controls
+  std::unique_ptr<StateTestMeter> mMeter = MakeStateTestMeter();
+  IGraphics* mEditor = nullptr; // owned by the meter
+  qg_surface* mSurface = nullptr;
+};
+} // namespace
+
+TEST_F(DropDownDrawing, HoverTurnsTheChevronDownAndShiftsTheTextByAFifthOfTheSize)
+{
+  auto* menu = new TextSizeDropDownMenu(mMeter.get(), RectF(20, 20, 260, 50));
+  mEditor->AddControl(menu);
+  menu->SetAnimationClock(mClock);
+  menu->Style().showSideLabel = false;
+  const float size = menu->Style().buttonTextSize;
+  const int chevronLeft = 260 - 30;
+  Render(*menu);
+  const int restText = FirstSolidColumn(20, chevronLeft, 20, 50);
+  const int restChevron = SolidPixels(chevronLeft, 260, 20, 50);
+  ASSERT_GE(restText, 0) << "the text is drawn";
+  const float restTurn = menu->ChevronAnimation().GetValue();
+
+  menu->OnMouseOver(100, 35, MouseModifiers());
+  Settle(*menu, 1.0);
+  EXPECT_EQ(menu->HoverAnimation().GetValue(), 1.f);
+  EXPECT_EQ(menu->ChevronAnimation().GetValue(), 0.f) << "pointing down";
+  EXPECT_NE(restTurn, 0.f);
+  Render(*menu);
+  EXPECT_NEAR(FirstSolidColumn(20, chevronLeft, 20, 50) - restText, 0.2f * size, 1.0f);
+  EXPECT_NE(SolidPixels(chevronLeft, 260, 20, 50), 0);
+
+  menu->OnMouseOut();
+  Settle(*menu, 1.0);
+  EXPECT_EQ(menu->ChevronAnimation().GetValue(), restTurn);
+  Render(*menu);
+  EXPECT_EQ(FirstSolidColumn(20, chevronLeft, 20, 50), restText);
+  EXPECT_EQ(SolidPixels(chevronLeft, 260, 20, 50), restChevron);
+}
+
+TEST_F(DropDownDrawing, GreyedButtonIsDrawnWithoutColourAt70PercentBrightness)
+{
+  auto* menu = new TextSizeDropDownMenu(mMeter.get(), RectF(20, 20, 260, 50));
+  mEditor->AddControl(menu);
+  menu->SetAnimationClock(mClock);
+  menu->Style().buttonFill = ColorARGB(255, 200, 40, 0);
+  Render(*menu);
+  const uint32_t colour = Pixel(140, 22);
+  EXPECT_NE((colour >> 16) & 0xFF, colour & 0xFF) << "red before greying";
+  menu->GrayOut(true);
+  Render(*menu); // the fade starts in the draw
+  Settle(*menu, 1.0);
+  Render(*menu);
+  const uint32_t grey = Pixel(140, 22);
+  const int r = static_cast<int>((grey >> 16) & 0xFF), g = static_cast<int>((grey >> 8) & 0xFF),
+            b = static_cast<int>(grey & 0xFF);
+  EXPECT_EQ(r, g);
+  EXPECT_EQ(g, b);
+  EXPECT_GT(r, 0);
+  EXPECT_LT(r, 200) << "darker than the brightest channel of the colour";
+}
+
+TEST_F(DropDownDrawing, GuiScaleAndOptionMenusTakeTheThemeColours)
+{
+  SetGUIScaleDropDownMenu scale(mMeter.get(), RectF(0, 0, 200, 30));
+  TextSizeDropDownMenu text(mMeter.get(), RectF(0, 40, 200, 70));
+  for (double dark : {1.0, 0.0})
+  {
+    mMeter->GetParam(Param::PluginDarkTheme)->Set(dark);
+    for (QuorvanDropDownMenu* menu :
+         {static_cast<QuorvanDropDownMenu*>(&scale), static_cast<QuorvanDropDownMenu*>(&text)})
+    {
+      menu->IsDirty();
+      EXPECT_EQ(menu->Style().panelFill,
+                dark > 0.5 ? ColorARGB(255, 49, 51, 53) : ColorARGB(255, 250, 250, 250));
+      EXPECT_EQ(menu->Style().itemTextColor,
+                dark > 0.5 ? ColorARGB(255, 250, 250, 250) : ColorARGB(255, 29, 31, 35));
+      EXPECT_EQ(menu->Style().selectedFill,
+                dark > 0.5 ? ColorARGB(255, 75, 86, 102) : ColorARGB(255, 220, 220, 220));
+    }
+  }
+}
+
+TEST_F(DropDownDrawing, PopupGrowsOutOfItsButton)
+{
+  auto* menu = new TextSizeDropDownMenu(mMeter.get(), RectF(100, 150, 300, 180));
+  mEditor->AddControl(menu);
+  auto* popup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));
+  mEditor->AddControl(popup);
+  menu->SetAnimationClock(mClock);
+  popup->SetAnimationClock(mClock);
+  menu->OnMouseDown(200, 165, MouseModifiers(true));
+  ASSERT_TRUE(popup->IsOpen());
+  const RectF panel = popup->GetPanelRect();
+  auto inkRows = [&]
+  {
+    int top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y)
+      if (Alpha(200, y) > 200)
+      {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    return std::make_pair(top, bottom);
+  };
+  popup->IsDirty();
+  Render(*popup);
+  const auto closed = inkRows();
+  EXPECT_GT(closed.first, panel.top + 20) << "just opened: little more than the button";
+  mClock.AdvanceSeconds(0.05);
+  popup->IsDirty();
+  popup->IsDirty();
+  Render(*popup);
+  const auto growing = inkRows();
+  mClock.AdvanceSeconds(1.0);
+  popup->IsDirty();
+  popup->IsDirty();
+  Render(*popup);
+  const auto open = inkRows();
+  EXPECT_LT(growing.first, closed.first);
+  EXPECT_LT(open.first, growing.first);
+  EXPECT_NEAR(open.first, panel.top, 1.5);
+  EXPECT_NEAR(open.second, panel.bottom - 1, 1.5);
+}
