@@ -16,6 +16,8 @@ namespace
 constexpr double kLineWidth = 2.0;
 // Longest catch-up after a pause of the redraws: two seconds of smoothing steps.
 constexpr int kMaxCatchUpSteps = 120;
+const ColorARGB kFaintWhite(20, 255, 255, 255);
+const ColorARGB kScaleWhite(255, 250, 250, 250);
 } // namespace
 
 VisibleBins VisibleBins::Of(int top, double span, double offset, double resolution)
@@ -27,7 +29,7 @@ VisibleBins VisibleBins::Of(int top, double span, double offset, double resoluti
 }
 
 DistributionDisplayBase::DistributionDisplayBase(IPlugBase* plug, const RectF& rect, DistributionHistogram& histogram)
-    : IControl(rect, -1), GraphsDraw(plug), mHistogram(histogram)
+    : IControl(rect, -1), GraphsDraw(plug), ScaleDraw(plug), mHistogram(histogram)
 {
   mPlug = plug;
   mBins.reserve(DistributionHistogram::kBinCount);
@@ -76,6 +78,7 @@ void LoudnessDistributionDisplay::Draw(IGraphics& graphics)
   if (ParamValue(Param::LoudnessColoredBackground) >= 0.5)
     DrawLoudnessColoredBackground(*ctx, mDrawRect);
   DrawLoudnessDistribution(*ctx, mBins, v.first, v.count, mDrawRect, kLineWidth);
+  DrawLoudnessScaleLines(*ctx, kFaintWhite, 1.0, mDrawRect, true, false, false);
 }
 
 PlrDistributionDisplay::PlrDistributionDisplay(IPlugBase* plug, const RectF& rect, DistributionHistogram& histogram)
@@ -101,6 +104,7 @@ void PlrDistributionDisplay::Draw(IGraphics& graphics)
   DrawMirroredDistribution(*ctx, mBins, Visible().count, 0.0, range, mDrawRect, kLineWidth,
                            static_cast<float>(ParamValue(Param::GraphFillOpacity) / 100.0));
   ctx->restore();
+  DrawPlrScaleLines(*ctx, kFaintWhite, 1.0, mDrawRect, true);
 }
 
 TruePeakDistributionDisplay::TruePeakDistributionDisplay(IPlugBase* plug, const RectF& rect,
@@ -166,4 +170,5 @@ void TruePeakDistributionDisplay::Draw(IGraphics& graphics)
   if (ParamValue(Param::TruePeakColoredBackground) >= 0.5)
     DrawTruePeakColoredBackground(*ctx, mDrawRect);
   DrawTruePeakDistribution(*ctx, mDisplayed, v.first, v.count, mDrawRect, kLineWidth);
+  DrawTruePeakScaleLines(*ctx, kScaleWhite, mDrawRect, 0.078, false, false);
 }

@@ -9,6 +9,7 @@
 #include "meter/displays/DisplaySmoother.h"
 #include "meter/displays/GraphsDraw.h"
 #include "meter/displays/ParamWatch.h"
+#include "meter/displays/ScaleDraw.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ struct VisibleBins
   static VisibleBins Of(int top, double span, double offset, double resolution);
 };
 
-class DistributionDisplayBase : public IControl, public GraphsDraw
+class DistributionDisplayBase : public IControl, public GraphsDraw, public ScaleDraw
 {
 public:
   DistributionDisplayBase(IPlugBase* plug, const RectF& rect, DistributionHistogram& histogram);
