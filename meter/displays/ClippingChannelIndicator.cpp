@@ -54,7 +54,8 @@ double ClippingChannelIndicator::MeasureWidth(qg_context& ctx, const std::string
   mText.text = text;
   mText.font_extents(ctx, mText.font_ext);
   mText.text_extents(ctx, text, mText.text_ext);
-  return mText.text_ext.width;
+  // The advance, not the ink width: the list's leading blank must keep its room.
+  return mText.text_ext.x_advance;
 }
 
 std::string ClippingChannelIndicator::CurrentList()

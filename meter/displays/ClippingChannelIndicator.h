@@ -34,7 +34,7 @@ public:
   // Only as many channels as both lists hold count.
   static std::string ChannelList(const std::vector<std::string>& names, const std::vector<double>& maxima,
                                  double target);
-  // Width of the text in the indicator's font at the size; 0 for an empty text.
+  // Advance width of the text in the indicator's font at the size; 0 for an empty text.
   double MeasureWidth(qg_context& ctx, const std::string& text, double size);
 
   const Shown& LastShown() const { return mShown; }

@@ -13,8 +13,8 @@ void RecordingParamsPlug::HostSetParamValue(int paramIdx, double)
   calls.push_back("host " + std::to_string(paramIdx));
 }
 
-DisplayBench::DisplayBench(double width, double height, double scale)
-    : engine(enginetest::MakeEngine(48000, 2)), target(width, height, scale)
+DisplayBench::DisplayBench(double width, double height, double scale, int channels)
+    : engine(enginetest::MakeEngine(48000, channels)), target(width, height, scale)
 {
   editor = new IGraphics(&plug);
   plug.SetGraphics(editor);

@@ -24,7 +24,7 @@ public:
 class DisplayBench
 {
 public:
-  explicit DisplayBench(double width = 400, double height = 450, double scale = 1.0);
+  explicit DisplayBench(double width = 400, double height = 450, double scale = 1.0, int channels = 2);
   ~DisplayBench();
 
   // Adds the control to the editor (which owns it) and returns it.

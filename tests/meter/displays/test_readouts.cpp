@@ -127,7 +127,9 @@ TEST(ReadoutText, LeftPressClearsItsHeldMaximumAndADoubleClickResetsTwice)
     for (int other : kinds)
     {
       if (other != kind)
+      {
         EXPECT_NE(bench.engine->GetReadout(other), kNoValueDb) << "only its own maximum";
+      }
     }
     for (int c = 0; c < LoudnessMeter::kMaxChannels; ++c)
       EXPECT_EQ(bench.engine->ChannelMaxTruePeakDb(c), kind == kReadoutMaxTruePeakDbtp ? kNoValueDb : -2.0);
