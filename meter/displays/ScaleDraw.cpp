@@ -380,10 +380,9 @@ void ScaleDraw::StrokeLines(qg_context& ctx, const RectF& rect)
   ctx.restore();
 }
 
-void ScaleDraw::ShowLabels(qg_context& ctx, double size, const RectF& rect, bool defaultFont)
+void ScaleDraw::ShowLabels(qg_context& ctx, double size, double half, const RectF& rect, bool defaultFont)
 {
   mText.font_index = ctx.find_font(defaultFont ? kDefaultFont : kLabelFont);
-  const double half = size * qgraphics_text::kLineHeightFactor / 2.0;
   ctx.save();
   for (const ScaleLabel& label : mLabels)
     mText.draw(ctx, label.text, size, label.color,
@@ -402,7 +401,8 @@ void ScaleDraw::DrawLoudnessScaleLines(qg_context& ctx, const ColorARGB& color, 
 void ScaleDraw::DrawLoudnessScaleText(qg_context& ctx, const ColorARGB& color, double fontSize, const RectF& rect)
 {
   LoudnessLabels(color, rect);
-  ShowLabels(ctx, fontSize * TextSizeFactor(static_cast<int>(Param(TextScaling))), rect, false);
+  const double size = fontSize * TextSizeFactor(static_cast<int>(Param(TextScaling)));
+  ShowLabels(ctx, size, size * qgraphics_text::kLineHeightFactor / 2.0, rect, false);
 }
 
 void ScaleDraw::DrawTruePeakScaleLines(qg_context& ctx, const ColorARGB& color, const RectF& rect, double opacity,
@@ -417,13 +417,7 @@ void ScaleDraw::DrawTruePeakScaleText(qg_context& ctx, const ColorARGB& color, d
   const double size = fontSize * TextSizeFactor(static_cast<int>(Param(TextScaling)));
   TruePeakLabels(color, rect);
   // One font size above and below each label's line.
-  mText.font_index = ctx.find_font(kLabelFont);
-  ctx.save();
-  for (const ScaleLabel& label : mLabels)
-    mText.draw(ctx, label.text, size, label.color,
-               RectF(rect.left, static_cast<float>(label.y - size), rect.right, static_cast<float>(label.y + size)),
-               TextStyle::kRight, TextStyle::kMiddle);
-  ctx.restore();
+  ShowLabels(ctx, size, size, rect, false);
 }
 
 void ScaleDraw::DrawPlrScaleLines(qg_context& ctx, const ColorARGB& color, double lineWidth, const RectF& rect,
@@ -437,5 +431,6 @@ void ScaleDraw::DrawPlrScaleText(qg_context& ctx, const ColorARGB& color, double
                                  bool centred)
 {
   PlrLabels(color, rect, centred);
-  ShowLabels(ctx, fontSize * TextSizeFactor(static_cast<int>(Param(TextScaling))), rect, true);
+  const double size = fontSize * TextSizeFactor(static_cast<int>(Param(TextScaling)));
+  ShowLabels(ctx, size, size * qgraphics_text::kLineHeightFactor / 2.0, rect, true);
 }

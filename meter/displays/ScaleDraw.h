@@ -97,7 +97,8 @@ private:
   ColorARGB ThresholdLineColor(int thresholdIndex) const;
   int TruePeakStep(int type, int span) const;
   void StrokeLines(qg_context& ctx, const RectF& rect);
-  void ShowLabels(qg_context& ctx, double size, const RectF& rect, bool defaultFont);
+  // Each label right-aligned in the rect's width, `half` above and below its line.
+  void ShowLabels(qg_context& ctx, double size, double half, const RectF& rect, bool defaultFont);
 
   std::vector<ScaleLine> mLines;
   std::vector<ScaleLabel> mLabels;
