@@ -210,3 +210,66 @@ TEST(MeterBars, SteadyToneSettlesToNothingDirty)
   }
   EXPECT_EQ(dirtyInLastSecond, 0);
 }
+
+TEST(MeterBars, EachPanelLayoutProbedAtBarTopsGreyBandAndBrackets)
+{
+  DisplayBench bench(200, 420);
+  FeedTone(*bench.engine, 6.0, -8.0);
+  FeedTone(*bench.engine, 6.0, -24.0);
+  FeedTone(*bench.engine, 4.0, -8.0);
+  const LoudnessMeter& e = *bench.engine;
+  const double lraHigh = e.GetReadout(kReadoutLraHighLufs), lraLow = e.GetReadout(kReadoutLraLowLufs);
+  ASSERT_GT(e.GetReadout(kReadoutMomentaryLufs), -20.0);
+  ASSERT_GT(lraHigh - lraLow, 3.0);
+  const auto yOf = [](double level) { return 20 + (0 - level) / 60.0 * 360; };
+  // Panels of parameter 89: the bars' kinds left to right (0 the dynamics bar, -1 the triangle).
+  struct Layout
+  {
+    int type;
+    std::vector<int> bars;
+  } const layouts[] = {
+      {0, {kReadoutMomentaryLufs, -1}},
+      {1, {kReadoutMomentaryLufs, 0, kReadoutShortTermLufs}},
+      {2, {kReadoutMomentaryLufs, kReadoutShortTermLufs}},
+      {3, {kReadoutMomentaryLufs}},
+      {4, {kReadoutShortTermLufs}},
+  };
+  for (const Layout& layout : layouts)
+  {
+    SCOPED_TRACE(layout.type);
+    bench.target.Clear();
+    float x = 20;
+    std::vector<std::pair<int, float>> loudnessBars;
+    for (int kind : layout.bars)
+    {
+      const RectF r(x, 20, x + 30, 380);
+      std::unique_ptr<IControl> c;
+      if (kind == -1)
+        c = std::make_unique<MeterTriangle>(&bench.plug, e, RectF(x, 20, x + 15, 380), 14);
+      else if (kind == 0)
+        c = std::make_unique<DynamicRangeMeter>(e, &bench.plug, r);
+      else
+      {
+        c = std::make_unique<LoudnessMeterBar>(&bench.plug, e, r, kind);
+        loudnessBars.push_back({kind, x + 15});
+      }
+      bench.Draw(*c, false);
+      x += 40;
+    }
+    const float bracketsRight = loudnessBars.back().second + 15;
+    LraMeter brackets(e, &bench.plug, RectF(20, 20, bracketsRight, 380));
+    bench.Draw(brackets, false);
+    bench.target.WritePng("meter_bars_layout_" + std::to_string(layout.type) + ".png");
+
+    for (const auto& [kind, centre] : loudnessBars)
+    {
+      const double top = e.GetReadout(kind);
+      EXPECT_TRUE(ColorNear(bench.target.At(centre, yOf(top) - 2), 26, 28, 32, 4)) << "above the top";
+      EXPECT_TRUE(ColorNear(bench.target.At(centre, yOf(top) + 2), 191, 86, 73, 6)) << "the red zone under the top";
+      EXPECT_TRUE(ColorNear(bench.target.At(centre, yOf(-40)), 216, 219, 226, 6)) << "the grey band below the target";
+    }
+    const double yMid = yOf((lraHigh + lraLow) / 2);
+    EXPECT_TRUE(ColorNear(bench.target.At(bracketsRight - 4 + 0.25, yMid), 180, 180, 180, 30)) << "the right bracket";
+    EXPECT_TRUE(ColorNear(bench.target.At(24.25, yMid), 180, 180, 180, 30)) << "the left bracket";
+  }
+}
