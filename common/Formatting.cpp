@@ -154,6 +154,16 @@ std::string FormatInteger(long long value)
   return std::string(buffer, result.ptr);
 }
 
+std::string FormatTenths(double value)
+{
+  if (!std::isfinite(value))
+    return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, RoundToOneDecimal(value), std::chars_format::fixed, 1);
+  return std::string(buffer, result.ptr);
+}
+
 bool ParseNumber(const std::string& text, double& out)
 {
   std::size_t first = text.find_first_not_of(" \t");

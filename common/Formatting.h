@@ -31,6 +31,10 @@ std::string UrlEncode(const std::string& text);
 std::string FormatFixed(double value, int decimals);
 // The integer in decimal.
 std::string FormatInteger(long long value);
+// The readouts' text: value rounded to 0.1 (halves away from zero) and printed with one
+// decimal, locale-independent; a value in (-0.05, 0) prints as "-0.0", as "%0.1f" of a
+// negative zero does.
+std::string FormatTenths(double value);
 // A number typed or stored as text: optional blanks, an optional sign ("+" or "-"), digits with
 // an optional "." part or an exponent, optional blanks. False (out untouched) for anything else,
 // a "," decimal separator included.

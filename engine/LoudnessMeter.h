@@ -256,6 +256,21 @@ public:
         if (channel >= 0 && channel < kMaxChannels) channelMaxPeakDb_[static_cast<size_t>(channel)].store(db, std::memory_order_relaxed);
     }
     void RestoreStartKnown(bool known) { startKnown_ = known; }
+    // GUI thread, no lock: one held maximum (kReadoutMaxMomentaryLufs, kReadoutMaxShortTermLufs
+    // or kReadoutMaxTruePeakDbtp) back to kNoValueDb by whole stores; the true-peak one takes
+    // the per-channel holds with it. The audio thread may raise them again at its next tick.
+    // Other ids change nothing.
+    void ResetHeldMaximum(int readoutId) {
+        switch (readoutId) {
+        case kReadoutMaxMomentaryLufs: readouts_.maxMomentaryLufs.store(kNoValueDb, std::memory_order_relaxed); break;
+        case kReadoutMaxShortTermLufs: readouts_.maxShortTermLufs.store(kNoValueDb, std::memory_order_relaxed); break;
+        case kReadoutMaxTruePeakDbtp:
+            for (auto& hold : channelMaxPeakDb_) hold.store(kNoValueDb, std::memory_order_relaxed);
+            readouts_.maxTruePeakDbtp.store(kNoValueDb, std::memory_order_relaxed);
+            break;
+        default: break;
+        }
+    }
     SpeechRatio& SpeechRatioRecord() { return speechRatio_; }
     const SpeechRatio& SpeechRatioRecord() const { return speechRatio_; }
 

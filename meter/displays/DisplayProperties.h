@@ -47,6 +47,10 @@ public:
   void ResetGraphPosition(bool timeCodeMode, bool tracking);
   // The same with the transport's mode and parameter 8.
   void ResetGraphPosition();
+  // What a measurement reset asks of the displays (EditorEffectQueue::kResetGraphPosition, the
+  // reset switch): the graph position, the visible range, lengths and ends back to their start,
+  // and the copies cleared at the next sync.
+  void ResetDisplays();
   // The view offset (in positions) as shown at the given time in seconds since the glide began
   // (a glide that is not running shows its target).
   double ViewOffsetAt(double secondsSinceReset) const;
@@ -98,8 +102,6 @@ public:
 
 private:
   double Param(int index) const;
-  // What the measurement resets ask of the displays (EditorEffectQueue::kResetGraphPosition).
-  void ResetDisplays();
   // The window of parameters 3 and 209.
   int ParamWindow() const;
 

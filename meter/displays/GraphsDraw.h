@@ -17,6 +17,7 @@
 #include "qgraphics/qg_types.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -138,6 +139,29 @@ public:
   void DrawRangeBrackets(qg_context& ctx, const RectF& rect, const ColorARGB& color, double upperFraction,
                          double lowerFraction);
 
+  // ---- distribution painters (GraphDistributionRenderers.cpp): a histogram smoothed to
+  // kDistributionPoints points and drawn as a filled curve whose bins run upward from the
+  // rect's bottom, the counts growing leftward from its right edge. Fewer than 3 bins draw nothing.
+  static constexpr int kDistributionPoints = 300;
+  void DrawDistributionCurve(qg_context& ctx, std::span<const float> bins, int first, int count, double valueMin,
+                             double valueFloor, const RectF& rect, const std::vector<ColorARGB>& colors,
+                             const std::vector<double>& limits, double transition, double lineWidth, bool fill,
+                             float fillOpacity);
+  // The dynamics histogram from bin 0 up and mirrored below the middle line, in the PLR zone colours.
+  void DrawMirroredDistribution(qg_context& ctx, std::span<const float> bins, int count, double valueMin,
+                                double zoneRange, const RectF& rect, double lineWidth, float opacity);
+  void DrawLoudnessDistribution(qg_context& ctx, std::span<const float> bins, int first, int count,
+                                const RectF& rect, double lineWidth);
+  void DrawTruePeakDistribution(qg_context& ctx, std::span<const float> bins, int first, int count,
+                                const RectF& rect, double lineWidth);
+  // floor((top + bottom) / 2): where the mirrored distribution's halves meet.
+  static double MirrorLine(const RectF& rect) { return std::floor((rect.top + rect.bottom) / 2.0); }
+
+  // Gradient stops of a zone list: each colour holds from the previous position to its own,
+  // with a linear ramp of height `transition` above each lower edge when it is positive.
+  static void AddZoneStops(qg_paint& gradient, const std::vector<ColorARGB>& colors,
+                           const std::vector<double>& positions, double transition);
+
   // ---- fields
   const IPlugBase* plug = nullptr;
   const GraphSeriesSet* series = nullptr;  // the display series (set by the owner)
@@ -184,10 +208,6 @@ private:
     qg_array_path path;
   };
 
-  // Gradient stops of a zone list: each colour holds from the previous position to its own,
-  // with a linear ramp of height `transition` above each lower edge when it is positive.
-  static void AddZoneStops(qg_paint& gradient, const std::vector<ColorARGB>& colors,
-                           const std::vector<double>& positions, double transition);
   static void SetColor(qg_context& ctx, const ColorARGB& color);
   double Param(int index) const;
   bool ParamOn(int index) const { return Param(index) >= 0.5; }
@@ -216,6 +236,15 @@ private:
                       double lineWidth);
   void DrawBytesBand(qg_context& ctx, std::span<const std::uint8_t> series, int first, int count, const RectF& rect,
                      const ColorARGB& color, int samplingType, bool whereSet);
+  // The distribution smoothing: grouped maxima of every bin interpolated back to full length
+  // (mDistributionFull), then the visible bins reduced to kDistributionPoints
+  // (mDistributionPoints). Returns false when there is nothing to draw; `top` is the largest
+  // smoothed value of the whole series.
+  bool SmoothDistribution(std::span<const float> bins, int first, int n, double& top);
+  // The curve through mDistributionPoints from baseY (first bin) up to the rect's top, closed
+  // on the value-minimum side outside the rect.
+  void BuildDistributionPath(qg_context& ctx, const RectF& rect, double baseY, double lineWidth, double valueMin,
+                             double valueTop);
 
   std::atomic<bool> mRecompute{false};
   SamplerSettings mSampler;
@@ -226,4 +255,6 @@ private:
   std::vector<std::uint8_t> mFullBytes[3];
   std::vector<double> mPositions;
   std::vector<ColorARGB> mColors;
+  std::vector<float> mDistributionFull;
+  std::vector<float> mDistributionPoints;
 };

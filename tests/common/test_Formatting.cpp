@@ -120,6 +120,10 @@ void ExpectPointDecimals()
   EXPECT_EQ(FormatFixed(std::nan(""), 1), "nan");
   EXPECT_EQ(FormatFixed(-INFINITY, 1), "-inf");
   EXPECT_EQ(FormatInteger(-1234567), "-1234567");
+  // The readouts' rule: halves away from zero, and a negative zero keeps its sign.
+  EXPECT_EQ(FormatTenths(-23.04), "-23.0");
+  EXPECT_EQ(FormatTenths(0.05), "0.1");
+  EXPECT_EQ(FormatTenths(-0.04), "-0.0");
 
   struct Parse
   {
