@@ -146,6 +146,15 @@ struct StrokeOptions
   bool preservePath = false; // false: the path is cleared after the stroke
   std::int32_t lineCap = kCapButt;
   std::int32_t lineJoin = kJoinMiter;
+
+  // Round caps and joins, as the vector icons draw their lines.
+  static StrokeOptions Rounded()
+  {
+    StrokeOptions options;
+    options.lineCap = kCapRound;
+    options.lineJoin = kJoinRound;
+    return options;
+  }
 };
 
 // One entry of the colour-adjust stack.

@@ -113,16 +113,12 @@ void GraphsDraw::DrawZoneCurve(qg_context& ctx, std::span<const float> values, i
   const float contrast = Contrast();
   if (fill)
   {
-    qg_paint gradient = qg_paint::create_linear(rect.left, rect.bottom, rect.left, rect.top);
-    AddZoneStops(gradient, AdjustFillColors(colors, fillOpacity, contrast), thresholds, transition);
-    ctx.set_source(gradient);
+    SetZoneGradient(ctx, rect, AdjustFillColors(colors, fillOpacity, contrast), thresholds, transition);
     ctx.fill_preserve();
   }
   if (strokeCurves)
   {
-    qg_paint gradient = qg_paint::create_linear(rect.left, rect.bottom, rect.left, rect.top);
-    AddZoneStops(gradient, AdjustFillColors(colors, 1.0f, contrast), thresholds, transition);
-    ctx.set_source(gradient);
+    SetZoneGradient(ctx, rect, AdjustFillColors(colors, 1.0f, contrast), thresholds, transition);
   }
   StrokeCurve(ctx, lineWidth, false);
   ctx.restore();

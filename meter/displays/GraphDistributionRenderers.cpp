@@ -97,9 +97,7 @@ void GraphsDraw::DrawDistributionCurve(qg_context& ctx, std::span<const float> b
   const float contrast = Contrast();
   if (fill)
   {
-    qg_paint gradient = qg_paint::create_linear(rect.left, rect.bottom, rect.left, rect.top);
-    AddZoneStops(gradient, AdjustFillColors(colors, fillOpacity, contrast), limits, transition);
-    ctx.set_source(gradient);
+    SetZoneGradient(ctx, rect, AdjustFillColors(colors, fillOpacity, contrast), limits, transition);
     ctx.fill_preserve();
   }
   if (strokeCurves)
@@ -107,9 +105,7 @@ void GraphsDraw::DrawDistributionCurve(qg_context& ctx, std::span<const float> b
     std::vector<ColorARGB> outline = AdjustFillColors(colors, 1.0f, contrast);
     for (ColorARGB& c : outline)
       c.a = 255;
-    qg_paint gradient = qg_paint::create_linear(rect.left, rect.bottom, rect.left, rect.top);
-    AddZoneStops(gradient, outline, limits, transition);
-    ctx.set_source(gradient);
+    SetZoneGradient(ctx, rect, outline, limits, transition);
     ctx.set_line_width(lineWidth);
     ctx.set_line_join(lineJoin);
     ctx.stroke_preserve();

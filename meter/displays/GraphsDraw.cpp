@@ -212,6 +212,14 @@ std::vector<ColorARGB> GraphsDraw::AdjustFillColors(const std::vector<ColorARGB>
   return adjusted;
 }
 
+void GraphsDraw::SetZoneGradient(qg_context& ctx, const RectF& rect, const std::vector<ColorARGB>& colors,
+                                 const std::vector<double>& positions, double transition)
+{
+  qg_paint gradient = qg_paint::create_linear(rect.left, rect.bottom, rect.left, rect.top);
+  AddZoneStops(gradient, colors, positions, transition);
+  ctx.set_source(gradient);
+}
+
 void GraphsDraw::AddZoneStops(qg_paint& gradient, const std::vector<ColorARGB>& colors,
                               const std::vector<double>& positions, double transition)
 {

@@ -161,6 +161,9 @@ public:
   // with a linear ramp of height `transition` above each lower edge when it is positive.
   static void AddZoneStops(qg_paint& gradient, const std::vector<ColorARGB>& colors,
                            const std::vector<double>& positions, double transition);
+  // Those stops on a gradient from the rect's bottom to its top, made the context's source.
+  static void SetZoneGradient(qg_context& ctx, const RectF& rect, const std::vector<ColorARGB>& colors,
+                              const std::vector<double>& positions, double transition);
 
   // ---- fields
   const IPlugBase* plug = nullptr;

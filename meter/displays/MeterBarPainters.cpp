@@ -27,9 +27,7 @@ void GraphsDraw::DrawZoneBar(qg_context& ctx, const RectF& rect, const std::vect
     return;
   }
   // The gradient spans the whole rect, so a level has the same colour whatever the bar's height.
-  qg_paint gradient = qg_paint::create_linear(rect.left, rect.bottom, rect.left, rect.top);
-  AddZoneStops(gradient, AdjustFillColors(colors, opacity, Contrast()), positions, transition);
-  ctx.set_source(gradient);
+  SetZoneGradient(ctx, rect, AdjustFillColors(colors, opacity, Contrast()), positions, transition);
   const double radius = rect.W() * 0.05;
   ctx.rounded_rectangle(rect.left, y, rect.W(), rect.bottom - y, radius, radius, radius, radius);
   ctx.fill();

@@ -2,6 +2,7 @@
 // drives and the editor objects, by source (0 host, 1 state load, 2 editor) and calling thread.
 
 #include "meter/Quorvan_Meter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "meter/controls/ColorKnobBase.h"
 #include "meter/displays/DisplayProperties.h"
@@ -31,25 +32,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace
-{
-// Allocations of the calling thread.
-thread_local int tAllocations = 0;
-} // namespace
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-  ++tAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -702,7 +684,7 @@ TEST_F(ParamChangeTest, HostChangesPastTheQueueCapacityAllocateNothingAndTheTick
 
   int allocations = -1;
   std::thread host([&] {
-    const int before = tAllocations;
+    AllocationCounter counted;
     for (int i = 0; i < EditorTaskQueue::kCapacity; ++i)
     {
       change(MeterBarType, i % 5, kParamSourceHost);
@@ -712,7 +694,7 @@ TEST_F(ParamChangeTest, HostChangesPastTheQueueCapacityAllocateNothingAndTheTick
     change(MeterBarType, 2, kParamSourceHost);
     change(PlayPause, 0, kParamSourceHost);
     change(LoudnessTarget, -16, kParamSourceHost);
-    allocations = tAllocations - before;
+    allocations = static_cast<int>(counted.Count());
   });
   host.join();
   EXPECT_EQ(allocations, 0);

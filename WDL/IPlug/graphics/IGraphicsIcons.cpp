@@ -10,14 +10,6 @@
 
 namespace
 {
-StrokeOptions Rounded()
-{
-  StrokeOptions options;
-  options.lineCap = StrokeOptions::kCapRound;
-  options.lineJoin = StrokeOptions::kJoinRound;
-  return options;
-}
-
 StrokeOptions RoundCaps()
 {
   StrokeOptions options;
@@ -72,7 +64,7 @@ void IGraphics::DrawImportIcon(const RectF& rect, const FillPattern& pattern, fl
   PathLineTo(L + h, B);
   PathLineTo(L + h, T + 0.25f * h);
   PathLineTo(L + 0.75f * h, T + 0.25f * h);
-  StrokePath(pattern, 2.5f, Rounded());
+  StrokePath(pattern, 2.5f, StrokeOptions::Rounded());
   PopTransform();
 }
 
@@ -90,7 +82,7 @@ void IGraphics::DrawStarIcon(const RectF& rect, const FillPattern& pattern, floa
     i == 0 ? PathMoveTo(kStar[i].x, kStar[i].y) : PathLineTo(kStar[i].x, kStar[i].y);
   PathClose();
   FillPath(pattern, 0, true);
-  StrokePath(pattern, 48.f / h, Rounded());
+  StrokePath(pattern, 48.f / h, StrokeOptions::Rounded());
   PopTransform();
 }
 
@@ -114,7 +106,7 @@ void IGraphics::DrawCurvedArrowIcon(const RectF& rect, const FillPattern& patter
   c.line_to(8, 2.84);
   c.line_to(5, 0);
   FillPath(pattern, 0, true);
-  StrokePath(pattern, 8.f / h, Rounded());
+  StrokePath(pattern, 8.f / h, StrokeOptions::Rounded());
   PopTransform();
 }
 

@@ -4,14 +4,6 @@
 
 namespace
 {
-StrokeOptions Rounded()
-{
-  StrokeOptions options;
-  options.lineCap = StrokeOptions::kCapRound;
-  options.lineJoin = StrokeOptions::kJoinRound;
-  return options;
-}
-
 // Units of a 16 grid over the square centred in rect, scaled about its centre: (u, v) -> pixels.
 class Grid
 {
@@ -57,7 +49,7 @@ void DrawSavePresetIcon(IGraphics& graphics, const RectF& rect, const FillPatter
   graphics.PathLineTo(4.5f, 9.5f);
   graphics.PathLineTo(11.5f, 9.5f);
   graphics.PathLineTo(11.5f, 14.5f);
-  graphics.StrokePath(pattern, Grid::kLine, Rounded());
+  graphics.StrokePath(pattern, Grid::kLine, StrokeOptions::Rounded());
 }
 
 void DrawRenamePresetIcon(IGraphics& graphics, const RectF& rect, const FillPattern& pattern, float scale)
@@ -76,7 +68,7 @@ void DrawRenamePresetIcon(IGraphics& graphics, const RectF& rect, const FillPatt
   graphics.PathLineTo(6.5f, 12.f);
   graphics.PathMoveTo(9.5f, 4.f);
   graphics.PathLineTo(12.f, 6.5f);
-  graphics.StrokePath(pattern, Grid::kLine, Rounded());
+  graphics.StrokePath(pattern, Grid::kLine, StrokeOptions::Rounded());
 }
 
 void DrawDeletePresetIcon(IGraphics& graphics, const RectF& rect, const FillPattern& pattern, float scale)
@@ -98,5 +90,5 @@ void DrawDeletePresetIcon(IGraphics& graphics, const RectF& rect, const FillPatt
   graphics.PathLineTo(6.5f, 11.5f);
   graphics.PathMoveTo(9.5f, 6.5f);
   graphics.PathLineTo(9.5f, 11.5f);
-  graphics.StrokePath(pattern, Grid::kLine, Rounded());
+  graphics.StrokePath(pattern, Grid::kLine, StrokeOptions::Rounded());
 }

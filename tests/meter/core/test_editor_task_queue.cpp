@@ -2,6 +2,7 @@
 // posting, and the spin lock left free while posted work runs.
 
 #include "meter/core/EditorTaskQueue.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "WDL/IPlug/IPlugStructs.h"
 #include "WDL/IPlug/RecursiveSpinLock.h"
@@ -15,25 +16,6 @@
 #include <new>
 #include <thread>
 #include <vector>
-
-namespace
-{
-// Allocations of the calling thread.
-thread_local int tAllocations = 0;
-} // namespace
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-  ++tAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -141,14 +123,14 @@ TEST_F(EditorQueueTest, PostingACommandFromAnotherThreadAllocatesNothingAlsoPast
 {
   int allocations = -1;
   std::thread poster([&] {
-    const int before = tAllocations;
+    AllocationCounter counted;
     for (int i = 0; i < 2 * kCapacity; ++i)
     {
       queue.Post(EditorCommand::ParamChanged(i, kParamSourceHost, 1));
       queue.Post(EditorCommand::ControlsFollowParam(i));
       queue.Post(EditorCommand::MeasurementReset());
     }
-    allocations = tAllocations - before;
+    allocations = static_cast<int>(counted.Count());
   });
   poster.join();
   EXPECT_EQ(allocations, 0);
