@@ -2,13 +2,14 @@
 // without the plug-in object, its editor or its game.
 #include "meter/core/MeterProcessor.h"
 
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/IPlugCMD.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -17,9 +18,9 @@ namespace
 {
 constexpr double kRate = 48000.0;
 
-// The framework base with the meter's parameters, a host without a transport, and a record
-// of the parameter changes the processor asks for.
-class BarePlug : public IPlugBase
+// The command-line framework base (a host without a transport) with the meter's parameters
+// and a record of the parameter changes the processor asks for.
+class BarePlug : public IPlugCMD
 {
 public:
   BarePlug()
@@ -27,21 +28,15 @@ public:
     for (int i = 0; i < Param::kCount; ++i)
       InitParameterFromDefinition(*GetParam(i), ParameterTable()[static_cast<size_t>(i)]);
     SetSampleRate(kRate);
+    // A stereo host: the first two inputs and outputs connected, the rest not.
+    SetInputChannelConnections(0, NInChannels(), false);
+    SetOutputChannelConnections(0, NOutChannels(), false);
     SetInputChannelConnections(0, 2, true);
     SetOutputChannelConnections(0, 2, true);
   }
   std::vector<int> changes;
   void HandleParamChange(int paramIdx, int) override { changes.push_back(paramIdx); }
   int GetApiKind() override { return kApiVst3; }
-  void HostBeginParamEdit(int) override {}
-  void HostSetParamValue(int, double) override {}
-  void HostEndParamEdit(int) override {}
-  void HostUpdateDisplay() override {}
-  double GetSamplePosition() override { return 0.0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSignature(int*, int*) override {}
-  void GetTimeInfo(TimeInfo* info) override { *info = TimeInfo::NoHostTransport(); }
-  bool ResizeEditor(int, int) override { return false; }
 };
 
 // What the processor handed the owner.
