@@ -87,7 +87,7 @@ LoudnessMeter::LoudnessMeter(const LoudnessMeterOwner& owner, const std::atomic<
     for (auto& v : channelMaxPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
     ChannelWeightsForLayout(weightTable_);
     SetLayout(kStereoChannelLayout, 2);
-    speechRatio_.flags = &speechFlags;
+    speechRatio_.flags = &speechFlags_;
     SetSampleRate(44100.0);
 }
 
@@ -319,9 +319,9 @@ void LoudnessMeter::SeekCheck() {
     seekIndex_ = IndexOf(position_, period100_);
     unmeasuredAhead_ = false;
     const int64_t ahead = period100_ >= 1 ? static_cast<int64_t>(sampleRate_ * 0.1 / period100_) : 0;
-    const int64_t length = states100.Length();
+    const int64_t length = states100_.Length();
     for (int64_t i = seekIndex_; i < seekIndex_ + ahead && i < length; ++i)
-        if (states100.Get(i) != kMeasuredFull) {
+        if (states100_.Get(i) != kMeasuredFull) {
             unmeasuredAhead_ = true;
             break;
         }

@@ -289,22 +289,69 @@ public:
     };
     const ReadBack& ReadBackValues() const { return readBack_; }
 
-    // The series, in their declared order.
-    ByteHistory speechFlags{0};
-    ByteHistory pauseFlags{1};
-    ByteHistory states100{kNeverMeasured};
-    ByteHistory states10{kNeverMeasured};
-    FloatHistory momentaryPower{kEmptyPower};
-    FloatHistory shortTermPower{kEmptyPower};
-    FloatHistory shortTermDb{kNoValueDbFloat};
-    FloatHistory momentaryDb{kNoValueDbFloat};
-    FloatHistory truePeakDb{kNoValueDbFloat};
-    FloatHistory spareSeries{kNoValueDbFloat};
-    FloatHistory dynamicsDb{kNoValueDbFloat};
-    FloatHistory integratedDb{kNoValueDbFloat};
-    FloatHistory loudnessRangeDb{0.0f};
+    // The series, in their declared order: read-only here, so that the gated sets always
+    // mirror the stored powers. The ticks write them; everyone else writes through a
+    // HistoryRestore.
+    const ByteHistory& speechFlags = speechFlags_;
+    const ByteHistory& pauseFlags = pauseFlags_;
+    const ByteHistory& states100 = states100_;
+    const ByteHistory& states10 = states10_;
+    const FloatHistory& momentaryPower = momentaryPower_;
+    const FloatHistory& shortTermPower = shortTermPower_;
+    const FloatHistory& shortTermDb = shortTermDb_;
+    const FloatHistory& momentaryDb = momentaryDb_;
+    const FloatHistory& truePeakDb = truePeakDb_;
+    const FloatHistory& spareSeries = spareSeries_;
+    const FloatHistory& dynamicsDb = dynamicsDb_;
+    const FloatHistory& integratedDb = integratedDb_;
+    const FloatHistory& loudnessRangeDb = loudnessRangeDb_;
+
+    // Writes the series outside the ticks (a state load, a fuzz run, a test's fixture):
+    // hands them out writable and, when it ends, rebuilds the gated sets of the engine
+    // and its dialogue sub-meter from the stored powers (RebuildGatedSets,
+    // DialogueMeter::RebuildFromHistories). Not on the audio thread; under the plug-in
+    // lock where block processing may run.
+    class HistoryRestore {
+    public:
+        explicit HistoryRestore(LoudnessMeter& meter);
+        ~HistoryRestore();
+        HistoryRestore(const HistoryRestore&) = delete;
+        HistoryRestore& operator=(const HistoryRestore&) = delete;
+
+        LoudnessMeter& meter;
+        DialogueMeter& dialogue;
+        ByteHistory& speechFlags;
+        ByteHistory& pauseFlags;
+        ByteHistory& states100;
+        ByteHistory& states10;
+        FloatHistory& momentaryPower;
+        FloatHistory& shortTermPower;
+        FloatHistory& shortTermDb;
+        FloatHistory& momentaryDb;
+        FloatHistory& truePeakDb;
+        FloatHistory& spareSeries;
+        FloatHistory& dynamicsDb;
+        FloatHistory& integratedDb;
+        FloatHistory& loudnessRangeDb;
+    };
 
 private:
+    // The series (read through the references above; declared first, as they were
+    // constructed before everything else).
+    ByteHistory speechFlags_{0};
+    ByteHistory pauseFlags_{1};
+    ByteHistory states100_{kNeverMeasured};
+    ByteHistory states10_{kNeverMeasured};
+    FloatHistory momentaryPower_{kEmptyPower};
+    FloatHistory shortTermPower_{kEmptyPower};
+    FloatHistory shortTermDb_{kNoValueDbFloat};
+    FloatHistory momentaryDb_{kNoValueDbFloat};
+    FloatHistory truePeakDb_{kNoValueDbFloat};
+    FloatHistory spareSeries_{kNoValueDbFloat};
+    FloatHistory dynamicsDb_{kNoValueDbFloat};
+    FloatHistory integratedDb_{kNoValueDbFloat};
+    FloatHistory loudnessRangeDb_{0.0f};
+
     void ConfigureRunBuffers();
     // The windows' segment mode for the present grid (see SlidingPowerWindow::UseSegments).
     void SegmentWindow(SlidingPowerWindow& window);
@@ -424,20 +471,20 @@ private:
 // Every series of the time line but the spare one, with whether it runs at 100 Hz.
 template <typename F>
 inline void LoudnessMeter::ForEachSeries(F&& f) {
-    f(speechFlags, true);
-    f(pauseFlags, true);
-    f(states100, true);
-    f(shortTermDb, true);
-    f(momentaryDb, true);
-    f(truePeakDb, true);
-    f(dynamicsDb, true);
+    f(speechFlags_, true);
+    f(pauseFlags_, true);
+    f(states100_, true);
+    f(shortTermDb_, true);
+    f(momentaryDb_, true);
+    f(truePeakDb_, true);
+    f(dynamicsDb_, true);
     f(inRangeSet_, false);
     f(inIntegratedSet_, false);
-    f(states10, false);
-    f(momentaryPower, false);
-    f(shortTermPower, false);
-    f(integratedDb, false);
-    f(loudnessRangeDb, false);
+    f(states10_, false);
+    f(momentaryPower_, false);
+    f(shortTermPower_, false);
+    f(integratedDb_, false);
+    f(loudnessRangeDb_, false);
 }
 
 template <typename F>

@@ -64,37 +64,37 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     const int64_t index = IndexOf(position, period100_);
     current100_.store(static_cast<int32_t>(index), std::memory_order_relaxed);
     const bool storable = index < kHistoryIndexLimit;
-    if (storable) GrowStates(states100, index);
+    if (storable) GrowStates(states100_, index);
 
     const uint8_t speech = static_cast<uint8_t>(SpeechFlagOfTick());
     const auto writeAll = [&] {
-        momentaryDb.Put(index, static_cast<float>(momentary), kNoValueDbFloat);
-        shortTermDb.Put(index, static_cast<float>(shortTerm), kNoValueDbFloat);
-        truePeakDb.Put(index, static_cast<float>(truePeak), kNoValueDbFloat);
-        dynamicsDb.Put(index, static_cast<float>(dynamics), 0.0f);
-        pauseFlags.Put(index, paused_ ? 1 : 0, 1);
+        momentaryDb_.Put(index, static_cast<float>(momentary), kNoValueDbFloat);
+        shortTermDb_.Put(index, static_cast<float>(shortTerm), kNoValueDbFloat);
+        truePeakDb_.Put(index, static_cast<float>(truePeak), kNoValueDbFloat);
+        dynamicsDb_.Put(index, static_cast<float>(dynamics), 0.0f);
+        pauseFlags_.Put(index, paused_ ? 1 : 0, 1);
         WriteSpeechFlag(index, speech);
     };
     if (mode_ == MeasurementMode::Elapsed || mode_ == MeasurementMode::TimeCode) {
-        const uint8_t state = storable ? states100.Get(index) : static_cast<uint8_t>(kNeverMeasured);
+        const uint8_t state = storable ? states100_.Get(index) : static_cast<uint8_t>(kNeverMeasured);
         const bool measured = index >= first100Hz_ && state == kMeasuredFull;
-        readBack_.shortTermDbValid = measured && index < shortTermDb.Length();
-        readBack_.shortTermDb = readBack_.shortTermDbValid ? shortTermDb.Get(index) : kNoValueDbFloat;
-        readBack_.dynamicsValid = measured && index < dynamicsDb.Length();
-        readBack_.dynamicsDb = readBack_.dynamicsValid ? dynamicsDb.Get(index) : 0.0f;
-        readBack_.truePeakValid = measured && index < truePeakDb.Length();
-        readBack_.truePeakDb = readBack_.truePeakValid ? truePeakDb.Get(index) : kNoValueDbFloat;
+        readBack_.shortTermDbValid = measured && index < shortTermDb_.Length();
+        readBack_.shortTermDb = readBack_.shortTermDbValid ? shortTermDb_.Get(index) : kNoValueDbFloat;
+        readBack_.dynamicsValid = measured && index < dynamicsDb_.Length();
+        readBack_.dynamicsDb = readBack_.dynamicsValid ? dynamicsDb_.Get(index) : 0.0f;
+        readBack_.truePeakValid = measured && index < truePeakDb_.Length();
+        readBack_.truePeakDb = readBack_.truePeakValid ? truePeakDb_.Get(index) : kNoValueDbFloat;
         if (storable) {
             if (ticks100_ > 299 || state != kMeasuredFull || unmeasuredAhead_) writeAll();
             if (ticks100_ > 299)
-                states100.Set(index, kMeasuredFull);
+                states100_.Set(index, kMeasuredFull);
             else if (state != kMeasuredFull || unmeasuredAhead_)
-                states100.Set(index, kMeasuredWarmingUp);
+                states100_.Set(index, kMeasuredWarmingUp);
         }
     } else {
         if (storable) {
             writeAll();
-            states100.Set(index, kMeasuredFull);
+            states100_.Set(index, kMeasuredFull);
         }
         readBack_.shortTermDb = kNoValueDbFloat;
         readBack_.dynamicsDb = 0.0f;
@@ -102,7 +102,7 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
         readBack_.shortTermDbValid = readBack_.dynamicsValid = readBack_.truePeakValid = false;
     }
 
-    speechRatio_.SetRange(std::max<int64_t>(0, first100Hz_), speechFlags.Length() - 1);
+    speechRatio_.SetRange(std::max<int64_t>(0, first100Hz_), speechFlags_.Length() - 1);
     speechRatio_.Update();
     dialogue_.SetSpeechPercent(speechRatio_.percent);
     UpdatePlr();
@@ -114,19 +114,19 @@ void LoudnessMeter::Tick10Hz(double momentaryMean, double shortTermMean, bool mo
     const int64_t index = IndexOf(position, period10_);
     current10_.store(static_cast<int32_t>(index), std::memory_order_relaxed);
     if (index >= kHistoryIndexLimit) return;
-    GrowStates(states10, index);
+    GrowStates(states10_, index);
     const float u = StoredPower(momentaryMean);
     const float t = StoredPower(shortTermMean);
     // The loudness-range warm-up: 30 ticks admit only complete 3 s windows.
     const bool rangeWarm = ticks10_ >= 30;
 
     if (mode_ == MeasurementMode::Elapsed || mode_ == MeasurementMode::TimeCode) {
-        const uint8_t state = states10.Get(index);
+        const uint8_t state = states10_.Get(index);
         const bool measured = index >= first10Hz_ && state == kMeasuredFull;
-        readBack_.momentaryPowerValid = measured && index < momentaryPower.Length();
-        readBack_.momentaryPower = readBack_.momentaryPowerValid ? momentaryPower.Get(index) : kEmptyPower;
-        readBack_.shortTermPowerValid = measured && index < shortTermPower.Length();
-        readBack_.shortTermPower = readBack_.shortTermPowerValid ? shortTermPower.Get(index) : kEmptyPower;
+        readBack_.momentaryPowerValid = measured && index < momentaryPower_.Length();
+        readBack_.momentaryPower = readBack_.momentaryPowerValid ? momentaryPower_.Get(index) : kEmptyPower;
+        readBack_.shortTermPowerValid = measured && index < shortTermPower_.Length();
+        readBack_.shortTermPower = readBack_.shortTermPowerValid ? shortTermPower_.Get(index) : kEmptyPower;
         const bool atStart = static_cast<double>(position) < 3.0 * sampleRate_;
         if (paused_) {
             WriteMomentaryPower(index, kEmptyPower, false);
@@ -136,9 +136,9 @@ void LoudnessMeter::Tick10Hz(double momentaryMean, double shortTermMean, bool mo
             WriteShortTermPower(index, t, rangeWarm);
         }
         if (atStart || ticks10_ > 29)
-            states10.Set(index, kMeasuredFull);
+            states10_.Set(index, kMeasuredFull);
         else if (state != kMeasuredFull || unmeasuredAhead_)
-            states10.Set(index, kMeasuredWarmingUp);
+            states10_.Set(index, kMeasuredWarmingUp);
     } else {
         if (paused_) {
             WriteMomentaryPower(index, kEmptyPower, false);
@@ -146,14 +146,14 @@ void LoudnessMeter::Tick10Hz(double momentaryMean, double shortTermMean, bool mo
         } else {
             WriteMomentaryPower(index, u, momentaryFull);
             WriteShortTermPower(index, t, rangeWarm);
-            states10.Set(index, kMeasuredFull);
+            states10_.Set(index, kMeasuredFull);
         }
         readBack_.momentaryPower = readBack_.shortTermPower = kEmptyPower;
         readBack_.momentaryPowerValid = readBack_.shortTermPowerValid = false;
     }
 
-    integratedDb.Put(index, static_cast<float>(LoadRelaxed(readouts_.integratedLufs)), kNoValueDbFloat);
-    loudnessRangeDb.Put(index, static_cast<float>(LoadRelaxed(readouts_.loudnessRangeLu)), 0.0f);
+    integratedDb_.Put(index, static_cast<float>(LoadRelaxed(readouts_.integratedLufs)), kNoValueDbFloat);
+    loudnessRangeDb_.Put(index, static_cast<float>(LoadRelaxed(readouts_.loudnessRangeLu)), 0.0f);
 
     RecomputeIntegrated();
     RecomputeLoudnessRange();
@@ -172,16 +172,16 @@ int LoudnessMeter::SpeechFlagOfTick() const {
 }
 
 void LoudnessMeter::WriteMomentaryPower(int64_t index, float value, bool fullWindow) {
-    if (inIntegratedSet_.Get(index)) integratedSet_.Remove(momentaryPower.Get(index));
-    if (!momentaryPower.Put(index, value, kEmptyPower)) return;
+    if (inIntegratedSet_.Get(index)) integratedSet_.Remove(momentaryPower_.Get(index));
+    if (!momentaryPower_.Put(index, value, kEmptyPower)) return;
     const bool member = fullWindow && static_cast<double>(value) >= kAbsoluteGatePower && index >= first10Hz_;
     inIntegratedSet_.Put(index, member ? 1 : 0, 0);
     if (member) integratedSet_.Insert(value);
 }
 
 void LoudnessMeter::WriteShortTermPower(int64_t index, float value, bool fullWindow) {
-    if (inRangeSet_.Get(index)) rangeSet_.Remove(shortTermPower.Get(index));
-    if (!shortTermPower.Put(index, value, kEmptyPower)) return;
+    if (inRangeSet_.Get(index)) rangeSet_.Remove(shortTermPower_.Get(index));
+    if (!shortTermPower_.Put(index, value, kEmptyPower)) return;
     const bool member = fullWindow && static_cast<double>(value) >= kAbsoluteGatePower && index >= first10Hz_;
     inRangeSet_.Put(index, member ? 1 : 0, 0);
     if (member) rangeSet_.Insert(value);
@@ -189,9 +189,9 @@ void LoudnessMeter::WriteShortTermPower(int64_t index, float value, bool fullWin
 
 void LoudnessMeter::WriteSpeechFlag(int64_t index, uint8_t flag) {
     // An overwrite inside the counted range moves the count with it.
-    if (index < speechFlags.Length() && index >= speechRatio_.previousFirst && index <= speechRatio_.previousLast &&
+    if (index < speechFlags_.Length() && index >= speechRatio_.previousFirst && index <= speechRatio_.previousLast &&
         speechRatio_.previousFirst >= 0) {
-        const int change = (flag != 0 ? 1 : 0) - (speechFlags.Get(index) != 0 ? 1 : 0);
+        const int change = (flag != 0 ? 1 : 0) - (speechFlags_.Get(index) != 0 ? 1 : 0);
         if (change != 0) {
             speechRatio_.speechCount = std::max<int64_t>(0, speechRatio_.speechCount + change);
             speechRatio_.percent = speechRatio_.entries > 0 ? static_cast<double>(speechRatio_.speechCount) /
@@ -199,7 +199,7 @@ void LoudnessMeter::WriteSpeechFlag(int64_t index, uint8_t flag) {
                                                             : 0.0;
         }
     }
-    speechFlags.Put(index, flag, 0);
+    speechFlags_.Put(index, flag, 0);
 }
 
 void LoudnessMeter::RecomputeIntegrated() {
@@ -258,7 +258,7 @@ void LoudnessMeter::PushFirstValid() {
     const int64_t first100 = std::max<int64_t>(first100Hz_, 0);
     const int64_t first10 = std::max<int64_t>(first10Hz_, 0);
     ForEachSeries([&](auto& series, bool is100Hz) { series.SetFirstValid(is100Hz ? first100 : first10); });
-    spareSeries.SetFirstValid(first100);
+    spareSeries_.SetFirstValid(first100);
     dialogue_.SetHistoryStart(first10);
 }
 
@@ -273,13 +273,13 @@ void LoudnessMeter::UpdatePosition10Hz() {
 }
 
 int64_t LoudnessMeter::History100HzLength() const {
-    return std::min({dynamicsDb.Length(), speechFlags.Length(), states100.Length(), pauseFlags.Length(),
-                     truePeakDb.Length(), momentaryDb.Length(), shortTermDb.Length()});
+    return std::min({dynamicsDb_.Length(), speechFlags_.Length(), states100_.Length(), pauseFlags_.Length(),
+                     truePeakDb_.Length(), momentaryDb_.Length(), shortTermDb_.Length()});
 }
 
 int64_t LoudnessMeter::History10HzLength() const {
-    return std::min({states10.Length(), momentaryPower.Length(), shortTermPower.Length(), loudnessRangeDb.Length(),
-                     integratedDb.Length()});
+    return std::min({states10_.Length(), momentaryPower_.Length(), shortTermPower_.Length(), loudnessRangeDb_.Length(),
+                     integratedDb_.Length()});
 }
 
 bool LoudnessMeter::TopUpHistoryPages() {
@@ -376,15 +376,15 @@ void LoudnessMeter::RebuildGatedSets() {
     // the momentary window fills after its length, the range warm-up lasts 30 ticks.
     const int64_t partialTicks =
         period10_ >= 1 ? std::max<int64_t>(0, (momentaryWindow_.windowLength + period10_ - 1) / period10_ - 1) : 0;
-    const int64_t length = momentaryPower.Length();
+    const int64_t length = momentaryPower_.Length();
     inIntegratedSet_.Resize(0);
     inRangeSet_.Resize(0);
     for (int64_t i = first; i < length; ++i) {
-        const float m = momentaryPower.Get(i);
+        const float m = momentaryPower_.Get(i);
         const bool momentaryMember = i >= first + partialTicks && static_cast<double>(m) >= kAbsoluteGatePower;
         inIntegratedSet_.Put(i, momentaryMember ? 1 : 0, 0);
         if (momentaryMember) integratedSet_.Insert(m);
-        const float s = i < shortTermPower.Length() ? shortTermPower.Get(i) : kEmptyPower;
+        const float s = i < shortTermPower_.Length() ? shortTermPower_.Get(i) : kEmptyPower;
         const bool rangeMember = i >= first + 30 && static_cast<double>(s) >= kAbsoluteGatePower;
         inRangeSet_.Put(i, rangeMember ? 1 : 0, 0);
         if (rangeMember) rangeSet_.Insert(s);
@@ -392,6 +392,21 @@ void LoudnessMeter::RebuildGatedSets() {
     RecomputeIntegrated();
     RecomputeLoudnessRange();
     UpdatePlr();
+}
+
+LoudnessMeter::HistoryRestore::HistoryRestore(LoudnessMeter& owner)
+    : meter(owner), dialogue(owner.dialogue_), speechFlags(owner.speechFlags_), pauseFlags(owner.pauseFlags_),
+      states100(owner.states100_), states10(owner.states10_), momentaryPower(owner.momentaryPower_),
+      shortTermPower(owner.shortTermPower_), shortTermDb(owner.shortTermDb_), momentaryDb(owner.momentaryDb_),
+      truePeakDb(owner.truePeakDb_), spareSeries(owner.spareSeries_), dynamicsDb(owner.dynamicsDb_),
+      integratedDb(owner.integratedDb_), loudnessRangeDb(owner.loudnessRangeDb_) {
+    // A re-measurement reading the series while they change would publish a mix.
+    if (owner.recalculation_) owner.recalculation_->Abort();
+}
+
+LoudnessMeter::HistoryRestore::~HistoryRestore() {
+    meter.RebuildGatedSets();
+    dialogue.RebuildFromHistories();
 }
 
 void LoudnessMeter::CopySortedShortTermPowers(std::vector<float>& out) const {
@@ -402,7 +417,7 @@ void LoudnessMeter::CopySortedShortTermPowers(std::vector<float>& out) const {
 }
 
 void LoudnessMeter::UpdateSpeechPercent() {
-    const int64_t last = speechFlags.Length() - 1;
+    const int64_t last = speechFlags_.Length() - 1;
     const int64_t first = std::clamp<int64_t>(first100Hz_, 0, std::max<int64_t>(last, 0));
     speechRatio_.SetRange(first, last);
     speechRatio_.Update();

@@ -38,7 +38,7 @@ void Quorvan_Meter::HandleParamChange(int paramIdx, int source)
 {
   SpinLockGuard guard(GetSpinLock());
   MeterCoreHost host(*this);
-  const ParamChangeParts parts{*this, mEngine, mTransport, mProcessing, mParamState, mEditorTasks, host};
+  const ParamChangeParts parts{*this, mEngine, mProcessor.Transport(), mProcessor.State(), mParamState, mEditorTasks, host};
   ParamChangeCore(parts, source).Run(paramIdx);
 }
 

@@ -21,10 +21,11 @@ static_assert(Param::kCount == kPlugParamCount, "the parameter table covers ever
 // capacity) comes at the very end.
 Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
     : QuorvanWrapper(info),
-      // The engine, then the recalculator whose worker starts here.
+      // The engine, its block processing, then the recalculator whose worker starts here.
       mEngine(LoudnessMeterOwner{this, &LockForEngine, &UnlockForEngine, &AfterEngineReset}, &mProcessingFlag),
+      mProcessor(*this, mEngine, mProcessingFlag, MeterProcessorOwner{this, &MixGameSound, &ResetGameVoices}),
       mRecalculation(true),
-      mStateCoder(*this, mEngine, mTransport, mDistributions,
+      mStateCoder(*this, mEngine, mProcessor.Transport(), mProcessor.Distributions(),
                   MeterStateOwner{[this] { ResetMeasurement(); },
                                   [this](int32_t version) { SetHistogramMenuVersion(version); }}),
       mEditorHost(std::make_unique<MeterEditorHost>(*this)),
@@ -46,7 +47,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   // The A/B memories are sized by an empty measurement state, with room to spare.
   ReserveGraphMemories(MeasureEmptyState() + 128);
   // The histogram mode's host defaults apply against the running version.
-  mHostDefaults.SetSettingsVersion(GetDecimalVersion());
+  mProcessor.HostDefaults().SetSettingsVersion(GetDecimalVersion());
   mEditorHost->AttachAndAnimate();
   RefreshPluginAndControls();
 
@@ -68,7 +69,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
 
   // The engine's channel count and sample rate, then the history capacity.
   mEngine.SetInputChannelCount(NInChannels());
-  ApplyEngineSampleRate(mEngine, mProcessing, GetSampleRate());
+  ApplyEngineSampleRate(mEngine, mProcessor.State(), GetSampleRate());
   mGameSound.ResetVoices(mEngine.SampleRate());
   ApplyHistoryCapacity();
   // The audio path takes new history pages from their pools.

@@ -12,6 +12,7 @@
 #include "WDL/IPlug/StateChunk.h"
 #include "meter/core/state/MeterStateCoder.h"
 #include "meter/core/HistogramModeHostDefaults.h"
+#include "meter/core/MeterProcessor.h"
 #include "meter/core/TicksWithoutBlock.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/core/DistributionHistogram.h"
@@ -98,7 +99,7 @@ public:
   // The hidden game's sound, mixed into the first two outputs while it is on.
   GameSoundPlayer& GetGameSound() { return mGameSound; }
 
-  // ---- Block processing (QuorvanProcessing.cpp) ----
+  // ---- Block processing (meter/core/MeterProcessor.h; QuorvanProcessing.cpp forwards) ----
   // Audio thread (and the file job): pass-through, input gain, measurement.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   // Feeds one block to the engine under the histogram mode's and the transport's rules.
@@ -129,17 +130,17 @@ public:
   // measurement state, which carries them.
   void PublishMenuGroupStates();
 
-  TransportTracker& GetTransport() { return mTransport; }
-  MeterProcessingState& GetProcessingState() { return mProcessing; }
-  DistributionHistograms& GetDistributions() { return mDistributions; }
-  EditorEffectQueue& GetEditorEffects() { return mEditorEffects; }
-  AudioPathRequests& GetAudioPathRequests() { return mAudioPathRequests; }
-  HistogramModeHostDefaults& GetHistogramModeHostDefaults() { return mHostDefaults; }
+  TransportTracker& GetTransport() { return mProcessor.Transport(); }
+  MeterProcessingState& GetProcessingState() { return mProcessor.State(); }
+  DistributionHistograms& GetDistributions() { return mProcessor.Distributions(); }
+  EditorEffectQueue& GetEditorEffects() { return mProcessor.EditorEffects(); }
+  AudioPathRequests& GetAudioPathRequests() { return mProcessor.Requests(); }
+  HistogramModeHostDefaults& GetHistogramModeHostDefaults() { return mProcessor.HostDefaults(); }
   // What the paused-measurement notice reads.
-  TicksWithoutBlock& GetTicksWithoutBlock() { return mTicksWithoutBlock; }
+  TicksWithoutBlock& GetTicksWithoutBlock() { return mProcessor.BlockTicks(); }
   // Set while a block is processed; the file job waits for it to clear.
   const std::atomic<uint8_t>& GetProcessingFlag() const { return mProcessingFlag; }
-  std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessing.offlineJobFlag; }
+  std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessor.State().offlineJobFlag; }
   const ReleaseNotes& GetReleaseNotes() const { return mSettings.GetReleaseNotes(); }
   // "Meter Version" as stored before this instance wrote its own.
   int GetStoredMeterVersion() const { return mSettings.StoredMeterVersion(); }
@@ -147,8 +148,8 @@ public:
   // the stored "Meter Version". Hides IPlugBase's "V2.5.14" text.
   std::string GetVersionString() const { return mSettings.WhatsNewHash(); }
   // The version the histogram mode's host defaults apply to.
-  int GetHistogramMenuVersion() const { return mHostDefaults.SettingsVersion(); }
-  void SetHistogramMenuVersion(int version) { mHostDefaults.SetSettingsVersion(version); }
+  int GetHistogramMenuVersion() const { return mProcessor.HostDefaults().SettingsVersion(); }
+  void SetHistogramMenuVersion(int version) { mProcessor.HostDefaults().SetSettingsVersion(version); }
   StateChunk& GetGraphMemoryA() { return mStateCoder.GraphMemoryA(); }
   StateChunk& GetGraphMemoryB() { return mStateCoder.GraphMemoryB(); }
   ColorAdjustStack& GetColorAdjustStack();
@@ -191,18 +192,9 @@ private:
   // EnableTooltips waits for the stored-version bookkeeping that follows the stores.
   void InitTooltipParameter();
   void InitPresetIndexParameter(int storedDefaultPresetIndex);
-  // Block processing helpers (QuorvanProcessing.cpp).
-  void ApplyPendingLayout();
-  // GUI or main thread: the layout saved before a file analysis comes back.
-  void RestoreSavedLayout();
-  // Parameter 20 resolved: automatic gives the default of the host's channel count, else stereo.
-  int ActiveChannelLayout();
-  // The engine part of a layout change (any thread, under the spin lock; allocates nothing):
-  // false when the layout is the one applied.
-  bool ApplyLayoutToEngine(int layout);
-  void FeedFrames(double** inputs, int firstFrame, int frames, int channels);
-  void MeasureFrames(double** inputs, int firstFrame, int frames, int channels);
-  void CountWrittenPosition();
+  // The processor's owner callbacks: the hidden game's sound (QuorvanProcessing.cpp).
+  static void MixGameSound(void* plugin, double** outputs, int channels, int frames);
+  static void ResetGameVoices(void* plugin, double rateHz);
 
   // The engine's full reset takes the plug-in lock and sets Param::MeasuredSampleRate, BwfTimeReference, SelectionStart and SelectionEnd.
   static void LockForEngine(void* plugin);
@@ -214,21 +206,13 @@ private:
   // Set while a block is processed (the engine keeps a pointer to it from construction).
   std::atomic<uint8_t> mProcessingFlag{0};
   LoudnessMeter mEngine;
-  TransportTracker mTransport{*this};
+  // Block processing with the transport, the distributions and the audio path's queues.
+  MeterProcessor mProcessor;
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
-  // Block processing and construction bookkeeping.
-  MeterProcessingState mProcessing;
-  DistributionHistograms mDistributions;
-  EditorEffectQueue mEditorEffects;
   // The state chunk and the A/B memories; a refused state resets the measurement through
   // ResetMeasurement.
   MeterStateCoder mStateCoder;
-  // What the audio path asks other threads to do, the histogram mode's host defaults it
-  // decides, and the blocks-missing counter of the paused notice.
-  AudioPathRequests mAudioPathRequests;
-  HistogramModeHostDefaults mHostDefaults;
-  TicksWithoutBlock mTicksWithoutBlock;
   // The 100 Hz entries the display copies reserve for (Param::RamUsageSettings), published for
   // the GUI thread.
   std::atomic<int64_t> mDisplayHistoryCapacity{0};

@@ -21,8 +21,9 @@ double Median(std::vector<double> v)
   return v[v.size() / 2];
 }
 
-void Fill(LoudnessMeter& engine, int64_t from, int64_t to)
+void Fill(LoudnessMeter& meter, int64_t from, int64_t to)
 {
+  LoudnessMeter::HistoryRestore engine(meter);
   for (int64_t i = from; i < to; ++i)
   {
     const float level = -23.f + static_cast<float>(i % 500) * 0.01f;

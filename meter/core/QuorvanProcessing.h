@@ -9,7 +9,7 @@
 #include <vector>
 
 // What the meter's block processing keeps between blocks (the operations themselves are
-// members of Quorvan_Meter, in QuorvanProcessing.cpp). The parameter changes set the
+// MeterProcessor's, in MeterProcessor.cpp). The parameter changes set the
 // layout, gain and play values here under the plug-in lock.
 struct MeterProcessingState
 {

@@ -418,12 +418,13 @@ TEST_F(DisplayPropertiesTest, ByteSeriesHoldingEveryValueCopyAndDraw)
   LoudnessMeter& engine = mMeter->GetEngine();
   {
     SpinLockGuard guard(mMeter->GetSpinLock());
+    LoudnessMeter::HistoryRestore restore(engine);
     for (int64_t i = 0; i < engine.states100.Length(); ++i)
     {
       const auto v = static_cast<uint8_t>(i % 256);
-      engine.pauseFlags.Set(i, v);
-      engine.states100.Set(i, v);
-      engine.speechFlags.Set(i, v);
+      restore.pauseFlags.Set(i, v);
+      restore.states100.Set(i, v);
+      restore.speechFlags.Set(i, v);
     }
   }
   mDisplay->OnWindowOpen();

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "engine/LoudnessMeter.h"
-#include "engine/QuorvanRecalculate.h"
 #include "meter/core/history/SanitisedValue.h"
 
 namespace {
@@ -232,22 +231,22 @@ int HistoryCoder::GetBins(std::vector<float>& bins, int position)
 void HistoryCoder::ResetHistories(LoudnessMeter& engine, std::vector<float>& loudnessBins, std::vector<float>& plrBins)
 {
   engine.ResizeHistories(0, 0);
-  engine.spareSeries.Clear();
-  DialogueMeter& dialogue = engine.Dialogue();
+  LoudnessMeter::HistoryRestore restore(engine);
+  restore.spareSeries.Clear();
+  DialogueMeter& dialogue = restore.dialogue;
   dialogue.MomentaryPowerHistory().Clear();
   dialogue.ShortTermPowerHistory().Clear();
   dialogue.IntegratedHistory().Clear();
   dialogue.LoudnessRangeHistory().Clear();
   dialogue.States().Clear();
-  dialogue.RebuildFromHistories();
   std::fill(loudnessBins.begin(), loudnessBins.end(), 0.0f);
   std::fill(plrBins.begin(), plrBins.end(), 0.0f);
 }
 
-void HistoryCoder::RebuildMissingSeries(LoudnessMeter& engine) const
+void HistoryCoder::RebuildMissingSeries(LoudnessMeter::HistoryRestore& restore) const
 {
-  DialogueMeter& dialogue = engine.Dialogue();
-  const int64_t length10 = engine.momentaryPower.Length();
+  DialogueMeter& dialogue = restore.dialogue;
+  const int64_t length10 = restore.momentaryPower.Length();
   if (version_ < kDialogueSeriesVersion) {
     // Cleared first, so nothing of an earlier measurement survives; every value is
     // then the series' empty value (1e-12 powers, never-measured states, no speech).
@@ -258,12 +257,12 @@ void HistoryCoder::RebuildMissingSeries(LoudnessMeter& engine) const
     }
     dialogue.States().Clear();
     dialogue.States().Resize(length10);
-    engine.speechFlags.Clear();
-    engine.speechFlags.Resize(engine.shortTermDb.Length());
+    restore.speechFlags.Clear();
+    restore.speechFlags.Resize(restore.shortTermDb.Length());
   }
   if (version_ < kSeriesStartVersion) {
     // kNoValueDb integrated, 0 loudness range: the empty values of these series.
-    FloatHistory* tail[] = {&engine.integratedDb, &engine.loudnessRangeDb, &dialogue.IntegratedHistory(),
+    FloatHistory* tail[] = {&restore.integratedDb, &restore.loudnessRangeDb, &dialogue.IntegratedHistory(),
                             &dialogue.LoudnessRangeHistory()};
     for (FloatHistory* series : tail) {
       series->Clear();
@@ -272,37 +271,37 @@ void HistoryCoder::RebuildMissingSeries(LoudnessMeter& engine) const
   }
 }
 
-int HistoryCoder::ReadSeriesBlock(int p, LoudnessMeter& engine, std::vector<float>& loudnessBins,
+int HistoryCoder::ReadSeriesBlock(int p, LoudnessMeter::HistoryRestore& restore, std::vector<float>& loudnessBins,
                                   std::vector<float>& plrBins)
 {
-  DialogueMeter& dialogue = engine.Dialogue();
+  DialogueMeter& dialogue = restore.dialogue;
   p = GetBins(loudnessBins, p);
   p = GetBins(plrBins, p);
-  p = GetFloatHistory(engine.momentaryDb, p);
-  p = GetFloatHistory(engine.shortTermDb, p);
-  p = GetFloatHistory(engine.truePeakDb, p);
-  p = GetStates(engine.pauseFlags, p);
-  p = GetStates(engine.states100, p);
-  p = GetFloatHistory(engine.momentaryPower, p);
-  p = GetFloatHistory(engine.shortTermPower, p);
+  p = GetFloatHistory(restore.momentaryDb, p);
+  p = GetFloatHistory(restore.shortTermDb, p);
+  p = GetFloatHistory(restore.truePeakDb, p);
+  p = GetStates(restore.pauseFlags, p);
+  p = GetStates(restore.states100, p);
+  p = GetFloatHistory(restore.momentaryPower, p);
+  p = GetFloatHistory(restore.shortTermPower, p);
   p = GetFloatList(p);
-  p = GetStates(engine.states10, p);
-  p = GetFloatHistory(engine.dynamicsDb, p);
-  p = GetFloatHistory(engine.spareSeries, p);
+  p = GetStates(restore.states10, p);
+  p = GetFloatHistory(restore.dynamicsDb, p);
+  p = GetFloatHistory(restore.spareSeries, p);
   if (version_ >= kDialogueSeriesVersion) {
     p = GetFloatHistory(dialogue.MomentaryPowerHistory(), p);
     p = GetFloatHistory(dialogue.ShortTermPowerHistory(), p);
     p = GetFloatList(p);
     p = GetByteHistory(dialogue.States(), p);
-    p = GetByteHistory(engine.speechFlags, p);
+    p = GetByteHistory(restore.speechFlags, p);
   }
   if (version_ >= kSeriesStartVersion) {
-    p = GetFloatHistory(engine.integratedDb, p);
-    p = GetFloatHistory(engine.loudnessRangeDb, p);
+    p = GetFloatHistory(restore.integratedDb, p);
+    p = GetFloatHistory(restore.loudnessRangeDb, p);
     p = GetFloatHistory(dialogue.IntegratedHistory(), p);
     p = GetFloatHistory(dialogue.LoudnessRangeHistory(), p);
   }
-  if (p >= 0) RebuildMissingSeries(engine);
+  if (p >= 0) RebuildMissingSeries(restore);
   return p;
 }
 
@@ -313,11 +312,14 @@ int HistoryCoder::ReadHistories(int position, LoudnessMeter& engine, std::vector
     ResetHistories(engine, loudnessBins, plrBins);
     return -1;
   }
-  if (QuorvanRecalculate* recalculation = engine.Recalculation()) recalculation->Abort();
   version_ = version;
   oldStates_ = version <= kLastInt32StatesVersion ? 1 : 0;
   current_->legacyContainers = version < kSeriesStartVersion ? 1 : 0;
-  const int next = ReadSeriesBlock(position, engine, loudnessBins, plrBins);
+  int next = -1;
+  {
+    LoudnessMeter::HistoryRestore restore(engine);
+    next = ReadSeriesBlock(position, restore, loudnessBins, plrBins);
+  }
   if (next < 0) ResetHistories(engine, loudnessBins, plrBins);
   return next;
 }

@@ -11,10 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/LoudnessMeter.h"
 #include "meter/core/history/ContainerSplitter.h"
 #include "WDL/IPlug/StateChunk.h"
-
-class LoudnessMeter;
 
 class HistoryCoder {
 public:
@@ -83,7 +82,8 @@ public:
   int GetFloatHistory(FloatHistory& series, int position);
   int GetByteHistory(ByteHistory& series, int position);
 
-  // Empties every series of the engine and its dialogue sub-meter and zeroes the bins.
+  // Empties every series of the engine and its dialogue sub-meter (the gated sets follow)
+  // and zeroes the bins.
   static void ResetHistories(LoudnessMeter& engine, std::vector<float>& loudnessBins, std::vector<float>& plrBins);
 
 private:
@@ -93,12 +93,12 @@ private:
   int GetStates(ByteHistory& series, int position);
   int PutBins(const std::vector<float>& bins);
   int GetBins(std::vector<float>& bins, int position);
-  int ReadSeriesBlock(int position, LoudnessMeter& engine, std::vector<float>& loudnessBins,
+  int ReadSeriesBlock(int position, LoudnessMeter::HistoryRestore& restore, std::vector<float>& loudnessBins,
                       std::vector<float>& plrBins);
-  int ReadQuantisedBlock(int position, LoudnessMeter& engine, std::vector<float>& loudnessBins,
+  int ReadQuantisedBlock(int position, LoudnessMeter::HistoryRestore& restore, std::vector<float>& loudnessBins,
                          std::vector<float>& plrBins);
   // Series absent from older states, rebuilt empty to the lengths of those read.
-  void RebuildMissingSeries(LoudnessMeter& engine) const;
+  void RebuildMissingSeries(LoudnessMeter::HistoryRestore& restore) const;
 
   StateChunk* output_ = nullptr;
   StateChunk* current_ = nullptr;

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "engine/LoudnessMeter.h"
-#include "engine/QuorvanRecalculate.h"
 
 namespace {
 
@@ -80,39 +79,39 @@ int ReadPackedStates(const StateChunk& chunk, int position, ByteHistory& series)
 
 }  // namespace
 
-int HistoryCoder::ReadQuantisedBlock(int p, LoudnessMeter& engine, std::vector<float>& loudnessBins,
+int HistoryCoder::ReadQuantisedBlock(int p, LoudnessMeter::HistoryRestore& restore, std::vector<float>& loudnessBins,
                                      std::vector<float>& plrBins)
 {
   const StateChunk& chunk = *current_;
-  DialogueMeter& dialogue = engine.Dialogue();
+  DialogueMeter& dialogue = restore.dialogue;
   DiscardedSeries<float> list(0.0f);
   p = ReadQuantisedBins(chunk, p, loudnessBins);
   p = ReadQuantisedBins(chunk, p, plrBins);
-  p = ReadQuantisedLevels(chunk, p, engine.momentaryDb, false);
-  p = ReadQuantisedLevels(chunk, p, engine.shortTermDb, false);
-  p = ReadQuantisedLevels(chunk, p, engine.truePeakDb, false);
-  p = ReadPackedStates(chunk, p, engine.pauseFlags);
-  p = ReadPackedStates(chunk, p, engine.states100);
-  p = ReadQuantisedLevels(chunk, p, engine.momentaryPower, true);
-  p = ReadQuantisedLevels(chunk, p, engine.shortTermPower, true);
+  p = ReadQuantisedLevels(chunk, p, restore.momentaryDb, false);
+  p = ReadQuantisedLevels(chunk, p, restore.shortTermDb, false);
+  p = ReadQuantisedLevels(chunk, p, restore.truePeakDb, false);
+  p = ReadPackedStates(chunk, p, restore.pauseFlags);
+  p = ReadPackedStates(chunk, p, restore.states100);
+  p = ReadQuantisedLevels(chunk, p, restore.momentaryPower, true);
+  p = ReadQuantisedLevels(chunk, p, restore.shortTermPower, true);
   p = ReadQuantisedLevels(chunk, p, list, true);
-  p = ReadPackedStates(chunk, p, engine.states10);
-  p = ReadQuantisedLevels(chunk, p, engine.dynamicsDb, false);
-  p = ReadQuantisedLevels(chunk, p, engine.spareSeries, false);
+  p = ReadPackedStates(chunk, p, restore.states10);
+  p = ReadQuantisedLevels(chunk, p, restore.dynamicsDb, false);
+  p = ReadQuantisedLevels(chunk, p, restore.spareSeries, false);
   if (version_ >= kDialogueSeriesVersion) {
     p = ReadQuantisedLevels(chunk, p, dialogue.MomentaryPowerHistory(), true);
     p = ReadQuantisedLevels(chunk, p, dialogue.ShortTermPowerHistory(), true);
     p = ReadQuantisedLevels(chunk, p, list, true);
     p = ReadPackedStates(chunk, p, dialogue.States());
-    p = ReadPackedStates(chunk, p, engine.speechFlags);
+    p = ReadPackedStates(chunk, p, restore.speechFlags);
   }
   if (version_ >= kSeriesStartVersion) {
-    p = ReadQuantisedLevels(chunk, p, engine.integratedDb, false);
-    p = ReadQuantisedLevels(chunk, p, engine.loudnessRangeDb, false);
+    p = ReadQuantisedLevels(chunk, p, restore.integratedDb, false);
+    p = ReadQuantisedLevels(chunk, p, restore.loudnessRangeDb, false);
     p = ReadQuantisedLevels(chunk, p, dialogue.IntegratedHistory(), false);
     p = ReadQuantisedLevels(chunk, p, dialogue.LoudnessRangeHistory(), false);
   }
-  if (p >= 0) RebuildMissingSeries(engine);
+  if (p >= 0) RebuildMissingSeries(restore);
   return p;
 }
 
@@ -123,10 +122,13 @@ int HistoryCoder::ReadQuantisedHistories(int position, LoudnessMeter& engine, st
     ResetHistories(engine, loudnessBins, plrBins);
     return -1;
   }
-  if (QuorvanRecalculate* recalculation = engine.Recalculation()) recalculation->Abort();
   version_ = version;
   oldStates_ = version <= kLastInt32StatesVersion ? 1 : 0;
-  const int next = ReadQuantisedBlock(position, engine, loudnessBins, plrBins);
+  int next = -1;
+  {
+    LoudnessMeter::HistoryRestore restore(engine);
+    next = ReadQuantisedBlock(position, restore, loudnessBins, plrBins);
+  }
   if (next < 0) ResetHistories(engine, loudnessBins, plrBins);
   return next;
 }

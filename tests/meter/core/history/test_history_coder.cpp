@@ -103,10 +103,13 @@ TEST(HistoryRoundTrip, NonFiniteValuesComeBackAsTheSeriesEmptyValue)
 {
   auto source = MeasureProgramme(Programme{5, 0, 2, 0, 2});
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  source->momentaryDb.Set(10, nan);
-  source->truePeakDb.Set(20, inf);
-  source->Dialogue().MomentaryPowerHistory().Set(3, -inf);
-  source->integratedDb.Set(7, nan);
+  {
+    LoudnessMeter::HistoryRestore restore(*source);
+    restore.momentaryDb.Set(10, nan);
+    restore.truePeakDb.Set(20, inf);
+    restore.dialogue.MomentaryPowerHistory().Set(3, -inf);
+    restore.integratedDb.Set(7, nan);
+  }
   HistoryCoder coder;
   StateChunk chunk;
   ASSERT_GT(WriteBlock(coder, *source, {nan, 1}, {}, false, false, chunk), 0);
@@ -118,11 +121,34 @@ TEST(HistoryRoundTrip, NonFiniteValuesComeBackAsTheSeriesEmptyValue)
   EXPECT_EQ(target->Dialogue().MomentaryPowerHistory().Get(3), DialogueMeter::kEmptyPower);
   EXPECT_EQ(target->integratedDb.Get(7), -120.0f);
   EXPECT_EQ(bins, (std::vector<float>{0, 1}));
-  source->momentaryDb.Set(10, -120.0f);
-  source->truePeakDb.Set(20, -120.0f);
-  source->Dialogue().MomentaryPowerHistory().Set(3, DialogueMeter::kEmptyPower);
-  source->integratedDb.Set(7, -120.0f);
+  {
+    LoudnessMeter::HistoryRestore restore(*source);
+    restore.momentaryDb.Set(10, -120.0f);
+    restore.truePeakDb.Set(20, -120.0f);
+    restore.dialogue.MomentaryPowerHistory().Set(3, DialogueMeter::kEmptyPower);
+    restore.integratedDb.Set(7, -120.0f);
+  }
   EXPECT_EQ(CompareHistories(*source, *target), "");
+}
+
+TEST(HistoryRead, GatedSetsAreThoseOfTheStoredPowersNotOfTheEarlierMeasurement)
+{
+  auto source = MeasureProgramme(Programme{6, 0, 1, 0, 1});
+  HistoryCoder coder;
+  StateChunk chunk;
+  ASSERT_GT(WriteBlock(coder, *source, {}, {}, false, false, chunk), 0);
+  // The engine that reads it measured something else first.
+  auto target = MeasureProgramme(Programme{2, 0, 3, 0, 4});
+  std::vector<float> bins, plr;
+  ASSERT_EQ(ReadBlock(coder, chunk, *target, bins, plr, false), chunk.Size());
+  // The source's sets rebuilt the same way from the same powers.
+  { LoudnessMeter::HistoryRestore rebuild(*source); }
+  EXPECT_EQ(target->IntegratedTally().count, source->IntegratedTally().count);
+  EXPECT_DOUBLE_EQ(target->IntegratedTally().sum, source->IntegratedTally().sum);
+  EXPECT_EQ(target->RangeTally().count, source->RangeTally().count);
+  EXPECT_DOUBLE_EQ(target->RangeTally().sum, source->RangeTally().sum);
+  EXPECT_EQ(target->LiveReadout(kReadoutIntegratedLufs), source->LiveReadout(kReadoutIntegratedLufs));
+  EXPECT_EQ(target->Dialogue().LiveIntegratedDb(), source->Dialogue().LiveIntegratedDb());
 }
 
 // ---- run encoding edges ----
@@ -339,8 +365,11 @@ TEST(LegacyHistories, Version20200HasInt32StatesNoOffsetsAndRebuildsTheNewerSeri
   f.Floats(false, 0, {});
   auto engine = MakeEngine();
   // A series that a newer measurement left behind must not survive the load.
-  engine->Dialogue().MomentaryPowerHistory().Fill(0, 50, 0.5f);
-  engine->speechFlags.Fill(0, 50, 1);
+  {
+    LoudnessMeter::HistoryRestore restore(*engine);
+    restore.dialogue.MomentaryPowerHistory().Fill(0, 50, 0.5f);
+    restore.speechFlags.Fill(0, 50, 1);
+  }
   f.chunk.legacyContainers = 1;
   ASSERT_EQ(ReadFixture(f, *engine, 20200), f.chunk.Size());
   EXPECT_EQ(engine->pauseFlags.Get(2), 1);
