@@ -353,7 +353,7 @@ TEST_F(DisplayPropertiesTest, GraphOffsetAndEndSurviveASaveAndALoadANegativeTime
 // the GUI ticks the display and swaps the A/B memories: the tracker's fields and the histories
 // are read cleanly (run under ThreadSanitizer), and no swap makes the audio thread wait for
 // anything but the lock.
-TEST_F(DisplayPropertiesTest, TicksAndSwapsWhileAThreadProcessesUnderAScriptedTransport)
+TEST_F(DisplayPropertiesTest, TicksAndSwapsDuringRangeRemeasurementsWhileAThreadProcessesUnderAScriptedTransport)
 {
   Param(Param::GuiRefreshRate, 6);
   // A plug-in in a host with a transport, whose user chose TIME CODE: the host-dependent
@@ -392,10 +392,19 @@ TEST_F(DisplayPropertiesTest, TicksAndSwapsWhileAThreadProcessesUnderAScriptedTr
       if (t.mTransportIsRunning)
         position += kBlock;
       blocks.fetch_add(1);
+      // About real time at most, so the history (and with it each swap) stays a few minutes long.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
   for (int tick = 0; tick < 300; ++tick)
   {
+    // A range re-measurement runs in the background while the swaps come: the swap's reset
+    // aborts it instead of waiting for it under the lock.
+    if (tick % 20 == 5)
+    {
+      const int32_t last = std::max<int32_t>(mMeter->GetEngine().Current100HzIndex(), 1);
+      mMeter->GetRecalculation().UpdateSelection(std::max<int32_t>(last - 30000, 0), last, 0.1);
+    }
     if (tick % 60 == 30)
     {
       Param(Param::StateAB, (tick / 60) % 2);
