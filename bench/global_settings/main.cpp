@@ -8,6 +8,7 @@
 #include "meter/presets/GlobalSettings.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/Quorvan_Meter.h"
+#include "platform/posix/FileLock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -89,6 +90,13 @@ int main(int argc, char** argv)
     }
     const double saveSeconds = Seconds(start) / saves;
 
+    // The lock's own share of a save: taking and dropping it, uncontended.
+    start = std::chrono::steady_clock::now();
+    const std::string globalPath = GlobalSettings(*meter, GlobalSettingsExcludedParams()).GetPath();
+    for (int i = 0; i < saves; ++i)
+      const FileLock lock(globalPath);
+    const double lockSeconds = Seconds(start) / saves;
+
     start = std::chrono::steady_clock::now();
     const int loads = 50;
     for (int i = 0; i < loads; ++i)
@@ -104,6 +112,8 @@ int main(int argc, char** argv)
 
     std::printf("Settings-Global with %d records (%d bytes of body)\n", records, 8 + 24 * records);
     std::printf("  save of one parameter (a knob drag step): %8.1f us  (mean of %d)\n", saveSeconds * 1e6,
+                saves);
+    std::printf("  of which the lock, taken and dropped:     %8.1f us  (mean of %d)\n", lockSeconds * 1e6,
                 saves);
     std::printf("  load into the parameters and controls:    %8.1f us  (mean of %d)\n", loadSeconds * 1e6,
                 loads);

@@ -164,6 +164,19 @@ protected:
       param->Set(ValueOtherThan(*param, param->Value(), fraction));
     }
   }
+  // The name lines of the presets folder's files, sorted.
+  std::vector<std::string> SortedPresetNames() const
+  {
+    std::vector<std::string> names;
+    for (const std::string& file : FolderEntries(PresetsFolder()))
+    {
+      std::string name;
+      EXPECT_TRUE(ReadSettingsFileName(PresetsFolder() + "/" + file, name)) << file;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::vector<std::string> FolderEntries(const std::string& folder) const
   {
     std::vector<std::string> names;
@@ -594,15 +607,7 @@ TEST_F(CustomPresetsTest, AConversionCutShortIsFinishedByTheNextStartFileByFile)
   {
     CustomPresets next(mMeter.get(), true);
     EXPECT_EQ(FolderEntries(PresetsFolder()), expectedFiles) << "start " << start;
-    std::vector<std::string> names;
-    for (const std::string& file : FolderEntries(PresetsFolder()))
-    {
-      std::string name;
-      EXPECT_TRUE(ReadSettingsFileName(PresetsFolder() + "/" + file, name)) << file;
-      names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, expectedNames) << "start " << start;
+    EXPECT_EQ(SortedPresetNames(), expectedNames) << "start " << start;
     EXPECT_EQ(FolderEntries(backup), expectedCopies) << "start " << start;
   }
 }
@@ -634,19 +639,11 @@ TEST_F(CustomPresetsTest, TwoProcessesStartingAtOnceConvertEachLegacyFileOnce)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  std::vector<std::string> names;
-  for (const std::string& file : FolderEntries(PresetsFolder()))
-  {
-    std::string name;
-    EXPECT_TRUE(ReadSettingsFileName(PresetsFolder() + "/" + file, name)) << file;
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
   std::vector<std::string> expected;
   for (int n = 0; n <= 10; ++n)
     expected.push_back("Legacy " + std::to_string(n));
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(SortedPresetNames(), expected);
   EXPECT_EQ(FolderEntries(PresetsFolder() + " - Backup Legacy").size(), 11u);
 }
 
