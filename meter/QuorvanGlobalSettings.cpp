@@ -3,13 +3,14 @@
 #include "meter/Quorvan_Meter.h"
 
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/core/MeterSettings.h"
 #include "meter/core/ParameterTable.h"
 #include "common/SettingsStore.h"
 #include "meter/presets/GlobalSettings.h"
 
-void GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion)
+bool GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion)
 {
-  MigrateLegacyKeys(store, storedVersion, LegacySettingKeys());
+  return MigrateLegacyKeys(store, storedVersion, LegacySettingKeys());
 }
 
 void Quorvan_Meter::LoadGlobalSettings()
@@ -19,14 +20,17 @@ void Quorvan_Meter::LoadGlobalSettings()
 
 void Quorvan_Meter::MigrateLegacySettings(SettingsStore& store, int storedVersion)
 {
-  GlobalSettings(*this, GlobalSettingsExcludedParams()).MigrateLegacyKeys(store, storedVersion);
+  // A failed move is tried again at the next start, which must still see the old version
+  // even when this instance saves the store.
+  if (!GlobalSettings(*this, GlobalSettingsExcludedParams()).MigrateLegacyKeys(store, storedVersion))
+    KeepStoredMeterVersion(store, storedVersion);
 }
 
-void Quorvan_Meter::RestoreDefaultSettings(SettingsStore& store)
+bool Quorvan_Meter::RestoreDefaultSettings(SettingsStore& store)
 {
   // The store goes first: the parameters it owns (news, dark theme, app session, GPU
   // drawing) are put back to their keys on every change, so an old key would survive.
-  store.ClearAndWriteEmpty();
+  const bool storeWritten = store.ClearAndWriteEmpty();
   IGraphics* editor = GetEditorWindow();
   for (int paramIdx = 0; paramIdx < NParams(); ++paramIdx)
   {
@@ -40,5 +44,6 @@ void Quorvan_Meter::RestoreDefaultSettings(SettingsStore& store)
     else
       HandleParamChange(paramIdx, kParamSourceEditor);
   }
-  GlobalSettings(*this, GlobalSettingsExcludedParams()).WriteEmpty();
+  const bool globalWritten = GlobalSettings(*this, GlobalSettingsExcludedParams()).WriteEmpty();
+  return storeWritten && globalWritten;
 }

@@ -37,8 +37,9 @@ bool ImportStateFileWithMessage(Quorvan_Meter& plugin, const std::string& path)
 MessageBoxCallback MakeRestoreDefaultsAnswer(Quorvan_Meter& plugin)
 {
   return [&plugin](int answer) {
-    if (answer == kMessageBoxYes)
-      plugin.RestoreDefaultSettings(plugin.GetSettingsStore());
+    if (answer == kMessageBoxYes && !plugin.RestoreDefaultSettings(plugin.GetSettingsStore()))
+      ShowEditorMessage(plugin.GetEditorWindow(), kRestoreDefaultsFailedMessage, "Error", kMessageBoxOk,
+                        nullptr);
   };
 }
 

@@ -15,7 +15,11 @@ class Quorvan_Meter;
 bool ImportStateFileWithMessage(Quorvan_Meter& plugin, const std::string& path);
 
 // "RESET ALL SETTINGS": asks first; only a yes (6) restores every setting to its default
-// (Quorvan_Meter::RestoreDefaultSettings with the "Settings" store).
+// (Quorvan_Meter::RestoreDefaultSettings with the "Settings" store). When a settings file
+// could not be written, the error below is shown (title "Error", OK only).
+inline constexpr const char* kRestoreDefaultsFailedMessage =
+    "The settings could not be reset completely: a settings file could not be written. "
+    "Check that the settings folder is writable, then try again.";
 std::function<void()> MakeRestoreDefaultsCallback(Quorvan_Meter& plugin);
 // The answer callback of that question on its own (6 restores, others do nothing).
 MessageBoxCallback MakeRestoreDefaultsAnswer(Quorvan_Meter& plugin);

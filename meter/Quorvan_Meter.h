@@ -74,8 +74,9 @@ public:
   // "Settings-Global", for settings stored by version 20506 or older.
   void MigrateLegacySettings(SettingsStore& store, int storedVersion);
   // "RESET ALL SETTINGS": every parameter but 109 to its default through the editor
-  // (source 2), an empty "Settings-Global", and the store emptied on disk too.
-  void RestoreDefaultSettings(SettingsStore& store);
+  // (source 2), an empty "Settings-Global", and the store emptied on disk too. False when
+  // either file could not be written (the parameters are reset all the same).
+  bool RestoreDefaultSettings(SettingsStore& store);
 
   // Sizes the histories for the hours of Param::RamUsageSettings (at construction and whenever that
   // parameter changes). Only records capacities: allocates nothing, never clears.

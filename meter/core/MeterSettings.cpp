@@ -7,7 +7,6 @@
 namespace
 {
 constexpr const char* kDefaultPresetIndexKey = "Default Preset Index";
-constexpr const char* kMeterVersionKey = "Meter Version";
 } // namespace
 
 MeterSettings::MeterSettings(const IPlugBase& plugin)
@@ -16,6 +15,11 @@ MeterSettings::MeterSettings(const IPlugBase& plugin)
 }
 
 MeterSettings::~MeterSettings() = default;
+
+void KeepStoredMeterVersion(SettingsStore& store, int storedVersion)
+{
+  store.SetInt(kSettingsSection, kMeterVersionKey, storedVersion);
+}
 
 // The version that ran last decides which release notes are new; then this version
 // becomes the last one.

@@ -11,6 +11,12 @@
 class IPlugBase;
 class SettingsStore;
 
+// The key of section "Settings" that holds the version that ran last.
+inline constexpr const char* kMeterVersionKey = "Meter Version";
+// Puts storedVersion back as the version that ran last, so that the next start still treats
+// the settings as that version's (a one-time migration that failed is tried again).
+void KeepStoredMeterVersion(SettingsStore& store, int storedVersion);
+
 class MeterSettings
 {
 public:

@@ -176,11 +176,13 @@ void SetToDefault(IPlugBase& plug, int paramIdx, int source)
 }
 
 // Handled as an editor change, a passing default of these would clear the running measurement
-// (mode, layout) or swap it with the other A/B memory; the preset load gives them their final
-// value directly, which changes nothing when it equals the current one.
+// (mode, layout), swap it with the other A/B memory or restart the engine's momentary and
+// short-term windows; the preset load gives them their final value directly, which changes
+// nothing when it equals the current one.
 bool ClearsOrSwapsMeasurement(int paramIdx)
 {
-  return paramIdx == kMeasurementMode || paramIdx == kChannelConfiguration || paramIdx == kStateAB;
+  return paramIdx == kMeasurementMode || paramIdx == kChannelConfiguration || paramIdx == kStateAB ||
+         paramIdx == kMomentaryWindowMs || paramIdx == kShortTermWindowMs;
 }
 
 bool IsPanelParam(int paramIdx)

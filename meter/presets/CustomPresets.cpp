@@ -3,20 +3,25 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
 #include "platform/posix/FileUtils.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "WDL/IPlug/IPlugBase.h"
+#include "meter/presets/BuiltInPresets.h"
+#include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
+#include "platform/posix/FileLock.h"
 
 namespace
 {
 constexpr const char* kPresetsFolderName = "Presets";
 constexpr const char* kLegacyBackupSuffix = " - Backup Legacy";
 constexpr const char* kSessionFileName = "App-Session";
-// Legacy slots 0 to 9 are converted; slot 10 stays loadable only.
-constexpr int kMigratedLegacySlots = 10;
+// Every legacy slot that LoadLegacyPreset reads (1 to 10) is converted, and slot 0 as well.
+constexpr int kMigratedLegacySlots = 11;
 constexpr int kTooltipsParam = 86;
 // Files with fewer stored parameters were written before the tooltips existed.
 constexpr int kFirstCountWithTooltips = 86;
@@ -90,7 +95,12 @@ CustomPresets::CustomPresets(IPlugBase* plug, bool migrate) : mPlug(plug)
   if (!migrate || mPlug == nullptr)
     return;
   // Each legacy file's copy in the backup folder marks that file as converted, so a start
-  // that ended during the conversion is finished by the next one, file by file.
+  // that ended during the conversion is finished by the next one, file by file. The marks
+  // are checked under the shared settings lock, so two instances starting together convert
+  // each file once; without the lock this start converts nothing and the next one does.
+  const FileLock lock(GetSettingsFilePath(GlobalSettings::kFileName, true));
+  if (!lock.Held())
+    return;
   const std::string backupFolder = GetLegacyBackupFolderPath();
   for (int n = 0; n < kMigratedLegacySlots; ++n)
     if (!FileExistsUTF8(backupFolder + "/" + LegacyFileName(kLegacyPresetPrefix, n)))
@@ -140,18 +150,42 @@ void CustomPresets::ListPresets(std::vector<PresetRecord>& out) const
 
 int CustomPresets::NextFreePresetNumber() const
 {
-  const std::vector<std::string> fileNames = PresetFileNames(GetPresetsFolderPath());
-  std::vector<int> numbers;
-  numbers.reserve(fileNames.size());
-  for (const std::string& fileName : fileNames)
-    numbers.push_back(LeadingNumber(fileName));
-  std::sort(numbers.begin(), numbers.end());
-  for (size_t i = 0; i < numbers.size(); ++i)
+  // Every entry counts, a sub-folder too: a name that is taken cannot be saved to.
+  std::vector<bool> taken(kMaxCustomPresets, false);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(GetPresetsFolderPath(), error))
   {
-    if (numbers[i] > static_cast<int64_t>(i))
-      return static_cast<int>(i);
+    const std::string fileName = entry.path().filename().string();
+    if (IsSafeSaveTemporaryName(fileName))
+      continue;
+    const int number = LeadingNumber(fileName);
+    if (number >= 0 && number < kMaxCustomPresets)
+      taken[static_cast<size_t>(number)] = true;
   }
-  return static_cast<int>(numbers.size());
+  const auto free = std::find(taken.begin(), taken.end(), false);
+  return static_cast<int>(free - taken.begin());
+}
+
+int CustomPresets::WriteNewPresetFile(std::string_view text) const
+{
+  const std::string folder = GetPresetsFolderPath();
+  // A number that another instance took since it was found moves the file on to the next.
+  for (int attempt = 0; attempt < kMaxCustomPresets; ++attempt)
+  {
+    const int number = NextFreePresetNumber();
+    if (number >= kMaxCustomPresets)
+      return -1;
+    switch (WriteNewWholeFile(folder + "/" + std::to_string(number), text))
+    {
+    case NewFileResult::Written:
+      return number;
+    case NewFileResult::AlreadyExists:
+      continue;
+    case NewFileResult::Failed:
+      return -1;
+    }
+  }
+  return -1;
 }
 
 bool CustomPresets::RenamePresetFile(const std::string& path, const std::string& newName) const
@@ -187,7 +221,6 @@ bool CustomPresets::PatchPresetParameters(const std::string& path,
 
 bool CustomPresets::MigrateLegacyPreset(int n) const
 {
-  SpinLockGuard guard(*mPlug);
   const std::string fileName = LegacyFileName(kLegacyPresetPrefix, n);
   const std::string legacyPath = GetLegacyPresetPath(*mPlug, fileName);
   std::string bytes;
@@ -276,10 +309,8 @@ bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source)
   return loaded;
 }
 
-bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
+bool ReadLegacyPresetBlock(const IPlugBase& plug, int n, const std::string& prefix, StateChunk& block)
 {
-  // The file is read and verified before the spin lock is taken: the audio thread spins on
-  // that lock every block and must never wait for a disk. The lock covers the parameters.
   std::string bytes;
   if (!ReadSettingsFileBytes(GetLegacyPresetPath(plug, LegacyFileName(prefix, n)), bytes))
     return false;
@@ -289,8 +320,18 @@ bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
   // Older writers all used FNV-1a, whatever the version line says.
   if (Fnv1a64Decimal(legacy.body) != legacy.checksum)
     return false;
+  return PutBody(block, legacy.body);
+}
+
+bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix)
+{
+  // The file is read and verified before the spin lock is taken: the audio thread spins on
+  // that lock every block and must never wait for a disk. The lock covers the parameters.
+  // The whole block is checked first too: a damaged or cut-short file leaves the current
+  // settings as they are.
   StateChunk chunk;
-  if (!PutBody(chunk, legacy.body))
+  std::vector<double> values;
+  if (!ReadLegacyPresetBlock(plug, n, prefix, chunk) || !ParamValuesOfBlock(plug, chunk, values))
     return false;
 
   SpinLockGuard guard(plug);

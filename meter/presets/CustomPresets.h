@@ -7,8 +7,11 @@
 // file of the standalone program. All operations run on the calling thread
 // and report failure by their result only.
 
+#include "WDL/IPlug/StateChunk.h"
+
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class IPlugBase;
@@ -38,8 +41,9 @@ struct PresetParameterValue
 class CustomPresets
 {
 public:
-  // With migrate, converts each of the legacy files 0 to 9 that has no copy in
-  // the backup folder yet (the copy marks it as converted).
+  // With migrate, converts each of the legacy files 0 to 10 that has no copy in
+  // the backup folder yet (the copy marks it as converted), under the lock of
+  // "Settings-Global" (FileLock): when it is not taken in time nothing is converted.
   CustomPresets(IPlugBase* plug, bool migrate);
 
   IPlugBase* GetPlug() const { return mPlug; }
@@ -51,8 +55,13 @@ public:
   // One record per regular file of the presets folder, sorted by display name
   // in byte order (damaged files are listed too: no checksum test).
   void ListPresets(std::vector<PresetRecord>& out) const;
-  // The lowest number not used by a file.
+  // The lowest number that no entry of the folder (a sub-folder too) has as its leading
+  // number; kMaxCustomPresets when every number is taken.
   int NextFreePresetNumber() const;
+  // Creates a new preset file with this text under the lowest free number, never over a
+  // file: when another instance took that number meanwhile, the next free one is used.
+  // The number, or -1 when the folder is full or the file cannot be written.
+  int WriteNewPresetFile(std::string_view text) const;
   // Rewrites the file under a new name, same body; false when it does not read.
   bool RenamePresetFile(const std::string& path, const std::string& newName) const;
   // Replaces one parameter value inside the file and rewrites it under its
@@ -64,8 +73,9 @@ public:
   // leaves the whole file as it was. With no values the file is only read.
   bool PatchPresetParameters(const std::string& path, std::span<const PresetParameterValue> values) const;
   // Converts legacy file n into the lowest free numbered file and copies the
-  // legacy file into the backup folder; the legacy file stays. Holds the
-  // plug-in's spin lock throughout. False, with nothing converted, when the backup
+  // legacy file into the backup folder; the legacy file stays. Touches files
+  // only, no parameter, so it takes no spin lock; the caller holds the
+  // conversion's lock (see the constructor). False, with nothing converted, when the backup
   // copy cannot be made (the conversion could never be marked as done). A preset
   // that already holds the converted name and body (left by a start that ended
   // before the copy) is only marked, not written again.
@@ -85,11 +95,15 @@ bool SavePresetFile(IPlugBase& plug, const std::string& name, const std::string&
 // completely.
 bool LoadPresetFile(IPlugBase& plug, const std::string& path, int source);
 // Loads legacy file n straight into the parameters (verified with FNV-1a
-// whatever its version line says); the parameters are set under the spin lock,
+// whatever its version line says, and its whole block read before anything is
+// set: false, with nothing changed, for a damaged or cut-short file); the parameters are set under the spin lock,
 // the file is read before it is taken. A file with fewer than
 // 86 stored parameters predates the tooltips, so they are switched off and
 // off becomes their default.
 bool LoadLegacyPreset(IPlugBase& plug, int n, const std::string& prefix = kLegacyPresetPrefix);
+// The verified block of legacy file n (FNV-1a whatever its version line says), read
+// without touching any parameter; false for a missing, unreadable or damaged file.
+bool ReadLegacyPresetBlock(const IPlugBase& plug, int n, const std::string& prefix, StateChunk& block);
 // Settings folder + "/" + fileName; creates no folder.
 std::string GetLegacyPresetPath(const IPlugBase& plug, const std::string& fileName);
 // The standalone program's "App-Session" file; the maker and product folders

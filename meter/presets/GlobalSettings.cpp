@@ -7,10 +7,13 @@
 #include "WDL/IPlug/IPlugBase.h"
 #include "meter/presets/SettingsFile.h"
 #include "common/SettingsStore.h"
+#include "platform/posix/FileLock.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -98,13 +101,37 @@ bool GlobalSettings::DecodeBody(std::string_view body, std::vector<GlobalRecord>
 std::vector<GlobalRecord> GlobalSettings::ReadRecords() const
 {
   std::vector<GlobalRecord> records;
+  ReadRecordsChecked(records);
+  return records;
+}
+
+bool GlobalSettings::ReadRecordsChecked(std::vector<GlobalRecord>& records) const
+{
+  records.clear();
   StateChunk chunk;
   if (!ReadSettingsFile(mPath, chunk))
-    return records;
+    return false;
   const std::string_view body(reinterpret_cast<const char*>(chunk.GetData()),
                               static_cast<size_t>(chunk.Size()));
-  DecodeBody(body, records);
-  return records;
+  return DecodeBody(body, records);
+}
+
+std::string GlobalSettings::GetDamagedBackupPath() const
+{
+  return mPath + kDamagedSuffix;
+}
+
+bool GlobalSettings::ReadForRewrite(std::vector<GlobalRecord>& records) const
+{
+  if (ReadRecordsChecked(records))
+    return true;
+  std::error_code error;
+  if (!std::filesystem::exists(mPath, error))
+    return !error;
+  // Every other global setting of the user is in there: keep it aside rather than let the
+  // rewrite replace it. A rename replaces an older backup and works for any size or damage.
+  std::filesystem::rename(mPath, GetDamagedBackupPath(), error);
+  return !error;
 }
 
 bool GlobalSettings::WriteRecords(const std::vector<GlobalRecord>& records) const
@@ -135,34 +162,48 @@ bool GlobalSettings::SaveParameter(int paramIdx)
   IParam* param = mPlug.GetParam(paramIdx);
   if (param == nullptr)
     return false;
-  std::vector<GlobalRecord> records = ReadRecords();
+  const FileLock lock(mPath, mLockWaitMs);
+  std::vector<GlobalRecord> records;
+  if (!lock.Held() || !ReadForRewrite(records))
+    return false;
   const auto previous =
       std::find_if(records.begin(), records.end(),
                    [paramIdx](const GlobalRecord& record) { return record.paramIdx == paramIdx; });
   if (previous != records.end())
     records.erase(previous);
   records.push_back({paramIdx, param->Value(), kFlagPending});
-  WriteRecords(records);
-  // The "UPDATE IN ALL PRESETS" bar watches this mark.
+  if (!WriteRecords(records))
+    return false;
+  // The "UPDATE IN ALL PRESETS" bar watches this mark: only for a change that is in the file.
   if (IParam* changed = mPlug.GetParam(Param::GlobalSettingsChanged))
     changed->Set(1.0);
   return true;
 }
 
-void GlobalSettings::WriteEmpty()
+bool GlobalSettings::WriteEmpty()
 {
-  WriteRecords({});
+  const FileLock lock(mPath, mLockWaitMs);
+  std::vector<GlobalRecord> ignored;
+  return lock.Held() && ReadForRewrite(ignored) && WriteRecords({});
 }
 
-void GlobalSettings::PushPendingToAllPresets()
+bool GlobalSettings::PushPendingToAllPresets()
 {
+  std::vector<GlobalRecord> records;
+  {
+    // A read between another instance's rename steps is still whole; the lock keeps the
+    // read in step with the savers all the same.
+    const FileLock lock(mPath, mLockWaitMs);
+    if (!lock.Held())
+      return false;
+    ReadRecordsChecked(records);
+  }
   // Only what a load would apply: a foreign record for an excluded parameter (a preset's
   // target, say) must not overwrite every preset.
-  std::vector<GlobalRecord> records = ReadRecords();
   std::erase_if(records, [this](const GlobalRecord& record)
                 { return record.flag != kFlagPending || !IsApplicable(mPlug, *this, record); });
   if (records.empty())
-    return;
+    return true;
   // The store's own listing: a preset being saved by another instance (its temporary file)
   // is not a preset to patch.
   const CustomPresets presets(&mPlug, false);
@@ -175,13 +216,30 @@ void GlobalSettings::PushPendingToAllPresets()
   values.reserve(records.size());
   for (const GlobalRecord& record : records)
     values.push_back({record.paramIdx, record.value});
+  // A preset that does not read stays as it is (nothing can be pushed into it); a preset
+  // that reads but cannot be written is a failed push.
+  bool written = true;
   for (const PresetRecord& file : files)
-    presets.PatchPresetParameters(file.path, values);
+    if (!presets.PatchPresetParameters(file.path, values) && presets.PatchPresetParameters(file.path, {}))
+      written = false;
+  return written;
 }
 
-void GlobalSettings::ClearPendingFlags()
+bool GlobalSettings::PushPendingAndClear()
 {
-  std::vector<GlobalRecord> records = ReadRecords();
+  // A failed push leaves the marks pending, so the next change offers it again.
+  return PushPendingToAllPresets() && ClearPendingFlags();
+}
+
+bool GlobalSettings::ClearPendingFlags()
+{
+  const FileLock lock(mPath, mLockWaitMs);
+  if (!lock.Held())
+    return false;
+  std::vector<GlobalRecord> records;
+  // A damaged file has no marks to clear and is not replaced by an empty one.
+  if (!ReadRecordsChecked(records))
+    return true;
   bool cleared = false;
   for (GlobalRecord& record : records)
   {
@@ -190,20 +248,22 @@ void GlobalSettings::ClearPendingFlags()
     record.flag = kFlagStored;
     cleared = true;
   }
-  // Nothing to clear: a damaged file is not replaced by an empty one.
-  if (cleared)
-    WriteRecords(records);
+  return !cleared || WriteRecords(records);
 }
 
-void GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion,
+bool GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion,
                                        std::span<const LegacySettingKey> legacyKeys)
 {
   if (storedVersion > kLastLegacySettingsVersion)
-    return;
+    return true;
   if (store.HasKey(kSettingsSection, kMigratedKey))
-    return;
+    return true;
+  // Two instances starting together: the second finds the first one's file.
+  const FileLock lock(mPath, mLockWaitMs);
+  if (!lock.Held())
+    return false;
   if (FileExistsUTF8(mPath))
-    return;
+    return true;
   std::vector<GlobalRecord> records;
   for (const LegacySettingKey& row : legacyKeys)
   {
@@ -221,8 +281,11 @@ void GlobalSettings::MigrateLegacyKeys(SettingsStore& store, int storedVersion,
       break;
     }
   }
-  WriteRecords(records);
+  // The key only after the file is in place, so a failed first start migrates at the next.
+  if (!WriteRecords(records))
+    return false;
   store.SetInt(kSettingsSection, kMigratedKey, storedVersion);
+  return true;
 }
 
 void MigrateLegacyBoolSetting(const char* key, int paramIdx, const SettingsStore& store,

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/posix/AppDataFolder.h"
 #include "common/Crc32.h"
@@ -189,6 +192,37 @@ bool WriteSettingsChunk(int writerVersion, const std::string& name, const std::s
 bool WriteWholeFile(const std::string& path, std::string_view bytes)
 {
   return SaveTextFileSafely(FileRetryTiming(), path, std::string(bytes), false);
+}
+
+NewFileResult WriteNewWholeFile(const std::string& path, std::string_view bytes)
+{
+  // The temporary name is the safe save's, so listings skip it like any save in progress.
+  const std::string staging = SafeSaveTemporaryPath(path);
+  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return NewFileResult::Failed;
+  bool written = true;
+  for (size_t done = 0; written && done < bytes.size();)
+  {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    written = n > 0;
+    if (written)
+      done += static_cast<size_t>(n);
+  }
+  written = written && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  NewFileResult result = NewFileResult::Failed;
+  if (written)
+  {
+    if (::link(staging.c_str(), path.c_str()) == 0)
+      result = NewFileResult::Written;
+    else if (errno == EEXIST)
+      result = NewFileResult::AlreadyExists;
+  }
+  ::unlink(staging.c_str());
+  return result;
 }
 
 std::string GetSettingsFolderPath(bool createFolders)

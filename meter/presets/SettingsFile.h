@@ -78,6 +78,18 @@ bool WriteSettingsChunk(int writerVersion, const std::string& name, const std::s
 // when the new content is completely in place.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Creates the file with exactly these bytes, never replacing one: the bytes go to a
+// temporary file (fsync'd), which is then hard-linked under the new name, so another
+// writer's file that appeared meanwhile stays as it is. The temporary file never
+// outlives the call.
+enum class NewFileResult
+{
+  Written,
+  AlreadyExists,
+  Failed,
+};
+NewFileResult WriteNewWholeFile(const std::string& path, std::string_view bytes);
+
 // The settings folder: the per-user application-data folder, then "Quorvan",
 // then "Quorvan Meter 2", without a trailing "/". With createFolders the
 // missing levels are created (a failure shows up when a file is written).

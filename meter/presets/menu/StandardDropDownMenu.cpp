@@ -193,7 +193,9 @@ bool StandardDropDownMenu::PredictWatchedValues(int id, WatchedValues& out) cons
 bool StandardDropDownMenu::NeedsResetQuestion(int id, bool& readable) const
 {
   readable = true;
-  if (mQuestionPending || mEngine == nullptr || mEngine->History100HzLength() <= 0)
+  // The answer's own run does not ask again; any other choice, also one made while a
+  // question is open, is decided afresh.
+  if (mApplyingAnswer || mEngine == nullptr || mEngine->History100HzLength() <= 0)
     return false;
   WatchedValues next;
   readable = PredictWatchedValues(id, next);
@@ -216,6 +218,7 @@ bool StandardDropDownMenu::ApplyPreset(int id)
   {
     mQuestionPending = true;
     mPendingPresetId = id;
+    ++mQuestionSerial;
     mAppliedByAnswer = false;
     AskApplyQuestion(id);
     // A box that answered at once has applied and selected the preset already.
@@ -223,11 +226,7 @@ bool StandardDropDownMenu::ApplyPreset(int id)
     mAppliedByAnswer = false;
     return applied;
   }
-  bool taken = true;
-  if (IsCustomPresetId(id))
-    taken = ApplyCustomPreset(id);
-  else
-    ApplyNonCustomPreset(id);
+  const bool taken = IsCustomPresetId(id) ? ApplyCustomPreset(id) : ApplyNonCustomPreset(id);
   if (taken)
     mTitleOverride.clear();
   mQuestionPending = false;
@@ -261,30 +260,48 @@ bool StandardDropDownMenu::ApplyCustomPreset(int id)
   return true;
 }
 
-void StandardDropDownMenu::ApplyNonCustomPreset(int id)
+bool StandardDropDownMenu::ApplyNonCustomPreset(int id)
 {
+  if (IsLegacyPresetId(id))
+  {
+    // The file is read and checked before anything changes: a damaged or cut-short one
+    // leaves the current settings and the menu's choice.
+    const int n = id - (kFirstLegacyPresetId - 1);
+    StateChunk block;
+    std::vector<double> values;
+    if (!ReadLegacyPresetBlock(*mPlug, n, kLegacyPresetPrefix, block) ||
+        !ParamValuesOfBlock(*mPlug, block, values))
+    {
+      ShowMessage("An error occurred while reading the preset.", "Error", kBoxOk);
+      return false;
+    }
+    GlobalSettings(*mPlug, mGlobalExcludedParams).Load();
+    preset_writes::ResetAlertsToDefaults(*mPlug);
+    LoadLegacyPreset(*mPlug, n, kLegacyPresetPrefix);
+    preset_writes::FinishCustomPreset(*mPlug);
+    return true;
+  }
   // The global parameters take their stored values first.
   GlobalSettings(*mPlug, mGlobalExcludedParams).Load();
   preset_writes::ResetAlertsToDefaults(*mPlug);
-  if (IsLegacyPresetId(id))
-  {
-    // A slot that no longer reads still ends as a chosen preset.
-    LoadLegacyPreset(*mPlug, id - (kFirstLegacyPresetId - 1), kLegacyPresetPrefix);
-    preset_writes::FinishCustomPreset(*mPlug);
-    return;
-  }
   if (const BuiltInPresetRow* row = FindBuiltInPreset(id))
   {
     preset_writes::WriteBuiltInRow(*mPlug, *row);
     preset_writes::FinishBuiltInPreset(*mPlug);
   }
+  return true;
 }
 
 void StandardDropDownMenu::AskApplyQuestion(int id)
 {
   const std::string text = "Applying \"" + ListTextOf(id) +
                            "\" preset requires clearing all measurements.\nConfirm reset and apply new preset?";
-  ShowMessage(text, "WARNING", kBoxYesNo, AnswerWhileAlive([this](int answer) { OnApplyAnswer(answer); }));
+  // An answer to a question that a later one has replaced is settled: it changes nothing.
+  const int serial = mQuestionSerial;
+  ShowMessage(text, "WARNING", kBoxYesNo, AnswerWhileAlive([this, serial](int answer) {
+                if (serial == mQuestionSerial)
+                  OnApplyAnswer(answer);
+              }));
 }
 
 void StandardDropDownMenu::OnApplyAnswer(int answer)
@@ -294,8 +311,11 @@ void StandardDropDownMenu::OnApplyAnswer(int answer)
   if (answer == kAnswerYes && mQuestionPending)
   {
     const int id = mPendingPresetId;
-    // The pending flag keeps the run from asking again; it ends with the flag cleared.
-    if (ApplyPreset(id))
+    // The answer's run does not ask again; it ends with the question settled.
+    mApplyingAnswer = true;
+    const bool applied = ApplyPreset(id);
+    mApplyingAnswer = false;
+    if (applied)
     {
       mPlug->HandleParamChange(kClearMeasurements, kParamSourceEditor);
       // The confirmed preset becomes the selected one, also when the answer came later.

@@ -199,7 +199,13 @@ private:
   bool PredictWatchedValues(int id, WatchedValues& out) const;
   bool NeedsResetQuestion(int id, bool& readable) const;
   bool ApplyCustomPreset(int id);
-  void ApplyNonCustomPreset(int id);
+  // The current parameters as a new preset under the number free now (never over a file);
+  // selects it. False, after the save error, when it could not be written.
+  bool SaveCurrentAsNew(const std::string& name);
+  // A settings file's bytes as a new preset under the number free now; the copy error when
+  // it could not be written.
+  bool ImportAsNew(const std::string& bytes);
+  bool ApplyNonCustomPreset(int id);
   void AskApplyQuestion(int id);
   std::string PresetFilePath(int number) const;
   std::string ListTextOf(int id) const;
@@ -232,6 +238,10 @@ private:
   int mDefaultPresetId = kDefaultPresetId;
   bool mQuestionPending = false;
   int mPendingPresetId = -1;
+  // Counts the apply questions asked, so only the latest one's answer counts.
+  int mQuestionSerial = 0;
+  // Set while the Yes of the apply question applies its preset, which then asks nothing.
+  bool mApplyingAnswer = false;
   // Set when the question's Yes applied the preset before the question returned (the
   // system message box answers at once; the in-editor one later).
   bool mAppliedByAnswer = false;

@@ -200,10 +200,7 @@ void StandardDropDownMenu::OnTextEntryDone(const std::string& text)
                   AnswerWhileAlive([this](int answer) { SavePreset(answer); }));
       return;
     }
-    if (!IsStorableNumber(mNewNumber))
-      ShowMessage(kSaveFailed, kErrorTitle, kBoxOk);
-    else
-      SaveCurrentAs(text, mNewNumber);
+    SaveCurrentAsNew(text);
     return;
   }
   // A rename keeps the file and its number; the name must not be one any preset has.
@@ -237,11 +234,42 @@ void StandardDropDownMenu::SavePreset(int answer)
   }
   else if (answer == kAnswerNo)
   {
-    if (!IsStorableNumber(mNewNumber))
-      ShowMessage(kSaveFailed, kErrorTitle, kBoxOk);
-    else
-      SaveCurrentAs(UniquePresetName(mTypedName), mNewNumber);
+    // The free number is found now: a preset saved meanwhile under the one the question
+    // saw is never overwritten.
+    SaveCurrentAsNew(UniquePresetName(mTypedName));
   }
+}
+
+bool StandardDropDownMenu::SaveCurrentAsNew(const std::string& name)
+{
+  StateChunk block;
+  const int number =
+      mPlug->SerializeParams(block)
+          ? mPresets.WriteNewPresetFile(BuildSettingsFileText(
+                mPlug->GetDecimalVersion(), name,
+                std::string_view(reinterpret_cast<const char*>(block.GetData()), static_cast<size_t>(block.Size()))))
+          : -1;
+  if (number < 0)
+  {
+    ShowMessage(kSaveFailed, kErrorTitle, kBoxOk);
+    return false;
+  }
+  mDestinationPath = PresetFilePath(number);
+  SelectCustomPreset(number);
+  return true;
+}
+
+bool StandardDropDownMenu::ImportAsNew(const std::string& bytes)
+{
+  const int number = mPresets.WriteNewPresetFile(bytes);
+  if (number < 0)
+  {
+    ShowMessage(kCopyFailed, kErrorTitle, kBoxOk);
+    return false;
+  }
+  mDestinationPath = PresetFilePath(number);
+  BuildMenu();
+  return true;
 }
 
 bool StandardDropDownMenu::SaveCurrentAs(const std::string& name, int number)
@@ -278,11 +306,11 @@ void StandardDropDownMenu::ImportPreset(const std::string& path)
                 AnswerWhileAlive([this](int answer) { ImportPresetReplace(answer); }));
     return;
   }
-  mDestinationPath = IsStorableNumber(mNewNumber) ? PresetFilePath(mNewNumber) : std::string();
-  if (mDestinationPath.empty() || !CopyFileCreatingFolders(path, mDestinationPath))
+  std::string bytes;
+  if (!ReadSettingsFileBytes(path, bytes))
     ShowMessage(kCopyFailed, kErrorTitle, kBoxOk);
   else
-    BuildMenu();
+    ImportAsNew(bytes);
 }
 
 void StandardDropDownMenu::ImportPresetReplace(int answer)
@@ -300,16 +328,16 @@ void StandardDropDownMenu::ImportPresetReplace(int answer)
   }
   if (answer == kAnswerNo)
   {
-    mDestinationPath = IsStorableNumber(mNewNumber) ? PresetFilePath(mNewNumber) : std::string();
-    if (mDestinationPath.empty() || !CopyFileCreatingFolders(mImportSourcePath, mDestinationPath))
+    // The source under a name no preset has, at the number free when the answer comes.
+    StateChunk block;
+    if (!ReadSettingsFile(mImportSourcePath, block))
     {
       ShowMessage(kCopyFailed, kErrorTitle, kBoxOk);
       return;
     }
-    if (mPresets.RenamePresetFile(mDestinationPath, UniquePresetName(mImportedName)))
-      BuildMenu();
-    else
-      ShowMessage(kSaveFailed, kErrorTitle, kBoxOk);
+    ImportAsNew(BuildSettingsFileText(
+        mPlug->GetDecimalVersion(), UniquePresetName(mImportedName),
+        std::string_view(reinterpret_cast<const char*>(block.GetData()), static_cast<size_t>(block.Size()))));
     return;
   }
   BuildMenu();
@@ -322,14 +350,21 @@ bool StandardDropDownMenu::ImportPresetDirect(const std::string& path)
     return false;
   if (!PrepareImport(path))
     return false;
-  const int number = mExistingNumber >= 0 ? mExistingNumber : mNewNumber;
-  mDestinationPath = IsStorableNumber(number) ? PresetFilePath(number) : std::string();
-  if (mExistingNumber >= 0 && IsFileLocked(mDestinationPath))
+  if (mExistingNumber < 0)
+  {
+    std::string bytes;
+    if (ReadSettingsFileBytes(path, bytes))
+      return ImportAsNew(bytes);
+    ShowMessage(kCopyFailed, kErrorTitle, kBoxOk);
+    return false;
+  }
+  mDestinationPath = PresetFilePath(mExistingNumber);
+  if (IsFileLocked(mDestinationPath))
   {
     ShowMessage(kFileInUse, kErrorTitle, kBoxOk);
     return false;
   }
-  if (mDestinationPath.empty() || !CopyFileCreatingFolders(path, mDestinationPath))
+  if (!CopyFileCreatingFolders(path, mDestinationPath))
   {
     ShowMessage(kCopyFailed, kErrorTitle, kBoxOk);
     return false;

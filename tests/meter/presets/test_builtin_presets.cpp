@@ -3,7 +3,11 @@
 #include "tests/meter/presets/support_preset_menu.h"
 
 #include "meter/presets/BuiltInPresets.h"
+#include "meter/presets/CustomPresets.h"
+#include "meter/presets/SettingsFile.h"
 #include "meter/core/ParameterIndex.h"
+#include "engine/LoudnessMeter.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +320,27 @@ TEST_F(BuiltInPresetsTest, AYesAfterTheQuestionWasSettledOtherwiseChangesNothing
   EXPECT_EQ(MeasuredLength(), length) << "no measurement is cleared for a question no longer asked";
 }
 
+// While one question is open, another choice that would clear the running measurement asks
+// for itself instead of applying unasked; the answer then goes to the latest question.
+TEST_F(BuiltInPresetsTest, ASecondChoiceWhileTheQuestionIsOpenAsksWhenItNeedsTo)
+{
+  ASSERT_TRUE(Menu().OnItemChosen(1));
+  Measure(4.0);
+  Answer(kAnswerCancel); // the question stays open
+  EXPECT_FALSE(Menu().OnItemChosen(5));
+  const std::vector<double> before = Values();
+  const int64_t length = MeasuredLength();
+  Answer(kAnswerCancel);
+  EXPECT_FALSE(Menu().ApplyPreset(15)); // a legacy preset always clears
+  ASSERT_EQ(Desktop().boxes.size(), 2u) << "the second choice asked";
+  EXPECT_EQ(Values(), before);
+  EXPECT_EQ(MeasuredLength(), length);
+  EXPECT_EQ(Menu().GetPendingPresetId(), 15);
+  Menu().OnApplyAnswer(kAnswerNo);
+  EXPECT_FALSE(Menu().IsQuestionPending());
+  EXPECT_EQ(Values(), before);
+}
+
 TEST_F(BuiltInPresetsTest, AQuestionAnsweredNoOrAnUnreadablePresetKeepsTheModifiedMark)
 {
   SavePresetNow(2, "Gone soon");
@@ -439,6 +464,28 @@ TEST_F(BuiltInPresetsTest, CustomPresetWithAnotherLayoutOrModeAsksWhileMeasuring
   }
 }
 
+// The reset before a custom preset leaves the window lengths to the preset's block, so equal
+// lengths do not pass through the defaults and restart the engine's windows.
+TEST_F(BuiltInPresetsTest, CustomPresetWithTheCurrentWindowLengthsLeavesTheWindowsRunning)
+{
+  SetFromEditor(MomentaryWindowMs, 300);
+  SetFromEditor(ShortTermWindowMs, 2000);
+  SavePresetNow(4, "Short windows");
+  Menu().BuildMenu();
+  Measure(4.0);
+  const double momentary = mMeter->GetEngine().LiveReadout(kReadoutMomentaryLufs);
+  const double shortTerm = mMeter->GetEngine().LiveReadout(kReadoutShortTermLufs);
+  ASSERT_GT(momentary, -30.0);
+  ASSERT_GT(shortTerm, -30.0);
+  ASSERT_TRUE(Menu().OnItemChosen(504));
+  EXPECT_TRUE(Desktop().boxes.empty());
+  EXPECT_EQ(Value(MomentaryWindowMs), 300);
+  EXPECT_EQ(Value(ShortTermWindowMs), 2000);
+  EXPECT_NEAR(mMeter->GetEngine().LiveReadout(kReadoutMomentaryLufs), momentary, 1e-9) << "not restarted";
+  EXPECT_NEAR(mMeter->GetEngine().LiveReadout(kReadoutShortTermLufs), shortTerm, 1e-9) << "not restarted";
+  EXPECT_GT(MeasuredLength(), 0);
+}
+
 TEST_F(BuiltInPresetsTest, MissingCustomPresetFileShowsTheReadErrorAndChangesNothing)
 {
   SavePresetNow(2, "Gone soon");
@@ -472,6 +519,43 @@ TEST_F(BuiltInPresetsTest, LegacyPresetAlwaysAsksWhileMeasuringBecauseItClears)
   EXPECT_FALSE(Menu().ApplyPreset(15));
   EXPECT_EQ(Messages(), std::vector<std::string>{"Applying \"" + kQuestionEnd});
   EXPECT_EQ(Values(), before);
+}
+
+// A legacy file that verifies but whose block stops short, or one that fails its checksum:
+// read and checked before anything is set, so the current settings and choice stay.
+TEST_F(BuiltInPresetsTest, DamagedOrCutShortLegacyPresetShowsTheReadErrorAndChangesNothing)
+{
+  StateChunk block;
+  ASSERT_TRUE(mMeter->SerializeParams(block));
+  const std::string body(reinterpret_cast<const char*>(block.GetData()), static_cast<size_t>(block.Size()));
+  const std::string cutShort = body.substr(0, body.size() / 2);
+  struct Row
+  {
+    const char* name;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"cut short", "20400\nunused\nCut\n" + Fnv1a64Decimal(cutShort) + "\n" + cutShort},
+      {"checksum mismatch", "20400\nunused\nBad\n12345\n" + body},
+  };
+  ASSERT_TRUE(Menu().OnItemChosen(3));
+  SetFromEditor(LoudnessTarget, -18);
+  SetFromEditor(InputGainCorrection, 4);
+  const double chosen = Value(PresetIndex);
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    WriteTestFile(GetLegacyPresetPath(*mMeter, "Custom Preset 2"), row.text);
+    const std::vector<double> before = Values();
+    const size_t shown = Messages().size();
+    EXPECT_FALSE(Menu().ApplyPreset(kFirstLegacyPresetId + 1));
+    ASSERT_EQ(Messages().size(), shown + 1);
+    EXPECT_EQ(Messages().back(), "An error occurred while reading the preset.");
+    EXPECT_EQ(Values(), before);
+    EXPECT_EQ(Value(PresetIndex), chosen) << "the menu's choice stays";
+    EXPECT_FALSE(LoadLegacyPreset(*mMeter, 2));
+    EXPECT_EQ(Values(), before) << "the direct load checks the block first too";
+  }
 }
 
 TEST_F(BuiltInPresetsTest, StartupPresetAppliesTheStoredDefaultUnmodified)

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -161,6 +164,19 @@ protected:
       param->Set(ValueOtherThan(*param, param->Value(), fraction));
     }
   }
+  // The name lines of the presets folder's files, sorted.
+  std::vector<std::string> SortedPresetNames() const
+  {
+    std::vector<std::string> names;
+    for (const std::string& file : FolderEntries(PresetsFolder()))
+    {
+      std::string name;
+      EXPECT_TRUE(ReadSettingsFileName(PresetsFolder() + "/" + file, name)) << file;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::vector<std::string> FolderEntries(const std::string& folder) const
   {
     std::vector<std::string> names;
@@ -245,6 +261,24 @@ TEST_F(CustomPresetsTest, NextFreeNumberIsTheLowestNumberNoFileUses)
     }
     EXPECT_EQ(mStore.NextFreePresetNumber(), row.expected) << "files " << what;
   }
+  // A numeric sub-folder takes its number too: a save there would fail.
+  fs::remove_all(PresetsFolder());
+  WritePreset("0", "P0", ParamBlock({0.0}));
+  fs::create_directory(PresetsFolder() + "/1");
+  EXPECT_EQ(mStore.NextFreePresetNumber(), 2);
+}
+
+TEST_F(CustomPresetsTest, ANewPresetNeverReplacesAFileThatTookItsNumber)
+{
+  const std::string text = BuildSettingsFileText(mMeter->GetDecimalVersion(), "New", ParamBlock({0.0}));
+  EXPECT_EQ(mStore.WriteNewPresetFile(text), 0);
+  EXPECT_EQ(ReadTestFile(PresetsFolder() + "/0"), text);
+  // The final step refuses an existing target.
+  EXPECT_EQ(WriteNewWholeFile(PresetsFolder() + "/0", "other"), NewFileResult::AlreadyExists);
+  EXPECT_EQ(ReadTestFile(PresetsFolder() + "/0"), text);
+  EXPECT_EQ(mStore.WriteNewPresetFile(text), 1);
+  std::vector<std::string> expected{"0", "1"};
+  EXPECT_EQ(FolderEntries(PresetsFolder()), expected) << "no temporary file is left";
 }
 
 TEST_F(CustomPresetsTest, SaveThenLoadRestoresEveryParameterButTheUntouchedOne)
@@ -527,20 +561,23 @@ TEST_F(CustomPresetsTest, LegacyFilesAreConvertedOnceIntoNumberedFilesWithABacku
   WriteLegacy(10, LegacyText("20400", "Slot Ten", Fnv1a64Decimal(body), body));
 
   CustomPresets first(mMeter.get(), true);
-  EXPECT_EQ(FolderEntries(PresetsFolder()), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(FolderEntries(PresetsFolder()), (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_EQ(ReadTestFile(PresetsFolder() + "/1"), "20514\nOld Loud\n" + Crc32Hex(body) + "\n" + body);
   const std::string backup = PresetsFolder() + " - Backup Legacy";
-  EXPECT_EQ(FolderEntries(backup), std::vector<std::string>{"Custom Preset 3"});
+  EXPECT_EQ(FolderEntries(backup), (std::vector<std::string>{"Custom Preset 10", "Custom Preset 3"}));
   EXPECT_EQ(ReadTestFile(backup + "/Custom Preset 3"), legacyText);
+  std::string slotTen;
+  EXPECT_TRUE(ReadSettingsFileName(PresetsFolder() + "/2", slotTen));
+  EXPECT_EQ(slotTen, "Slot Ten") << "the last legacy file, which the menu loads, is converted too";
   EXPECT_EQ(ReadTestFile(legacy3), legacyText);
 
   // The backup folder marks the conversion as done.
   fs::remove(PresetsFolder() + "/1");
   CustomPresets second(mMeter.get(), true);
-  EXPECT_EQ(FolderEntries(PresetsFolder()), std::vector<std::string>{"0"});
-  EXPECT_EQ(FolderEntries(backup), std::vector<std::string>{"Custom Preset 3"});
+  EXPECT_EQ(FolderEntries(PresetsFolder()), (std::vector<std::string>{"0", "2"}));
+  EXPECT_EQ(FolderEntries(backup), (std::vector<std::string>{"Custom Preset 10", "Custom Preset 3"}));
 
-  // Slot 10 is never converted but still loads directly.
+  // Slot 10 still loads directly.
   EXPECT_FALSE(mStore.MigrateLegacyPreset(4));
   EXPECT_TRUE(LoadLegacyPreset(*mMeter, 10));
 }
@@ -570,17 +607,44 @@ TEST_F(CustomPresetsTest, AConversionCutShortIsFinishedByTheNextStartFileByFile)
   {
     CustomPresets next(mMeter.get(), true);
     EXPECT_EQ(FolderEntries(PresetsFolder()), expectedFiles) << "start " << start;
-    std::vector<std::string> names;
-    for (const std::string& file : FolderEntries(PresetsFolder()))
-    {
-      std::string name;
-      EXPECT_TRUE(ReadSettingsFileName(PresetsFolder() + "/" + file, name)) << file;
-      names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, expectedNames) << "start " << start;
+    EXPECT_EQ(SortedPresetNames(), expectedNames) << "start " << start;
     EXPECT_EQ(FolderEntries(backup), expectedCopies) << "start " << start;
   }
+}
+
+// Two instances starting together check the marks under the shared lock: each legacy file
+// is converted once, not once per instance.
+TEST_F(CustomPresetsTest, TwoProcessesStartingAtOnceConvertEachLegacyFileOnce)
+{
+  const std::string body = ParamBlock(Values());
+  for (int n = 0; n <= 10; ++n)
+    WriteLegacy(n, LegacyText("20400", "Legacy " + std::to_string(n), Fnv1a64Decimal(body), body));
+  pid_t starts[2];
+  for (pid_t& pid : starts)
+  {
+    pid = fork();
+    if (pid == 0)
+    {
+      // The preset menu's store converts at the meter's start.
+      {
+        Quorvan_Meter meter;
+        const CustomPresets store(&meter, true);
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t pid : starts)
+  {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> expected;
+  for (int n = 0; n <= 10; ++n)
+    expected.push_back("Legacy " + std::to_string(n));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(SortedPresetNames(), expected);
+  EXPECT_EQ(FolderEntries(PresetsFolder() + " - Backup Legacy").size(), 11u);
 }
 
 TEST_F(CustomPresetsTest, ConversionWithoutAValidLegacyFileLeavesNoTrace)

@@ -167,7 +167,7 @@ TEST_F(GlobalSettingsTest, LoadAppliesStoredRecordsInOrderThroughTheEditorAndSki
   EXPECT_DOUBLE_EQ(gain->GetValue(), meter->GetParam(Param::InputGainCorrection)->GetNormalized());
 }
 
-TEST_F(GlobalSettingsTest, DamagedFilesReadAsAnEmptyListAndTheNextSaveStartsAfresh)
+TEST_F(GlobalSettingsTest, DamagedFilesReadAsAnEmptyListAndTheNextSaveKeepsThemAside)
 {
   const std::vector<GlobalRecord> one{{Param::CompressGraphs, 1.0, 1}};
   struct Row
@@ -200,10 +200,24 @@ TEST_F(GlobalSettingsTest, DamagedFilesReadAsAnEmptyListAndTheNextSaveStartsAfre
   fs::remove(GlobalPath());
   EXPECT_TRUE(Records().empty()) << "missing file";
 
-  WriteTestFile(GlobalPath(), wrongChecksum);
-  meter->GetParam(Param::PluginDarkTheme)->Set(1.0);
+  // The save starts a new file, and the damaged one (every other setting of the user is in
+  // it) is found intact in the backup, which a later damaged file replaces.
+  const std::string backup = Settings().GetDamagedBackupPath();
+  EXPECT_EQ(backup, GlobalPath() + ".damaged");
+  for (const Row& row : {rows[0], rows[4]})
+  {
+    SCOPED_TRACE(row.name);
+    WriteTestFile(GlobalPath(), row.fileText);
+    meter->GetParam(Param::PluginDarkTheme)->Set(1.0);
+    ASSERT_TRUE(Settings().SaveParameter(Param::PluginDarkTheme));
+    EXPECT_EQ(Records(), (std::vector<GlobalRecord>{{Param::PluginDarkTheme, 1.0, 2}}));
+    EXPECT_EQ(ReadTestFile(backup), row.fileText);
+  }
   ASSERT_TRUE(Settings().SaveParameter(Param::PluginDarkTheme));
-  EXPECT_EQ(Records(), (std::vector<GlobalRecord>{{Param::PluginDarkTheme, 1.0, 2}}));
+  EXPECT_EQ(ReadTestFile(backup), rows[4].fileText) << "a sound file is never moved aside";
+  WriteTestFile(GlobalPath(), wrongChecksum);
+  ASSERT_TRUE(Settings().WriteEmpty());
+  EXPECT_EQ(ReadTestFile(backup), wrongChecksum) << "the reset keeps it aside too";
 }
 
 TEST(GlobalSettingsBody, HostileCountIsRefusedBeforeAnythingIsReserved)
