@@ -23,8 +23,6 @@ std::size_t SkipBlanks(const std::string& text)
     ++i;
   return i;
 }
-
-bool Fine(const MouseModifiers& mod) { return mod.shift || mod.control; }
 } // namespace
 
 bool ParseLeadingDouble(const std::string& text, double& out)
@@ -126,6 +124,14 @@ void IKnobControl::Reset()
 
 void IKnobControl::Save() const { SaveKnobParameter(mPlug, mParamIdx); }
 
+double IKnobControl::DragStep(float dx, float dy, const MouseModifiers& mod) const
+{
+  const double gearing = mGearing * (IsFineEdit(mod) ? 10.0 : 1.0);
+  if (mOrientation == 0)
+    return dy / (mTargetRect.top - mTargetRect.bottom) / gearing;
+  return dx / (mTargetRect.right - mTargetRect.left) / gearing;
+}
+
 void IKnobControl::OnMouseDown(float x, float y, const MouseModifiers& mod)
 {
   const IParam* param = BoundParam();
@@ -154,11 +160,7 @@ void IKnobControl::OnMouseDrag(float x, float y, float dx, float dy, const Mouse
     SetDirty(true);
     return;
   }
-  const double gearing = mGearing * (Fine(mod) ? 10.0 : 1.0);
-  if (mOrientation == 0)
-    mDragPosition += dy / (mTargetRect.top - mTargetRect.bottom) / gearing;
-  else
-    mDragPosition += dx / (mTargetRect.right - mTargetRect.left) / gearing;
+  mDragPosition += DragStep(dx, dy, mod);
   Write(mDragPosition);
   Save();
 }
@@ -169,7 +171,7 @@ void IKnobControl::OnMouseWheel(float x, float y, const MouseModifiers& mod, flo
   if (param == nullptr)
     return;
   mValue = param->GetNormalized();
-  mDragPosition = mValue + deltaNotches * WheelNotchDelta(*param, Fine(mod));
+  mDragPosition = mValue + deltaNotches * WheelNotchDelta(*param, IsFineEdit(mod));
   Write(mDragPosition);
   Save();
 }

@@ -57,7 +57,13 @@ protected:
   // Control value, default value and drag position become the parameter's default.
   void Reset();
   void Save() const;
+  // The normalised change of a drag by (dx, dy): one control height (width when horizontal) over
+  // the gearing, ten times finer with Shift or Ctrl; moving up raises the value.
+  double DragStep(float dx, float dy, const MouseModifiers& mod) const;
 };
+
+// Shift or Ctrl: the fine edit of drag and wheel.
+inline bool IsFineEdit(const MouseModifiers& mod) { return mod.shift || mod.control; }
 
 // Hands the parameter to the global settings after an edit; the result is not wanted here.
 void SaveKnobParameter(IPlugBase* plug, int paramIdx);

@@ -18,8 +18,6 @@ constexpr long long kMaxCustomSeconds = 86400;
 // Parts are held here before they are multiplied, so that no sum can overflow 64 bits.
 constexpr long long kPartCap = 1'000'000'000'000LL;
 
-bool Fine(const MouseModifiers& mod) { return mod.shift || mod.control; }
-
 // The base-10 integer the text starts with (after blanks); digits only, as the field takes no sign.
 bool LeadingDigits(const std::string& text, long long& out)
 {
@@ -138,11 +136,7 @@ void WindowSizeKnob::OnMouseDrag(float x, float y, float dx, float dy, const Mou
 {
   RecordSpan();
   LeaveCustomSpan(dy > 0);
-  const double gearing = mGearing * (Fine(mod) ? 10.0 : 1.0);
-  if (mOrientation == 0)
-    mValue += dy / (mTargetRect.top - mTargetRect.bottom) / gearing;
-  else
-    mValue += dx / (mTargetRect.right - mTargetRect.left) / gearing;
+  mValue += DragStep(dx, dy, mod);
   SetDirty(true);
   KeepScrollPosition();
   SaveKnobParameter(mPlug, Param::GraphWindowSize);
@@ -155,7 +149,7 @@ void WindowSizeKnob::OnMouseWheel(float x, float y, const MouseModifiers& mod, f
     return;
   RecordSpan();
   LeaveCustomSpan(deltaNotches > 0);
-  mValue = index->GetNormalized() + deltaNotches * WheelNotchDelta(*index, Fine(mod));
+  mValue = index->GetNormalized() + deltaNotches * WheelNotchDelta(*index, IsFineEdit(mod));
   SetDirty(true);
   KeepScrollPosition();
   SaveKnobParameter(mPlug, Param::GraphWindowSize);

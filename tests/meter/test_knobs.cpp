@@ -12,12 +12,14 @@
 #include "meter/displays/DisplayProperties.h"
 #include "meter/displays/WindowSizeKnob.h"
 #include "meter/presets/GlobalSettings.h"
+#include "meter/presets/SettingsFile.h"
 #include "tests/support/HeadlessPlatform.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -188,8 +190,10 @@ TEST_F(KnobTest, RightPressAndCtrlDoubleClickReset)
 
   knob->OnMouseWheel(140, 110, Left(), 3);
   ASSERT_NE(Value(InputGainCorrection), 0.0);
+  std::filesystem::remove(GetSettingsFilePath(GlobalSettings::kFileName, false));
   knob->OnMouseDrag(140, 100, 0, -10, Right());
   EXPECT_EQ(Value(InputGainCorrection), 0.0) << "a right drag resets again";
+  EXPECT_TRUE(std::isnan(StoredGlobal(InputGainCorrection))) << "without saving";
 
   Set(InputGainCorrection, 7);
   knob->OnMouseDblClick(140, 110, Ctrl());
