@@ -62,6 +62,17 @@ protected:
     return m;
   }
   void Param(int index, double value) { mMeter->GetParam(index)->Set(value); }
+  // A plug-in in a host with a transport, whose user chose TIME CODE: the host-dependent
+  // default (CONTINUOUS for the analyser and the standalone program) does not apply.
+  void UseTimeCodeInAHostWithATransport()
+  {
+    mMeter->apiKind = kApiVst3;
+    mMeter->SetHostId(kHostReaper);
+    Param(Param::HistogramModeChosen, 1);
+    Param(Param::MeasurementMode, 1);
+    mMeter->GetTransport().SetMode(MeasurementMode::TimeCode);
+    mMeter->GetEngine().SetMeasurementMode(MeasurementMode::TimeCode);
+  }
 
   // One block of a 1 kHz sine at `amplitude` (0: silence), then one editor tick.
   void Tick(double amplitude)
@@ -206,14 +217,7 @@ TEST_F(DisplayPropertiesTest, TrackingOffKeepsTheVisibleDataStill)
 TEST_F(DisplayPropertiesTest, TimeCodeEndStaysWhileTheHostIsStoppedUnlessTheSyncParameterIsOn)
 {
   Param(Param::GuiRefreshRate, 6);
-  // A plug-in in a host with a transport, whose user chose TIME CODE: the host-dependent
-  // default (CONTINUOUS for the analyser and the standalone program) does not apply.
-  mMeter->apiKind = kApiVst3;
-  mMeter->SetHostId(kHostReaper);
-  Param(Param::HistogramModeChosen, 1);
-  Param(Param::MeasurementMode, 1);
-  mMeter->GetTransport().SetMode(MeasurementMode::TimeCode);
-  mMeter->GetEngine().SetMeasurementMode(MeasurementMode::TimeCode);
+  UseTimeCodeInAHostWithATransport();
   TimeInfo playing;
   playing.mSamplePos = 0;
   playing.mTempo = 120;
@@ -356,14 +360,7 @@ TEST_F(DisplayPropertiesTest, GraphOffsetAndEndSurviveASaveAndALoadANegativeTime
 TEST_F(DisplayPropertiesTest, TicksAndSwapsDuringRangeRemeasurementsWhileAThreadProcessesUnderAScriptedTransport)
 {
   Param(Param::GuiRefreshRate, 6);
-  // A plug-in in a host with a transport, whose user chose TIME CODE: the host-dependent
-  // default (CONTINUOUS for the analyser and the standalone program) does not apply.
-  mMeter->apiKind = kApiVst3;
-  mMeter->SetHostId(kHostReaper);
-  Param(Param::HistogramModeChosen, 1);
-  Param(Param::MeasurementMode, 1);
-  mMeter->GetTransport().SetMode(MeasurementMode::TimeCode);
-  mMeter->GetEngine().SetMeasurementMode(MeasurementMode::TimeCode);
+  UseTimeCodeInAHostWithATransport();
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0};
   TransportMeter* m = mMeter.get();
