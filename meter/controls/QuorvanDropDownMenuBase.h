@@ -28,6 +28,8 @@ public:
   virtual void OnRowHover(int id) {}
   virtual void OnRowUnhover(int id) {}
   virtual void OnPopupWheel(float x, float y, const MouseModifiers& mod, float delta) {}
+  // The open list moved by a drag of its scroll thumb.
+  virtual void OnPopupScrolled() {}
   // A move over no row while open, and the pointer leaving the pop-up.
   virtual void OnPopupHoverEnd() {}
   virtual void DrawPresetBar(const RectF& bar, float openAmount) {}

@@ -531,9 +531,12 @@ void QuorvanDropDownMenuGlobal::OnMouseDrag(float, float, float, float dy, const
   if (!mThumbPressed)
     return;
   const float free = mTrack.H() - mThumb.H();
+  const float before = mScrollPosition;
   if (free > 0.f)
     mScrollPosition = std::clamp(mScrollPosition + dy / free, 0.f, 1.f);
   RefreshThumb();
+  if (mScrollPosition != before && mOpen && mOwner != nullptr)
+    mOwner->OnPopupScrolled();
   mDirty = true;
 }
 

@@ -82,6 +82,36 @@ TEST_P(HostDefaults, ChooseContinuousOnlyWhereTheTransportDoesNotFit)
   }
 }
 
+// The editor's pass (the menu's redraw check): the same decisions, except that the
+// standalone program and the listed hosts set only the mode's value and leave its default.
+TEST_P(HostDefaults, TheMenusRedrawCheckDecidesTheSameThroughTheEditor)
+{
+  const HostDefaultsRow& row = GetParam();
+  auto meter = MakeMeter(row.api);
+  meter->SetHostId(row.hostId);
+  IParam* mode = meter->GetParam(Param::MeasurementMode);
+  mode->Set(0);
+  const double defaultBefore = mode->GetDefault();
+  meter->GetParam(HistogramModeChosen)->Set(row.chosenByUser ? 1 : 0);
+  HistogramModeHostDefaults& defaults = meter->GetHistogramModeHostDefaults();
+  // What a state read before the host is known leaves: its version is the one that counts.
+  meter->SetHistogramMenuVersion(row.settingsVersion);
+  HistogramModeDropDownMenu menu(meter.get(), RectF(0, 0, 200, 30), &defaults);
+  menu.UpdateStyle();
+  EXPECT_EQ(mode->Value(), row.expectedMode);
+  EXPECT_EQ(meter->GetParam(HistogramModeChosen)->Value(), row.expectedChosen);
+  EXPECT_EQ(defaults.EditorDone(), row.expectedDone);
+  const bool listed = row.api == kApiStandalone || row.hostId == kHostWaveLab || row.hostId == kHostMultitrack;
+  EXPECT_EQ(mode->GetDefault(), row.expectedMode == 3 && !listed ? 3.0 : defaultBefore);
+  // Done with a known host: later checks change nothing.
+  if (row.expectedDone)
+  {
+    mode->Set(1);
+    menu.UpdateStyle();
+    EXPECT_EQ(mode->Value(), 1.0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, HostDefaults, ::testing::ValuesIn(kHostDefaultsRows),
                          [](const ::testing::TestParamInfo<HostDefaultsRow>& info) { return std::string(info.param.name); });
 

@@ -117,7 +117,7 @@ public:
   void OnTextEntryDone(const std::string& text);
   bool IsSaveEntryOpen() const { return mSaveEntryOpen; }
   // The pop-up scrolled away from the bar: the save entry is no longer open over it.
-  void OnPopupScrolled() { mSaveEntryOpen = false; }
+  void OnPopupScrolled() override { mSaveEntryOpen = false; }
 
   // ---- Drawing in the open pop-up ----
   // The bar under the list: its background, and unless the save entry is open the three

@@ -263,4 +263,14 @@ TEST_F(PresetMenuPopupTest, RenameEntryOpensOverItsRowAfterAScrollAndAScrollClos
   Graphics().OnMouseWheel(300, 200, MouseModifiers(), 1.f);
   EXPECT_FALSE(shown->IsSaveEntryOpen());
   mEditor->CancelTextEntry();
+  // So does a drag of the scroll thumb.
+  Draw(frame);
+  Press((save.left + save.right) / 2.f, (save.top + save.bottom) / 2.f);
+  ASSERT_TRUE(shown->IsSaveEntryOpen());
+  const RectF thumb = popup->GetThumbRect();
+  ASSERT_FALSE(thumb.IsAllZero());
+  popup->HandleClick((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2, MouseModifiers(true));
+  popup->OnMouseDrag(0, 0, 0, 40.f, MouseModifiers(true));
+  EXPECT_FALSE(shown->IsSaveEntryOpen());
+  mEditor->CancelTextEntry();
 }
