@@ -31,7 +31,10 @@ echo "== ThreadSanitizer build =="
 cmake -S . -B build-tsan -G Ninja -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
 # Left out: the byte-corpus tests of the history reader and the font-file reader, one thread
-# over thousands of inputs (minutes each under ThreadSanitizer, nothing for it to find).
+# over thousands of inputs (minutes each under ThreadSanitizer, nothing for it to find), and
+# the tests whose forked child processes build a whole meter, which starts threads:
+# ThreadSanitizer refuses threads after a fork of a threaded process, and what these tests
+# check (the file lock between processes) is nothing it could see.
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --output-on-failure -j "$jobs" --timeout 600 \
-    -E '^(HostileHistories\.|FontFileInfo\.EveryTruncationOfARealFont)')
+    -E '^(HostileHistories\.|FontFileInfo\.EveryTruncationOfARealFont|CustomPresetsTest\.TwoProcessesStartingAtOnce|GlobalSettingsSharing\.TwoProcessesSavingAtOnce)')
