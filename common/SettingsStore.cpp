@@ -367,12 +367,15 @@ SettingsStore::Sections SettingsStore::ParseText(const std::string& text)
     if (c == '\r' && state != State::BracedValue && i + 1 < text.size() && text[i + 1] == '\n')
       continue;
     Entry* entry = sections.empty() || sections.back().entries.empty() ? nullptr : &sections.back().entries.back();
-    if (c == '[')
+    // Brackets inside a value belong to it: a folder such as "Mixes [2026]" must read back
+    // whole, not as a cut value and a stray section.
+    const bool inValue = state == State::Value || state == State::BracedValue;
+    if (c == '[' && !inValue)
     {
       sections.push_back(Section{});
       state = State::SectionName;
     }
-    else if (c == ']')
+    else if (c == ']' && !inValue)
     {
       state = State::None;
     }
@@ -437,7 +440,10 @@ std::string SettingsStore::WriteText(const Sections& sections)
     {
       out += entry.key;
       out += '=';
-      if (entry.kind == kEntryBracedText || entry.valueText.find('\n') != std::string::npos)
+      // A value ending in CR keeps it only inside braces: before the line end it would read as
+      // a CR LF line end.
+      if (entry.kind == kEntryBracedText || entry.valueText.find('\n') != std::string::npos ||
+          (!entry.valueText.empty() && entry.valueText.back() == '\r'))
       {
         out += '{';
         out += entry.valueText;

@@ -22,7 +22,7 @@ echo "== normal build =="
 run_suite build
 echo "== smoke run of the engine benchmark =="
 ./build/bench/engine/engine_bench --seconds 20
-echo "== libFuzzer runs of the state and history readers (clang) =="
+echo "== libFuzzer runs of the readers of outside input (clang) =="
 QV_FUZZ_JOBS="$jobs" bash tools/fuzz.sh 60
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -93,6 +93,8 @@ bool FileUriToPath(const std::string& uri, std::string& path)
     }
     else if (c == '?' || c == '#')
       break; // a query or fragment is not part of a file's path
+    else if (c == '\0')
+      return false; // a raw NUL would cut the path short where it is opened
     else
       decoded += c;
   }

@@ -84,21 +84,23 @@ TEST(SettingsStoreParse, StructureOfSectionsAndLines)
                            "=5\n"
                            "url=https://x.test/?a=b\n"
                            "multi={line one\nline [two\n}\n"
+                           "folder=/home/u/Mixes [2026]/\n"
                            "[Second]\n"
                            "empty=\n"
                            "[First]\n"
                            "late=1\n";
   const auto sections = SettingsStore::ParseText(text);
-  ASSERT_EQ(sections.size(), 4u);
+  ASSERT_EQ(sections.size(), 3u);
   EXPECT_EQ(sections[0].name, "First");
-  EXPECT_EQ(sections[1].name, "two");
+  EXPECT_EQ(sections[1].name, "Second");
   // "=" starting a line is part of the key; the value is empty.
   EXPECT_EQ(EntryOf(sections, "First", "=5").kind, SettingsStore::kEntryInteger);
   EXPECT_EQ(EntryOf(sections, "First", "url").valueText, "https://x.test/?a=b");
-  // A "[" starts a section even inside braces: the braced text ends there
-  // (the format has no escaping).
+  // Brackets inside a value, braced or plain, belong to it: a folder name with brackets
+  // reads back whole instead of as a cut value and a stray section.
   EXPECT_EQ(EntryOf(sections, "First", "multi").kind, SettingsStore::kEntryBracedText);
-  EXPECT_EQ(EntryOf(sections, "First", "multi").valueText, "line one\nline ");
+  EXPECT_EQ(EntryOf(sections, "First", "multi").valueText, "line one\nline [two\n");
+  EXPECT_EQ(EntryOf(sections, "First", "folder").valueText, "/home/u/Mixes [2026]/");
   EXPECT_EQ(EntryOf(sections, "Second", "empty").integerValue, 0);
   // Duplicate section names: lookups find the first.
   EXPECT_EQ(SettingsStore::FindSection(sections, "First"), 0);
@@ -123,14 +125,17 @@ TEST(SettingsStoreParse, WrittenTextReadsBackUnchanged)
   add(sections[0], SettingsStore::kEntryText, "Name", "Loud  room ");
   add(sections[1], SettingsStore::kEntryText, "News Content Text", "two\nlines");
   add(sections[1], SettingsStore::kEntryBracedText, "Braced", "one line");
+  // A text ending in CR is braced, or the CR would read as part of a CR LF line end.
+  add(sections[1], SettingsStore::kEntryText, "Trailing CR", "text\r");
   const std::string text = SettingsStore::WriteText(sections);
   EXPECT_EQ(text, "[Settings]\nMeter Version=20514\nScale=1.25\nName=Loud  room \n"
-                  "[News]\nNews Content Text={two\nlines}\nBraced={one line}\n");
+                  "[News]\nNews Content Text={two\nlines}\nBraced={one line}\nTrailing CR={text\r}\n");
   const auto back = SettingsStore::ParseText(text);
   EXPECT_EQ(SettingsStore::WriteText(back), text);
   EXPECT_EQ(EntryOf(back, "News", "News Content Text").kind, SettingsStore::kEntryBracedText);
   EXPECT_EQ(EntryOf(back, "News", "News Content Text").valueText, "two\nlines");
   EXPECT_EQ(EntryOf(back, "Settings", "Scale").realValue, 1.25);
+  EXPECT_EQ(EntryOf(back, "News", "Trailing CR").valueText, "text\r");
 }
 
 TEST(SettingsStoreScramble, IsItsOwnInverseAndFollowsTheKeyBytes)

@@ -25,6 +25,7 @@ TEST(FileUri, DecodesLocalFileUris)
     {"file:///bad%2", false, ""},
     {"file:///bad%zz", false, ""},
     {"file:///nul%00byte", false, ""},
+    {std::string("file:///raw\0nul", 16), false, ""},
     {"http://x/y", false, ""},
     {"file:relative", false, ""},
     {"file:///with%23hash#frag", true, "/with#hash"},

@@ -1,0 +1,122 @@
+// The reader fuzz targets' properties on known inputs: the seeds each target starts from, every
+// cut-short copy of them, a few hostile forms, and every input kept under fuzz/regressions.
+#include "fuzz/checks/ReaderChecks.h"
+#include "fuzz/checks/ReaderSeeds.h"
+
+#include "meter/Quorvan_Meter.h"
+#include "meter/presets/GlobalSettings.h"
+#include "meter/presets/SettingsFile.h"
+#include "tests/support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace
+{
+class ReaderInputs : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    mConfig = std::make_unique<TempConfigDir>();
+    mMeter = std::make_unique<Quorvan_Meter>();
+    mScratch = mConfig->Path().string();
+  }
+
+  std::string Check(const ReaderInput& input) { return CheckReaderInput(*mMeter, input, mScratch); }
+
+  std::unique_ptr<TempConfigDir> mConfig;
+  std::unique_ptr<Quorvan_Meter> mMeter;
+  std::string mScratch;
+};
+
+TEST_F(ReaderInputs, EverySeedAndEveryCutShortCopyHoldsTheProperties)
+{
+  const std::vector<ReaderInput> seeds = ReaderSeeds(*mMeter);
+  for (const std::string& target : ReaderTargets())
+  {
+    bool seeded = false;
+    for (const ReaderInput& seed : seeds)
+      seeded = seeded || seed.target == target;
+    EXPECT_TRUE(seeded) << target << " has no seed";
+  }
+  for (const ReaderInput& seed : seeds)
+  {
+    SCOPED_TRACE(seed.target + "/" + seed.name);
+    EXPECT_EQ(Check(seed), "");
+    // Cut-short copies: every length up to 64 bytes, then a spread of lengths.
+    const size_t stride = seed.bytes.size() > 512 ? seed.bytes.size() / 97 : 1;
+    for (size_t length = 0; length < seed.bytes.size(); length += length < 64 ? 1 : stride)
+    {
+      ReaderInput cut{seed.target, seed.name, seed.bytes.substr(0, length)};
+      ASSERT_EQ(Check(cut), "") << "cut at " << length;
+    }
+  }
+}
+
+TEST_F(ReaderInputs, ValidSeedsAreReadAsWritten)
+{
+  // The checks accept a refusal; here the valid inputs must really be taken.
+  const std::vector<ReaderInput> seeds = ReaderSeeds(*mMeter);
+  for (const ReaderInput& seed : seeds)
+  {
+    if (seed.target != "global_settings")
+      continue;
+    std::vector<GlobalRecord> records;
+    EXPECT_TRUE(GlobalSettings::DecodeBody(seed.bytes, records)) << seed.name;
+  }
+  const std::string path = mScratch + "/preset";
+  for (const ReaderInput& seed : seeds)
+  {
+    if (seed.target != "custom_preset")
+      continue;
+    ASSERT_TRUE(WriteWholeFile(path, seed.bytes));
+    StateChunk chunk;
+    EXPECT_TRUE(ReadSettingsFile(path, chunk)) << seed.name;
+  }
+}
+
+TEST_F(ReaderInputs, HostileFormsAreRefusedCleanly)
+{
+  const std::string huge = "\x01\x00\x00\x00\xff\xff\xff\x7f";
+  const std::vector<ReaderInput> inputs = {
+      {"global_settings", "count beyond the body", std::string("\0\0\0\0", 4) + "\xff\xff\xff\x7f"},
+      {"global_settings", "negative start slot", huge},
+      {"settings_file", "no line feeds", std::string(300, 'a')},
+      {"settings_file", "empty lines", "\n\n\n"},
+      {"custom_preset", "checksum of another body", "20514\nname\n00000000\nbody"},
+      {"legacy_preset", "version line only", "20400\n"},
+      {"settings_store", "unterminated brace", "[S]\nk={never closed\n"},
+      {"settings_store", "entry before any section", "k=1\n[S]\nk=2\n"},
+      {"drop", "other hosts and schemes", "file://elsewhere/etc/passwd\nhttp://x/y\nfile:///a%00b\n"},
+      {"font_file", "collection claiming many faces", std::string("ttcf\0\1\0\0\x7f\xff\xff\xff", 12)},
+  };
+  for (const ReaderInput& input : inputs)
+    EXPECT_EQ(Check(input), "") << input.target << ": " << input.name;
+}
+
+TEST_F(ReaderInputs, KeptFuzzFindingsHoldTheProperties)
+{
+  const char* source = std::getenv("QV_SOURCE_DIR");
+  if (source == nullptr)
+    source = QV_SOURCE_DIR_DEFAULT;
+  for (const std::string& target : ReaderTargets())
+  {
+    const std::filesystem::path folder = std::filesystem::path(source) / "fuzz" / "regressions" / target;
+    if (!std::filesystem::is_directory(folder))
+      continue;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+      std::ifstream in(entry.path(), std::ios::binary);
+      ReaderInput input{target, entry.path().filename().string(),
+                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+      EXPECT_EQ(Check(input), "") << entry.path();
+    }
+  }
+}
+} // namespace
