@@ -50,20 +50,6 @@ void SetSource(qg_context& ctx, const ColorARGB& c)
   ctx.set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
 }
 
-// "Unless it already runs that way": a finished run keeps its direction, and starting it again
-// would replay it from its start.
-void RunForward(ControlAnimation& animation)
-{
-  if (animation.GetDirection() != ControlAnimation::kForward)
-    animation.StartForward();
-}
-
-void RunBackward(ControlAnimation& animation)
-{
-  if (animation.GetDirection() != ControlAnimation::kBackward)
-    animation.StartBackward();
-}
-
 void RoundedBox(qg_context& ctx, const RectF& r, double radius)
 {
   ctx.new_path();
@@ -185,7 +171,7 @@ void QuorvanMessageBox::OnTick()
     if (!mDisplay.front().answered)
     {
       closing = false;
-      RunForward(mOpen);
+      mOpen.RunForward();
     }
     else
     {
@@ -199,7 +185,7 @@ void QuorvanMessageBox::OnTick()
     mOpen.SetBackwardDuration(kCloseSeconds);
   }
   if (closing)
-    RunBackward(mOpen);
+    mOpen.RunBackward();
   SetShown(mOpen.GetValue() >= 0.001);
 }
 
@@ -211,9 +197,9 @@ void QuorvanMessageBox::HoverButtons(int hovered)
     if (!hover.IsRegistered())
       hover.Register(this, GetPlug(), false);
     if (i == hovered)
-      RunForward(hover);
+      hover.RunForward();
     else
-      RunBackward(hover);
+      hover.RunBackward();
   }
 }
 

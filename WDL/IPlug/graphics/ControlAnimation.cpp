@@ -154,6 +154,18 @@ void ControlAnimation::StartBackward()
     child->StartBackward();
 }
 
+void ControlAnimation::RunForward()
+{
+  if (GetDirection() != kForward)
+    StartForward();
+}
+
+void ControlAnimation::RunBackward()
+{
+  if (GetDirection() != kBackward)
+    StartBackward();
+}
+
 void ControlAnimation::Update(bool markOwnerDirty)
 {
   StepPhase();

@@ -72,6 +72,10 @@ public:
 
   void StartForward();
   void StartBackward();
+  // Start unless the last start already went that way: a finished run keeps its direction, and
+  // starting it again would replay it from its start.
+  void RunForward();
+  void RunBackward();
   // The phase step, the advance by the time since the last update, then (when asked) the owner's
   // repaint.
   void Update(bool markOwnerDirty);
