@@ -3,6 +3,7 @@
 #include "WDL/IPlug/IPlugBase.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "meter/editor/GUIResizeCustomized.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "meter/editor/QGraphicsBackground.h"
 #include "qgraphics/qg_backend.h"
@@ -48,7 +49,7 @@ void MeterEditorHost::BuildFrame()
   if (graphics == nullptr)
     return;
 
-  mResize = new IGraphicsResize(&mPlugin, graphics);
+  mResize = new GUIResizeCustomized(&mPlugin, graphics);
   mPlugin.SetResizeControl(mResize);
   mResize->SetEdgeHandleThickness(kEdgeHandleThickness);
   mResize->SetMinEdgeExtent(kMinEdgeExtent);

@@ -1,3 +1,4 @@
+#include "meter/editor/GUIResizeCustomized.h"
 #include "meter/editor/ParamChangeEditorBinder.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "engine/MeasurementMode.h"
@@ -440,6 +441,9 @@ void ParamChangeEditorBinder::TooltipBar(const EditorCommand&)
   IGraphics* editor = m.GetEditorWindow();
   if (editor == nullptr)
     return;
+  // The corner turns white over the tooltip bar.
+  if (auto* corner = dynamic_cast<GUIResizeCustomized*>(m.GetResizeControl()))
+    corner->SetTooltipBarFlag(On(Param::EnableTooltips));
   m.OnLayoutChange(editor->GetLogicalWidth(), editor->GetLogicalHeight(), 0);
   const float scale = editor->GetDpiScale() * editor->GetGuiScale();
   int count = editor->GetControlCount();

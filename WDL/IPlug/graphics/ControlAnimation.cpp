@@ -166,6 +166,12 @@ void ControlAnimation::RunBackward()
     StartBackward();
 }
 
+void ControlAnimation::FinishRun()
+{
+  Settle();
+  Update(false);
+}
+
 void ControlAnimation::Update(bool markOwnerDirty)
 {
   StepPhase();

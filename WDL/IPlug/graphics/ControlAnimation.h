@@ -76,6 +76,8 @@ public:
   // starting it again would replay it from its start.
   void RunForward();
   void RunBackward();
+  // Completes the current run at once: the value jumps to its end.
+  void FinishRun();
   // The phase step, the advance by the time since the last update, then (when asked) the owner's
   // repaint.
   void Update(bool markOwnerDirty);
