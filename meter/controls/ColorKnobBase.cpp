@@ -4,6 +4,8 @@
 #include "WDL/IPlug/graphics/Easing.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
+#include "meter/controls/ControlAnimationSteps.h"
+#include "meter/controls/ControlDrawing.h"
 #include "meter/core/ParameterIndex.h"
 #include "qgraphics/qg_context.h"
 #include "qgraphics/qg_paint.h"
@@ -14,8 +16,6 @@
 
 namespace
 {
-constexpr double kHoverInSeconds = 0.3;
-constexpr double kHoverOutSeconds = 0.6;
 constexpr double kStopAlpha = 0.7;
 const ColorARGB kBarBackground{255, 26, 28, 32};
 const ColorARGB kOutline{255, 29, 31, 35};
@@ -25,18 +25,7 @@ void SetupAnimation(ControlAnimation& animation, const AnimationClock& clock, do
                     double forwardSeconds, double backwardSeconds)
 {
   animation.SetClock(clock);
-  animation.SetRange(from, to, 0);
-  animation.SetEasing(kEaseQuintOut);
-  animation.SetForwardDuration(forwardSeconds);
-  animation.SetBackwardDuration(backwardSeconds);
-}
-
-void RunTowards(ControlAnimation& animation, bool forward)
-{
-  if (forward && animation.GetDirection() == ControlAnimation::kBackward)
-    animation.StartForward();
-  else if (!forward && animation.GetDirection() == ControlAnimation::kForward)
-    animation.StartBackward();
+  SetUpAnimation(animation, from, to, kEaseQuintOut, forwardSeconds, backwardSeconds);
 }
 
 int AddClamped(int channel, int delta) { return std::clamp(channel + delta, 0, 255); }
@@ -44,11 +33,6 @@ int AddClamped(int channel, int delta) { return std::clamp(channel + delta, 0, 2
 ColorARGB Brightened(const ColorARGB& color, int delta)
 {
   return ColorARGB(color.a, AddClamped(color.r, delta), AddClamped(color.g, delta), AddClamped(color.b, delta));
-}
-
-void SetSource(qg_context& ctx, const ColorARGB& color, double alpha)
-{
-  ctx.set_source_rgba(color.r / 255.0, color.g / 255.0, color.b / 255.0, alpha);
 }
 
 void AddRoundedBar(qg_context& ctx, const RectF& bar, double radius)
@@ -73,18 +57,18 @@ ColorKnobBase::ColorKnobBase(IPlugBase* plug, const RectF& rect, const Setup& se
 {
   mPlug = plug;
   for (ControlAnimation& handle : mHandleAnimations)
-    SetupAnimation(handle, clock, kHandleBaseWidth, kHandleHoverWidth, kHoverInSeconds, kHoverOutSeconds);
-  SetupAnimation(mThemeAnimation, clock, 0.0, 1.0, kHoverOutSeconds, kHoverOutSeconds);
-  SetupAnimation(mGreyAnimation, clock, 0.0, 1.0, kHoverInSeconds, kHoverOutSeconds);
+    SetupAnimation(handle, clock, kHandleBaseWidth, kHandleHoverWidth, kHoverForwardSeconds, kHoverBackwardSeconds);
+  SetupAnimation(mThemeAnimation, clock, 0.0, 1.0, kHoverBackwardSeconds, kHoverBackwardSeconds);
+  SetupAnimation(mGreyAnimation, clock, 0.0, 1.0, kHoverForwardSeconds, kHoverBackwardSeconds);
 }
 
 void ColorKnobBase::OnAttached()
 {
   // The editor keeps the animations it is given, so they join it only with the control.
   for (ControlAnimation& handle : mHandleAnimations)
-    handle.Register(this, mPlug, false);
-  mThemeAnimation.Register(this, mPlug, false);
-  mGreyAnimation.Register(this, mPlug, false);
+    RegisterOnce(handle, this);
+  RegisterOnce(mThemeAnimation, this);
+  RegisterOnce(mGreyAnimation, this);
 }
 
 bool ColorKnobBase::ParamOn(int paramIdx) const { return ParamValue(paramIdx) >= 0.5; }
@@ -244,7 +228,7 @@ int ColorKnobBase::HitTestZone(double share)
       }
   SetCursor(zone >= 0 ? kCursorResizeNorthSouth : QKnobDesignQG::kCursorArrow);
   for (int i = 0; i < kZoneCount; ++i)
-    RunTowards(mHandleAnimations[i], i == zone);
+    HeadToward(mHandleAnimations[i], i == zone);
   mSelectedZone = zone;
   return zone;
 }
@@ -265,7 +249,7 @@ void ColorKnobBase::OnMouseUp(float x, float y, const MouseModifiers& mod)
 void ColorKnobBase::OnMouseOut()
 {
   for (ControlAnimation& handle : mHandleAnimations)
-    RunTowards(handle, false);
+    HeadToward(handle, false);
   SetCursor(QKnobDesignQG::kCursorArrow);
 }
 
@@ -354,7 +338,7 @@ void ColorKnobBase::DrawZoneHandle(qg_context& ctx, const RectF& bar, double y, 
   ctx.close_path();
   ctx.fill_preserve();
   ctx.set_line_width(1.0);
-  SetSource(ctx, kOutline, kOutlineAlpha);
+  SetColor(ctx, kOutline, kOutlineAlpha);
   ctx.stroke_preserve();
   ctx.new_path();
   ctx.restore();
@@ -368,7 +352,7 @@ void ColorKnobBase::Draw(IGraphics& graphics)
   std::array<ColorARGB, kColorCount> colors;
   for (int i = 0; i < kColorCount; ++i)
     colors[i] = ZoneFillColor(mSetup.colors[i], mPlug);
-  RunTowards(mThemeAnimation, ParamOn(Param::PluginDarkTheme));
+  HeadToward(mThemeAnimation, ParamOn(Param::PluginDarkTheme));
 
   const float inset = kHandleBaseWidth / 2.f;
   const RectF bar(mDrawRect.left + inset, mDrawRect.top + inset, mDrawRect.right - inset, mDrawRect.bottom - inset);
@@ -381,7 +365,7 @@ void ColorKnobBase::Draw(IGraphics& graphics)
   ctx->save();
   ctx->new_path();
   AddRoundedBar(*ctx, bar, radius);
-  SetSource(*ctx, kBarBackground, 1.0);
+  SetColor(*ctx, kBarBackground, 1.0);
   ctx->fill();
 
   // Upside down from here: the top of the path space is the bottom of the bar.
@@ -428,15 +412,12 @@ void ColorKnobBase::Draw(IGraphics& graphics)
       continue;
     const double thickness = mHandleAnimations[i].GetValue();
     const ColorARGB c = Brightened(colors[i], static_cast<int>((thickness * 0.1) * 255.0));
-    SetSource(*ctx, c, c.a / 255.0);
+    SetColor(*ctx, c, c.a / 255.0);
     DrawZoneHandle(*ctx, bar, bar.top + BarShare(mPositions[i]) * bar.H(), thickness);
   }
   ctx->restore();
   if (IsGrayed())
-  {
-    ctx->top().saturation = 1.0;
-    ctx->top().brightness = 1.0;
-  }
+    EndGreyedLook(*ctx);
 
   if (ctx->top().opacity > 0.9)
   {
@@ -447,7 +428,7 @@ void ColorKnobBase::Draw(IGraphics& graphics)
     ctx->rectangle(mDrawRect.left, mDrawRect.top, mDrawRect.W(), mDrawRect.H());
     AddRoundedBar(*ctx, bar, radius);
     ctx->set_fill_rule(1);
-    SetSource(*ctx, frame, 1.0);
+    SetColor(*ctx, frame, 1.0);
     ctx->fill();
     ctx->set_fill_rule(0);
   }
@@ -455,16 +436,16 @@ void ColorKnobBase::Draw(IGraphics& graphics)
   ctx->new_path();
   AddRoundedBar(*ctx, bar, radius);
   ctx->set_line_width(1.0);
-  SetSource(*ctx, kOutline, kOutlineAlpha);
+  SetColor(*ctx, kOutline, kOutlineAlpha);
   ctx->stroke();
 
-  RunTowards(mGreyAnimation, IsGrayed());
+  HeadToward(mGreyAnimation, IsGrayed());
   const double g = mGreyAnimation.GetValue();
   if (g > 0.001)
   {
     ctx->new_path();
     AddRoundedBar(*ctx, bar, radius);
-    SetSource(*ctx, kOutline, static_cast<int>(std::min(1.0, g * 0.4) * 255.0) / 255.0);
+    SetColor(*ctx, kOutline, static_cast<int>(std::min(1.0, g * 0.4) * 255.0) / 255.0);
     ctx->fill();
   }
   ctx->restore();
@@ -519,14 +500,14 @@ ColorThreshKnob::ColorThreshKnob(IPlugBase* plug, ColorKnobBase* owner, const Re
   // Relative only where the text is: a dynamics threshold is no loudness, and offering it
   // around the target would store a different number than the one typed.
   SetRelativeDisplay(relativeText);
-  SetupAnimation(mDisabledFade, clock, 0.0, 1.0, kHoverInSeconds, kHoverOutSeconds);
-  SetupAnimation(mLockFade, clock, 1.0, 0.5, kHoverInSeconds, kHoverOutSeconds);
+  SetupAnimation(mDisabledFade, clock, 0.0, 1.0, kHoverForwardSeconds, kHoverBackwardSeconds);
+  SetupAnimation(mLockFade, clock, 1.0, 0.5, kHoverForwardSeconds, kHoverBackwardSeconds);
 }
 
 void ColorThreshKnob::OnAttached()
 {
-  mDisabledFade.Register(this, mPlug, false);
-  mLockFade.Register(this, mPlug, false);
+  RegisterOnce(mDisabledFade, this);
+  RegisterOnce(mLockFade, this);
 }
 
 void ColorThreshKnob::UpdateStates()
@@ -586,13 +567,13 @@ void ColorThreshKnob::Draw(IGraphics& graphics)
   UpdateStates();
   if (IsGrayed())
   {
-    RunTowards(mLockFade, false);
-    RunTowards(mDisabledFade, true);
+    HeadToward(mLockFade, false);
+    HeadToward(mDisabledFade, true);
   }
   else
   {
-    RunTowards(mDisabledFade, mDisabled);
-    RunTowards(mLockFade, mLocked);
+    HeadToward(mDisabledFade, mDisabled);
+    HeadToward(mLockFade, mLocked);
   }
   const ColorARGB color = CurrentColor();
   if (BoundParam() == nullptr)
