@@ -453,33 +453,53 @@ void ColorKnobBase::Draw(IGraphics& graphics)
 
 // ---- The two bars ----
 
+namespace
+{
+// The zone colours; the two bars stack them in opposite orders above the grey.
+const ColorARGB kGrey{255, 81, 94, 96};
+const ColorARGB kRed{255, 191, 86, 73};
+const ColorARGB kOrange{255, 227, 117, 55};
+const ColorARGB kYellow{255, 251, 198, 72};
+const ColorARGB kGreen{255, 128, 220, 126};
+const ColorARGB kBlue{255, 120, 152, 203};
+const ColorARGB kPurple{255, 50, 46, 103};
+
+ColorKnobBase::Setup DynamicsZones()
+{
+  using namespace Param;
+  return {{DynamicsGrayThreshold, DynamicsRedThreshold, DynamicsOrangeThreshold, DynamicsYellowThreshold,
+           DynamicsGreenThreshold, DynamicsBlueThreshold},
+          {DynamicsGrayEnabled, DynamicsRedEnabled, DynamicsOrangeEnabled, DynamicsYellowEnabled,
+           DynamicsGreenEnabled, DynamicsBlueEnabled},
+          DynamicsScaleRange,
+          -1,
+          false,
+          true,
+          {kGrey, kRed, kOrange, kYellow, kGreen, kBlue, kPurple}};
+}
+
+ColorKnobBase::Setup LoudnessZones()
+{
+  using namespace Param;
+  return {{LoudnessGrayThreshold, LoudnessPurpleThreshold, LoudnessBlueThreshold, LoudnessGreenThreshold,
+           LoudnessYellowThreshold, LoudnessOrangeThreshold},
+          {LoudnessGrayEnabled, LoudnessPurpleEnabled, LoudnessBlueEnabled, LoudnessGreenEnabled,
+           LoudnessYellowEnabled, LoudnessOrangeEnabled},
+          LoudnessScaleRange,
+          LoudnessScaleOffset,
+          true,
+          false,
+          {kGrey, kPurple, kBlue, kGreen, kYellow, kOrange, kRed}};
+}
+} // namespace
+
 PLRColorKnob::PLRColorKnob(IPlugBase* plug, const RectF& rect, const AnimationClock& clock)
-    : ColorKnobBase(plug, rect,
-                    Setup{{50, 51, 52, 53, 54, 55},
-                          {62, 63, 64, 65, 66, 67},
-                          Param::DynamicsScaleRange,
-                          -1,
-                          false,
-                          true,
-                          {ColorARGB(255, 81, 94, 96), ColorARGB(255, 191, 86, 73), ColorARGB(255, 227, 117, 55),
-                           ColorARGB(255, 251, 198, 72), ColorARGB(255, 128, 220, 126),
-                           ColorARGB(255, 120, 152, 203), ColorARGB(255, 50, 46, 103)}},
-                    clock)
+    : ColorKnobBase(plug, rect, DynamicsZones(), clock)
 {
 }
 
 LoudnessColorKnob::LoudnessColorKnob(IPlugBase* plug, const RectF& rect, const AnimationClock& clock)
-    : ColorKnobBase(plug, rect,
-                    Setup{{11, 162, 10, 163, 164, 165},
-                          {166, 167, 168, 169, 170, 171},
-                          Param::LoudnessScaleRange,
-                          Param::LoudnessScaleOffset,
-                          true,
-                          false,
-                          {ColorARGB(255, 81, 94, 96), ColorARGB(255, 50, 46, 103), ColorARGB(255, 120, 152, 203),
-                           ColorARGB(255, 128, 220, 126), ColorARGB(255, 251, 198, 72),
-                           ColorARGB(255, 227, 117, 55), ColorARGB(255, 191, 86, 73)}},
-                    clock)
+    : ColorKnobBase(plug, rect, LoudnessZones(), clock)
 {
 }
 
@@ -553,7 +573,7 @@ ColorARGB ColorThreshKnob::CurrentColor() const
   const ColorARGB c = ZoneFillColor(mLabelColor, mPlug);
   const double g = (1.0 - mDisabledFade.GetValue()) * mLockFade.GetValue();
   const auto mix = [g](int channel, int grey) { return static_cast<int>((channel - grey) * g + grey); };
-  const ColorARGB& b = kBottomGrey;
+  const ColorARGB& b = kGrey;
   return ColorARGB(mix(c.a, b.a), mix(c.r, b.r), mix(c.g, b.g), mix(c.b, b.b));
 }
 

@@ -140,8 +140,6 @@ public:
 class ColorThreshKnob : public QKnobBase, public QKnobDesignQG
 {
 public:
-  static inline const ColorARGB kBottomGrey{255, 81, 94, 96};
-
   // thresholdParam -1: the top zone, which has no threshold and only shows its name.
   ColorThreshKnob(IPlugBase* plug, ColorKnobBase* owner, const RectF& rect, const ColorARGB& labelColor,
                   const std::string& name, int thresholdParam, int enableParam, int lockParam, double gearing,
