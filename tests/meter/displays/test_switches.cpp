@@ -153,7 +153,7 @@ TEST(Switches, APanelOfEveryKindDrawnAtGuiScaleOneAndTwo)
   for (const double scale : {1.0, 2.0})
   {
     SCOPED_TRACE(scale);
-    DisplayBench bench(400, 160, scale);
+    DisplayBench bench(400, 190, scale);
     DefaultParamsPlug& plug = bench.plug;
     const auto on = [&](IControl* c) { c->SetValue(1.0); return c; };
     const RectF displayOn(20, 20, 45, 45), displayOff(50, 20, 75, 45);
@@ -162,6 +162,7 @@ TEST(Switches, APanelOfEveryKindDrawnAtGuiScaleOneAndTwo)
     const RectF trackingOn(20, 60, 45, 90), syncOn(60, 70, 85, 80), paused(100, 60, 130, 90), measuring(140, 60, 170, 90);
     const RectF barsTab(180, 60, 220, 90), highlighted(230, 90, 390, 115), plainButton(230, 125, 390, 150);
     const RectF reset(20, 110, 140, 150), checked(160, 115, 180, 135), unchecked(190, 115, 210, 135);
+    const RectF greyedAuto(20, 160, 80, 180);
     plug.Set(PlayPause, 1);
     plug.Set(ShowDynamicsTargets, 1);
     std::vector<IControl*> panel = {
@@ -183,9 +184,11 @@ TEST(Switches, APanelOfEveryKindDrawnAtGuiScaleOneAndTwo)
         bench.Add(new ResetWindowSize(&plug, reset, bench.clock)),
         bench.Add(new ParameterCheckbox(&plug, checked, ShowDynamicsTargets, bench.clock)),
         bench.Add(new ParameterCheckbox(&plug, unchecked, CompressGraphs, bench.clock)),
+        on(bench.Add(new ToogleButton(&plug, greyedAuto, AutoClear, "AUTO", false, bench.clock))),
     };
     plug.Set(CompressGraphs, 0);
     panel[4]->GrayOut(true);
+    panel.back()->GrayOut(true);
     const auto drawPanel = [&]
     {
       bench.target.Clear();
@@ -212,6 +215,7 @@ TEST(Switches, APanelOfEveryKindDrawnAtGuiScaleOneAndTwo)
     // Toggle pills: "AUTO" on is blue, the inverted "INT-LRA" is blue while off.
     EXPECT_TRUE(ColorNear(t.At(autoOn.left + 6, 32), accent.r, accent.g, accent.b, 3));
     EXPECT_TRUE(ColorNear(t.At(intLraOff.left + 6, 62), accent.r, accent.g, accent.b, 3));
+    EXPECT_TRUE(ColorNear(t.At(greyedAuto.left + 6, 170), 42, 61, 101, 3)) << "covered by black at 150/255";
     // Icons: an orange play-to-end sign and loop; the discs of the pause and resume signs.
     EXPECT_GT(CountNear(t, trackingOn, 229, 127, 0), 40);
     EXPECT_GT(CountNear(t, syncOn, 229, 127, 0), 10);
