@@ -3,6 +3,7 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "meter/controls/ControlAnimationSteps.h"
 #include "meter/controls/ControlDrawing.h"
+#include "meter/controls/ToggleRule.h"
 #include "qgraphics/qg_context.h"
 
 namespace
@@ -56,18 +57,14 @@ void ButtonGeneric::Draw(IGraphics& graphics)
 
 void ButtonHoverIn(IControl& button, QKnobDesignQG& design)
 {
-  if (IGraphics* graphics = button.GetGUI())
-    graphics->SetCursorKind(kCursorHandKind);
   RegisterOnce(design.Hover(), &button);
-  HeadToward(design.Hover(), true);
+  ToggleHoverIn(button, design.Hover());
 }
 
 void ButtonHoverOut(IControl& button, QKnobDesignQG& design)
 {
-  if (IGraphics* graphics = button.GetGUI())
-    graphics->SetCursorKind(kCursorArrowKind);
   RegisterOnce(design.Hover(), &button);
-  HeadToward(design.Hover(), false);
+  ToggleHoverOut(button, design.Hover());
 }
 
 void SetDesignClock(QKnobDesignQG& design, const AnimationClock& clock)

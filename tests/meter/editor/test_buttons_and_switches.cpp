@@ -3,7 +3,9 @@
 // that take no press, and the settings saved after a switch.
 #include "tests/meter/editor/support_control_editor.h"
 
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "meter/controls/ButtonGeneric.h"
+#include "meter/controls/WindowButtons.h"
 #include "meter/core/ParameterIndex.h"
 
 #include <gtest/gtest.h>
@@ -67,5 +69,34 @@ TEST_F(ButtonsAndSwitches, PushButtonCallsItsCallbackOnEveryPressAndRipplesFromT
   button->GrayOut(true);
   Click(50, 30);
   EXPECT_EQ(calls.size(), 3u) << "a greyed button takes no press";
+}
+
+TEST_F(ButtonsAndSwitches, ResetWindowSizeWaitsForItsFirstDrawThenRestoresTheDefaultSize)
+{
+  auto* resize = new IGraphicsResize(mMeter.get(), mEditor);
+  mMeter->SetResizeControl(resize);
+  mEditor->AttachResizeControl(resize);
+  resize->SetSizeLimits(1050, 630, 10500, 6300);
+  resize->SetWindowSize(1400, 800);
+  resize->StoreSize();
+  auto* reset = Add(new ResetWindowSize(mMeter.get(), RectF(20, 20, 140, 60), mClock));
+
+  reset->OnMouseDown(50, 30, MouseModifiers(true));
+  EXPECT_EQ(resize->GetBaseWidth(), 1400.f) << "no press before the first draw";
+  EXPECT_FALSE(reset->RippleFade().IsRunning());
+
+  mEditor->OnExpose(0, 0, 1400, 800);
+  ASSERT_FALSE(reset->GetClickRect().IsAllZero());
+  reset->OnMouseDown(150, 30, MouseModifiers(true));
+  EXPECT_EQ(resize->GetBaseWidth(), 1400.f) << "outside the drawn rectangle";
+
+  Click(50, 30);
+  EXPECT_EQ(resize->GetBaseWidth(), 1050.f);
+  EXPECT_EQ(resize->GetBaseHeight(), 630.f);
+  EXPECT_EQ(resize->GetGuiSizeValue(IGraphicsResize::kGuiSizeBaseWidth)->Value(), 1050.0) << "stored";
+  EXPECT_EQ(resize->GetGuiSizeValue(IGraphicsResize::kGuiSizeBaseHeight)->Value(), 630.0);
+  EXPECT_EQ(mEditor->GetWindowPixelWidth(), 1050);
+  EXPECT_EQ(reset->GetClickX(), 50.0) << "the ripple starts at the press";
+  EXPECT_TRUE(reset->RippleFade().IsRunning());
 }
 } // namespace
