@@ -4,6 +4,7 @@
 #include "tests/meter/support_image.h"
 #include "tests/meter/support_state.h"
 
+#include "WDL/IPlug/graphics/AnimationClock.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "meter/controls/ColorKnobBase.h"
 #include "meter/core/ParameterIndex.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -59,6 +59,7 @@ protected:
     }
   }
 
+  ManualAnimationClock mClock; // outlives the controls
   TempConfigDir mConfig;
   std::unique_ptr<StateTestMeter> mMeter = MakeStateTestMeter();
   TestImage mImage{20, 200};
@@ -297,6 +298,41 @@ TEST_F(ColourZoneTest, ThresholdKnobsTypedValuesAndHits)
   auto* top = Add(new ColorThreshKnob(mMeter.get(), bar, rect, ColorARGB(255, 50, 46, 103), "PURPLE", -1, -1, -1,
                                       48, false));
   EXPECT_FALSE(top->IsHit(100, 15)) << "the top zone's knob has no threshold";
+}
+
+TEST_F(ColourZoneTest, ThresholdKnobsFadeTowardsTheBottomGreyWhenOffOrLocked)
+{
+  auto* bar = Add(new PLRColorKnob(mMeter.get(), kBar, mClock));
+  auto* yellow = Add(new ColorThreshKnob(mMeter.get(), bar, RectF(0, 0, 20, 30), ColorARGB(255, 251, 198, 72),
+                                         "YELLOW", DynamicsYellowThreshold, DynamicsYellowEnabled, AutoColors, 48,
+                                         false, mClock));
+  Set(GraphFillContrast, 0);
+  Set(GraphFillSaturation, 100);
+  struct Case
+  {
+    int enabled;
+    int locked;
+    ColorARGB color;
+  };
+  const Case cases[] = {
+      {1, 0, ColorARGB(255, 251, 198, 72)},
+      {0, 0, ColorARGB(255, 81, 94, 96)},  // the bottom zone's grey
+      {1, 1, ColorARGB(255, 166, 146, 84)}, // half-way there
+      {1, 0, ColorARGB(255, 251, 198, 72)},
+  };
+  for (const Case& c : cases)
+  {
+    Set(DynamicsYellowEnabled, c.enabled);
+    Set(AutoColors, c.locked);
+    Draw(*yellow);
+    for (int ms = 0; ms < 700; ms += 6)
+    {
+      mClock.AdvanceMs(6);
+      RectF dirty;
+      editor().IsDirty(dirty);
+    }
+    EXPECT_EQ(yellow->CurrentColor(), c.color) << c.enabled << c.locked;
+  }
 }
 
 TEST_F(ColourZoneTest, BarFrameFollowsTheTheme)

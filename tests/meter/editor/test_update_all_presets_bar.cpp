@@ -110,6 +110,34 @@ TEST_F(UpdateAllPresetsBar, PressOnUpdatePushesIntoEveryPresetAndClearsTheMarks)
   EXPECT_TRUE(mBar->IsHidden());
 }
 
+TEST_F(UpdateAllPresetsBar, OnlyTheButtonTakesTheHover)
+{
+  WritePreset();
+  ChangeSetting(0);
+  Advance(700);
+  ControlImage image(*mEditor, 400, 200);
+  image.Render(*mBar);
+  struct Step
+  {
+    float x;
+    float y;
+    int cursor;
+    int direction;
+  };
+  const Step steps[] = {
+      {255, 125, 11, ControlAnimation::kForward},  // on "UPDATE"
+      {100, 125, 0, ControlAnimation::kBackward},  // on the text
+      {255, 125, 11, ControlAnimation::kForward},
+      {350, 180, 0, ControlAnimation::kBackward},  // off the bar
+  };
+  for (const Step& s : steps)
+  {
+    Move(s.x, s.y);
+    EXPECT_EQ(Cursor(), s.cursor) << s.x << "," << s.y;
+    EXPECT_EQ(mBar->Hover().GetDirection(), s.direction) << s.x << "," << s.y;
+  }
+}
+
 TEST_F(UpdateAllPresetsBar, TimeoutClearsTheMarksAndLeavesThePresets)
 {
   WritePreset();
