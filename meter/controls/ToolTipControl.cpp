@@ -92,12 +92,15 @@ void ToolTipControl::Draw(IGraphics& graphics)
       run->remainingDelayMs = 0.0;
     }
     mSlide.Update(false);
-    set_font_size(*ctx, kTextSize);
-    qg_font_extents font{};
-    font_extents(*ctx, font);
-    qg_text_extents extents{};
-    text_extents(*ctx, mText, extents);
-    const double width = font_index >= 0 ? std::max(0.0, extents.width) : 0.0;
+    // Without its font the text measures 0 and never slides.
+    double width = 0.0;
+    if (apply_font(*ctx))
+    {
+      set_font_size(*ctx, kTextSize);
+      qg_text_extents extents{};
+      text_extents(*ctx, mText, extents);
+      width = std::max(0.0, extents.width);
+    }
     mOverflow = std::max(0.0, width - (r.right - r.left - kTextMargins));
     if (mOverflow > 0.0)
     {

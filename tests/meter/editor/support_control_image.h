@@ -51,6 +51,8 @@ public:
   {
     qgraphics_text measure;
     measure.font_index = mContext->find_font(font);
+    if (!measure.apply_font(*mContext))
+      return 0.0;
     measure.set_font_size(*mContext, size);
     qg_text_extents extents;
     measure.text_extents(*mContext, text, extents);
