@@ -32,10 +32,13 @@ protected:
     P(SettingsWindowOpen).Set(1);
     mPresetPath = CustomPresets(mMeter.get(), false).GetPresetsFolderPath() + "/0";
   }
-  void WritePreset() { ASSERT_TRUE(SavePresetFile(*mMeter, "MINE", mPresetPath)); }
-  std::string PresetBytes() const
+  void WritePreset(const std::string& path = "")
   {
-    std::ifstream in(mPresetPath, std::ios::binary);
+    ASSERT_TRUE(SavePresetFile(*mMeter, "MINE", path.empty() ? mPresetPath : path));
+  }
+  std::string PresetBytes(const std::string& path = "") const
+  {
+    std::ifstream in(path.empty() ? mPresetPath : path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -85,7 +88,9 @@ TEST_F(UpdateAllPresetsBar, ShowsWhileItsWindowIsOpenAndThePresetsFolderHoldsAFi
 TEST_F(UpdateAllPresetsBar, PressOnUpdatePushesIntoEveryPresetAndClearsTheMarks)
 {
   P(ShowHistogramGraph).Set(1);
+  const std::string second = CustomPresets(mMeter.get(), false).GetPresetsFolderPath() + "/1";
   WritePreset();
+  WritePreset(second);
   ChangeSetting(0);
   Advance(700);
   ControlImage image(*mEditor, 400, 200);
@@ -101,9 +106,12 @@ TEST_F(UpdateAllPresetsBar, PressOnUpdatePushesIntoEveryPresetAndClearsTheMarks)
   Click(255, 125);
   EXPECT_FALSE(mBar->IsPending());
   EXPECT_EQ(Mark(), GlobalSettings::kFlagStored);
-  P(ShowHistogramGraph).Set(1);
-  ASSERT_TRUE(LoadPresetFile(*mMeter, mPresetPath, 2));
-  EXPECT_EQ(Value(ShowHistogramGraph), 0.0) << "the preset holds the pushed value";
+  for (const std::string& path : {mPresetPath, second})
+  {
+    P(ShowHistogramGraph).Set(1);
+    ASSERT_TRUE(LoadPresetFile(*mMeter, path, 2));
+    EXPECT_EQ(Value(ShowHistogramGraph), 0.0) << path << " holds the pushed value";
+  }
   Advance(12);
   EXPECT_EQ(mBar->Countdown().GetValue(), 0.0);
   Advance(700);
