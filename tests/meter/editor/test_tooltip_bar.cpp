@@ -29,7 +29,10 @@ class TooltipBar : public ControlEditorTest
 {
 protected:
   Probe* AddProbe(const RectF& rect, const char* tooltip) { return Add(new Probe(rect, tooltip)); }
-  ToolTipControl* AddBar(float width) { return Add(new ToolTipControl(mMeter.get(), RectF(0, 175, width, 200), mClock)); }
+  ToolTipControl* AddBar(float width)
+  {
+    return Add(new ToolTipControl(mMeter.get(), RectF(0, 175, width, 200), mClock));
+  }
 };
 
 TEST_F(TooltipBar, TheTopmostControlThatIsNotHiddenGivesTheText)
