@@ -226,7 +226,7 @@ int ColorKnobBase::HitTestZone(double share)
         zone = i;
         break;
       }
-  SetCursor(zone >= 0 ? kCursorResizeNorthSouth : QKnobDesignQG::kCursorArrow);
+  SetCursor(zone >= 0 ? QKnobDesignQG::kCursorResizeNorthSouth : QKnobDesignQG::kCursorArrow);
   for (int i = 0; i < kZoneCount; ++i)
     HeadToward(mHandleAnimations[i], i == zone);
   mSelectedZone = zone;

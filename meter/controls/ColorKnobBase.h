@@ -25,7 +25,6 @@ class ColorKnobBase : public IControl
 public:
   static constexpr int kZoneCount = 6;
   static constexpr int kColorCount = kZoneCount + 1;
-  static constexpr int kCursorResizeNorthSouth = 8;
   static constexpr double kBarScale = 0.95;
   static constexpr double kBarInset = 0.025;
   static constexpr double kHitMargin = 0.015;
