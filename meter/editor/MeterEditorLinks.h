@@ -42,10 +42,9 @@ struct MeterEditorLinks
   IControl* appSessionCheckbox = nullptr; // Param::SaveAppSession
   IControl* gpuCheckbox = nullptr;        // Param::GpuRendering
 
+  // The colour-zone bars; the dynamics one is grayed while the colours are automatic.
   PLRColorKnob* dynamicsColorKnob = nullptr;
   LoudnessColorKnob* loudnessColorKnob = nullptr;
-  // The control that draws the dynamics colour bar (grayed while the colours are automatic).
-  IControl* dynamicsColorKnobControl = nullptr;
   StandardDropDownMenu* presetMenu = nullptr;
   ChannelDropDownMenu* channelMenu = nullptr;
   QuorvanDropDownMenuControlBase* exportFolderMenu = nullptr;

@@ -417,7 +417,7 @@ void ParamChangeEditorBinder::AutoColors(const EditorCommand&)
   const bool automatic = On(Param::AutoColors);
   MeterEditorLinks& l = Links();
   ShowGroup(l.autoColorGroup, automatic);
-  EnableControl(l.dynamicsColorKnobControl, !automatic);
+  EnableControl(l.dynamicsColorKnob, !automatic);
 }
 
 // Detail: the A/B memories switched.

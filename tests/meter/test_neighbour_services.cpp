@@ -203,7 +203,7 @@ TEST(ColourZones, LimitsComeFromTheNearestEnabledNeighbours)
     meter->GetParam(DynamicsGrayThreshold + i)->Set(thresholds[i]);
     meter->GetParam(DynamicsGrayEnabled + i)->Set(i == 2 || i == 3 ? 0 : 1);
   }
-  PLRColorKnob knob(meter.get());
+  PLRColorKnob knob(meter.get(), RectF());
   knob.SetClean();
   knob.SyncZonesFromParams();
   EXPECT_TRUE(knob.IsDirty());

@@ -425,7 +425,7 @@ TEST_F(ParamChangeTest, GroupsShownHiddenAndGrayedByTheirParameters)
   l.integratedReadoutGroup = group();
   l.relativeIntegratedReadoutGroup = group();
   l.exportRangeGroup = group();
-  l.dynamicsColorKnobControl = control();
+  l.dynamicsColorKnob = static_cast<PLRColorKnob*>(editor().AddControl(new PLRColorKnob(mMeter.get(), RectF())));
   l.toleranceLabel = control();
   l.toleranceKnob = control();
 
@@ -472,9 +472,9 @@ TEST_F(ParamChangeTest, GroupsShownHiddenAndGrayedByTheirParameters)
       {ExportFileType, 1, kParamSourceEditor,
        [&] { EXPECT_TRUE(!grayed(l.imageOptionsGroup) && grayed(l.csvIntervalGroup)); }},
       {AutoColors, 1, kParamSourceEditor,
-       [&] { EXPECT_TRUE(shown(l.autoColorGroup) && l.dynamicsColorKnobControl->IsGrayed()); }},
+       [&] { EXPECT_TRUE(shown(l.autoColorGroup) && l.dynamicsColorKnob->IsGrayed()); }},
       {AutoColors, 0, kParamSourceEditor,
-       [&] { EXPECT_TRUE(!shown(l.autoColorGroup) && !l.dynamicsColorKnobControl->IsGrayed()); }},
+       [&] { EXPECT_TRUE(!shown(l.autoColorGroup) && !l.dynamicsColorKnob->IsGrayed()); }},
       {DialogReadouts, 1, kParamSourceEditor,
        [&] {
          EXPECT_TRUE(shown(l.dialReadoutGroup) && !shown(l.normalReadoutGroup) && !grayed(l.dialGateGroup));
@@ -560,8 +560,8 @@ TEST_F(ParamChangeTest, PresetMenuMarkNameAndExportFolderTexts)
 
 TEST_F(ParamChangeTest, ZoneEnablesResyncTheColourBarsExceptOnStateLoad)
 {
-  PLRColorKnob dynamics(mMeter.get());
-  LoudnessColorKnob loudness(mMeter.get());
+  PLRColorKnob dynamics(mMeter.get(), RectF());
+  LoudnessColorKnob loudness(mMeter.get(), RectF());
   links().dynamicsColorKnob = &dynamics;
   links().loudnessColorKnob = &loudness;
   change(AutoColors, 0, kParamSourceStateLoad);
