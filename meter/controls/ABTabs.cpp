@@ -91,8 +91,7 @@ void ABTabs::OnMouseOut()
 
 void ABTabs::Draw(IGraphics& graphics)
 {
-  qg_context* ctx = graphics.GetContext();
-  if (ctx == nullptr || mPlug == nullptr)
+  if (mPlug == nullptr)
     return;
   const IParam* theme = mPlug->GetParam(Param::PluginDarkTheme);
   selection::RunToward(mTheme, theme != nullptr && theme->Value() >= 0.5);
@@ -103,6 +102,9 @@ void ABTabs::Draw(IGraphics& graphics)
   const float cx = (r.left + r.right) / 2;
   mTabA = RectF(r.left + 5, r.top, cx - 5, r.bottom);
   mTabB = RectF(cx + 5, r.top, r.right - 5, r.bottom);
+  qg_context* ctx = graphics.GetContext();
+  if (ctx == nullptr)
+    return;
   ctx->save();
   ctx->set_line_width(2);
   selection::SetColor(*ctx, themeColor, 1.0);

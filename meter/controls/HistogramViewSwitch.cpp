@@ -141,9 +141,6 @@ double HistogramViewSwitch::TruePeakAmplitude() const
 
 void HistogramViewSwitch::Draw(IGraphics& graphics)
 {
-  qg_context* ctx = graphics.GetContext();
-  if (ctx == nullptr)
-    return;
   const RectF& r = mDrawRect;
   const float slot = r.W() / kTabCount;
   const float inset = 0.1f * r.H();
@@ -152,6 +149,9 @@ void HistogramViewSwitch::Draw(IGraphics& graphics)
   const int view = mPlug == nullptr ? 0 : selection::SelectedIndex(*mPlug, Param::HistogramView, kTabCount);
   for (int i = 0; i < kTabCount; ++i)
     selection::RunToward(mSelection[i], i == view);
+  qg_context* ctx = graphics.GetContext();
+  if (ctx == nullptr)
+    return;
 
   for (int i = 0; i < kTabCount; ++i)
     DrawIconFrame(*ctx, i);

@@ -104,9 +104,8 @@ double MultiTabs::PillRight() const
 
 void MultiTabs::Draw(IGraphics& graphics)
 {
-  qg_context* ctx = graphics.GetContext();
   const int n = TabCount();
-  if (ctx == nullptr || n < 1)
+  if (n < 1)
     return;
   if (mPlug != nullptr)
   {
@@ -120,6 +119,9 @@ void MultiTabs::Draw(IGraphics& graphics)
     mTabRects[static_cast<std::size_t>(i)] = RectF(r.left + i * w, r.top, r.left + (i + 1) * w, r.bottom);
   for (int i = 0; i < n; ++i)
     selection::RunToward(*mSelection[static_cast<std::size_t>(i)], i == mCurrent);
+  qg_context* ctx = graphics.GetContext();
+  if (ctx == nullptr)
+    return;
 
   const double h = r.H();
   graphics.FillRoundRect(kPanelFill, r, static_cast<float>(h / 2));
