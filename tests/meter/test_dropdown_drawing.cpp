@@ -1,6 +1,6 @@
 // The drop-down button and the pop-up drawn into images on a headless meter editor: the hover's
-// chevron and text shift, the greyed look, the theme colours, the pop-up growing out of its
-// button.
+// chevron and text shift, a text cut to the button, the greyed look, the theme colours, the
+// pop-up growing out of its button, scrolling and folding a group.
 #include "tests/meter/support_state.h"
 
 #include "WDL/IPlug/graphics/AnimationClock.h"
@@ -15,13 +15,32 @@
 #include "tests/support/TempConfigDir.h"
 
 #include <cairo.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr int kWidth = 600;
+
+// An editor that measures every character 10 units wide and records what it was asked to measure,
+// so a test knows exactly which prefix of a text fits a width.
+class FixedWidthEditor : public IGraphics
+{
+public:
+  static constexpr float kCharWidth = 10.f;
+  using IGraphics::IGraphics;
+  float MeasureText(const TextStyle&, const char* text, RectF&) override
+  {
+    measured.emplace_back(text);
+    return kCharWidth * static_cast<float>(std::string(text).size());
+  }
+  std::vector<std::string> measured;
+};
 constexpr int kHeight = 400;
 
 class DropDownDrawing : public ::testing::Test
@@ -124,6 +143,43 @@ TEST_F(DropDownDrawing, HoverTurnsTheChevronDownAndShiftsTheTextByAFifthOfTheSiz
   EXPECT_EQ(SolidPixels(chevronLeft, 260, 20, 50), restChevron);
 }
 
+TEST_F(DropDownDrawing, TextLongerThanTheButtonIsCutToItsLongestFittingPrefixWithoutAnEllipsis)
+{
+  auto* editor = new FixedWidthEditor(mMeter.get());
+  mMeter->SetGraphics(editor);
+  mEditor = editor;
+  SetUp();
+  auto* menu = new TextSizeDropDownMenu(mMeter.get(), RectF(20, 20, 260, 50));
+  mEditor->AddControl(menu);
+  menu->SetAnimationClock(mClock);
+  DropDownMenuStyle& style = menu->Style();
+  style.showSideLabel = false;
+  style.showChevron = false;
+  const float size = style.buttonTextSize;
+  // The text runs from 0.7 sizes inside the left edge to the right inset before the end.
+  const float available = (260 - (0.7f * size - size / 3.6f) - style.rightInset) - (20 + 0.7f * size);
+  const std::size_t fits = static_cast<std::size_t>(std::floor(available / FixedWidthEditor::kCharWidth));
+  const std::string text = "TRUEPEAKLOUDNESSRANGEDIALOGUEGATEMOMENTARY";
+  ASSERT_LT(fits, text.size());
+  ASSERT_GT(fits, 3u);
+  const int id = static_cast<int>(mMeter->GetParam(Param::TextScaling)->Value());
+  const auto picture = [&](const std::string& shown)
+  {
+    menu->SetItemText(id, shown);
+    Render(*menu);
+    std::vector<uint32_t> pixels;
+    for (int y = 20; y < 50; ++y)
+      for (int x = 20; x < 260; ++x)
+        pixels.push_back(Pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> cut = picture(text);
+  EXPECT_NE(std::find(editor->measured.begin(), editor->measured.end(), text), editor->measured.end());
+  EXPECT_EQ(cut, picture(text.substr(0, fits))) << "the longest prefix that fits, drawn whole";
+  EXPECT_NE(cut, picture(text.substr(0, fits - 1)));
+  EXPECT_NE(cut, picture(text.substr(0, fits - 3) + "...")) << "no ellipsis";
+}
+
 TEST_F(DropDownDrawing, GreyedButtonIsDrawnWithoutColourAt70PercentBrightness)
 {
   auto* menu = new TextSizeDropDownMenu(mMeter.get(), RectF(20, 20, 260, 50));
@@ -144,6 +200,8 @@ TEST_F(DropDownDrawing, GreyedButtonIsDrawnWithoutColourAt70PercentBrightness)
   EXPECT_EQ(g, b);
   EXPECT_GT(r, 0);
   EXPECT_LT(r, 200) << "darker than the brightest channel of the colour";
+  // Exactly: the colour's grey (0.3 R + 0.59 G + 0.11 B) at 70 % brightness.
+  EXPECT_NEAR(r, 0.7 * (0.3 * 200 + 0.59 * 40 + 0.11 * 0), 1.0);
 }
 
 TEST_F(DropDownDrawing, GuiScaleAndOptionMenusTakeTheThemeColours)
