@@ -5,6 +5,7 @@
 
 #include "WDL/IPlug/graphics/AnimationClock.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/controls/ChannelDropDownMenu.h"
 #include "meter/controls/MeasurementOptionMenus.h"
 #include "meter/controls/QuorvanDropDownMenuGlobal.h"
 #include "meter/controls/SetGUIScaleDropDownMenu.h"
@@ -265,4 +266,128 @@ TEST_F(DropDownDrawing, PopupGrowsOutOfItsButton)
   EXPECT_LT(open.first, growing.first);
   EXPECT_NEAR(open.first, panel.top, 1.5);
   EXPECT_NEAR(open.second, panel.bottom - 1, 1.5);
+}
+
+class PopupPictures : public DropDownDrawing
+{
+protected:
+  int Channel(uint32_t pixel, int shift) const { return static_cast<int>((pixel >> shift) & 0xFFu); }
+  // Per pixel row of the panel, the pixels of the list area that differ clearly from the row's
+  // own fill at its left edge: the text and marks the row shows.
+  std::vector<int> Profile(const RectF& panel, float right) const
+  {
+    std::vector<int> profile;
+    for (int y = static_cast<int>(panel.top); y < static_cast<int>(panel.bottom); ++y)
+    {
+      const uint32_t fill = Pixel(static_cast<int>(panel.left) + 3, y);
+      int ink = 0;
+      for (int x = static_cast<int>(panel.left) + 10; x < static_cast<int>(right) - 2; ++x)
+      {
+        const uint32_t p = Pixel(x, y);
+        for (int shift : {16, 8, 0})
+          if (std::abs(Channel(p, shift) - Channel(fill, shift)) > 60)
+          {
+            ++ink;
+            break;
+          }
+      }
+      profile.push_back(ink);
+    }
+    return profile;
+  }
+  // Rows (of the row height) from the panel top that show any ink.
+  static int InkedRows(const std::vector<int>& profile, float rowHeight)
+  {
+    int rows = 0;
+    for (std::size_t start = 0; start < profile.size(); start += static_cast<std::size_t>(rowHeight))
+    {
+      int ink = 0;
+      for (std::size_t y = start; y < std::min(profile.size(), start + static_cast<std::size_t>(rowHeight)); ++y)
+        ink += profile[y];
+      rows += ink > 0 ? 1 : 0;
+    }
+    return rows;
+  }
+  // Opaque rows of the panel's middle column.
+  int PaintedHeight(const RectF& panel) const
+  {
+    int rows = 0;
+    for (int y = 0; y < kHeight; ++y)
+      rows += Alpha(static_cast<int>((panel.left + panel.right) / 2), y) > 200 ? 1 : 0;
+    return rows;
+  }
+  void OpenFully(QuorvanDropDownMenuGlobal& popup)
+  {
+    mClock.AdvanceSeconds(1.0);
+    popup.IsDirty();
+    popup.IsDirty();
+    Render(popup);
+  }
+};
+
+TEST_F(PopupPictures, AWheelNotchMovesTheRowsUpByTheScrollOffset)
+{
+  auto* menu = new ChannelDropDownMenu(mMeter.get(), RectF(20, 340, 140, 370), Param::ChannelConfiguration, -1);
+  mEditor->AddControl(menu);
+  auto* popup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));
+  mEditor->AddControl(popup);
+  menu->SetAnimationClock(mClock);
+  popup->SetAnimationClock(mClock);
+  menu->OnMouseDown(50, 355, MouseModifiers(true));
+  ASSERT_TRUE(popup->IsOpen());
+  ASSERT_TRUE(popup->IsScrolling());
+  OpenFully(*popup);
+  const RectF panel = popup->GetPanelRect();
+  const float listRight = popup->GetTrackRect().left;
+  const std::vector<int> before = Profile(panel, listRight);
+
+  popup->OnMouseWheel(200, 200, MouseModifiers(), -1.f);
+  const int offset = static_cast<int>(std::lround(popup->GetScrollOffset()));
+  ASSERT_GT(offset, 10);
+  OpenFully(*popup);
+  const std::vector<int> after = Profile(panel, listRight);
+  // Inside the panel (clear of its edges) the rows show what stood `offset` pixels lower.
+  const auto mismatch = [&](int shift)
+  {
+    long sum = 0;
+    for (std::size_t y = 40; y + 40 + static_cast<std::size_t>(offset) < before.size(); ++y)
+      sum += std::abs(after[y] - before[y + static_cast<std::size_t>(shift)]);
+    return sum;
+  };
+  long ink = 0;
+  for (int v : before)
+    ink += v;
+  ASSERT_GT(ink, 1000);
+  EXPECT_LT(mismatch(offset) * 10, mismatch(0)) << "the picture moved up by the offset";
+  EXPECT_LT(mismatch(offset), ink / 20);
+}
+
+TEST_F(PopupPictures, FoldingAGroupShortensThePanelByItsRows)
+{
+  auto* menu = new ChannelDropDownMenu(mMeter.get(), RectF(20, 340, 140, 370), Param::ChannelConfiguration, -1);
+  mEditor->AddControl(menu);
+  auto* popup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));
+  mEditor->AddControl(popup);
+  menu->SetAnimationClock(mClock);
+  popup->SetAnimationClock(mClock);
+  menu->OnMouseDown(50, 355, MouseModifiers(true));
+  ASSERT_TRUE(popup->IsOpen());
+  menu->SetGroupStates(std::vector<int16_t>(6, 0));
+  popup->Relayout(popup->GetRowHeight(), menu->GetDrawRect());
+  ASSERT_EQ(popup->VisibleRowCount(), 7);
+  OpenFully(*popup);
+  const float row = popup->GetRowHeight();
+  const RectF folded = popup->GetPanelRect();
+  const int foldedHeight = PaintedHeight(folded);
+  EXPECT_NEAR(foldedHeight, 7 * row, 3.0) << "AUTO and six folded headers";
+  EXPECT_EQ(InkedRows(Profile(folded, folded.right), row), 7);
+
+  // Opening the first group (two layouts) lengthens the picture by two rows.
+  const RectF header = popup->GetRowRect(menu->Entries(), 1, row);
+  popup->OnMouseDown((header.left + header.right) / 2, (header.top + header.bottom) / 2, MouseModifiers(true));
+  ASSERT_EQ(popup->VisibleRowCount(), 9);
+  OpenFully(*popup);
+  const RectF opened = popup->GetPanelRect();
+  EXPECT_NEAR(PaintedHeight(opened) - foldedHeight, 2 * row, 3.0);
+  EXPECT_EQ(InkedRows(Profile(opened, opened.right), row), 9);
 }
