@@ -75,16 +75,14 @@ void ABTabs::OnMouseDown(float x, float y, const MouseModifiers&)
 
 void ABTabs::OnMouseOver(float x, float y, const MouseModifiers&)
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorHand);
+  selection::ShowPointer(*this, true);
   selection::RunToward(mHoverA, selection::Hits(mTabA, x, y));
   selection::RunToward(mHoverB, selection::Hits(mTabB, x, y));
 }
 
 void ABTabs::OnMouseOut()
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorArrow);
+  selection::ShowPointer(*this, false);
   selection::RunToward(mHoverA, false);
   selection::RunToward(mHoverB, false);
 }

@@ -98,8 +98,7 @@ void HistogramViewSwitch::OnMouseDown(float x, float y, const MouseModifiers&)
 
 void HistogramViewSwitch::OnMouseOver(float x, float y, const MouseModifiers&)
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorHand);
+  selection::ShowPointer(*this, true);
   int hovered = -1;
   for (int i = 0; i < kTabCount; ++i)
   {
@@ -125,8 +124,7 @@ void HistogramViewSwitch::OnMouseOver(float x, float y, const MouseModifiers&)
 
 void HistogramViewSwitch::OnMouseOut()
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorArrow);
+  selection::ShowPointer(*this, false);
   for (ControlAnimation& hover : mHover)
     selection::RunToward(hover, false);
   mHovered = -1;

@@ -71,8 +71,7 @@ void MultiTabs::OnMouseDown(float x, float y, const MouseModifiers&)
 
 void MultiTabs::OnMouseOver(float x, float y, const MouseModifiers&)
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorHand);
+  selection::ShowPointer(*this, true);
   const int tab = TabAt(x, y);
   for (int i = 0; i < TabCount(); ++i)
     selection::RunToward(*mHover[static_cast<std::size_t>(i)], i == tab);
@@ -80,8 +79,7 @@ void MultiTabs::OnMouseOver(float x, float y, const MouseModifiers&)
 
 void MultiTabs::OnMouseOut()
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorArrow);
+  selection::ShowPointer(*this, false);
   for (auto& hover : mHover)
     selection::RunToward(*hover, false);
 }

@@ -54,8 +54,7 @@ void PageSwitcher::OnMouseDown(float x, float, const MouseModifiers&)
 
 void PageSwitcher::OnMouseOver(float x, float, const MouseModifiers&)
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorHand);
+  selection::ShowPointer(*this, true);
   const bool left = x < (mDrawRect.left + mDrawRect.right) / 2;
   selection::RunToward(mLeftHover, left);
   selection::RunToward(mRightHover, !left);
@@ -63,8 +62,7 @@ void PageSwitcher::OnMouseOver(float x, float, const MouseModifiers&)
 
 void PageSwitcher::OnMouseOut()
 {
-  if (mGraphics != nullptr)
-    mGraphics->SetCursorKind(selection::kCursorArrow);
+  selection::ShowPointer(*this, false);
   selection::RunToward(mLeftHover, false);
   selection::RunToward(mRightHover, false);
 }

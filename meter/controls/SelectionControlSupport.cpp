@@ -3,6 +3,7 @@
 #include "WDL/IPlug/IParam.h"
 #include "WDL/IPlug/IPlugBase.h"
 #include "WDL/IPlug/graphics/IControl.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
 #include "meter/core/ListIndex.h"
 #include "qgraphics/qg_context.h"
 
@@ -27,6 +28,12 @@ void Register(ControlAnimation& animation, IControl* owner, bool settle)
 {
   if (!animation.IsRegistered())
     animation.Register(owner, nullptr, settle);
+}
+
+void ShowPointer(IControl& control, bool over)
+{
+  if (IGraphics* editor = control.GetGUI())
+    editor->SetCursorKind(over ? kCursorHand : kCursorArrow);
 }
 
 void RunToward(ControlAnimation& animation, bool forward)

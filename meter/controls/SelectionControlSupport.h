@@ -27,6 +27,8 @@ void SetUp(ControlAnimation& animation, double forwardSeconds, double backwardSe
            bool restAtOne = false);
 // Registers the animation with the owner's editor once one is reachable (settled at 1 when asked).
 void Register(ControlAnimation& animation, IControl* owner, bool settle = false);
+// The pointer entered (hand cursor) or left (arrow) the control; nothing before it is attached.
+void ShowPointer(IControl& control, bool over);
 // Toward 1 (forward) or 0, unless it already heads or rests that way.
 void RunToward(ControlAnimation& animation, bool forward);
 // At 0 at once: a backward run that is over before the value is read.

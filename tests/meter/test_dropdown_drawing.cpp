@@ -316,6 +316,17 @@ protected:
       rows += Alpha(static_cast<int>((panel.left + panel.right) / 2), y) > 200 ? 1 : 0;
     return rows;
   }
+  // The channel menu (104 entries) opened from a button near the bottom.
+  void OpenChannelMenu()
+  {
+    mMenu = new ChannelDropDownMenu(mMeter.get(), RectF(20, 340, 140, 370), Param::ChannelConfiguration, -1);
+    mEditor->AddControl(mMenu);
+    mPopup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));
+    mEditor->AddControl(mPopup);
+    mMenu->SetAnimationClock(mClock);
+    mPopup->SetAnimationClock(mClock);
+    mMenu->OnMouseDown(50, 355, MouseModifiers(true));
+  }
   void OpenFully(QuorvanDropDownMenuGlobal& popup)
   {
     mClock.AdvanceSeconds(1.0);
@@ -323,17 +334,16 @@ protected:
     popup.IsDirty();
     Render(popup);
   }
+
+  ChannelDropDownMenu* mMenu = nullptr;      // owned by the editor
+  QuorvanDropDownMenuGlobal* mPopup = nullptr; // owned by the editor
 };
 
 TEST_F(PopupPictures, AWheelNotchMovesTheRowsUpByTheScrollOffset)
 {
-  auto* menu = new ChannelDropDownMenu(mMeter.get(), RectF(20, 340, 140, 370), Param::ChannelConfiguration, -1);
-  mEditor->AddControl(menu);
-  auto* popup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));
-  mEditor->AddControl(popup);
-  menu->SetAnimationClock(mClock);
-  popup->SetAnimationClock(mClock);
-  menu->OnMouseDown(50, 355, MouseModifiers(true));
+  OpenChannelMenu();
+  QuorvanDropDownMenuGlobal* popup = mPopup;
+  ChannelDropDownMenu* menu = mMenu;
   ASSERT_TRUE(popup->IsOpen());
   ASSERT_TRUE(popup->IsScrolling());
   OpenFully(*popup);
@@ -364,13 +374,9 @@ TEST_F(PopupPictures, AWheelNotchMovesTheRowsUpByTheScrollOffset)
 
 TEST_F(PopupPictures, FoldingAGroupShortensThePanelByItsRows)
 {
-  auto* menu = new ChannelDropDownMenu(mMeter.get(), RectF(20, 340, 140, 370), Param::ChannelConfiguration, -1);
-  mEditor->AddControl(menu);
-  auto* popup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));
-  mEditor->AddControl(popup);
-  menu->SetAnimationClock(mClock);
-  popup->SetAnimationClock(mClock);
-  menu->OnMouseDown(50, 355, MouseModifiers(true));
+  OpenChannelMenu();
+  QuorvanDropDownMenuGlobal* popup = mPopup;
+  ChannelDropDownMenu* menu = mMenu;
   ASSERT_TRUE(popup->IsOpen());
   menu->SetGroupStates(std::vector<int16_t>(6, 0));
   popup->Relayout(popup->GetRowHeight(), menu->GetDrawRect());
