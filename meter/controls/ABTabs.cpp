@@ -39,8 +39,6 @@ ABTabs::ABTabs(IPlugBase* plug, const StateChunk& memoryA, const StateChunk& mem
   selection::SetUp(mSelection, 0.0, 0.0);
   for (ControlAnimation* a : {&mHoverA, &mHoverB, &mMarkA, &mMarkB})
     selection::SetUp(*a, selection::kHoverInSeconds, selection::kHoverOutSeconds);
-  for (ControlAnimation* a : {&mSelection, &mHoverA, &mHoverB, &mMarkA, &mMarkB})
-    selection::Register(*a, this);
 }
 
 void ABTabs::OnAttached()

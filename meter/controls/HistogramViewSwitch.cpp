@@ -66,12 +66,9 @@ HistogramViewSwitch::HistogramViewSwitch(IPlugBase* plug, const RectF& rect, con
   }
   mWaveform.SetClock(clock);
   selection::SetUp(mWaveform, kWaveformSeconds, kWaveformSeconds, kEaseQuadOut, true);
-  RegisterAnimations();
 }
 
-void HistogramViewSwitch::OnAttached() { RegisterAnimations(); }
-
-void HistogramViewSwitch::RegisterAnimations()
+void HistogramViewSwitch::OnAttached()
 {
   for (int i = 0; i < kTabCount; ++i)
   {

@@ -36,7 +36,6 @@ public:
   double TruePeakSpan() const;
 
 private:
-  void RegisterAnimations();
   void DrawIconFrame(qg_context& ctx, int tab) const;
   void DrawLoudnessIcon(qg_context& ctx, const RectF& tab) const;
   void DrawDynamicsIcon(qg_context& ctx, const RectF& tab) const;

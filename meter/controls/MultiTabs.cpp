@@ -27,12 +27,9 @@ MultiTabs::MultiTabs(IPlugBase* plug, const RectF& rect, int paramIdx, std::vect
     mSelection.push_back(std::make_unique<ControlAnimation>(clock));
     selection::SetUp(*mSelection.back(), kSlideSeconds, kSlideSeconds);
   }
-  RegisterAnimations();
 }
 
-void MultiTabs::OnAttached() { RegisterAnimations(); }
-
-void MultiTabs::RegisterAnimations()
+void MultiTabs::OnAttached()
 {
   for (std::size_t i = 0; i < mLabels.size(); ++i)
   {

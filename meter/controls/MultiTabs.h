@@ -40,7 +40,6 @@ public:
   double PillRight() const;
 
 private:
-  void RegisterAnimations();
   // previous := current, current := the tab clamped to the list, and the slide direction.
   void ChangeTab(int tab);
   int TabAt(float x, float y) const;

@@ -22,10 +22,7 @@ PageSwitcher::PageSwitcher(IPlugBase* plug, const RectF& rect, int paramIdx, std
   mPlug = plug;
   SetDblAsSingleClick(true);
   for (ControlAnimation* hover : {&mLeftHover, &mRightHover})
-  {
     selection::SetUp(*hover, selection::kHoverInSeconds, selection::kHoverOutSeconds);
-    selection::Register(*hover, this);
-  }
 }
 
 void PageSwitcher::OnAttached()
@@ -163,7 +160,6 @@ PageSwitcherIndicator::PageSwitcherIndicator(IPlugBase* plug, const RectF& rect,
   {
     mDots.push_back(std::make_unique<ControlAnimation>(clock));
     selection::SetUp(*mDots.back(), kDotSeconds, kDotSeconds);
-    selection::Register(*mDots.back(), this);
   }
 }
 

@@ -26,6 +26,8 @@ const ColorARGB kAccentBlue(255, 101, 148, 245);
 void SetUp(ControlAnimation& animation, double forwardSeconds, double backwardSeconds, int easing = kEaseQuintOut,
            bool restAtOne = false);
 // Registers the animation with the owner's editor once one is reachable (settled at 1 when asked).
+// The controls register when they are attached, so a control that never joins an editor leaves
+// no animation behind in it.
 void Register(ControlAnimation& animation, IControl* owner, bool settle = false);
 // The pointer entered (hand cursor) or left (arrow) the control; nothing before it is attached.
 void ShowPointer(IControl& control, bool over);
