@@ -20,7 +20,8 @@ constexpr double kMarkRadius = 2.0;
 ColorARGB Blend(const ColorARGB& from, const ColorARGB& to, double share)
 {
   const auto channel = [share](int a, int b) { return static_cast<int>(std::trunc(a + (b - a) * share)); };
-  return ColorARGB(channel(from.a, to.a), channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b));
+  return ColorARGB(channel(from.a, to.a), channel(from.r, to.r), channel(from.g, to.g),
+                   channel(from.b, to.b));
 }
 
 RectF RaisedBottom(const RectF& rect, double by)
@@ -31,8 +32,8 @@ RectF RaisedBottom(const RectF& rect, double by)
 
 ABTabs::ABTabs(IPlugBase* plug, const StateChunk& memoryA, const StateChunk& memoryB, const RectF& rect,
                const AnimationClock& clock)
-    : IControl(rect, -1), mMemoryA(memoryA), mMemoryB(memoryB), mSelection(clock), mHoverA(clock), mHoverB(clock),
-      mMarkA(clock), mMarkB(clock), mTheme(clock)
+    : IControl(rect, -1), mMemoryA(memoryA), mMemoryB(memoryB), mSelection(clock), mHoverA(clock),
+      mHoverB(clock), mMarkA(clock), mMarkB(clock), mTheme(clock)
 {
   mPlug = plug;
   SetDblAsSingleClick(true);
@@ -52,8 +53,8 @@ void ABTabs::OnAttached()
 ColorARGB ABTabs::ThemeColor() const
 {
   const double v = mTheme.GetValue();
-  return ColorARGB(255, 29 + static_cast<int>(std::trunc(221 * v)), 31 + static_cast<int>(std::trunc(219 * v)),
-                   35 + static_cast<int>(std::trunc(215 * v)));
+  return ColorARGB(255, 29 + static_cast<int>(std::trunc(221 * v)),
+                   31 + static_cast<int>(std::trunc(219 * v)), 35 + static_cast<int>(std::trunc(215 * v)));
 }
 
 void ABTabs::OnMouseDown(float x, float y, const MouseModifiers&)
@@ -131,7 +132,8 @@ void ABTabs::Draw(IGraphics& graphics)
   ctx->restore();
 }
 
-void ABTabs::DrawMark(qg_context& ctx, ControlAnimation& mark, bool stored, const RectF& tab, const ColorARGB& color)
+void ABTabs::DrawMark(qg_context& ctx, ControlAnimation& mark, bool stored, const RectF& tab,
+                      const ColorARGB& color)
 {
   selection::RunToward(mark, stored);
   if (!stored)
@@ -142,7 +144,8 @@ void ABTabs::DrawMark(qg_context& ctx, ControlAnimation& mark, bool stored, cons
   ctx.restore();
 }
 
-void ABTabs::DrawHover(qg_context& ctx, const ControlAnimation& hover, const RectF& tab, const ColorARGB& color) const
+void ABTabs::DrawHover(qg_context& ctx, const ControlAnimation& hover, const RectF& tab,
+                       const ColorARGB& color) const
 {
   const double h = hover.GetValue();
   if (h <= 0.001)

@@ -33,8 +33,10 @@ public:
   ColorARGB ThemeColor() const;
 
 private:
-  void DrawMark(qg_context& ctx, ControlAnimation& mark, bool stored, const RectF& tab, const ColorARGB& color);
-  void DrawHover(qg_context& ctx, const ControlAnimation& hover, const RectF& tab, const ColorARGB& color) const;
+  void DrawMark(qg_context& ctx, ControlAnimation& mark, bool stored, const RectF& tab,
+                const ColorARGB& color);
+  void DrawHover(qg_context& ctx, const ControlAnimation& hover, const RectF& tab,
+                 const ColorARGB& color) const;
 
   const StateChunk& mMemoryA;
   const StateChunk& mMemoryB;

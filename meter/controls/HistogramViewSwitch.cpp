@@ -17,7 +17,10 @@ constexpr double kWaveSeconds = 0.3;
 constexpr double kWaveDelays[3] = {0.0, 0.1, 0.2};
 constexpr double kWaveformSeconds = 0.6;
 
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double Radians(double degrees)
+{
+  return degrees * std::numbers::pi / 180.0;
+}
 
 struct InnerBox
 {
@@ -127,7 +130,10 @@ void HistogramViewSwitch::OnMouseOut()
   mHovered = -1;
 }
 
-double HistogramViewSwitch::TruePeakSpan() const { return TruePeakGeometry(mTabRects[2]).Span(); }
+double HistogramViewSwitch::TruePeakSpan() const
+{
+  return TruePeakGeometry(mTabRects[2]).Span();
+}
 
 double HistogramViewSwitch::TruePeakAmplitude() const
 {
@@ -140,7 +146,8 @@ void HistogramViewSwitch::Draw(IGraphics& graphics)
   const float slot = r.W() / kTabCount;
   const float inset = 0.1f * r.H();
   for (int i = 0; i < kTabCount; ++i)
-    mTabRects[i] = RectF(r.left + i * slot + inset, r.top + inset, r.left + (i + 1) * slot - inset, r.bottom - inset);
+    mTabRects[i] =
+        RectF(r.left + i * slot + inset, r.top + inset, r.left + (i + 1) * slot - inset, r.bottom - inset);
   const int view = mPlug == nullptr ? 0 : selection::SelectedIndex(*mPlug, Param::HistogramView, kTabCount);
   for (int i = 0; i < kTabCount; ++i)
     selection::RunToward(mSelection[i], i == view);
@@ -230,8 +237,15 @@ void HistogramViewSwitch::DrawDynamicsIcon(qg_context& ctx, const RectF& tab) co
   const double h2 = b.H() / 2;
   const double v = mWaveform.GetValue();
   const auto ramp = [v](double t0) { return std::min(1.0, 5 * std::max(0.0, v - t0)); };
-  const double offsets[9] = {0, 0, -0.4 * h2 * ramp(0), 0.8 * h2 * ramp(0.2), -0.8 * h2 * ramp(0.4),
-                             0.4 * h2 * ramp(0.6), -0.2 * h2 * ramp(0.8), 0, 0};
+  const double offsets[9] = {0,
+                             0,
+                             -0.4 * h2 * ramp(0),
+                             0.8 * h2 * ramp(0.2),
+                             -0.8 * h2 * ramp(0.4),
+                             0.4 * h2 * ramp(0.6),
+                             -0.2 * h2 * ramp(0.8),
+                             0,
+                             0};
   ctx.new_path();
   for (int j = 0; j < 9; ++j)
   {

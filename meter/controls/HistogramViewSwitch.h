@@ -15,7 +15,8 @@ class HistogramViewSwitch : public IControl
 public:
   static constexpr int kTabCount = 3;
 
-  HistogramViewSwitch(IPlugBase* plug, const RectF& rect, const AnimationClock& clock = AnimationClock::Steady());
+  HistogramViewSwitch(IPlugBase* plug, const RectF& rect,
+                      const AnimationClock& clock = AnimationClock::Steady());
 
   void OnMouseDown(float x, float y, const MouseModifiers& mod) override;
   void OnMouseOver(float x, float y, const MouseModifiers& mod) override;

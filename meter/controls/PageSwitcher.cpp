@@ -15,8 +15,8 @@ constexpr double kNameSize = 22.0;
 constexpr double kDotSeconds = 0.6;
 } // namespace
 
-PageSwitcher::PageSwitcher(IPlugBase* plug, const RectF& rect, int paramIdx, std::vector<std::string> pageNames,
-                           const AnimationClock& clock)
+PageSwitcher::PageSwitcher(IPlugBase* plug, const RectF& rect, int paramIdx,
+                           std::vector<std::string> pageNames, const AnimationClock& clock)
     : IControl(rect, paramIdx), mPageNames(std::move(pageNames)), mLeftHover(clock), mRightHover(clock)
 {
   mPlug = plug;
@@ -84,8 +84,8 @@ void PageSwitcher::Draw(IGraphics& graphics)
   if (PageCount() > 0)
   {
     font_index = ctx->find_font(selection::kFontName);
-    qgraphics_text::draw(*ctx, mPageNames[static_cast<std::size_t>(CurrentPage())], kNameSize, selection::kWhite,
-                         r, 1, 1);
+    qgraphics_text::draw(*ctx, mPageNames[static_cast<std::size_t>(CurrentPage())], kNameSize,
+                         selection::kWhite, r, 1, 1);
   }
 
   const double leftX0 = r.left + q + 3;

@@ -16,7 +16,8 @@ namespace
 constexpr int kSourceEditor = 2;
 }
 
-void SetUp(ControlAnimation& animation, double forwardSeconds, double backwardSeconds, int easing, bool restAtOne)
+void SetUp(ControlAnimation& animation, double forwardSeconds, double backwardSeconds, int easing,
+           bool restAtOne)
 {
   animation.SetRange(0.0, 1.0, restAtOne ? 1 : 0);
   animation.SetEasing(easing);

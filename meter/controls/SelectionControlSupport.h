@@ -23,8 +23,8 @@ const ColorARGB kAccentBlue(255, 101, 148, 245);
 
 // Range 0 to 1 resting at 0, one easing both ways, the durations in seconds.
 // With restAtOne it starts at 1, as after a finished forward run.
-void SetUp(ControlAnimation& animation, double forwardSeconds, double backwardSeconds, int easing = kEaseQuintOut,
-           bool restAtOne = false);
+void SetUp(ControlAnimation& animation, double forwardSeconds, double backwardSeconds,
+           int easing = kEaseQuintOut, bool restAtOne = false);
 // Registers the animation with the owner's editor once one is reachable (settled at 1 when asked).
 // The controls register when they are attached, so a control that never joins an editor leaves
 // no animation behind in it.

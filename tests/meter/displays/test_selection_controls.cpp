@@ -20,8 +20,8 @@ namespace
 {
 using namespace Param;
 
-const std::vector<std::string> kSettingsPages = {"LOUDNESS", "DYNAMICS", "PEAK METER", "TARGETS",
-                                                 "ANALYZE",  "NORMALIZE", "ADVANCED",  "HELP"};
+const std::vector<std::string> kSettingsPages = {"LOUDNESS", "DYNAMICS",  "PEAK METER", "TARGETS",
+                                                 "ANALYZE",  "NORMALIZE", "ADVANCED",   "HELP"};
 const std::vector<std::string> kViewPages = {"VIEW", "INTERFACE", "GRAPHICS"};
 const RectF kSwitcherRect(0, 0, 280, 35);
 const RectF kTabsRect(0, 0, 280, 30);
@@ -42,7 +42,10 @@ void Advance(DisplayBench& bench, double ms)
   bench.editor->IsDirty(dirty);
 }
 
-double Value(DisplayBench& bench, int paramIdx) { return bench.plug.GetParam(paramIdx)->Value(); }
+double Value(DisplayBench& bench, int paramIdx)
+{
+  return bench.plug.GetParam(paramIdx)->Value();
+}
 
 // Pixels of the logical rect within `tolerance` per channel of the colour.
 int CountNear(const RenderTarget& target, const RectF& rect, int r, int g, int b, int tolerance)
@@ -69,9 +72,9 @@ TEST(PageSwitcher, StepsWithWrapAroundFromTheShownPage)
   };
   const float left = 40, centre = 140, right = 240;
   const Case cases[] = {
-      {SettingsPage, 0, left, 7},     {SettingsPage, 7, right, 0},   {SettingsPage, 3, centre, 4},
-      {SettingsPage, 3, left, 2},     {SettingsPage, 1000, left, 6}, {SettingsPage, 1000, right, 0},
-      {ViewPage, -1, left, 2},        {ViewPage, -1, right, 1},      {ViewPage, 2, right, 0},
+      {SettingsPage, 0, left, 7}, {SettingsPage, 7, right, 0},   {SettingsPage, 3, centre, 4},
+      {SettingsPage, 3, left, 2}, {SettingsPage, 1000, left, 6}, {SettingsPage, 1000, right, 0},
+      {ViewPage, -1, left, 2},    {ViewPage, -1, right, 1},      {ViewPage, 2, right, 0},
   };
   for (const Case& c : cases)
   {
@@ -83,7 +86,8 @@ TEST(PageSwitcher, StepsWithWrapAroundFromTheShownPage)
     bench.Draw(*pages); // a value past the names draws the nearest page
     pages->OnMouseDown(c.x, 17, MouseModifiers(true));
     EXPECT_EQ(Value(bench, c.param), c.expected);
-    const std::vector<std::string> commit = {"host " + std::to_string(c.param), "change " + std::to_string(c.param) + " 2"};
+    const std::vector<std::string> commit = {"host " + std::to_string(c.param),
+                                             "change " + std::to_string(c.param) + " 2"};
     EXPECT_EQ(bench.plug.calls, commit);
   }
 }
@@ -91,7 +95,8 @@ TEST(PageSwitcher, StepsWithWrapAroundFromTheShownPage)
 TEST(PageSwitcher, ShowsTheNearestPageForAValueOutsideItsList)
 {
   DisplayBench bench(280, 35);
-  auto* settings = bench.Add(new PageSwitcher(&bench.plug, kSwitcherRect, SettingsPage, kSettingsPages, bench.clock));
+  auto* settings =
+      bench.Add(new PageSwitcher(&bench.plug, kSwitcherRect, SettingsPage, kSettingsPages, bench.clock));
   auto* view = bench.Add(new PageSwitcher(&bench.plug, kSwitcherRect, ViewPage, kViewPages, bench.clock));
   bench.plug.Set(SettingsPage, 1000);
   bench.plug.Set(ViewPage, -1);
@@ -102,7 +107,8 @@ TEST(PageSwitcher, ShowsTheNearestPageForAValueOutsideItsList)
 TEST(PageSwitcher, HoverLightsTheArrowOfTheHalfUnderThePointer)
 {
   DisplayBench bench(280, 35);
-  auto* pages = bench.Add(new PageSwitcher(&bench.plug, kSwitcherRect, SettingsPage, kSettingsPages, bench.clock));
+  auto* pages =
+      bench.Add(new PageSwitcher(&bench.plug, kSwitcherRect, SettingsPage, kSettingsPages, bench.clock));
   pages->OnMouseOver(140, 17, MouseModifiers());
   Advance(bench, 350);
   EXPECT_DOUBLE_EQ(pages->RightHover().GetValue(), 1.0) << "the centre counts as the right half";
@@ -135,7 +141,8 @@ TEST(PageSwitcherIndicator, DotsSpanTheirRowAndLightTheShownPage)
   EXPECT_DOUBLE_EQ(single.DotCentreX(0), 140.0);
 
   // A value past the pages lights the last dot, at full brightness only there.
-  auto* dots = bench.Add(new PageSwitcherIndicator(&bench.plug, RectF(0, 0, 280, 15), SettingsPage, 8, bench.clock));
+  auto* dots =
+      bench.Add(new PageSwitcherIndicator(&bench.plug, RectF(0, 0, 280, 15), SettingsPage, 8, bench.clock));
   bench.plug.Set(SettingsPage, 1000);
   dots->OnTick();
   Advance(bench, 650);
@@ -148,8 +155,8 @@ TEST(PageSwitcherIndicator, DotsSpanTheirRowAndLightTheShownPage)
 TEST(MultiTabs, ChoosingATabCommitsItAndSlidesThePillInItsDirection)
 {
   DisplayBench bench(280, 30);
-  auto* tabs = bench.Add(new MultiTabs(&bench.plug, kTabsRect, LoudnessSettingsTab, {"ALGO", "COLORS", "OPTIONS"},
-                                       bench.clock));
+  auto* tabs = bench.Add(
+      new MultiTabs(&bench.plug, kTabsRect, LoudnessSettingsTab, {"ALGO", "COLORS", "OPTIONS"}, bench.clock));
   tabs->OnMouseDown(250, 15, MouseModifiers(true));
   EXPECT_TRUE(bench.plug.calls.empty()) << "no tab before the first draw";
   bench.Draw(*tabs);
@@ -182,7 +189,8 @@ TEST(MultiTabs, ChoosingATabCommitsItAndSlidesThePillInItsDirection)
 TEST(MultiTabs, AValuePastTheLabelsShowsTheLastTab)
 {
   DisplayBench bench(280, 30);
-  auto* tabs = bench.Add(new MultiTabs(&bench.plug, kTabsRect, TruePeakSettingsTab, {"ALGO", "OPTIONS"}, bench.clock));
+  auto* tabs =
+      bench.Add(new MultiTabs(&bench.plug, kTabsRect, TruePeakSettingsTab, {"ALGO", "OPTIONS"}, bench.clock));
   bench.plug.Set(TruePeakSettingsTab, 1000);
   bench.Draw(*tabs);
   EXPECT_EQ(tabs->CurrentTab(), 1);
@@ -338,9 +346,10 @@ TEST(SelectionControlsPicture, AccentColoursAtGuiScaleOneAndTwo)
     DisplayBench bench(300, 200, scale);
     StateChunk memoryA;
     StateChunk memoryB;
-    auto* pages = bench.Add(new PageSwitcher(&bench.plug, RectF(10, 10, 290, 45), SettingsPage, kSettingsPages,
-                                             bench.clock));
-    auto* dots = bench.Add(new PageSwitcherIndicator(&bench.plug, RectF(10, 45, 290, 60), SettingsPage, 8, bench.clock));
+    auto* pages = bench.Add(
+        new PageSwitcher(&bench.plug, RectF(10, 10, 290, 45), SettingsPage, kSettingsPages, bench.clock));
+    auto* dots = bench.Add(
+        new PageSwitcherIndicator(&bench.plug, RectF(10, 45, 290, 60), SettingsPage, 8, bench.clock));
     auto* tabs = bench.Add(new MultiTabs(&bench.plug, RectF(10, 70, 290, 100), LoudnessSettingsTab,
                                          {"ALGO", "COLORS", "OPTIONS"}, bench.clock));
     auto* view = bench.Add(new HistogramViewSwitch(&bench.plug, RectF(10, 120, 110, 160), bench.clock));
@@ -356,7 +365,8 @@ TEST(SelectionControlsPicture, AccentColoursAtGuiScaleOneAndTwo)
     bench.target.Clear();
     for (IControl* control : std::vector<IControl*>{pages, dots, tabs, view, ab})
       bench.Draw(*control, false);
-    ASSERT_TRUE(bench.target.WritePng("selection_controls_x" + std::to_string(static_cast<int>(scale)) + ".png"));
+    ASSERT_TRUE(
+        bench.target.WritePng("selection_controls_x" + std::to_string(static_cast<int>(scale)) + ".png"));
 
     EXPECT_TRUE(ColorNear(bench.target.At(10 + 15, 85), 101, 148, 245)) << "the pill on tab 0";
     EXPECT_TRUE(ColorNear(bench.target.At(290 - 17.5, 39.5), 101, 148, 245)) << "the lit right arrow";
