@@ -7,6 +7,7 @@
 #include "engine/LoudnessMeter.h"
 #include "meter/core/EditorTaskQueue.h"
 #include "meter/core/LayoutSelection.h"
+#include "meter/core/ListIndex.h"
 #include "meter/core/QuorvanParamChange.h"
 #include "meter/core/QuorvanProcessing.h"
 #include "meter/core/SettingsStores.h"
@@ -247,7 +248,8 @@ void ParamChangeCore::TrackPage(int index)
     last = &state.lastViewPage;
     count = 3;
   }
-  const int page = I(index);
+  // A value past the page list counts as the page it shows, so the remembered page stays in range.
+  const int page = ListIndex(P(index).Value(), count);
   mDetail = page == (*last + 1) % count ? 1 : 0;
   *last = page;
 }

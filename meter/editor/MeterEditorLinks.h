@@ -67,7 +67,7 @@ struct MeterEditorLinks
   EndTabsAnimation* settingsTabsSlide = nullptr;
   EndTabsAnimation* exportTabsSlide = nullptr;
   // Tab slides of Param::TargetsTab, DolbyCsvTab, LoudnessSettingsTab and TruePeakSettingsTab, and the direction their tab control last moved
-  // (+1 to a higher tab).
+  // (+1 to a higher tab; LinkTabSlideDirection of meter/editor/TabSlideLinks.h links a tab row).
   std::array<EndTabsAnimation*, 4> tabSlides{};
   std::array<std::function<int()>, 4> tabLastMove;
 

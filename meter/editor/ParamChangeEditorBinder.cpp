@@ -1,6 +1,7 @@
 #include "meter/editor/GUIResizeCustomized.h"
 #include "meter/editor/ParamChangeEditorBinder.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/editor/TabSlideLinks.h"
 #include "engine/MeasurementMode.h"
 
 #include "WDL/IPlug/graphics/IControl.h"
@@ -12,6 +13,7 @@
 #include "meter/controls/ColorKnobBase.h"
 #include "meter/controls/QuorvanDropDownMenuControlBase.h"
 #include "meter/controls/WindowAnimations.h"
+#include "meter/core/ListIndex.h"
 #include "meter/core/ParamChangeCore.h"
 #include "meter/displays/DisplayProperties.h"
 #include "meter/displays/GraphDisplays.h"
@@ -69,10 +71,10 @@ template <std::size_t N> void ShowOnly(const std::array<LayoutContainer*, N>& gr
     ShowGroup(groups[shown], true);
 }
 
-// A tab value beyond the tabs selects the last one.
-std::size_t TabOf(int value, std::size_t count)
+// A page or tab value outside the list selects the nearest entry, so one group always shows.
+template <std::size_t N> void ShowSelected(const std::array<LayoutContainer*, N>& groups, double value)
 {
-  return value >= 0 && static_cast<std::size_t>(value) < count ? static_cast<std::size_t>(value) : count - 1;
+  ShowOnly(groups, static_cast<std::size_t>(ListIndex(value, static_cast<int>(N))));
 }
 
 void Slide(EndTabsAnimation* slides, bool forward)
@@ -337,39 +339,37 @@ void ParamChangeEditorBinder::Pages(const EditorCommand& command)
     for (EndTabsAnimation* slides : {l.windowPageSlides[window], second})
       Slide(slides, command.detail != 0);
   }
-  const std::size_t shown = static_cast<std::size_t>(I(index));
+  const double page = P(index).Value();
   if (index == Param::SettingsPage)
-    ShowOnly(l.settingsPages, shown);
+    ShowSelected(l.settingsPages, page);
   else if (index == Param::ViewPage)
-    ShowOnly(l.viewPages, shown);
+    ShowSelected(l.viewPages, page);
   else
-    ShowOnly(l.exportPages, shown);
+    ShowSelected(l.exportPages, page);
 }
 
 // Tabs slide only for the editor's own changes, in the direction their tab control last moved.
 void ParamChangeEditorBinder::Tabs(const EditorCommand& command)
 {
   const int index = command.param;
-  const int tab = I(index);
-  const std::size_t slot = index == Param::TargetsTab ? 0 : index == Param::DolbyCsvTab ? 1
-                           : index == Param::LoudnessSettingsTab                        ? 2
-                                                                                        : 3;
+  const double tab = P(index).Value();
+  const std::size_t slot = static_cast<std::size_t>(TabSlideSlot(index));
   MeterEditorLinks& l = Links();
   if (command.source == kParamSourceEditor && l.tabSlides[slot] != nullptr)
     Slide(l.tabSlides[slot], l.tabLastMove[slot] && l.tabLastMove[slot]() == 1);
   switch (slot)
   {
   case 0:
-    ShowOnly(l.targetsTabs, TabOf(tab, l.targetsTabs.size()));
+    ShowSelected(l.targetsTabs, tab);
     break;
   case 1:
-    ShowOnly(l.dolbyCsvTabs, TabOf(tab, l.dolbyCsvTabs.size()));
+    ShowSelected(l.dolbyCsvTabs, tab);
     break;
   case 2:
-    ShowOnly(l.loudnessTabs, TabOf(tab, l.loudnessTabs.size()));
+    ShowSelected(l.loudnessTabs, tab);
     break;
   default:
-    ShowOnly(l.peakMeterTabs, TabOf(tab, l.peakMeterTabs.size()));
+    ShowSelected(l.peakMeterTabs, tab);
     break;
   }
 }

@@ -1,10 +1,11 @@
 // The drop-down button and the pop-up drawn into images on a headless meter editor: the hover's
-// chevron and text shift, the greyed look, the theme colours, the pop-up growing out of its
-// button.
+// chevron and text shift, a text cut to the button, the greyed look, the theme colours, the
+// pop-up growing out of its button, scrolling and folding a group.
 #include "tests/meter/support_state.h"
 
 #include "WDL/IPlug/graphics/AnimationClock.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/controls/ChannelDropDownMenu.h"
 #include "meter/controls/MeasurementOptionMenus.h"
 #include "meter/controls/QuorvanDropDownMenuGlobal.h"
 #include "meter/controls/SetGUIScaleDropDownMenu.h"
@@ -15,13 +16,32 @@
 #include "tests/support/TempConfigDir.h"
 
 #include <cairo.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr int kWidth = 600;
+
+// An editor that measures every character 10 units wide and records what it was asked to measure,
+// so a test knows exactly which prefix of a text fits a width.
+class FixedWidthEditor : public IGraphics
+{
+public:
+  static constexpr float kCharWidth = 10.f;
+  using IGraphics::IGraphics;
+  float MeasureText(const TextStyle&, const char* text, RectF&) override
+  {
+    measured.emplace_back(text);
+    return kCharWidth * static_cast<float>(std::string(text).size());
+  }
+  std::vector<std::string> measured;
+};
 constexpr int kHeight = 400;
 
 class DropDownDrawing : public ::testing::Test
@@ -124,6 +144,43 @@ TEST_F(DropDownDrawing, HoverTurnsTheChevronDownAndShiftsTheTextByAFifthOfTheSiz
   EXPECT_EQ(SolidPixels(chevronLeft, 260, 20, 50), restChevron);
 }
 
+TEST_F(DropDownDrawing, TextLongerThanTheButtonIsCutToItsLongestFittingPrefixWithoutAnEllipsis)
+{
+  auto* editor = new FixedWidthEditor(mMeter.get());
+  mMeter->SetGraphics(editor);
+  mEditor = editor;
+  SetUp();
+  auto* menu = new TextSizeDropDownMenu(mMeter.get(), RectF(20, 20, 260, 50));
+  mEditor->AddControl(menu);
+  menu->SetAnimationClock(mClock);
+  DropDownMenuStyle& style = menu->Style();
+  style.showSideLabel = false;
+  style.showChevron = false;
+  const float size = style.buttonTextSize;
+  // The text runs from 0.7 sizes inside the left edge to the right inset before the end.
+  const float available = (260 - (0.7f * size - size / 3.6f) - style.rightInset) - (20 + 0.7f * size);
+  const std::size_t fits = static_cast<std::size_t>(std::floor(available / FixedWidthEditor::kCharWidth));
+  const std::string text = "TRUEPEAKLOUDNESSRANGEDIALOGUEGATEMOMENTARY";
+  ASSERT_LT(fits, text.size());
+  ASSERT_GT(fits, 3u);
+  const int id = static_cast<int>(mMeter->GetParam(Param::TextScaling)->Value());
+  const auto picture = [&](const std::string& shown)
+  {
+    menu->SetItemText(id, shown);
+    Render(*menu);
+    std::vector<uint32_t> pixels;
+    for (int y = 20; y < 50; ++y)
+      for (int x = 20; x < 260; ++x)
+        pixels.push_back(Pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> cut = picture(text);
+  EXPECT_NE(std::find(editor->measured.begin(), editor->measured.end(), text), editor->measured.end());
+  EXPECT_EQ(cut, picture(text.substr(0, fits))) << "the longest prefix that fits, drawn whole";
+  EXPECT_NE(cut, picture(text.substr(0, fits - 1)));
+  EXPECT_NE(cut, picture(text.substr(0, fits - 3) + "...")) << "no ellipsis";
+}
+
 TEST_F(DropDownDrawing, GreyedButtonIsDrawnWithoutColourAt70PercentBrightness)
 {
   auto* menu = new TextSizeDropDownMenu(mMeter.get(), RectF(20, 20, 260, 50));
@@ -144,6 +201,8 @@ TEST_F(DropDownDrawing, GreyedButtonIsDrawnWithoutColourAt70PercentBrightness)
   EXPECT_EQ(g, b);
   EXPECT_GT(r, 0);
   EXPECT_LT(r, 200) << "darker than the brightest channel of the colour";
+  // Exactly: the colour's grey (0.3 R + 0.59 G + 0.11 B) at 70 % brightness.
+  EXPECT_NEAR(r, 0.7 * (0.3 * 200 + 0.59 * 40 + 0.11 * 0), 1.0);
 }
 
 TEST_F(DropDownDrawing, GuiScaleAndOptionMenusTakeTheThemeColours)
@@ -207,4 +266,134 @@ TEST_F(DropDownDrawing, PopupGrowsOutOfItsButton)
   EXPECT_LT(open.first, growing.first);
   EXPECT_NEAR(open.first, panel.top, 1.5);
   EXPECT_NEAR(open.second, panel.bottom - 1, 1.5);
+}
+
+class PopupPictures : public DropDownDrawing
+{
+protected:
+  int Channel(uint32_t pixel, int shift) const { return static_cast<int>((pixel >> shift) & 0xFFu); }
+  // Per pixel row of the panel, the pixels of the list area that differ clearly from the row's
+  // own fill at its left edge: the text and marks the row shows.
+  std::vector<int> Profile(const RectF& panel, float right) const
+  {
+    std::vector<int> profile;
+    for (int y = static_cast<int>(panel.top); y < static_cast<int>(panel.bottom); ++y)
+    {
+      const uint32_t fill = Pixel(static_cast<int>(panel.left) + 3, y);
+      int ink = 0;
+      for (int x = static_cast<int>(panel.left) + 10; x < static_cast<int>(right) - 2; ++x)
+      {
+        const uint32_t p = Pixel(x, y);
+        for (int shift : {16, 8, 0})
+          if (std::abs(Channel(p, shift) - Channel(fill, shift)) > 60)
+          {
+            ++ink;
+            break;
+          }
+      }
+      profile.push_back(ink);
+    }
+    return profile;
+  }
+  // Rows (of the row height) from the panel top that show any ink.
+  static int InkedRows(const std::vector<int>& profile, float rowHeight)
+  {
+    int rows = 0;
+    for (std::size_t start = 0; start < profile.size(); start += static_cast<std::size_t>(rowHeight))
+    {
+      int ink = 0;
+      for (std::size_t y = start; y < std::min(profile.size(), start + static_cast<std::size_t>(rowHeight)); ++y)
+        ink += profile[y];
+      rows += ink > 0 ? 1 : 0;
+    }
+    return rows;
+  }
+  // Opaque rows of the panel's middle column.
+  int PaintedHeight(const RectF& panel) const
+  {
+    int rows = 0;
+    for (int y = 0; y < kHeight; ++y)
+      rows += Alpha(static_cast<int>((panel.left + panel.right) / 2), y) > 200 ? 1 : 0;
+    return rows;
+  }
+  // The channel menu (104 entries) opened from a button near the bottom.
+  void OpenChannelMenu()
+  {
+    mMenu = new ChannelDropDownMenu(mMeter.get(), RectF(20, 340, 140, 370), Param::ChannelConfiguration, -1);
+    mEditor->AddControl(mMenu);
+    mPopup = new QuorvanDropDownMenuGlobal(RectF(0, 0, kWidth, kHeight));
+    mEditor->AddControl(mPopup);
+    mMenu->SetAnimationClock(mClock);
+    mPopup->SetAnimationClock(mClock);
+    mMenu->OnMouseDown(50, 355, MouseModifiers(true));
+  }
+  void OpenFully(QuorvanDropDownMenuGlobal& popup)
+  {
+    mClock.AdvanceSeconds(1.0);
+    popup.IsDirty();
+    popup.IsDirty();
+    Render(popup);
+  }
+
+  ChannelDropDownMenu* mMenu = nullptr;      // owned by the editor
+  QuorvanDropDownMenuGlobal* mPopup = nullptr; // owned by the editor
+};
+
+TEST_F(PopupPictures, AWheelNotchMovesTheRowsUpByTheScrollOffset)
+{
+  OpenChannelMenu();
+  QuorvanDropDownMenuGlobal* popup = mPopup;
+  ChannelDropDownMenu* menu = mMenu;
+  ASSERT_TRUE(popup->IsOpen());
+  ASSERT_TRUE(popup->IsScrolling());
+  OpenFully(*popup);
+  const RectF panel = popup->GetPanelRect();
+  const float listRight = popup->GetTrackRect().left;
+  const std::vector<int> before = Profile(panel, listRight);
+
+  popup->OnMouseWheel(200, 200, MouseModifiers(), -1.f);
+  const int offset = static_cast<int>(std::lround(popup->GetScrollOffset()));
+  ASSERT_GT(offset, 10);
+  OpenFully(*popup);
+  const std::vector<int> after = Profile(panel, listRight);
+  // Inside the panel (clear of its edges) the rows show what stood `offset` pixels lower.
+  const auto mismatch = [&](int shift)
+  {
+    long sum = 0;
+    for (std::size_t y = 40; y + 40 + static_cast<std::size_t>(offset) < before.size(); ++y)
+      sum += std::abs(after[y] - before[y + static_cast<std::size_t>(shift)]);
+    return sum;
+  };
+  long ink = 0;
+  for (int v : before)
+    ink += v;
+  ASSERT_GT(ink, 1000);
+  EXPECT_LT(mismatch(offset) * 10, mismatch(0)) << "the picture moved up by the offset";
+  EXPECT_LT(mismatch(offset), ink / 20);
+}
+
+TEST_F(PopupPictures, FoldingAGroupShortensThePanelByItsRows)
+{
+  OpenChannelMenu();
+  QuorvanDropDownMenuGlobal* popup = mPopup;
+  ChannelDropDownMenu* menu = mMenu;
+  ASSERT_TRUE(popup->IsOpen());
+  menu->SetGroupStates(std::vector<int16_t>(6, 0));
+  popup->Relayout(popup->GetRowHeight(), menu->GetDrawRect());
+  ASSERT_EQ(popup->VisibleRowCount(), 7);
+  OpenFully(*popup);
+  const float row = popup->GetRowHeight();
+  const RectF folded = popup->GetPanelRect();
+  const int foldedHeight = PaintedHeight(folded);
+  EXPECT_NEAR(foldedHeight, 7 * row, 3.0) << "AUTO and six folded headers";
+  EXPECT_EQ(InkedRows(Profile(folded, folded.right), row), 7);
+
+  // Opening the first group (two layouts) lengthens the picture by two rows.
+  const RectF header = popup->GetRowRect(menu->Entries(), 1, row);
+  popup->OnMouseDown((header.left + header.right) / 2, (header.top + header.bottom) / 2, MouseModifiers(true));
+  ASSERT_EQ(popup->VisibleRowCount(), 9);
+  OpenFully(*popup);
+  const RectF opened = popup->GetPanelRect();
+  EXPECT_NEAR(PaintedHeight(opened) - foldedHeight, 2 * row, 3.0);
+  EXPECT_EQ(InkedRows(Profile(opened, opened.right), row), 9);
 }

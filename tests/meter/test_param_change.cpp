@@ -19,7 +19,9 @@
 #include "meter/core/SettingsStores.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "tests/support/TempConfigDir.h"
+#include "meter/controls/MultiTabs.h"
 #include "meter/controls/WindowAnimations.h"
+#include "meter/editor/TabSlideLinks.h"
 #include "meter/editor/MeterEditorLinks.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +445,15 @@ TEST_F(ParamChangeTest, GroupsShownHiddenAndGrayedByTheirParameters)
            EXPECT_EQ(shown(l.settingsPages[p]), p == 3) << p;
        }},
       {ViewPage, 2, kParamSourceStateLoad, [&] { EXPECT_TRUE(shown(l.viewPages[2]) && !shown(l.viewPages[0])); }},
+      // Page values outside the list (automation, an old state) show the nearest page.
+      {SettingsPage, 1000, kParamSourceHost,
+       [&] {
+         for (int p = 0; p < 8; ++p)
+           EXPECT_EQ(shown(l.settingsPages[p]), p == 7) << p;
+       }},
+      {ViewPage, -1, kParamSourceHost, [&] { EXPECT_TRUE(shown(l.viewPages[0]) && !shown(l.viewPages[2])); }},
+      {ExportPage, 1000, kParamSourceStateLoad,
+       [&] { EXPECT_TRUE(shown(l.exportPages[3]) && !shown(l.exportPages[1])); }},
       {ExportPage, 1, kParamSourceHost, [&] { EXPECT_TRUE(shown(l.exportPages[1]) && !shown(l.exportPages[3])); }},
       {TargetsTab, 2, kParamSourceEditor, [&] { EXPECT_TRUE(shown(l.targetsTabs[2]) && !shown(l.targetsTabs[1])); }},
       {LoudnessSettingsTab, 7, kParamSourceEditor,
@@ -800,7 +811,8 @@ TEST_F(WindowAnimationTest, PageSlidesForwardOnlyToTheNextPage)
     int to;
     int direction;
   };
-  const Row rows[] = {{0, 1, 1}, {1, 0, -1}, {7, 0, 1}, {0, 7, -1}, {2, 5, -1}};
+  // A page past the list was the last page: the first page follows it.
+  const Row rows[] = {{0, 1, 1}, {1, 0, -1}, {7, 0, 1}, {0, 7, -1}, {2, 5, -1}, {1000, 0, 1}, {1000, 6, -1}};
   for (const Row& row : rows)
   {
     SCOPED_TRACE(testing::Message() << row.from << " -> " << row.to);
@@ -827,6 +839,30 @@ TEST_F(WindowAnimationTest, TabsSlideOnlyForEditorChangesInTheTabControlsDirecti
   EXPECT_EQ(tabStart->Slides().direction, 1);
   lastMove = -1;
   change(LoudnessSettingsTab, 0, kParamSourceEditor);
+  EXPECT_EQ(tabStart->Slides().direction, -1);
+}
+
+TEST_F(WindowAnimationTest, TabRowPressesSlideTheirPagesInTheRowsDirection)
+{
+  const RectF rect(0, 0, 320, 100);
+  auto* tabStart = static_cast<StartTabsAnimation*>(editor().AddControl(new StartTabsAnimation(mMeter.get(), rect)));
+  links().tabSlides[0] = static_cast<EndTabsAnimation*>(editor().AddControl(new EndTabsAnimation(tabStart, mMeter.get(), rect)));
+  auto* tabs = static_cast<MultiTabs*>(
+      editor().AddControl(new MultiTabs(mMeter.get(), RectF(0, 0, 300, 30), TargetsTab, {"MAIN", "DIAL", "DYNAMIC"})));
+  ASSERT_TRUE(LinkTabSlideDirection(links(), *tabs));
+  MultiTabs browse(mMeter.get(), RectF(0, 0, 260, 30), FileBrowseMode, {"ANALYZE", "NORMALIZE"});
+  EXPECT_FALSE(LinkTabSlideDirection(links(), browse)) << "its tabs slide nothing";
+
+  // The tab rects exist after a draw; an editor without a surface draws nothing else.
+  tabs->Draw(editor());
+  const int before = tabStart->Slides().Size();
+  tabs->OnMouseDown(250, 15, MouseModifiers(true));
+  mMeter->RunEditorTasks();
+  EXPECT_EQ(value(TargetsTab), 2);
+  EXPECT_EQ(tabStart->Slides().Size(), before + 1);
+  EXPECT_EQ(tabStart->Slides().direction, 1);
+  tabs->OnMouseDown(150, 15, MouseModifiers(true));
+  mMeter->RunEditorTasks();
   EXPECT_EQ(tabStart->Slides().direction, -1);
 }
 } // namespace

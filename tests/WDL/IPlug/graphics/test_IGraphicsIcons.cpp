@@ -85,6 +85,24 @@ TEST_F(IconTest, StarOutlineStaysOnePixelWideAtAnySize)
   }
 }
 
+TEST_F(IconTest, CurvedArrowOutlineStaysOnePixelWideAtAnySize)
+{
+  // The arrow spans its whole 8-unit grid across and 6.5 units down, drawn at 45 % at rest; the
+  // outline adds the same width at every size.
+  for (float h : {16.f, 48.f, 96.f, 192.f})
+  {
+    SCOPED_TRACE(h);
+    Render([&] { editor->DrawCurvedArrowIcon(RectF(20, 20, 20 + h, 20 + h), kBlack, 0.f); });
+    const Ink ink = InkOf();
+    const double across = (ink.right - ink.left + 1) - 0.45 * h;
+    const double down = (ink.bottom - ink.top + 1) - 6.5 * 0.45 * h / 8.0;
+    EXPECT_GE(across, 0.0);
+    EXPECT_LE(across, 2.5) << "the outline must not grow with the icon";
+    EXPECT_GE(down, 0.0);
+    EXPECT_LE(down, 2.5);
+  }
+}
+
 TEST_F(IconTest, ImportIconIsASquareOfTheRectsHeightAtItsLeftEdge)
 {
   for (float h : {16.f, 40.f, 100.f})
