@@ -29,6 +29,10 @@ public:
   // The display properties' graphs-dirty tick, or a redraw a parameter change asked for.
   bool IsDirty() override;
 
+  // The values under the pointer at the last draw of the hover box (-120: none).
+  double HoverMomentary() const { return mHoverMomentary; }
+  double HoverShortTerm() const { return mHoverShortTerm; }
+  double HoverTruePeak() const { return mHoverTruePeak; }
   // The block processing's warm-up flag (false without one).
   bool WarmingUp() const;
   // "-12.3 dB" or "-" at -70 and below.

@@ -1,0 +1,359 @@
+// The loudness, true-peak and dynamics graphs on a measured programme: the pointer gestures
+// they share, their level drags, the hover values and texts, and the drawn panel.
+#include "tests/meter/support_graph_bench.h"
+
+#include "WDL/IPlug/graphics/IGraphics.h"
+#include "common/Formatting.h"
+#include "meter/core/ParameterIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float kLeft = 780.f, kRight = 1380.f, kMiddleY = 260.f;
+const MouseModifiers kPlain(true);
+const MouseModifiers kCtrl(true, false, false, true);
+const MouseModifiers kNone(false);
+
+// 20 s at -20 LUFS then 20 s at -30 LUFS, on a 60-second window (6000 positions on 600 px).
+struct MeasuredGraphs : GraphBench
+{
+  MeasuredGraphs()
+  {
+    SetParam(Param::GraphWindowSize, 4);
+    SetParam(Param::CustomWindowLength, 0);
+    Feed(Programme({{20.0, -20.0}, {20.0, -30.0}}));
+  }
+  // The state every gesture row starts from: live, tracking, no selection, drawn once.
+  void Restart(TimeGraphControl& graph)
+  {
+    selection->Clear();
+    SetParam(Param::GraphTracking, 1);
+    SetParam(Param::LoudnessScaleOffset, 0);
+    SetParam(Param::PeakMeterScaleOffset, 0);
+    SetParam(Param::DynamicsScaleRange, 24);
+    SetParam(Param::GraphWindowSize, 4);
+    display->SetLength(0);
+    Tick();
+    Draw(graph);
+  }
+  int Offset() { return display->AnimatedLength(); }
+  int Start() const { return static_cast<int>(Param(Param::SelectionStart)); }
+  int End() const { return static_cast<int>(Param(Param::SelectionEnd)); }
+};
+
+struct GraphUnderTest
+{
+  const char* name;
+  std::function<TimeGraphControl*(MeasuredGraphs&)> pick;
+};
+const GraphUnderTest kGraphs[] = {
+    {"loudness", [](MeasuredGraphs& b) -> TimeGraphControl* { return b.loudness; }},
+    {"true_peak", [](MeasuredGraphs& b) -> TimeGraphControl* { return b.truePeak; }},
+    {"dynamics", [](MeasuredGraphs& b) -> TimeGraphControl* { return b.dynamics; }},
+};
+
+void CtrlDrag(TimeGraphControl& g, float from, float to)
+{
+  g.OnMouseDown(from, kMiddleY, kCtrl);
+  g.OnMouseDrag(to, kMiddleY, to - from, 0, kCtrl);
+  g.OnMouseUp(to, kMiddleY, kCtrl);
+}
+
+struct GestureRow
+{
+  const char* name;
+  std::function<void(MeasuredGraphs&, TimeGraphControl&)> run;
+};
+
+const GestureRow kGestures[] = {
+    {"ctrl_drag_selects_the_positions_under_the_pointer_and_keeps_tracking_off",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       CtrlDrag(g, b.XOf(1000), b.XOf(3000));
+       EXPECT_NEAR(b.Start(), 1000, 1);
+       EXPECT_NEAR(b.End(), 3000, 1);
+       EXPECT_EQ(b.Param(Param::GraphTracking), 0.0);
+       EXPECT_FALSE(b.selection->TrackingWasOn());
+     }},
+    {"press_and_release_within_3px_clears_and_gives_tracking_back",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       CtrlDrag(g, b.XOf(1000), b.XOf(3000));
+       b.SetParam(Param::GraphTracking, 1);
+       const float x = b.XOf(2000);
+       CtrlDrag(g, x, x + 3.f);
+       EXPECT_EQ(b.Start(), -1);
+       EXPECT_EQ(b.End(), -1);
+       EXPECT_EQ(b.meter->GetRecalculation().SelectionFirst(), -1);
+       EXPECT_EQ(b.Param(Param::GraphTracking), 1.0);
+     }},
+    {"equal_ends_leave_no_selection",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       const float x = b.XOf(2000) + 0.01f;
+       g.OnMouseDown(x, kMiddleY, kCtrl);
+       g.OnMouseDrag(x + 0.02f, kMiddleY, 0.02f, 0, kCtrl);
+       EXPECT_EQ(b.Start(), -1);
+       EXPECT_EQ(b.End(), -1);
+       g.OnMouseUp(x, kMiddleY, kCtrl);
+       EXPECT_EQ(b.Param(Param::GraphTracking), 1.0);
+     }},
+    {"drag_past_the_newest_data_stops_at_the_last_position_and_left_of_it_at_the_first",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       CtrlDrag(g, b.XOf(2000), kRight + 80.f);
+       EXPECT_EQ(b.End(), b.display->Length() - 1);
+       CtrlDrag(g, b.XOf(2000), kLeft - 80.f);
+       EXPECT_EQ(b.Start(), b.display->First());
+     }},
+    {"a_move_of_1px_neither_scrolls_nor_changes_the_level",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       const double level = b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
+                            b.Param(Param::DynamicsScaleRange);
+       g.OnMouseDown(1000, 200, kPlain);
+       g.OnMouseDrag(1001, 201, 1, 1, kPlain);
+       EXPECT_EQ(b.Offset(), 0);
+       EXPECT_EQ(b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
+                     b.Param(Param::DynamicsScaleRange),
+                 level);
+       g.OnMouseUp(1001, 201, kPlain);
+     }},
+    {"horizontal_lock_scrolls_and_ignores_vertical_motion",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       const double level = b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
+                            b.Param(Param::DynamicsScaleRange);
+       g.OnMouseDown(1000, 200, kPlain);
+       g.OnMouseDrag(1005, 200, 5, 0, kPlain); // 10 positions a pixel; the lock takes one more
+       EXPECT_EQ(b.Offset(), 49);
+       EXPECT_EQ(b.Param(Param::GraphTracking), 0.0);
+       g.OnMouseDrag(1005, 260, 0, 60, kPlain);
+       EXPECT_EQ(b.Offset(), 49);
+       EXPECT_EQ(b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
+                     b.Param(Param::DynamicsScaleRange),
+                 level);
+       g.OnMouseUp(1005, 260, kPlain);
+     }},
+    {"vertical_lock_ignores_horizontal_motion",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       g.OnMouseDown(1000, 200, kPlain);
+       g.OnMouseDrag(1000, 210, 0, 10, kPlain);
+       g.OnMouseDrag(1060, 210, 60, 0, kPlain);
+       EXPECT_EQ(b.Offset(), 0);
+       EXPECT_EQ(b.Param(Param::GraphTracking), 1.0);
+       g.OnMouseUp(1060, 210, kPlain);
+     }},
+    {"wheel_zoom_at_the_left_edge_moves_the_offset_by_the_whole_difference",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       b.SetParam(Param::GraphTracking, 0);
+       b.display->SetLength(1000);
+       b.Draw(g);
+       g.OnMouseWheel(kLeft, kMiddleY, kNone, -1); // one notch out: index 4 -> 5
+       EXPECT_EQ(b.Param(Param::GraphWindowSize), 5);
+       EXPECT_EQ(b.Offset(), 1000 - (GraphTimeSpan(5, 0) - GraphTimeSpan(4, 0)));
+     }},
+    {"wheel_zoom_at_the_right_edge_keeps_the_offset",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       b.SetParam(Param::GraphTracking, 0);
+       b.display->SetLength(1000);
+       b.Draw(g);
+       g.OnMouseWheel(kRight, kMiddleY, kNone, -1);
+       EXPECT_EQ(b.Offset(), 1000);
+     }},
+    {"wheel_zoom_while_tracking_scales_a_negative_offset_and_reverse_wheel_turns_it_round",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       b.display->SetLength(-600);
+       b.Draw(g);
+       g.OnMouseWheel(1000, kMiddleY, kNone, 1); // one notch in: index 4 -> 3
+       EXPECT_EQ(b.Param(Param::GraphWindowSize), 3);
+       EXPECT_EQ(b.Offset(), -600 * GraphTimeSpan(3, 0) / GraphTimeSpan(4, 0));
+       b.SetParam(Param::ReverseMouseWheel, 1);
+       g.OnMouseWheel(1000, kMiddleY, kNone, 1);
+       b.SetParam(Param::ReverseMouseWheel, 0);
+       EXPECT_EQ(b.Param(Param::GraphWindowSize), 4);
+     }},
+    {"ctrl_wheel_scrolls_a_tenth_of_the_window_and_stops_tracking",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       g.OnMouseWheel(1000, kMiddleY, kCtrl, 1);
+       EXPECT_EQ(b.Offset(), 600);
+       EXPECT_EQ(b.Param(Param::GraphTracking), 0.0);
+     }},
+    {"double_click_clears_and_goes_back_to_live",
+     [](MeasuredGraphs& b, TimeGraphControl& g) {
+       CtrlDrag(g, b.XOf(1000), b.XOf(3000));
+       b.display->SetLength(800);
+       g.OnMouseDblClick(1000, kMiddleY, kPlain);
+       EXPECT_EQ(b.Start(), -1);
+       EXPECT_EQ(b.Param(Param::GraphTracking), 1.0);
+       EXPECT_EQ(b.display->TargetViewOffset(), 0.0);
+     }},
+};
+} // namespace
+
+TEST(TimeGraphs, PointerGesturesOfEveryGraph)
+{
+  MeasuredGraphs b;
+  for (const GraphUnderTest& graph : kGraphs)
+    for (const GestureRow& row : kGestures)
+    {
+      SCOPED_TRACE(std::string(graph.name) + ": " + row.name);
+      TimeGraphControl& g = *graph.pick(b);
+      b.Restart(g);
+      row.run(b, g);
+    }
+}
+
+TEST(TimeGraphs, LevelDragLimitsOfEachGraph)
+{
+  struct Row
+  {
+    const char* name;
+    std::function<TimeGraphControl*(MeasuredGraphs&)> pick;
+    int param;
+    double span; // the loudness range, else unused
+    double lowest, highest;
+  };
+  const Row rows[] = {
+      {"loudness_span_60", [](MeasuredGraphs& b) -> TimeGraphControl* { return b.loudness; }, Param::LoudnessScaleOffset,
+       60, -10, 30},
+      {"loudness_span_70", [](MeasuredGraphs& b) -> TimeGraphControl* { return b.loudness; }, Param::LoudnessScaleOffset,
+       70, 0, 30},
+      {"true_peak_any_span", [](MeasuredGraphs& b) -> TimeGraphControl* { return b.truePeak; },
+       Param::PeakMeterScaleOffset, 60, -70, 30},
+      {"dynamics_range", [](MeasuredGraphs& b) -> TimeGraphControl* { return b.dynamics; }, Param::DynamicsScaleRange,
+       60, 10, 70},
+  };
+  MeasuredGraphs b;
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    TimeGraphControl& g = *row.pick(b);
+    b.Restart(g);
+    b.SetParam(Param::LoudnessScaleRange, row.span);
+    b.Draw(g);
+    for (const double dy : {-5000.0, 5000.0})
+    {
+      b.meter->GetParam(row.param)->Set(20);
+      b.Draw(g);
+      g.OnMouseDown(1000, 200, kPlain);
+      g.OnMouseDrag(1000, 203, 0, 3, kPlain);
+      g.OnMouseDrag(1000, 203, 0, static_cast<float>(dy), kPlain);
+      g.OnMouseUp(1000, 203, kPlain);
+      EXPECT_EQ(b.Param(row.param), dy < 0 ? row.lowest : row.highest) << "dy " << dy;
+    }
+  }
+}
+
+TEST(TimeGraphs, DynamicsRangeDragFollowsTheRangeAndReachesTheHost)
+{
+  MeasuredGraphs b;
+  b.Restart(*b.dynamics);
+  b.dynamics->SetTargetRect(RectF(kLeft, 60, kRight, 460)); // 400 high
+  b.SetParam(Param::DynamicsScaleRange, 50);
+  b.dynamics->OnMouseDown(1000, 200, kPlain);
+  b.dynamics->OnMouseDrag(1000, 210, 0, 10, kPlain);
+  EXPECT_NEAR(b.Param(Param::DynamicsScaleRange), 52.0, 1e-9);
+  // Near 10 a pixel still moves it by 0.05.
+  b.dynamics->OnMouseUp(1000, 210, kPlain);
+  b.SetParam(Param::DynamicsScaleRange, 10);
+  b.dynamics->OnMouseDown(1000, 200, kPlain);
+  b.dynamics->OnMouseDrag(1000, 202, 0, 2, kPlain);
+  EXPECT_NEAR(b.Param(Param::DynamicsScaleRange), 10.1, 1e-9);
+}
+
+TEST(TimeGraphs, HoverValuesUnderThePointer)
+{
+  MeasuredGraphs b;
+  b.Restart(*b.loudness);
+  struct Row
+  {
+    const char* name;
+    int position;
+    double lufs;
+  };
+  const Row rows[] = {{"loud_part", 1000, -20.0}, {"quiet_part", 3000, -30.0}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    b.loudness->OnMouseOver(b.XOf(row.position), kMiddleY, kNone);
+    b.Draw(*b.loudness);
+    EXPECT_NEAR(b.loudness->HoverShortTerm(), row.lufs, 0.15);
+    EXPECT_NEAR(b.loudness->HoverMomentary(), row.lufs, 0.15);
+    EXPECT_NEAR(b.loudness->HoverTruePeak(), testsignals::SinePeakDbForLufsOnChannels(row.lufs, 1000.0, 2), 0.15);
+  }
+  b.dynamics->OnMouseOver(b.XOf(1000), kMiddleY, kNone);
+  b.Draw(*b.dynamics);
+  EXPECT_NEAR(b.dynamics->CursorValue(), b.meter->GetEngine().dynamicsDb.Get(1000), 0.051);
+
+  // Right of the newest data (a view with room after the live edge) there is no value.
+  b.display->SetLength(-1000);
+  b.Tick();
+  b.loudness->OnMouseOver(kRight - 5.f, kMiddleY, kNone);
+  b.Draw(*b.loudness);
+  EXPECT_EQ(b.loudness->HoverShortTerm(), -120.0);
+  EXPECT_EQ(b.loudness->HoverTruePeak(), -120.0);
+}
+
+TEST(TimeGraphs, HoverTexts)
+{
+  struct LoudnessRow
+  {
+    double value;
+    bool units, relative, lkfs;
+    const char* text;
+  };
+  const LoudnessRow loudness[] = {
+      {-70.0, true, false, false, "- LUFS"},  {-70.0, false, false, false, "- dB"},
+      {-23.04, true, false, false, "-23.0 LUFS"}, {-23.0, true, false, true, "-23.0 LKFS"},
+      {-20.0, true, true, false, "3.0 LU"},   {-20.0, true, true, true, "3.0 LK"},
+      {-70.0, true, true, false, "- LU"},     {-1.5, false, true, false, "-1.5 dB"},
+  };
+  for (const LoudnessRow& r : loudness)
+    EXPECT_EQ(LoggerDisplay::ValueText(r.value, r.units, r.relative, -23.0, r.lkfs), r.text);
+  EXPECT_EQ(GraphDisplayBase::PeakValueText(-70.0), "-");
+  EXPECT_EQ(GraphDisplayBase::PeakValueText(-0.96), "-1.0 dB");
+  EXPECT_EQ(PLRDisplayHorizontal::ValueText(-70.0), "- LU");
+  EXPECT_EQ(PLRDisplayHorizontal::ValueText(8.26), "8.3 LU");
+
+  struct PositionRow
+  {
+    int seconds;
+    bool clock;
+    const char* text;
+  };
+  const PositionRow positions[] = {
+      {59, false, "59s"},       {90, false, "1m 30s"},        {120, false, "2m"},         {3661, false, "1h 1m"},
+      {3600, false, "1h"},      {-5, false, "-5s"},           {3725, true, "01:02:05"},   {-5, true, "-00:00:05"},
+      {90000, true, "25:00:00"},
+  };
+  for (const PositionRow& r : positions)
+    EXPECT_EQ(TimeGraphControl::PositionText(r.seconds, r.clock), r.text) << r.seconds;
+}
+
+TEST(TimeGraphs, HoverColours)
+{
+  const ColorARGB white(255, 250, 250, 250), red(255, 255, 0, 0), orange(255, 255, 127, 0);
+  struct Row
+  {
+    double value;
+    ColorARGB color;
+  };
+  // Alerts at -18.04 and -27.96: bounds -18.0 and -28.0 after rounding.
+  const Row shortTerm[] = {{-17.9, red}, {-18.0, white}, {-23.0, white}, {-28.0, white},
+                           {-28.1, orange}, {-70.0, white}, {-120.0, white}};
+  for (const Row& r : shortTerm)
+    EXPECT_EQ(LoggerDisplay::ShortTermColor(r.value, -18.04, -27.96), r.color) << r.value;
+  EXPECT_EQ(GraphDisplayBase::TruePeakColor(-0.9, -1.04), red);
+  EXPECT_EQ(GraphDisplayBase::TruePeakColor(-1.0, -1.04), white);
+  EXPECT_EQ(PLRDisplayHorizontal::ValueColor(20.0, 20.04, 5.0), red);
+  EXPECT_EQ(PLRDisplayHorizontal::ValueColor(4.0, 20.0, 5.0), orange);
+  EXPECT_EQ(PLRDisplayHorizontal::ValueColor(-120.0, 20.0, 5.0), white);
+}
+
+TEST(TimeGraphs, HoverBoxPlacement)
+{
+  EXPECT_EQ(TimeGraphControl::HoverBoxLeft(kLeft + 20.f, kLeft), kLeft + 45.f);
+  EXPECT_EQ(TimeGraphControl::HoverBoxLeft(kLeft + 100.f, kLeft), kLeft + 105.f);
+  EXPECT_EQ(TimeGraphControl::HoverBoxLeft(kLeft + 300.f, kLeft), kLeft + 175.f);
+}
