@@ -87,15 +87,16 @@ void GraphBench::Tick()
   display->OnTick();
 }
 
-void GraphBench::Draw(IControl& control, bool clear)
+void GraphBench::DrawInto(RenderTarget& image, IControl& control, bool clear)
 {
   if (clear)
-    target.Clear();
-  editor->SetDrawingTarget(&target.Ctx(), target.Surface());
+    image.Clear();
+  editor->SetDrawingTarget(&image.Ctx(), image.Surface());
+  editor->LoadFontsOnce(image.Ctx());
   editor->SetCurrentControlRect(control.GetDrawRect());
-  target.Ctx().save();
+  image.Ctx().save();
   control.Draw(*editor);
-  target.Ctx().restore();
+  image.Ctx().restore();
 }
 
 float GraphBench::XOf(int position) const

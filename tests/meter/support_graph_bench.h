@@ -30,7 +30,8 @@ public:
   testsignals::Signal Programme(std::initializer_list<std::pair<double, double>> secondsAndLufs) const;
   // One display tick that updates the scroll state whatever the pacing.
   void Tick();
-  void Draw(IControl& control, bool clear = true);
+  void Draw(IControl& control, bool clear = true) { DrawInto(target, control, clear); }
+  void DrawInto(RenderTarget& image, IControl& control, bool clear);
   double Param(int index) const { return meter->GetParam(index)->Value(); }
   void SetParam(int index, double value) { meter->GetParam(index)->Set(value); }
   // The x that the last draw maps the position onto.

@@ -357,3 +357,54 @@ TEST(TimeGraphs, HoverBoxPlacement)
   EXPECT_EQ(TimeGraphControl::HoverBoxLeft(kLeft + 100.f, kLeft), kLeft + 105.f);
   EXPECT_EQ(TimeGraphControl::HoverBoxLeft(kLeft + 300.f, kLeft), kLeft + 175.f);
 }
+
+TEST(TimeGraphs, PanelPictureAfterTenMinutes)
+{
+  GraphBench b;
+  b.SetParam(Param::GraphWindowSize, 13); // 10 minutes
+  b.SetParam(Param::CustomWindowLength, 0);
+  b.SetParam(Param::LoudnessColoredBackground, 0);
+  b.Feed(b.Programme({{120, -23}, {60, -16}, {60, -30}, {120, -20}, {60, -12}, {180, -24}}));
+  // Room after the live edge (10 px), so its line shows; a selection over the second minute.
+  b.display->SetLength(-1000);
+  b.Tick();
+  b.SetParam(Param::SelectionStart, 6000);
+  b.SetParam(Param::SelectionEnd, 12000);
+  const RectF rects[] = {GraphBench::kGraphRect, RectF(780, 480, 1380, 885), RectF(780, 900, 1380, 1305)};
+  TimeGraphControl* graphs[] = {b.loudness, b.dynamics, b.truePeak};
+  for (int i = 0; i < 3; ++i)
+    graphs[i]->SetRects(rects[i]);
+  b.loudness->OnMouseOver(1000, 200, kNone);
+
+  for (const double scale : {1.0, 1.5})
+  {
+    SCOPED_TRACE(scale);
+    RenderTarget image(1400, 1320, scale), unselected(1400, 1320, scale);
+    image.Clear();
+    unselected.Clear();
+    for (TimeGraphControl* g : graphs)
+      b.DrawInto(image, *g, false);
+    ASSERT_TRUE(image.WritePng(scale == 1.0 ? "time_graphs_panel_scale1.png" : "time_graphs_panel_scale1_5.png"));
+    b.SetParam(Param::SelectionStart, -1);
+    b.SetParam(Param::SelectionEnd, -1);
+    for (TimeGraphControl* g : graphs)
+      b.DrawInto(unselected, *g, false);
+    b.SetParam(Param::SelectionStart, 6000);
+    b.SetParam(Param::SelectionEnd, 12000);
+    for (int i = 0; i < 3; ++i)
+    {
+      SCOPED_TRACE(i);
+      const RectF& r = rects[i];
+      const float liveX = static_cast<float>(graphs[i]->LastGeometry().liveX);
+      EXPECT_NEAR(liveX, r.right - 10.f, 0.1f);
+      EXPECT_TRUE(ColorNear(image.At(liveX - 0.5, r.top + 20), 246, 182, 64, 3));
+      // The selection's fill (alpha 76 of 120, 152, 203) over what lies there without it.
+      for (const float y : {r.top + 12.f, r.bottom - 12.f})
+      {
+        const SheetColor under = unselected.At(b.XOf(9000), y);
+        const auto blend = [](int below, int fill) { return static_cast<int>(below + (fill - below) * 76 / 255.0 + 0.5); };
+        EXPECT_TRUE(ColorNear(image.At(b.XOf(9000), y), blend(under.r, 120), blend(under.g, 152), blend(under.b, 203), 3));
+      }
+    }
+  }
+}
