@@ -3,28 +3,19 @@
 #include "WDL/IPlug/IParam.h"
 #include "WDL/IPlug/IPlugBase.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "common/Formatting.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/displays/DisplayProperties.h"
 #include "qgraphics/qg_context.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
-constexpr int kSourceEditor = 2;
 constexpr double kRowHeight = 20.0;
-const ColorARGB kText(255, 250, 250, 250);
-const ColorARGB kRed(255, 255, 0, 0);
-const ColorARGB kOrange(255, 255, 127, 0);
 const ColorARGB kFaintWhite(20, 255, 255, 255);
 const ColorARGB kScaleWhite(255, 250, 250, 250);
-
-double RoundTenth(double v)
-{
-  return std::round(v * 10.0) / 10.0;
-}
 
 // The label and value rects of row `row` of a hover box.
 RectF LabelRect(const RectF& box, int row)
@@ -67,16 +58,12 @@ bool GraphDisplayBase::WarmingUp() const
 
 std::string GraphDisplayBase::PeakValueText(double value)
 {
-  if (value <= -70.0)
-    return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%0.1f dB", value);
-  return text;
+  return TenthsWithUnit(value, " dB", false);
 }
 
 ColorARGB GraphDisplayBase::TruePeakColor(double value, double truePeakMax)
 {
-  return value > RoundTenth(truePeakMax) ? kRed : kText;
+  return value > RoundTenth(truePeakMax) ? kAlertRed : kHoverWhite;
 }
 
 void GraphDisplayBase::SampleHover(bool momentary, bool shortTerm, bool truePeak)
@@ -97,14 +84,10 @@ void GraphDisplayBase::SampleHover(bool momentary, bool shortTerm, bool truePeak
 void GraphDisplayBase::DragTop(float dy, int param, double lower, double upper)
 {
   const float height = mTargetRect.H();
-  if (height <= 0.f || mPlug == nullptr)
+  if (height <= 0.f)
     return;
-  const double t = std::max(std::min(mTopAtPress + mSpan / static_cast<double>(height) * dy, upper), lower);
-  mTopAtPress = t;
-  IParam* p = mPlug->GetParam(param);
-  const double stored = p->Set(p->Constrain(t));
-  mPlug->HostSetParamValue(param, p->ToNormalized(stored));
-  mPlug->HandleParamChange(param, kSourceEditor);
+  mTopAtPress = std::max(std::min(mTopAtPress + mSpan / static_cast<double>(height) * dy, upper), lower);
+  SetFromEditor(param, mTopAtPress);
 }
 
 // ---- loudness graph
@@ -117,29 +100,21 @@ LoggerDisplay::LoggerDisplay(LoudnessMeter& engine, DisplayProperties& display, 
 
 std::string LoggerDisplay::ValueText(double value, bool withUnits, bool relative, double target, bool lkfs)
 {
-  std::string text = "-";
-  if (value > -70.0)
-  {
-    char number[32];
-    std::snprintf(number, sizeof number, "%0.1f", relative && withUnits ? value - target : value);
-    text = number;
-  }
-  if (!withUnits)
-    return text + " dB";
-  if (relative)
-    return text + (lkfs ? " LK" : " LU");
-  return text + (lkfs ? " LKFS" : " LUFS");
+  const char* unit = !withUnits ? " dB" : relative ? (lkfs ? " LK" : " LU") : (lkfs ? " LKFS" : " LUFS");
+  if (value <= -70.0)
+    return TenthsWithUnit(value, unit, true);
+  return FormatFixed(relative && withUnits ? value - target : value, 1) + unit;
 }
 
 ColorARGB LoggerDisplay::ShortTermColor(double value, double upper, double lower)
 {
   if (!(value > -70.0))
-    return kText;
+    return kHoverWhite;
   if (value > RoundTenth(upper))
-    return kRed;
+    return kAlertRed;
   if (value < RoundTenth(lower))
-    return kOrange;
-  return kText;
+    return kAlertOrange;
+  return kHoverWhite;
 }
 
 void LoggerDisplay::LevelDrag(float dy)
@@ -208,9 +183,7 @@ void LoggerDisplay::Draw(IGraphics& graphics)
   DrawLoudnessScaleLines(*ctx, kFaintWhite, 1.0, scaleRect, true, ParamOn(Param::LoudnessTargetAccent),
                          ParamOn(Param::LoudnessColoredLines));
   DrawLiveLine(graphics, WarmingUp());
-  DrawSelection(graphics);
-  if (mHovered && !mPressed)
-    DrawHoverBox(graphics, DrawHoverLine(graphics, 90.f));
+  DrawSelectionAndHover(graphics, 90.f);
 }
 
 void LoggerDisplay::DrawHoverBox(IGraphics& graphics, RectF box)
@@ -220,15 +193,15 @@ void LoggerDisplay::DrawHoverBox(IGraphics& graphics, RectF box)
   DrawBoxFrame(ctx, box);
   SampleHover(true, true, true);
   int row = 0;
-  DrawBoxText(graphics, "POS", LabelRect(box, row), kText, false);
-  DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), ValueRect(box, row), kText, true);
+  DrawBoxText(graphics, "POS", LabelRect(box, row), kHoverWhite, false);
+  DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), ValueRect(box, row), kHoverWhite, true);
   const bool relative = ParamOn(Param::RelativeScale), lkfs = ParamOn(Param::UseLkfsUnit);
   const double target = ParamValue(Param::LoudnessTarget);
   if (mShowMomentary)
   {
     ++row;
-    DrawBoxText(graphics, "M", LabelRect(box, row), kText, false);
-    DrawBoxText(graphics, ValueText(mHoverMomentary, true, relative, target, lkfs), ValueRect(box, row), kText, true);
+    DrawBoxText(graphics, "M", LabelRect(box, row), kHoverWhite, false);
+    DrawBoxText(graphics, ValueText(mHoverMomentary, true, relative, target, lkfs), ValueRect(box, row), kHoverWhite, true);
   }
   if (mShowShortTerm)
   {
@@ -279,9 +252,7 @@ void TruePeakDisplay::Draw(IGraphics& graphics)
   DrawTruePeakScaleLines(*ctx, kScaleWhite, RectF(r.left + 55.f, r.top, r.right, r.bottom), 0.078, true,
                          ParamOn(Param::TruePeakTargetAccent));
   DrawLiveLine(graphics, WarmingUp());
-  DrawSelection(graphics);
-  if (mHovered && !mPressed)
-    DrawHoverBox(graphics, DrawHoverLine(graphics, 90.f));
+  DrawSelectionAndHover(graphics, 90.f);
 }
 
 void TruePeakDisplay::DrawHoverBox(IGraphics& graphics, RectF box)
@@ -290,8 +261,8 @@ void TruePeakDisplay::DrawHoverBox(IGraphics& graphics, RectF box)
   box.bottom -= static_cast<float>(kRowHeight) * 2;
   DrawBoxFrame(ctx, box);
   SampleHover(false, false, true);
-  DrawBoxText(graphics, "POS", LabelRect(box, 0), kText, false);
-  DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), ValueRect(box, 0), kText, true);
+  DrawBoxText(graphics, "POS", LabelRect(box, 0), kHoverWhite, false);
+  DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), ValueRect(box, 0), kHoverWhite, true);
   const ColorARGB c = TruePeakColor(mHoverTruePeak, ParamValue(Param::TruePeakMax));
   DrawBoxText(graphics, "TP", LabelRect(box, 1), c, false);
   DrawBoxText(graphics, PeakValueText(mHoverTruePeak), ValueRect(box, 1), c, true);

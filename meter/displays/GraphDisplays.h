@@ -76,9 +76,9 @@ public:
 protected:
   void LevelDrag(float dy) override;
 
-private:
-  void DrawHoverBox(IGraphics& graphics, RectF box);
+  void DrawHoverBox(IGraphics& graphics, RectF box) override;
 
+private:
   bool mShowShortTerm = true, mShowMomentary = true, mShowTruePeak = true;
 };
 
@@ -92,7 +92,5 @@ public:
 
 protected:
   void LevelDrag(float dy) override;
-
-private:
-  void DrawHoverBox(IGraphics& graphics, RectF box);
+  void DrawHoverBox(IGraphics& graphics, RectF box) override;
 };

@@ -9,21 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
-constexpr int kSourceEditor = 2;
 constexpr double kMinRange = 10.0, kMaxRange = 70.0;
-const ColorARGB kText(255, 250, 250, 250);
-const ColorARGB kRed(255, 255, 0, 0);
-const ColorARGB kOrange(255, 255, 127, 0);
 const ColorARGB kScaleLines(20, 255, 255, 255);
-
-double RoundTenth(double v)
-{
-  return std::round(v * 10.0) / 10.0;
-}
 } // namespace
 
 PLRDisplayHorizontal::PLRDisplayHorizontal(LoudnessMeter& engine, DisplayProperties& display,
@@ -35,20 +25,16 @@ PLRDisplayHorizontal::PLRDisplayHorizontal(LoudnessMeter& engine, DisplayPropert
 
 std::string PLRDisplayHorizontal::ValueText(double value)
 {
-  if (value <= -70.0)
-    return "- LU";
-  char text[32];
-  std::snprintf(text, sizeof text, "%0.1f LU", value);
-  return text;
+  return TenthsWithUnit(value, " LU", true);
 }
 
 ColorARGB PLRDisplayHorizontal::ValueColor(double value, double upper, double lower)
 {
   if (value >= RoundTenth(upper))
-    return kRed;
+    return kAlertRed;
   if (value <= RoundTenth(lower) && value > 0.0)
-    return kOrange;
-  return kText;
+    return kAlertOrange;
+  return kHoverWhite;
 }
 
 void PLRDisplayHorizontal::BeginLevelDrag()
@@ -59,15 +45,11 @@ void PLRDisplayHorizontal::BeginLevelDrag()
 void PLRDisplayHorizontal::LevelDrag(float dy)
 {
   const float height = mTargetRect.H();
-  if (height <= 0.f || mPlug == nullptr)
+  if (height <= 0.f)
     return;
-  double r = mRangeAtPress;
-  r = std::clamp(r + std::max(0.05, (r - kMinRange) / (height / 2.0)) * dy, kMinRange, kMaxRange);
-  mRangeAtPress = r;
-  IParam* p = mPlug->GetParam(Param::DynamicsScaleRange);
-  const double stored = p->Set(p->Constrain(r));
-  mPlug->HostSetParamValue(Param::DynamicsScaleRange, p->ToNormalized(stored));
-  mPlug->HandleParamChange(Param::DynamicsScaleRange, kSourceEditor);
+  const double r = mRangeAtPress;
+  mRangeAtPress = std::clamp(r + std::max(0.05, (r - kMinRange) / (height / 2.0)) * dy, kMinRange, kMaxRange);
+  SetFromEditor(Param::DynamicsScaleRange, mRangeAtPress);
 }
 
 void PLRDisplayHorizontal::Draw(IGraphics& graphics)
@@ -97,12 +79,10 @@ void PLRDisplayHorizontal::Draw(IGraphics& graphics)
     DrawDashedLevelLine(*ctx, RectF(r.left + 45.f, middle, r.right, r.bottom - 0.5f), target, -range, 0.0, 1.5);
     DrawDashedLevelLine(*ctx, RectF(r.left + 45.f, middle, r.right, r.top + 1.f), target, -range, 0.0, 1.5);
   }
-  DrawSelection(graphics);
-  if (mHovered && !mPressed)
-    DrawCursorInfo(graphics, DrawHoverLine(graphics, 50.f));
+  DrawSelectionAndHover(graphics, 50.f);
 }
 
-void PLRDisplayHorizontal::DrawCursorInfo(IGraphics& graphics, const RectF& box)
+void PLRDisplayHorizontal::DrawHoverBox(IGraphics& graphics, RectF box)
 {
   DrawBoxFrame(*graphics.GetContext(), box);
   if (mTracking || !mSampledOnce || mPointerX != mLastSampledX)
@@ -112,9 +92,9 @@ void PLRDisplayHorizontal::DrawCursorInfo(IGraphics& graphics, const RectF& box)
     mSampledOnce = true;
   }
   const float a = box.left, b = box.top, c = box.right;
-  DrawBoxText(graphics, "POS", RectF(a + 5, b + 5, a + 25, b + 25), kText, false);
+  DrawBoxText(graphics, "POS", RectF(a + 5, b + 5, a + 25, b + 25), kHoverWhite, false);
   DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), RectF(a + 35, b + 5, c - 5, b + 25),
-              kText, true);
+              kHoverWhite, true);
   const ColorARGB color =
       ValueColor(mCursorValue, ParamValue(Param::DynamicsAlertHigh), ParamValue(Param::DynamicsAlertLow));
   DrawBoxText(graphics, "DR", RectF(a + 5, b + 25, a + 25, b + 45), color, false);

@@ -24,10 +24,10 @@ public:
 protected:
   void BeginLevelDrag() override;
   void LevelDrag(float dy) override;
+  // The cursor box: the time and the dynamics value under the pointer.
+  void DrawHoverBox(IGraphics& graphics, RectF box) override;
 
 private:
-  void DrawCursorInfo(IGraphics& graphics, const RectF& box);
-
   double mRangeAtPress = 24.0;
   double mCursorValue = -120.0;
 };

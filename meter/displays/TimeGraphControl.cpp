@@ -35,6 +35,10 @@ void SetSource(qg_context& ctx, const ColorARGB& c)
 }
 } // namespace
 
+const ColorARGB TimeGraphControl::kHoverWhite(255, 250, 250, 250);
+const ColorARGB TimeGraphControl::kAlertRed(255, 255, 0, 0);
+const ColorARGB TimeGraphControl::kAlertOrange(255, 255, 127, 0);
+
 TimeGraphControl::TimeGraphControl(LoudnessMeter& engine, DisplayProperties& display, TransportTracker& transport,
                                    IPlugBase* plug, GraphSelection& selection, const RectF& rect,
                                    const Colors& colors)
@@ -73,6 +77,16 @@ void TimeGraphControl::SetTracking(bool on)
   const double stored = tracking->Set(on ? 1.0 : 0.0);
   if (mGraphics != nullptr)
     mGraphics->SetControlValueByParam(Param::GraphTracking, tracking->ToNormalized(stored));
+}
+
+void TimeGraphControl::SetFromEditor(int param, double value)
+{
+  IParam* p = mPlug != nullptr ? mPlug->GetParam(param) : nullptr;
+  if (p == nullptr)
+    return;
+  const double stored = p->Set(p->Constrain(value));
+  mPlug->HostSetParamValue(param, p->ToNormalized(stored));
+  mPlug->HandleParamChange(param, kSourceEditor);
 }
 
 void TimeGraphControl::RequestGraphRedraw()
@@ -268,13 +282,20 @@ void TimeGraphControl::DrawLiveLine(IGraphics& graphics, bool warmUp)
   graphics.DrawLine(red ? kLiveRed : kLiveOrange, x, mDrawRect.bottom, x, mDrawRect.top, 2.f);
 }
 
-void TimeGraphControl::DrawSelection(IGraphics& graphics)
+void TimeGraphControl::DrawSelectionAndHover(IGraphics& graphics, float boxHeight)
 {
   const RectF r = mSelection.SelectionRect(mSelection.Area(), mSelection.FirstPosition(), mSelection.Count());
-  if (r.IsAllZero())
+  if (!r.IsAllZero())
+  {
+    graphics.FillRect(kSelectionFill, r);
+    graphics.DrawRect(kSelectionEdge, r, 1.f);
+  }
+  if (!mHovered || mPressed)
     return;
-  graphics.FillRect(kSelectionFill, r);
-  graphics.DrawRect(kSelectionEdge, r, 1.f);
+  const float x = mPointerX;
+  graphics.DrawLine(kHoverLine, x, mDrawRect.bottom, x, mDrawRect.top, 2.f);
+  const float left = HoverBoxLeft(x, mDrawRect.left);
+  DrawHoverBox(graphics, RectF(left, mDrawRect.top + 5.f, left + kBoxWidth, mDrawRect.top + 5.f + boxHeight));
 }
 
 float TimeGraphControl::HoverBoxLeft(float x, float left)
@@ -282,14 +303,6 @@ float TimeGraphControl::HoverBoxLeft(float x, float left)
   if (x - 125.f > left + 45.f)
     return x - 125.f;
   return x < left + 40.f ? left + 45.f : x + 5.f;
-}
-
-RectF TimeGraphControl::DrawHoverLine(IGraphics& graphics, float height)
-{
-  const float x = mPointerX;
-  graphics.DrawLine(kHoverLine, x, mDrawRect.bottom, x, mDrawRect.top, 2.f);
-  const float left = HoverBoxLeft(x, mDrawRect.left);
-  return RectF(left, mDrawRect.top + 5.f, left + kBoxWidth, mDrawRect.top + 5.f + height);
 }
 
 void TimeGraphControl::DrawBoxFrame(qg_context& ctx, const RectF& box)
@@ -346,6 +359,13 @@ int TimeGraphControl::HoverSeconds(float x) const
   }
   const int s = p / 100;
   return ParamOn(Param::InvertTimeCount) ? -s : s;
+}
+
+std::string TimeGraphControl::TenthsWithUnit(double value, const char* unit, bool unitOnDash)
+{
+  if (value <= -70.0)
+    return unitOnDash ? std::string("-") + unit : std::string("-");
+  return FormatFixed(value, 1) + unit;
 }
 
 std::string TimeGraphControl::PositionText(int s, bool clockForm)

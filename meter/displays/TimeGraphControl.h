@@ -11,6 +11,7 @@
 #include "meter/displays/ScaleDraw.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,19 +66,31 @@ public:
   // The left edge of the 120-wide hover box for a pointer at x over a graph whose left is L.
   static float HoverBoxLeft(float x, float left);
 
+  // The hover box's text colours.
+  static const ColorARGB kHoverWhite, kAlertRed, kAlertOrange;
+  // One decimal and the unit, or "-" (with the unit when asked) at -70 and below.
+  static std::string TenthsWithUnit(double value, const char* unit, bool unitOnDash);
+  // round(v x 10) / 10, halves away from zero.
+  static double RoundTenth(double v) { return std::round(v * 10.0) / 10.0; }
+
 protected:
   // Value at a press that a vertical drag changes, and the drag itself (y grows downwards).
   virtual void BeginLevelDrag() = 0;
   virtual void LevelDrag(float dy) = 0;
+  // The box under the pointer with the time and the values there.
+  virtual void DrawHoverBox(IGraphics& graphics, RectF box) = 0;
+  // The parameter takes the value as a drag in the editor sets it: constrained, the host told,
+  // the change handled.
+  void SetFromEditor(int param, double value);
 
   // Draw steps: the mouse-over tracking on and the clip reset to the draw rect, the tracking
   // captured and the geometry computed (the selection gets the data area).
   void BeginDraw(IGraphics& graphics);
   RectF DataRect() const;
   void DrawLiveLine(IGraphics& graphics, bool warmUp);
-  void DrawSelection(IGraphics& graphics);
-  // The faint line under the pointer; the box rect for a box `height` high.
-  RectF DrawHoverLine(IGraphics& graphics, float height);
+  // The last steps of every graph: the selection, then, while hovered and not pressed, the
+  // faint line under the pointer and the hover box `boxHeight` high.
+  void DrawSelectionAndHover(IGraphics& graphics, float boxHeight);
   static void DrawBoxFrame(qg_context& ctx, const RectF& box);
   static void DrawBoxText(IGraphics& graphics, const std::string& text, const RectF& rect, const ColorARGB& color,
                           bool rightAligned);

@@ -43,6 +43,11 @@ struct MeasuredGraphs : GraphBench
     Draw(graph);
   }
   int Offset() { return display->AnimatedLength(); }
+  // The three level parameters together: any level drag changes the sum.
+  double Levels() const
+  {
+    return Param(Param::LoudnessScaleOffset) + Param(Param::PeakMeterScaleOffset) + Param(Param::DynamicsScaleRange);
+  }
   int Start() const { return static_cast<int>(Param(Param::SelectionStart)); }
   int End() const { return static_cast<int>(Param(Param::SelectionEnd)); }
 };
@@ -110,29 +115,23 @@ const GestureRow kGestures[] = {
      }},
     {"a_move_of_1px_neither_scrolls_nor_changes_the_level",
      [](MeasuredGraphs& b, TimeGraphControl& g) {
-       const double level = b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
-                            b.Param(Param::DynamicsScaleRange);
+       const double level = b.Levels();
        g.OnMouseDown(1000, 200, kPlain);
        g.OnMouseDrag(1001, 201, 1, 1, kPlain);
        EXPECT_EQ(b.Offset(), 0);
-       EXPECT_EQ(b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
-                     b.Param(Param::DynamicsScaleRange),
-                 level);
+       EXPECT_EQ(b.Levels(), level);
        g.OnMouseUp(1001, 201, kPlain);
      }},
     {"horizontal_lock_scrolls_and_ignores_vertical_motion",
      [](MeasuredGraphs& b, TimeGraphControl& g) {
-       const double level = b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
-                            b.Param(Param::DynamicsScaleRange);
+       const double level = b.Levels();
        g.OnMouseDown(1000, 200, kPlain);
        g.OnMouseDrag(1005, 200, 5, 0, kPlain); // 10 positions a pixel; the lock takes one more
        EXPECT_EQ(b.Offset(), 49);
        EXPECT_EQ(b.Param(Param::GraphTracking), 0.0);
        g.OnMouseDrag(1005, 260, 0, 60, kPlain);
        EXPECT_EQ(b.Offset(), 49);
-       EXPECT_EQ(b.Param(Param::LoudnessScaleOffset) + b.Param(Param::PeakMeterScaleOffset) +
-                     b.Param(Param::DynamicsScaleRange),
-                 level);
+       EXPECT_EQ(b.Levels(), level);
        g.OnMouseUp(1005, 260, kPlain);
      }},
     {"vertical_lock_ignores_horizontal_motion",
