@@ -5,6 +5,7 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/editor/MeterEditorLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -396,7 +397,7 @@ TEST(TimeGraphs, PanelPictureAfterTenMinutes)
       const RectF& r = rects[i];
       const float liveX = static_cast<float>(graphs[i]->LastGeometry().liveX);
       EXPECT_NEAR(liveX, r.right - 10.f, 0.1f);
-      EXPECT_TRUE(ColorNear(image.At(liveX - 0.5, r.top + 20), 246, 182, 64, 3));
+      EXPECT_TRUE(ColorNear(image.At(std::floor(liveX) + 0.5, r.top + 20), 246, 182, 64, 3));
       // The selection's fill (alpha 76 of 120, 152, 203) over what lies there without it.
       for (const float y : {r.top + 12.f, r.bottom - 12.f})
       {
@@ -406,4 +407,55 @@ TEST(TimeGraphs, PanelPictureAfterTenMinutes)
       }
     }
   }
+}
+
+TEST(TimeGraphs, LiveLineTurnsRedInTimeCodeWhileTheGraphsWarmUp)
+{
+  GraphBench b;
+  b.Feed(b.Programme({{20, -23}}));
+  b.display->SetLength(-600);
+  b.Tick();
+  struct Row
+  {
+    const char* name;
+    MeasurementMode mode;
+    bool warmUp;
+    bool red; // loudness and true peak; the dynamics graph follows the host's play state only
+  };
+  const Row rows[] = {{"continuous_warming_up", MeasurementMode::Continuous, true, false},
+                      {"time_code", MeasurementMode::TimeCode, false, false},
+                      {"time_code_warming_up", MeasurementMode::TimeCode, true, true}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    b.meter->GetTransport().SetMode(row.mode);
+    b.meter->GetProcessingState().graphsWarmingUp.store(row.warmUp);
+    TimeGraphControl* graphs[] = {b.loudness, b.truePeak, b.dynamics};
+    for (int i = 0; i < 3; ++i)
+    {
+      TimeGraphControl& g = *graphs[i];
+      b.Draw(g);
+      const double x = g.LastGeometry().liveX;
+      ASSERT_LT(x, kRight);
+      const bool red = row.red && i < 2;
+      EXPECT_TRUE(ColorNear(b.target.At(std::floor(x) + 0.5, 100), red ? 200 : 246, red ? 25 : 182, red ? 25 : 64, 3))
+          << i;
+    }
+  }
+}
+
+TEST(TimeGraphs, EditorTickGivesTheGraphsAndTheStripTheSampleRate)
+{
+  GraphBench b;
+  int stripRate = 0;
+  b.meter->GetEditorLinks().graphWindowSampleRate = [&stripRate](int rate) { stripRate = rate; };
+  b.meter->GetEditorEffects().Post(EditorEffectQueue::kGraphsSampleRate);
+  b.meter->RunEditorEffects();
+  b.meter->GetEditorLinks().graphWindowSampleRate = nullptr;
+  const int rate = static_cast<int>(b.meter->GetSampleRate());
+  EXPECT_EQ(b.loudness->SampleRate(), rate);
+  EXPECT_EQ(b.loudness->SamplesPer20Ms(), rate / 50);
+  EXPECT_EQ(b.truePeak->SampleRate(), rate);
+  EXPECT_EQ(stripRate, rate);
+  EXPECT_FALSE(b.meter->GetEditorEffects().Peek() & EditorEffectQueue::kGraphsSampleRate);
 }
