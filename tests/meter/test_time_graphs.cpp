@@ -459,3 +459,22 @@ TEST(TimeGraphs, EditorTickGivesTheGraphsAndTheStripTheSampleRate)
   EXPECT_EQ(stripRate, rate);
   EXPECT_FALSE(b.meter->GetEditorEffects().Peek() & EditorEffectQueue::kGraphsSampleRate);
 }
+
+TEST(TimeGraphs, EmptyViewGivesFiniteGeometryAndNoSelection)
+{
+  // Display properties that never ticked: no window, no history.
+  GraphBench b;
+  DisplayProperties empty;
+  LoggerDisplay graph(b.meter->GetEngine(), empty, b.meter->GetTransport(), b.meter.get(), *b.selection,
+                      GraphBench::kGraphRect, {});
+  graph.SetPlug(b.meter.get());
+  b.Draw(graph);
+  const TimeGraphControl::Geometry& g = graph.LastGeometry();
+  EXPECT_TRUE(std::isfinite(g.dataLeft) && std::isfinite(g.dataEnd) && std::isfinite(g.liveX));
+  graph.OnMouseDown(900, kMiddleY, kCtrl);
+  graph.OnMouseDrag(1100, kMiddleY, 200, 0, kCtrl);
+  EXPECT_EQ(b.Param(Param::SelectionStart), -1.0);
+  EXPECT_EQ(b.Param(Param::SelectionEnd), -1.0);
+  graph.OnMouseUp(1100, kMiddleY, kCtrl);
+  EXPECT_EQ(b.Param(Param::GraphTracking), 1.0);
+}
