@@ -4,6 +4,8 @@
 
 #include "engine/ChannelLayouts.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/displays/GraphDisplays.h"
+#include "meter/editor/MeterEditorLinks.h"
 
 void Quorvan_Meter::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
@@ -70,8 +72,19 @@ void Quorvan_Meter::RunEditorEffects()
   IGraphics* editor = GetEditorWindow();
   if (!editor)
     return;
-  const uint32_t effects =
-      mProcessor.EditorEffects().Take(EditorEffectQueue::kMarkControlsDirty | EditorEffectQueue::kGraphTrackingToControls);
+  const uint32_t effects = mProcessor.EditorEffects().Take(EditorEffectQueue::kMarkControlsDirty |
+                                                          EditorEffectQueue::kGraphTrackingToControls |
+                                                          EditorEffectQueue::kGraphsSampleRate);
+  if (effects & EditorEffectQueue::kGraphsSampleRate)
+  {
+    const int rate = static_cast<int>(mProcessor.State().lastSampleRateHz);
+    if (mEditorLinks.loudnessGraph)
+      mEditorLinks.loudnessGraph->SetSampleRate(rate);
+    if (mEditorLinks.truePeakGraph)
+      mEditorLinks.truePeakGraph->SetSampleRate(rate);
+    if (mEditorLinks.graphWindowSampleRate)
+      mEditorLinks.graphWindowSampleRate(rate);
+  }
   if (effects & EditorEffectQueue::kGraphTrackingToControls)
     editor->SetControlValueByParam(Param::GraphTracking, GetParam(Param::GraphTracking)->GetNormalized());
   if (effects & EditorEffectQueue::kMarkControlsDirty)

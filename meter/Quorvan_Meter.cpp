@@ -7,6 +7,7 @@
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "meter/controls/ChannelDropDownMenu.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/displays/GraphSelection.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
 
@@ -25,6 +26,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
       mEngine(LoudnessMeterOwner{this, &LockForEngine, &UnlockForEngine, &AfterEngineReset}, &mProcessingFlag),
       mProcessor(*this, mEngine, mProcessingFlag, MeterProcessorOwner{this, &MixGameSound, &ResetGameVoices}),
       mRecalculation(true),
+      mGraphSelection(std::make_unique<GraphSelection>()),
       mStateCoder(*this, mEngine, mProcessor.Transport(), mProcessor.Distributions(),
                   MeterStateOwner{[this] { ResetMeasurement(); },
                                   [this](int32_t version) { SetHistogramMenuVersion(version); }}),
@@ -36,6 +38,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   InitParameters();
   // The engine reads the selection and its histories are re-measured.
   mRecalculation.Attach(mEngine);
+  mGraphSelection->SetEngine(&mEngine);
+  mGraphSelection->SetPlug(this);
   CreateEditorWindow();
 
   mSettings.ApplyVersionBookkeeping();

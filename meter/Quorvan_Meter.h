@@ -26,6 +26,7 @@
 
 class ColorAdjustStack;
 class ControlAnimation;
+class GraphSelection;
 class IGraphics;
 class IGraphicsWin;
 class MeterEditorHost;
@@ -57,6 +58,8 @@ public:
   // The measurement engine and the range re-measurement of this instance.
   LoudnessMeter& GetEngine() { return mEngine; }
   QuorvanRecalculate& GetRecalculation() { return mRecalculation; }
+  // The range selected on the time graphs, shared by all of them.
+  GraphSelection& GetGraphSelection() { return *mGraphSelection; }
   // Creates the editor window object of this plug-in (every program has one, the
   // command-line analyser too, which never opens it), records it as the plug-in's editor
   // and returns it.
@@ -211,6 +214,7 @@ private:
   MeterProcessor mProcessor;
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
+  std::unique_ptr<GraphSelection> mGraphSelection;
   // The state chunk and the A/B memories; a refused state resets the measurement through
   // ResetMeasurement.
   MeterStateCoder mStateCoder;

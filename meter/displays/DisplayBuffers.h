@@ -38,6 +38,8 @@ struct DisplayLinks
   MeasurementStateExtras* extras = nullptr;
   // 100 Hz entries the histories hold for Param::RamUsageSettings (published by the plug-in).
   const std::atomic<int64_t>* historyCapacity = nullptr;
+  // The warm-up flag of the graphs the block processing publishes.
+  const std::atomic<bool>* graphsWarmingUp = nullptr;
   // The A/B graph memories and the three steps of the swap (each takes the lock itself).
   StateChunk* memoryA = nullptr;
   StateChunk* memoryB = nullptr;

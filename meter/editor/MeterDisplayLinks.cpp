@@ -14,6 +14,7 @@ DisplayLinks MakeDisplayLinks(Quorvan_Meter& meter)
   links.effects = &meter.GetEditorEffects();
   links.extras = &meter.GetStateExtras();
   links.historyCapacity = &meter.GetDisplayHistoryCapacity();
+  links.graphsWarmingUp = &meter.GetProcessingState().graphsWarmingUp;
   links.memoryA = &meter.GetGraphMemoryA();
   links.memoryB = &meter.GetGraphMemoryB();
   Quorvan_Meter* m = &meter;

@@ -58,6 +58,9 @@ struct MeterEditorLinks
   LoggerDisplay* loudnessGraph = nullptr;
   TruePeakDisplay* truePeakGraph = nullptr;
   PausedMeasurementsDraw* pausedOverlay = nullptr;
+  // Gives the graph window strip (LoggerDisplayControl::SetSampleRate) the rate; set by the
+  // builder with the strip.
+  std::function<void(int rateHz)> graphWindowSampleRate;
 
   // Animations of the windows (settings, view, export) and of their page groups; a page
   // change of the settings window also slides the TARGETS tabs, of the export window the

@@ -84,11 +84,13 @@ public:
   static bool grayed(LayoutContainer* g) { return g->GetMember(0).control->IsGrayed(); }
 
   TempConfigDir mConfig;
-  LoggerDisplay mLoudnessGraph;
-  TruePeakDisplay mTruePeakGraph;
   DisplayProperties mDisplayProperties;
   ExportCreatePDF mExport;
   std::unique_ptr<Quorvan_Meter> mMeter = std::make_unique<Quorvan_Meter>();
+  LoggerDisplay mLoudnessGraph{mMeter->GetEngine(), mDisplayProperties, mMeter->GetTransport(), mMeter.get(),
+                               mMeter->GetGraphSelection(), RectF(780, 60, 1380, 465), {}};
+  TruePeakDisplay mTruePeakGraph{mMeter->GetEngine(), mDisplayProperties, mMeter->GetTransport(), mMeter.get(),
+                                 mMeter->GetGraphSelection(), RectF(780, 60, 1380, 465), {}};
   PausedMeasurementsDraw mPaused{mMeter->GetTicksWithoutBlock()};
   // Destroyed before the meter whose editor owns their controls.
   std::vector<std::unique_ptr<LayoutContainer>> mGroups;
