@@ -1,13 +1,13 @@
 #include "meter/editor/LoadPluginState.h"
 
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/controls/ButtonGeneric.h"
+#include "meter/controls/ControlDrawing.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/Quorvan_Meter.h"
-#include "qgraphics/qg_backend.h"
 
 namespace
 {
-constexpr const char* kLabelFont = "OpenSans-SemiBold";
 constexpr float kLabelSize = 15.f;
 constexpr int kMessageBoxOk = 0;
 const ColorARGB kBoxColor(76, 200, 200, 200);
@@ -42,6 +42,16 @@ void LoadPluginState::OnMouseDown(float x, float y, const MouseModifiers&)
   editor->ClearCapture();
 }
 
+void LoadPluginState::OnMouseOver(float, float, const MouseModifiers&)
+{
+  ButtonHoverIn(*this, *this);
+}
+
+void LoadPluginState::OnMouseOut()
+{
+  ButtonHoverOut(*this, *this);
+}
+
 void LoadPluginState::Draw(IGraphics& graphics)
 {
   mDrawRectCopy = mDrawRect;
@@ -51,8 +61,5 @@ void LoadPluginState::Draw(IGraphics& graphics)
   DrawBox(*ctx, mDrawRectCopy, kBoxColor, false, true, kAccentColor);
   DrawButtonBackground(*ctx, mDrawRectCopy);
   // The label in the back end's default font, as every control's own text.
-  const qg_backend* backend = graphics.GetBackend();
-  const char* font =
-      backend != nullptr && !backend->defaultFontName.empty() ? backend->defaultFontName.c_str() : kLabelFont;
-  graphics.DrawText(TextStyle(font, kLabelSize, kAccentColor), kLabel, mDrawRectCopy);
+  graphics.DrawText(TextStyle(DefaultLabelFont(graphics), kLabelSize, kAccentColor), kLabel, mDrawRectCopy);
 }

@@ -22,6 +22,9 @@ public:
 
   // The ripple, the file dialog, then the import of the chosen file.
   void OnMouseDown(float x, float y, const MouseModifiers& mod) override;
+  // The hover that every push button shares.
+  void OnMouseOver(float x, float y, const MouseModifiers& mod) override;
+  void OnMouseOut() override;
   void Draw(IGraphics& graphics) override;
 
   // The file chosen at the last click; empty when that dialog was cancelled.

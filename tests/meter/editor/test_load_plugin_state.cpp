@@ -215,6 +215,20 @@ TEST_F(LoadPluginStateTest, DrawsTheButtonBeforeAndAfterAClickAtGuiScales)
   }
 }
 
+TEST_F(LoadPluginStateTest, TakesTheSharedButtonHover)
+{
+  OpenAt(1.f);
+  mEditor->SetMouseOverTracking(true);
+  mEditor->OnMouseMove(60, 40, WindowModifiers());
+  EXPECT_EQ(mEditor->GetCursorKind(), 11);
+  EXPECT_TRUE(mButton->Hover().IsRegistered());
+  EXPECT_EQ(mButton->Hover().GetDirection(), ControlAnimation::kForward);
+  EXPECT_TRUE(mButton->Hover().IsRunning());
+  mEditor->OnMouseMove(180, 90, WindowModifiers());
+  EXPECT_EQ(mEditor->GetCursorKind(), 0);
+  EXPECT_EQ(mButton->Hover().GetDirection(), ControlAnimation::kBackward);
+}
+
 TEST(WhatsNewCallback, StoresTheHashAndHidesItsContainerWithItsSubtree)
 {
   TempConfigDir config;
