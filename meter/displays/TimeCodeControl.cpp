@@ -1,10 +1,10 @@
 #include "meter/displays/TimeCodeControl.h"
 
 #include "WDL/IPlug/IPlugBase.h"
-#include "WDL/IPlug/graphics/Easing.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/controls/ControlAnimationSteps.h"
+#include "meter/controls/ControlDrawing.h"
 #include "meter/core/ParameterIndex.h"
-#include "qgraphics/qg_backend.h"
 #include "qgraphics/qg_context.h"
 
 #include <algorithm>
@@ -16,26 +16,15 @@ static_assert(IControl::kElapsedTimeParamIdx == Param::ElapsedSeconds, "the sync
 namespace
 {
 constexpr double kHighlightMax = 0.1;
-constexpr double kHighlightInSeconds = 0.3;
-constexpr double kHighlightOutSeconds = 0.6;
 constexpr int kFractionDigits = 4;
 constexpr double kFractionScale = 10000.0;
 constexpr const char* kEntryFont = "OpenSans-SemiBold";
-constexpr const char* kFallbackDigitFont = "OpenSans-SemiBold";
 const ColorARGB kTextColor(255, 250, 250, 250);
 const ColorARGB kEntryBackground(255, 128, 137, 143);
 
 bool Contains(const RectF& r, float x, float y)
 {
   return !r.IsAllZero() && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-// The digits are drawn in the back end's default font, as the field's own text.
-const char* DigitFont(IGraphics& graphics)
-{
-  const qg_backend* backend = graphics.GetBackend();
-  return backend != nullptr && !backend->defaultFontName.empty() ? backend->defaultFontName.c_str()
-                                                                   : kFallbackDigitFont;
 }
 } // namespace
 
@@ -44,12 +33,8 @@ const char* DigitFont(IGraphics& graphics)
 void TimeCodeDigitGroup::InitAnimations(TimeCodeControl* owner)
 {
   mOwner = owner;
-  mHighlight.SetRange(0.0, kHighlightMax, 0);
-  mHighlight.SetEasing(kEaseQuintOut);
-  mHighlight.SetForwardDuration(kHighlightInSeconds);
-  mHighlight.SetBackwardDuration(kHighlightOutSeconds);
-  if (!mHighlight.IsRegistered() && owner != nullptr)
-    mHighlight.Register(owner, nullptr, false);
+  SetUpHoverAnimation(mHighlight, 0.0, kHighlightMax);
+  RegisterOnce(mHighlight, owner);
 }
 
 void TimeCodeDigitGroup::BeginTextEntry(int length, float size, const RectF& box, const std::string& text,
@@ -93,7 +78,7 @@ void TimeCodeDigitGroup::DrawHighlight(qg_context& ctx, const RectF& box) const
     return;
   ctx.new_path();
   ctx.rounded_rectangle(box.left, box.top, box.W(), box.H(), 2, 2, 2, 2);
-  ctx.set_source_rgba(kTextColor.r / 255.0, kTextColor.g / 255.0, kTextColor.b / 255.0, mHighlight.GetValue());
+  SetColor(ctx, kTextColor, mHighlight.GetValue());
   ctx.fill();
 }
 
@@ -105,6 +90,7 @@ TimeCodeControl::TimeCodeControl(IPlugBase* plug, const RectF& rect, int paramId
       mRateParam(rateParam)
 {
   mPlug = plug;
+  Fade().SetClock(clock);
   SetDblAsSingleClick(true);
   SetTextEntryCharacters("0123456789", false);
 }
@@ -310,7 +296,7 @@ void TimeCodeControl::Layout(IGraphics& graphics, DisplayMode mode)
   const float w4 = r.W() / 4.f;
   const float cy = r.top + r.H() / 2.f;
   const float bh = 0.4f * r.H();
-  const TextStyle digits(DigitFont(graphics), static_cast<float>(mDigitSize), kTextColor);
+  const TextStyle digits(DefaultLabelFont(graphics), static_cast<float>(mDigitSize), kTextColor);
   mGroupBoxes.fill(RectF());
   if (mode <= kThreeDigitFrames)
   {
@@ -356,7 +342,7 @@ void TimeCodeControl::Draw(IGraphics& graphics)
   ctx->save();
   ctx->new_path();
   ctx->rounded_rectangle(mDrawRect.left, mDrawRect.top, mDrawRect.W(), mDrawRect.H(), 5, 5, 5, 5);
-  ctx->set_source_rgba(kTextColor.r / 255.0, kTextColor.g / 255.0, kTextColor.b / 255.0, 0.2);
+  SetColor(*ctx, kTextColor, 0.2);
   ctx->fill();
 
   const std::array<std::string, kPieceCount> pieces = Pieces();
@@ -369,7 +355,7 @@ void TimeCodeControl::Draw(IGraphics& graphics)
       align = TextStyle::kRight;
     else if (mode == kSeconds && i == kFramesText)
       align = TextStyle::kLeft;
-    const TextStyle style(DigitFont(graphics), static_cast<float>(mDigitSize), kTextColor, align,
+    const TextStyle style(DefaultLabelFont(graphics), static_cast<float>(mDigitSize), kTextColor, align,
                           TextStyle::kMiddle);
     graphics.DrawText(style, pieces[static_cast<std::size_t>(i)].c_str(), boxes[i]);
   }
@@ -381,10 +367,7 @@ void TimeCodeControl::Draw(IGraphics& graphics)
   ctx->restore();
 
   if (faded)
-  {
-    ctx->top().saturation = 1.0;
-    ctx->top().brightness = 1.0;
-  }
+    EndGreyedLook(*ctx);
 }
 
 void TimeCodeControl::OnMouseDown(float x, float y, const MouseModifiers& mod)
@@ -435,25 +418,15 @@ void TimeCodeControl::OnMouseOver(float x, float y, const MouseModifiers&)
   if (IGraphics* gui = GetGUI())
     gui->SetCursorKind(kCursorIBeam);
   for (int k = 1; k <= 4; ++k)
-  {
-    ControlAnimation& highlight = Group(k).Highlight();
-    if (Contains(GroupBox(k), x, y))
-    {
-      if (highlight.GetDirection() == ControlAnimation::kBackward)
-        highlight.StartForward();
-    }
-    else if (highlight.GetDirection() == ControlAnimation::kForward)
-      highlight.StartBackward();
-  }
+    HeadToward(Group(k).Highlight(), Contains(GroupBox(k), x, y));
 }
 
 void TimeCodeControl::OnMouseOut()
 {
   if (IGraphics* gui = GetGUI())
-    gui->SetCursorKind(kCursorArrow);
+    gui->SetCursorKind(kCursorArrowKind);
   for (TimeCodeDigitGroup* group : mGroups)
-    if (group->Highlight().GetDirection() == ControlAnimation::kForward)
-      group->Highlight().StartBackward();
+    HeadToward(group->Highlight(), false);
 }
 
 void TimeCodeControl::OnTextEntryDone(const char* text)

@@ -49,7 +49,6 @@ public:
   static constexpr int kDefaultRateParam = 142;
   static constexpr float kDigitSize = 15.f;
   static constexpr int kCursorIBeam = 1;
-  static constexpr int kCursorArrow = 0;
 
   enum DisplayMode : int
   {

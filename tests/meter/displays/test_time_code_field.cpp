@@ -4,6 +4,7 @@
 #include "WDL/IPlug/graphics/AnimationClock.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/displays/SyncTimeCode.h"
 #include "meter/displays/TimeCodeControl.h"
 #include "meter/editor/QGraphicsBackground.h"
 #include "resources/EmbeddedFonts.h"
@@ -19,6 +20,7 @@ namespace
 using namespace Param;
 
 const RectF kFieldRect(10, 10, 155, 40); // the builder's 145 x 30
+const RectF kSyncRect(200, 10, 285, 40);  // and 85 x 30
 
 class WithoutGuiSizes : public IPlugGuiSizeValues
 {
@@ -46,6 +48,8 @@ protected:
     mWindow->AddControl(new QGraphicsBackground(mWindow, ColorARGB(255, 24, 28, 36)));
     mStart = Add(TimeCodeStart);
     mEnd = Add(TimeCodeEnd);
+    mSync = new SyncTimeCode(&mPlug, kSyncRect, mStart, mEnd, mClock);
+    mWindow->AddControl(mSync);
     // Longer than every time stored below unless a case says otherwise.
     Set(ElapsedSeconds, 1e6);
     Set(MeasuredSampleRate, 48000);
@@ -101,6 +105,7 @@ protected:
   IGraphicsWin* mWindow = nullptr;
   TimeCodeControl* mStart = nullptr;
   TimeCodeControl* mEnd = nullptr;
+  SyncTimeCode* mSync = nullptr;
 };
 
 TEST_F(TimeCodeFieldTest, EachRateModeShowsTheStoredSeconds)
@@ -252,7 +257,50 @@ TEST_F(TimeCodeFieldTest, HoverHighlightsTheGroupUnderThePointer)
   EXPECT_NEAR(mStart->Group(3).Highlight().GetValue(), 0.1, 1e-9);
 
   mStart->OnMouseOut();
-  EXPECT_EQ(mWindow->GetCursorKind(), TimeCodeControl::kCursorArrow);
+  EXPECT_EQ(mWindow->GetCursorKind(), 0);
   EXPECT_EQ(mStart->Group(3).Highlight().GetDirection(), ControlAnimation::kBackward);
+}
+TEST_F(TimeCodeFieldTest, SyncSetsStartToZeroAndEndToTheDurationInOnePress)
+{
+  Set(TimeCodeFps, 2);
+  Set(TimeCodeStart, 12.0);
+  Set(TimeCodeEnd, 20.0);
+  Set(ElapsedSeconds, 90.5);
+  Tick();
+  mWindow->OnMouseDown(240, 25, MouseButton::Left, WindowModifiers());
+  mWindow->OnMouseUp(240, 25, MouseButton::Left, WindowModifiers());
+  EXPECT_EQ(Value(TimeCodeStart), 0.0);
+  EXPECT_NEAR(Value(TimeCodeEnd), 90.5, 1e-9);
+  EXPECT_EQ(Shown(*mStart), "00:00:00:00");
+  EXPECT_EQ(Shown(*mEnd), "00:01:30:12");
+
+  // The icon turns once in 0.6 s, and the next press turns it again from the start.
+  EXPECT_EQ(mSync->SyncAnimation().GetDirection(), ControlAnimation::kForward);
+  for (int i = 0; i < 110; ++i)
+  {
+    mClock.AdvanceMs(IGraphicsWin::kTimerPeriodMs);
+    Tick();
+  }
+  EXPECT_EQ(mSync->SyncAnimation().GetValue(), 1.0);
+  Set(ElapsedSeconds, 0.0);
+  mWindow->OnMouseDown(240, 25, MouseButton::Left, WindowModifiers());
+  mClock.AdvanceMs(IGraphicsWin::kTimerPeriodMs);
+  Tick();
+  EXPECT_LT(mSync->SyncAnimation().GetValue(), 0.5);
+  EXPECT_EQ(Value(TimeCodeEnd), 0.0) << "no measurement yet: the end is 0";
+
+  // The push buttons' hover.
+  mWindow->OnMouseMove(240, 25, WindowModifiers());
+  EXPECT_EQ(mWindow->GetCursorKind(), 11);
+  EXPECT_EQ(mSync->Hover().GetDirection(), ControlAnimation::kForward);
+  mSync->OnMouseOut();
+  EXPECT_EQ(mWindow->GetCursorKind(), 0);
+  EXPECT_EQ(mSync->Hover().GetDirection(), ControlAnimation::kBackward);
+
+  // Without a bound parameter there is nothing to set.
+  SyncTimeCode unbound(&mPlug, kSyncRect, nullptr, nullptr, mClock);
+  unbound.OnMouseDown(240, 25, MouseModifiers(true));
+  unbound.ResetBoundParam();
+  unbound.SetBoundParamToElapsedTime();
 }
 } // namespace
