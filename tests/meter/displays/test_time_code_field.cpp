@@ -8,6 +8,7 @@
 #include "meter/displays/TimeCodeControl.h"
 #include "meter/editor/QGraphicsBackground.h"
 #include "resources/EmbeddedFonts.h"
+#include "tests/WDL/IPlug/graphics/support_editor.h"
 #include "tests/meter/displays/support_render.h"
 #include "tests/support/HeadlessPlatform.h"
 
@@ -21,13 +22,6 @@ using namespace Param;
 
 const RectF kFieldRect(10, 10, 155, 40); // the builder's 145 x 30
 const RectF kSyncRect(200, 10, 285, 40);  // and 85 x 30
-
-class WithoutGuiSizes : public IPlugGuiSizeValues
-{
-public:
-  int NGuiSizeValues() const override { return 0; }
-  IParam* GetGuiSizeValue(int) override { return nullptr; }
-};
 
 class TimeCodeFieldTest : public ::testing::Test
 {
@@ -100,7 +94,7 @@ protected:
 
   HeadlessPlatform mPlatform; // outlives the window, which the plug-in owns
   ManualAnimationClock mClock;
-  WithoutGuiSizes mSizeValues;
+  NoGuiSizeValues mSizeValues;
   DefaultParamsPlug mPlug;
   IGraphicsWin* mWindow = nullptr;
   TimeCodeControl* mStart = nullptr;
