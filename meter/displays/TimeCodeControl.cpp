@@ -30,11 +30,10 @@ bool Contains(const RectF& r, float x, float y)
 
 // ---- TimeCodeDigitGroup ----
 
-void TimeCodeDigitGroup::InitAnimations(TimeCodeControl* owner)
+void TimeCodeDigitGroup::InitAnimations()
 {
-  mOwner = owner;
   SetUpHoverAnimation(mHighlight, 0.0, kHighlightMax);
-  RegisterOnce(mHighlight, owner);
+  RegisterOnce(mHighlight, mOwner);
 }
 
 void TimeCodeDigitGroup::BeginTextEntry(int length, float size, const RectF& box, const std::string& text,
@@ -86,7 +85,8 @@ void TimeCodeDigitGroup::DrawHighlight(qg_context& ctx, const RectF& box) const
 
 TimeCodeControl::TimeCodeControl(IPlugBase* plug, const RectF& rect, int paramIdx, int rateParam,
                                  const AnimationClock& clock)
-    : IControl(rect, paramIdx), mGroup1(clock), mGroup2(clock), mGroup3(clock), mGroup4(clock),
+    : IControl(rect, paramIdx), mGroup1(this, clock), mGroup2(this, clock), mGroup3(this, clock),
+      mGroup4(this, clock),
       mRateParam(rateParam)
 {
   mPlug = plug;
@@ -334,7 +334,7 @@ void TimeCodeControl::Draw(IGraphics& graphics)
   const bool faded = ApplyFade(this, *ctx);
   ReadValue();
   for (TimeCodeDigitGroup* group : mGroups)
-    group->InitAnimations(this);
+    group->InitAnimations();
   mDrawRectCopy = mDrawRect;
   const DisplayMode mode = Mode();
   Layout(graphics, mode);

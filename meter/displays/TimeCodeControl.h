@@ -22,10 +22,10 @@ class TimeCodeControl;
 class TimeCodeDigitGroup
 {
 public:
-  explicit TimeCodeDigitGroup(const AnimationClock& clock) : mHighlight(clock) {}
+  TimeCodeDigitGroup(TimeCodeControl* owner, const AnimationClock& clock) : mHighlight(clock), mOwner(owner) {}
 
   // Sets the highlight up and registers it with the owner once.
-  void InitAnimations(TimeCodeControl* owner);
+  void InitAnimations();
   // Opens the owner's text entry over box for this group.
   void BeginTextEntry(int length, float size, const RectF& box, const std::string& text, int hAlign,
                       const ColorARGB& textColor, const ColorARGB& background);
@@ -40,7 +40,7 @@ public:
 
 private:
   ControlAnimation mHighlight;
-  TimeCodeControl* mOwner = nullptr;
+  TimeCodeControl* mOwner;
 };
 
 class TimeCodeControl : public IControl, public GrayOutControl
