@@ -249,44 +249,44 @@ void TimeCodeControl::WriteValue()
   SetBoundParamValue(mCurrent.ToSeconds());
 }
 
-std::array<std::string, TimeCodeControl::kPieceCount> TimeCodeControl::Pieces() const
+std::array<std::string, TimeCodeControl::kSegmentCount> TimeCodeControl::Segments() const
 {
-  std::array<std::string, kPieceCount> pieces;
+  std::array<std::string, kSegmentCount> segments;
   const DisplayMode mode = Mode();
   if (mode == kSeconds)
   {
     int64_t whole = 0, fraction = 0;
     SplitSeconds(mCurrent.ToSeconds(), whole, fraction);
-    pieces[kSecondsText] = PadNumber(whole, -1);
-    pieces[kSeparator3] = ".";
-    pieces[kFramesText] = PadNumber(fraction, kFractionDigits);
-    return pieces;
+    segments[kSecondsText] = PadNumber(whole, -1);
+    segments[kSeparator3] = ".";
+    segments[kFramesText] = PadNumber(fraction, kFractionDigits);
+    return segments;
   }
   if (mode == kSamples)
   {
-    pieces[kFramesText] = PadNumber(mCurrent.WrappedTotal(), -1);
-    return pieces;
+    segments[kFramesText] = PadNumber(mCurrent.WrappedTotal(), -1);
+    return segments;
   }
-  pieces[kHoursText] = PadNumber(mCurrent.hours, 2);
-  pieces[kSeparator1] = ":";
-  pieces[kMinutesText] = PadNumber(mCurrent.minutes, 2);
-  pieces[kSeparator2] = ":";
-  pieces[kSecondsText] = PadNumber(mCurrent.seconds, 2);
+  segments[kHoursText] = PadNumber(mCurrent.hours, 2);
+  segments[kSeparator1] = ":";
+  segments[kMinutesText] = PadNumber(mCurrent.minutes, 2);
+  segments[kSeparator2] = ":";
+  segments[kSecondsText] = PadNumber(mCurrent.seconds, 2);
   if (mode == kDropFrameTimeCode)
-    pieces[kSeparator3] = ";";
+    segments[kSeparator3] = ";";
   else if (mode == kThreeDigitFrames && mCurrent.rateId == TimeCodeValue::kMilliseconds)
-    pieces[kSeparator3] = ".";
+    segments[kSeparator3] = ".";
   else
-    pieces[kSeparator3] = ":";
-  pieces[kFramesText] = PadNumber(mCurrent.frames, mode == kThreeDigitFrames ? 3 : 2);
-  return pieces;
+    segments[kSeparator3] = ":";
+  segments[kFramesText] = PadNumber(mCurrent.frames, mode == kThreeDigitFrames ? 3 : 2);
+  return segments;
 }
 
 std::string TimeCodeControl::ShownText() const
 {
   std::string text;
-  for (const std::string& piece : Pieces())
-    text += piece;
+  for (const std::string& segment : Segments())
+    text += segment;
   return text;
 }
 
@@ -345,10 +345,10 @@ void TimeCodeControl::Draw(IGraphics& graphics)
   SetColor(*ctx, kTextColor, 0.2);
   ctx->fill();
 
-  const std::array<std::string, kPieceCount> pieces = Pieces();
-  const RectF boxes[kPieceCount] = {mGroupBoxes[3],     mSeparatorBoxes[0], mGroupBoxes[2], mSeparatorBoxes[1],
+  const std::array<std::string, kSegmentCount> segments = Segments();
+  const RectF boxes[kSegmentCount] = {mGroupBoxes[3],     mSeparatorBoxes[0], mGroupBoxes[2], mSeparatorBoxes[1],
                                     mGroupBoxes[1],     mSeparatorBoxes[2], mGroupBoxes[0]};
-  for (int i = 0; i < kPieceCount; ++i)
+  for (int i = 0; i < kSegmentCount; ++i)
   {
     int align = TextStyle::kCenter;
     if (mode == kSeconds && i == kSecondsText)
@@ -357,7 +357,7 @@ void TimeCodeControl::Draw(IGraphics& graphics)
       align = TextStyle::kLeft;
     const TextStyle style(DefaultLabelFont(graphics), static_cast<float>(mDigitSize), kTextColor, align,
                           TextStyle::kMiddle);
-    graphics.DrawText(style, pieces[static_cast<std::size_t>(i)].c_str(), boxes[i]);
+    graphics.DrawText(style, segments[static_cast<std::size_t>(i)].c_str(), boxes[i]);
   }
   ctx->restore();
 

@@ -84,7 +84,7 @@ public:
 
   // The texts the field shows, from the hours on the left to the frames on the right; groups and
   // separators that the mode does not use are empty. Read from the current value.
-  enum Piece : int
+  enum Segment : int
   {
     kHoursText,
     kSeparator1,
@@ -93,10 +93,10 @@ public:
     kSecondsText,
     kSeparator3,
     kFramesText,
-    kPieceCount
+    kSegmentCount
   };
-  std::array<std::string, kPieceCount> Pieces() const;
-  // All pieces joined, as the field reads.
+  std::array<std::string, kSegmentCount> Segments() const;
+  // All segments joined, as the field reads.
   std::string ShownText() const;
 
   // Group 1 is the frames (the fraction in seconds mode, the samples in samples mode), 2 the
