@@ -106,6 +106,22 @@ std::string FormatCentiseconds(int centiseconds)
   return "ERROR";
 }
 
+std::string FormatDuration(double seconds)
+{
+  constexpr double kLimit = 2147483647.0;
+  const int n = seconds == seconds ? static_cast<int>(std::clamp(seconds, -kLimit, kLimit)) : 0;
+  const int a = n < 0 ? -n : n;
+  if (a < 60)
+    return std::to_string(n) + "s";
+  if (a >= 3600)
+  {
+    const std::string hours = std::to_string(n / 3600) + "h";
+    return a % 3600 != 0 ? hours + " " + std::to_string((a % 3600) / 60) + "m" : hours;
+  }
+  const std::string minutes = std::to_string(n / 60) + "m";
+  return a % 60 != 0 ? minutes + " " + std::to_string(a % 60) + "s" : minutes;
+}
+
 std::string UrlEncode(const std::string& text)
 {
   static constexpr char kHex[] = "0123456789ABCDEF";

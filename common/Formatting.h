@@ -19,6 +19,10 @@ int GraphTimeSpan(int index, int explicitSeconds);
 // "45 sec", "1m 30s", "1h 0m 5s", "5 min", "2h 30m", "1 hrs"; "ERROR" when under
 // a second or negative.
 std::string FormatCentiseconds(int centiseconds);
+// A duration in whole seconds (truncated toward zero): "59s", "1m 1s", "2m", "1h 2m", "1h";
+// once there is an hour part the seconds are dropped (3605 gives "1h 0m"). The sign goes on the
+// leading number ("-1s", "-1m 30s"). Not a number gives "0s"; beyond the int range is held at it.
+std::string FormatDuration(double seconds);
 // Percent-encodes everything but the unreserved characters of URIs
 // (A-Z a-z 0-9 - . _ ~), for values placed in a query string.
 std::string UrlEncode(const std::string& text);

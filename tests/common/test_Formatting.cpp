@@ -24,6 +24,23 @@ TEST(Formatting, FormatCentisecondsTable)
     EXPECT_EQ(FormatCentiseconds(row.centiseconds), row.text) << "centiseconds " << row.centiseconds;
 }
 
+TEST(Formatting, FormatDurationTable)
+{
+  struct Row
+  {
+    double seconds;
+    const char* text;
+  };
+  const Row rows[] = {
+    {59.9, "59s"},      {120, "2m"},         {3725, "1h 2m"},    {3605, "1h 0m"},     {3600, "1h"},
+    {-1, "-1s"},        {61, "1m 1s"},       {0, "0s"},          {-0.5, "0s"},        {60, "1m"},
+    {-90, "-1m 30s"},   {-3660, "-1h 1m"},   {90000, "25h"},     {3599.99, "59m 59s"},
+    {std::nan(""), "0s"}, {1e300, "596523h 14m"}, {-1e300, "-596523h 14m"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(FormatDuration(row.seconds), row.text) << "seconds " << row.seconds;
+}
+
 TEST(Formatting, GraphTimeSpanCountsHundredHertzSteps)
 {
   struct Row

@@ -140,6 +140,28 @@ void IControl::SetValueFromParam(double normalized)
   }
 }
 
+void IControl::SetBoundParamValue(double value)
+{
+  IParam* param = mPlug != nullptr && mParamIdx >= 0 ? mPlug->GetParam(mParamIdx) : nullptr;
+  if (param == nullptr)
+    return;
+  const double stored = param->Set(param->Constrain(value));
+  if (mGraphics != nullptr)
+    mGraphics->SetControlValueByParam(mParamIdx, param->ToNormalized(stored));
+}
+
+void IControl::ResetBoundParam()
+{
+  SetBoundParamValue(0.0);
+}
+
+void IControl::SetBoundParamToElapsedTime()
+{
+  const IParam* elapsed = mPlug != nullptr ? mPlug->GetParam(kElapsedTimeParamIdx) : nullptr;
+  if (elapsed != nullptr)
+    SetBoundParamValue(elapsed->Value());
+}
+
 void IControl::SetAuxValueFromPlug(int entry, double normalized)
 {
   AuxParam* aux = GetAuxParam(entry);

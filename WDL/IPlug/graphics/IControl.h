@@ -170,6 +170,14 @@ public:
   virtual void SetValueFromParam(double normalized);
   virtual void OnTextEntryDone(const char* text) {}
   virtual void SetAuxValueFromPlug(int entry, double normalized);
+  // The bound parameter := value (constrained, stored atomically), then every control bound to it
+  // takes the value and sends it on. Nothing without a bound parameter.
+  void SetBoundParamValue(double value);
+  // SetBoundParamValue(0).
+  void ResetBoundParam();
+  // The same with the plug-in's elapsed measurement time in seconds (kElapsedTimeParamIdx).
+  void SetBoundParamToElapsedTime();
+  static constexpr int kElapsedTimeParamIdx = 147;
 
   // qg_control_owner
   RectF GetDrawRect() const override { return mDrawRect; }
