@@ -285,26 +285,26 @@ void LoggerDisplayControl::DrawOverview(qg_context& ctx)
     DrawLoudnessColoredBackground(ctx, mDrawRect);
   if (n <= 0)
     return;
-  const bool shortTerm = ParamOn(Param::ShowShortTermGraph);
-  const bool momentary = ParamOn(Param::ShowMomentaryPlot);
-  if (ParamOn(Param::LoudnessGraphMomentaryPriority))
+  // The curve with priority is the coloured graph; the other one, when both show, a plain line.
+  struct Curve
   {
-    if (momentary)
-      DrawMomentaryGraph(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling);
-    if (shortTerm && momentary)
-      DrawShortTermLine(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling, false);
-    else if (shortTerm)
-      DrawShortTermGraph(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling);
-  }
-  else
-  {
-    if (shortTerm)
-      DrawShortTermGraph(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling);
-    if (momentary && shortTerm)
-      DrawMomentaryLine(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling, false);
-    else if (momentary)
-      DrawMomentaryGraph(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling);
-  }
+    bool shown;
+    void (GraphsDraw::*graph)(qg_context&, int, int, const RectF&, double, int);
+    void (GraphsDraw::*line)(qg_context&, int, int, const RectF&, double, int, bool);
+  };
+  const Curve shortTerm{ParamOn(Param::ShowShortTermGraph), &GraphsDraw::DrawShortTermGraph,
+                        &GraphsDraw::DrawShortTermLine};
+  const Curve momentary{ParamOn(Param::ShowMomentaryPlot), &GraphsDraw::DrawMomentaryGraph,
+                        &GraphsDraw::DrawMomentaryLine};
+  const bool momentaryFirst = ParamOn(Param::LoudnessGraphMomentaryPriority);
+  const Curve& first = momentaryFirst ? momentary : shortTerm;
+  const Curve& second = momentaryFirst ? shortTerm : momentary;
+  if (first.shown)
+    (this->*first.graph)(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling);
+  if (second.shown && first.shown)
+    (this->*second.line)(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling, false);
+  else if (second.shown)
+    (this->*second.graph)(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling);
   if (ParamOn(Param::ShowTruePeakClipping))
     DrawTruePeakGraph(ctx, 0, n, ov, kOverviewLineWidth, kOverviewSampling, true, false, false);
   if (ParamOn(Param::ShowDialogueIndication))

@@ -36,17 +36,6 @@ void SetUp(ControlAnimation& a)
   a.SetBackwardDuration(PausedMeasurementsDraw::kFadeSeconds);
 }
 
-// Each run starts only when the animation is not already heading that way.
-void RunTowards(ControlAnimation& a, bool forward)
-{
-  const auto direction = forward ? ControlAnimation::kForward : ControlAnimation::kBackward;
-  if (a.IsRunning() && a.GetDirection() == direction)
-    return;
-  if (forward)
-    a.StartForward();
-  else
-    a.StartBackward();
-}
 } // namespace
 
 PausedMeasurementsDraw::PausedMeasurementsDraw(IPlugBase* plug, const RectF& rect, DisplayProperties* display,
@@ -100,16 +89,16 @@ void PausedMeasurementsDraw::OnTick()
   const double k = x > mEnvelope.value ? mEnvelope.attackCoefficient : mEnvelope.releaseCoefficient;
   mEnvelope.value = x + (mEnvelope.value - x) * k;
 
-  RunTowards(mNoticeFade, mEnvelope.value > 0.5);
+  mNoticeFade.RunToward(mEnvelope.value > 0.5);
   const bool measuring = mPlug != nullptr && mPlug->GetParam(Param::PlayPause)->Value() >= 0.5;
-  RunTowards(mPausedFade, !measuring);
+  mPausedFade.RunToward(!measuring);
 
   if (mPausedFade.GetValue() > 0.0 || mNoticeFade.GetValue() > 0.0)
     IControl::Hide(mHideRequest);
   else
   {
     IControl::Hide(true);
-    RunTowards(mHoverFade, false);
+    mHoverFade.RunToward(false);
   }
 }
 
@@ -165,7 +154,7 @@ void PausedMeasurementsDraw::OnMouseOver(float x, float y, const MouseModifiers&
   if (part < 0)
   {
     if (!PausedShown() && !NoticeShown())
-      RunTowards(mHoverFade, false);
+      mHoverFade.RunToward(false);
     return;
   }
   if (IGraphics* editor = Editor())
@@ -173,8 +162,8 @@ void PausedMeasurementsDraw::OnMouseOver(float x, float y, const MouseModifiers&
   ControlAnimation& hover = mDesigns[static_cast<size_t>(part)].Hover();
   if (!mDesignHoverRegistered[static_cast<size_t>(part)])
     mDesignHoverRegistered[static_cast<size_t>(part)] = hover.Register(this, mPlug, false);
-  RunTowards(hover, true);
-  RunTowards(mHoverFade, true);
+  hover.RunToward(true);
+  mHoverFade.RunToward(true);
 }
 
 void PausedMeasurementsDraw::OnMouseOut()
@@ -186,9 +175,9 @@ void PausedMeasurementsDraw::OnMouseOut()
     ControlAnimation& hover = mDesigns[i].Hover();
     if (!mDesignHoverRegistered[i])
       mDesignHoverRegistered[i] = hover.Register(this, mPlug, false);
-    RunTowards(hover, false);
+    hover.RunToward(false);
   }
-  RunTowards(mHoverFade, false);
+  mHoverFade.RunToward(false);
 }
 
 void PausedMeasurementsDraw::DrawLabel(qg_context& ctx, const char* text, const RectF& rect, double alpha)

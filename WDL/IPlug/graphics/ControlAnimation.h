@@ -72,6 +72,8 @@ public:
 
   void StartForward();
   void StartBackward();
+  // Starts toward "to" (forward) or "from" unless it already runs that way.
+  void RunToward(bool forward);
   // The phase step, the advance by the time since the last update, then (when asked) the owner's
   // repaint.
   void Update(bool markOwnerDirty);

@@ -2,13 +2,12 @@
 // coordinates finite), and on a measuring meter the empty and the short history, chevrons once
 // the view lies before the history start, the click beside the window, the wheel (Ctrl scroll,
 // zoom and its reversal), the window drag, and the live-edge marker's colour in TIME CODE.
-#include "meter/Quorvan_Meter.h"
 #include "meter/displays/DisplayProperties.h"
 #include "meter/displays/LoggerDisplayControl.h"
 #include "meter/editor/MeterDisplayLinks.h"
 #include "meter/editor/MeterEditorLinks.h"
-#include "WDL/IPlug/HostId.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "tests/meter/displays/support_plugin_meter.h"
 #include "tests/meter/displays/support_render.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -79,31 +78,13 @@ namespace
 {
 constexpr int kBlock = 256;
 
-class HostMeter : public Quorvan_Meter
-{
-public:
-  TimeInfo hostTime = TimeInfo::NoHostTransport();
-  int apiKind = kApiVst3;
-  void GetTimeInfo(TimeInfo* info) override { *info = hostTime; }
-  int GetApiKind() override { return apiKind; }
-};
-
 class GraphWindowStrip : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    mMeter->SetHostId(kHostReaper);
-    mMeter->SetInputChannelConnections(0, mMeter->NInChannels(), false);
-    mMeter->SetInputChannelConnections(0, 2, true);
-    mMeter->SetOutputChannelConnections(0, mMeter->NOutChannels(), false);
-    mMeter->SetOutputChannelConnections(0, 2, true);
-    mMeter->GetProcessingState().layoutChannelCount = 2;
-    mMeter->Reset();
-    Param(Param::HistogramModeChosen, 1);
-    SetMode(MeasurementMode::Continuous);
     mMeter->GetEditorLinks().displayProperties = mDisplay.get();
-    HostMeter* m = mMeter.get();
+    PluginMeter* m = mMeter.get();
     mDisplay->SetTickHook([m] { m->OnEditorTick(); });
     mStrip = static_cast<LoggerDisplayControl*>(mMeter->GetEditorWindow()->AddControl(new LoggerDisplayControl(
         &mMeter->GetEngine(), *mDisplay, &mMeter->GetTransport(), mMeter.get(), kStrip, &mWarmingUp)));
@@ -112,12 +93,6 @@ protected:
 
   void Param(int index, double value) { mMeter->GetParam(index)->Set(value); }
   double Value(int index) { return mMeter->GetParam(index)->Value(); }
-  void SetMode(MeasurementMode mode)
-  {
-    Param(Param::MeasurementMode, static_cast<double>(mode));
-    mMeter->GetTransport().SetMode(mode);
-    mMeter->GetEngine().SetMeasurementMode(mode);
-  }
   // One block of a 1 kHz tone, the host's play head moving while it plays, then one tick.
   void Tick()
   {
@@ -161,7 +136,7 @@ protected:
   float Mid() const { return (kStrip.top + kStrip.bottom) / 2.f; }
 
   TempConfigDir mConfig;
-  std::unique_ptr<HostMeter> mMeter = std::make_unique<HostMeter>();
+  std::unique_ptr<PluginMeter> mMeter = MakePluginMeter();
   std::unique_ptr<DisplayProperties> mDisplay = std::make_unique<DisplayProperties>(MakeDisplayLinks(*mMeter));
   std::atomic<bool> mWarmingUp{false};
   LoggerDisplayControl* mStrip = nullptr; // owned by the editor
@@ -302,7 +277,7 @@ TEST_F(GraphWindowStrip, LiveEdgeMarkerIsRedInTimeCodeWhileStoppedOrWarmingUp)
   mMeter->hostTime = TimeInfo();
   mMeter->hostTime.mSamplePos = 0.0;
   mMeter->hostTime.mTransportIsRunning = 1;
-  SetMode(MeasurementMode::TimeCode);
+  mMeter->SetMode(MeasurementMode::TimeCode);
   Seconds(12.0);
   ASSERT_GT(mDisplay->Length(), 1000);
 
@@ -323,7 +298,7 @@ TEST_F(GraphWindowStrip, LiveEdgeMarkerIsRedInTimeCodeWhileStoppedOrWarmingUp)
   {
     SCOPED_TRACE(row.what);
     mMeter->hostTime.mTransportIsRunning = row.playing ? 1 : 0;
-    SetMode(row.mode);
+    mMeter->SetMode(row.mode);
     mMeter->GetTransport().Update(kBlock);
     mWarmingUp.store(row.warmingUp);
     // The window reaches a tenth into the future: the live edge lies inside the strip.

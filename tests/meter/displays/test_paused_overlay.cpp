@@ -2,11 +2,10 @@
 // dropped by the detector's flag through the envelope on the manual clock, the inputs and modes
 // that never raise it, the DISMISS, SWITCH and RESUME hit areas and what their clicks do, the
 // detector with unconnected or missing inputs, and the detector beside the overlay's tick.
-#include "meter/Quorvan_Meter.h"
 #include "meter/core/IncomingAudioDetector.h"
 #include "meter/displays/PausedMeasurementsDraw.h"
-#include "WDL/IPlug/HostId.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "tests/meter/displays/support_plugin_meter.h"
 #include "tests/meter/displays/support_render.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -21,15 +20,6 @@
 namespace
 {
 constexpr int kFrames = 64;
-
-class PluginMeter : public Quorvan_Meter
-{
-public:
-  TimeInfo hostTime = TimeInfo::NoHostTransport();
-  int apiKind = kApiVst3;
-  void GetTimeInfo(TimeInfo* info) override { *info = hostTime; }
-  int GetApiKind() override { return apiKind; }
-};
 
 // A host whose transport has a position but is stopped.
 TimeInfo StoppedHost(bool playing = false)
@@ -47,15 +37,7 @@ class PausedOverlay : public ::testing::Test
 protected:
   void SetUp() override
   {
-    mMeter->SetHostId(kHostReaper);
-    mMeter->SetInputChannelConnections(0, mMeter->NInChannels(), false);
-    mMeter->SetInputChannelConnections(0, 2, true);
-    mMeter->SetOutputChannelConnections(0, mMeter->NOutChannels(), false);
-    mMeter->SetOutputChannelConnections(0, 2, true);
-    mMeter->GetProcessingState().layoutChannelCount = 2;
-    mMeter->Reset();
-    Param(Param::HistogramModeChosen, 1);
-    SetMode(MeasurementMode::Elapsed);
+    mMeter->SetMode(MeasurementMode::Elapsed);
     mOverlay = static_cast<PausedMeasurementsDraw*>(mMeter->GetEditorWindow()->AddControl(new PausedMeasurementsDraw(
         mMeter.get(), RectF(780, 60, 1380, 465), nullptr, mMeter->GetIncomingAudio(), mClock)));
     mIn.assign(2, std::vector<double>(kFrames, 0.0));
@@ -63,12 +45,6 @@ protected:
   }
 
   void Param(int index, double value) { mMeter->GetParam(index)->Set(value); }
-  void SetMode(MeasurementMode mode)
-  {
-    Param(Param::MeasurementMode, static_cast<double>(mode));
-    mMeter->GetTransport().SetMode(mode);
-    mMeter->GetEngine().SetMeasurementMode(mode);
-  }
 
   // One block of a constant level on both inputs.
   void Block(double level)
@@ -116,7 +92,7 @@ protected:
 
   TempConfigDir mConfig;
   ManualAnimationClock mClock;
-  std::unique_ptr<PluginMeter> mMeter = std::make_unique<PluginMeter>();
+  std::unique_ptr<PluginMeter> mMeter = MakePluginMeter();
   PausedMeasurementsDraw* mOverlay = nullptr; // owned by the editor
   std::vector<std::vector<double>> mIn, mOut;
   RenderTarget mTarget{1400, 500};
@@ -175,12 +151,11 @@ TEST_F(PausedOverlay, InputsModesAndHostsThatNeverRaiseTheNotice)
   for (const Row& row : rows)
   {
     SCOPED_TRACE(row.what);
-    TearDown();
-    mMeter = std::make_unique<PluginMeter>();
+    mMeter = MakePluginMeter();
     SetUp();
     mMeter->apiKind = row.apiKind;
     mMeter->hostTime = row.host;
-    SetMode(row.mode);
+    mMeter->SetMode(row.mode);
     Param(Param::DisableSignalDetect, row.dismissed);
     for (int t = 0; t < 520; ++t)
       Tick(row.level);
@@ -208,8 +183,7 @@ TEST_F(PausedOverlay, ButtonsHitAreasAndWhatTheirClicksDo)
   for (const Row& row : rows)
   {
     SCOPED_TRACE(row.what);
-    TearDown();
-    mMeter = std::make_unique<PluginMeter>();
+    mMeter = MakePluginMeter();
     SetUp();
     if (row.button == kResume)
       mMeter->GetEditorWindow()->SetParamFromEditor(Param::PlayPause, 0.0, true);
@@ -227,7 +201,9 @@ TEST_F(PausedOverlay, ButtonsHitAreasAndWhatTheirClicksDo)
     EXPECT_FALSE(mOverlay->IsHit(area.right, y)) << "right edge outside";
     EXPECT_FALSE(mOverlay->IsHit(830, 100)) << "the graph underneath keeps the rest";
     if (row.button == kResume)
+    {
       EXPECT_TRUE(mOverlay->DismissRect().IsAllZero()) << "paused comes first: no notice buttons";
+    }
 
     mOverlay->OnMouseOver(x, y, MouseModifiers());
     mOverlay->OnMouseDown(x, y, MouseModifiers(true));
@@ -276,9 +252,10 @@ TEST_F(PausedOverlay, PausedShowsTheWordAndTheBoxOnlyWhileHovered)
 TEST(IncomingAudioDetector, ReadsNoUnconnectedInputAndNoNullChannel)
 {
   TempConfigDir config;
-  PluginMeter meter;
+  std::unique_ptr<PluginMeter> owner = MakePluginMeter();
+  PluginMeter& meter = *owner;
   meter.hostTime = StoppedHost();
-  meter.GetTransport().SetMode(MeasurementMode::Elapsed);
+  meter.SetMode(MeasurementMode::Elapsed);
   meter.GetTransport().Update(kFrames);
   std::vector<double> loud(kFrames, 0.5);
   struct Row
