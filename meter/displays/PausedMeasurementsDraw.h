@@ -2,8 +2,8 @@
 // The transparent overlay on the graph area: "PAUSED" while the measurement is paused (hovered:
 // "RESUME" on a box, whose click resumes), and in the plug-ins a notice with DISMISS and SWITCH
 // while audio keeps arriving with the host stopped outside CONTINUOUS mode. It takes the mouse
-// only on its visible buttons and hides itself while neither part shows. GUI thread, except
-// RetimeEnvelope (under the plug-in's lock, from the parameter handler's posted work).
+// only on its visible buttons and hides itself while neither part shows. GUI thread only; the
+// detector's flag is the one thing it shares with the audio thread.
 
 #include "WDL/IPlug/graphics/ControlAnimation.h"
 #include "WDL/IPlug/graphics/IControl.h"

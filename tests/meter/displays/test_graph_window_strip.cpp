@@ -158,9 +158,45 @@ TEST_F(GraphWindowStrip, EmptyHistoryShowsTheNarrowWindowAtTheLeftAndNoMarker)
   EXPECT_FLOAT_EQ(inner.W(), 4.f);
   EXPECT_NEAR((inner.left + inner.right) / 2.f, kStrip.left + 0.5f, 1e-3);
   EXPECT_LE(mStrip->HoverRect().right, mStrip->HoverRect().left) << "no hover area";
+  mStrip->OnMouseOver(kStrip.left + 1, Mid(), MouseModifiers());
+  EXPECT_FALSE(mStrip->Highlight().IsRunning());
   // The window is painted at the left edge and nothing far right of it.
   EXPECT_FALSE(ColorNear(mTarget.At(kStrip.left + 1.5, Mid()), 26, 28, 32, 3));
   EXPECT_TRUE(ColorNear(mTarget.At(kStrip.left + 300, Mid()), 26, 28, 32, 0));
+}
+
+TEST_F(GraphWindowStrip, HighlightFollowsThePointerOverTheWindowAndTheSelectionIsFilled)
+{
+  Seconds(20.0);
+  Param(Param::SelectionStart, 200);
+  Param(Param::SelectionEnd, 600);
+  Draw();
+  const RectF hover = mStrip->HoverRect();
+  ASSERT_GT(hover.W(), 100);
+  const auto heading = [this](ControlAnimation::Direction d) {
+    return mStrip->Highlight().IsRunning() && mStrip->Highlight().GetDirection() == d;
+  };
+  mStrip->OnMouseOver(hover.left - 2, Mid(), MouseModifiers()); // within the 6-pixel margin
+  EXPECT_TRUE(heading(ControlAnimation::kForward));
+  mStrip->OnMouseOver(hover.left - 20, Mid(), MouseModifiers());
+  EXPECT_TRUE(heading(ControlAnimation::kBackward));
+  mStrip->OnMouseOver((hover.left + hover.right) / 2, Mid(), MouseModifiers());
+  mStrip->OnMouseOut();
+  EXPECT_TRUE(heading(ControlAnimation::kBackward));
+
+  // Positions 200 to 600 of the whole history take the selection's blue; the rest stays as drawn
+  // without a selection.
+  const double n = mDisplay->Length();
+  const double in = kStrip.left + 400.0 / n * kStrip.W();
+  const double out = kStrip.left + 800.0 / n * kStrip.W();
+  ASSERT_LT(out, hover.left);
+  const SheetColor selectedIn = mTarget.At(in, kStrip.top + 3), selectedOut = mTarget.At(out, kStrip.top + 3);
+  Param(Param::SelectionStart, -1);
+  Param(Param::SelectionEnd, -1);
+  Draw();
+  const SheetColor plainIn = mTarget.At(in, kStrip.top + 3), plainOut = mTarget.At(out, kStrip.top + 3);
+  EXPECT_GT(selectedIn.b - selectedIn.r, plainIn.b - plainIn.r + 20);
+  EXPECT_TRUE(ColorNear(selectedOut, plainOut.r, plainOut.g, plainOut.b, 0));
 }
 
 TEST_F(GraphWindowStrip, HistoryShorterThanTheWindowFillsTheRightPart)
