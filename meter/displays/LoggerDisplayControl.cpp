@@ -150,9 +150,10 @@ void LoggerDisplayControl::UpdateWindowGeometry()
   mGeometry = GraphWindowGeometry::Compute(mDrawRect, CurrentView());
 }
 
+// With the graphs, and while its own highlight moves (the graphs may be still then).
 bool LoggerDisplayControl::IsDirty()
 {
-  return mDisplay.GraphsDirty();
+  return mDisplay.GraphsDirty() || mDirty;
 }
 
 void LoggerDisplayControl::TrackingOff()
@@ -223,9 +224,8 @@ void LoggerDisplayControl::OnMouseWheel(float /*x*/, float /*y*/, const MouseMod
   {
     // Zoom: a positive notch picks a shorter window, unless the wheel is reversed.
     IParam* zoom = mPlug->GetParam(Param::GraphWindowSize);
-    const int step = static_cast<int>(delta);
-    const int current = static_cast<int>(zoom->Value());
-    const double wanted = ParamOn(Param::ReverseMouseWheel) ? current + step : current - step;
+    const double current = std::trunc(zoom->Value());
+    const double wanted = ParamOn(Param::ReverseMouseWheel) ? current + delta : current - delta;
     const double stored = zoom->Set(zoom->Constrain(wanted));
     if (IGraphics* editor = IGraphics::FromPlug(mPlug))
       editor->SetControlValueByParam(Param::GraphWindowSize, zoom->ToNormalized(stored));

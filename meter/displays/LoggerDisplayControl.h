@@ -69,7 +69,7 @@ public:
   void OnMouseWheel(float x, float y, const MouseModifiers& mod, float delta) override;
   void OnMouseOver(float x, float y, const MouseModifiers& mod) override;
   void OnMouseOut() override;
-  // Redrawn exactly when the graphs are.
+  // Redrawn when the graphs are, and while its highlight moves.
   bool IsDirty() override;
   void Draw(IGraphics& graphics) override;
   void OnWindowClose() override { ReleaseCachedSurfaces(); }
