@@ -13,7 +13,6 @@
 #include "meter/core/state/MeterStateCoder.h"
 #include "meter/core/HistogramModeHostDefaults.h"
 #include "meter/core/MeterProcessor.h"
-#include "meter/core/TicksWithoutBlock.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/core/DistributionHistogram.h"
 #include "meter/core/MeterSettings.h"
@@ -140,8 +139,8 @@ public:
   EditorEffectQueue& GetEditorEffects() { return mProcessor.EditorEffects(); }
   AudioPathRequests& GetAudioPathRequests() { return mProcessor.Requests(); }
   HistogramModeHostDefaults& GetHistogramModeHostDefaults() { return mProcessor.HostDefaults(); }
-  // What the paused-measurement notice reads.
-  TicksWithoutBlock& GetTicksWithoutBlock() { return mProcessor.BlockTicks(); }
+  // What the paused-measurement notice reads of incoming audio.
+  IncomingAudioDetector& GetIncomingAudio() { return mProcessor.IncomingAudio(); }
   // Set while a block is processed; the file job waits for it to clear.
   const std::atomic<uint8_t>& GetProcessingFlag() const { return mProcessingFlag; }
   std::atomic<uint8_t>& GetOfflineJobFlag() { return mProcessor.State().offlineJobFlag; }

@@ -22,18 +22,6 @@ void SetUpSlide(ControlAnimation& animation)
   animation.SetBackwardDuration(SlideQueue::kSlideSeconds);
 }
 
-// Toward 1 (forward) or 0 unless it already runs that way.
-void RunToward(ControlAnimation& animation, bool forward)
-{
-  const ControlAnimation::Direction direction = forward ? ControlAnimation::kForward : ControlAnimation::kBackward;
-  if (animation.IsRunning() && animation.GetDirection() == direction)
-    return;
-  if (forward)
-    animation.StartForward();
-  else
-    animation.StartBackward();
-}
-
 // Marker rectangles are drawn into but never hit.
 void MakeUnhittable(IControl& control)
 {
@@ -130,9 +118,9 @@ EndWindowAnimation::EndWindowAnimation(StartWindowAnimation* start, IPlugBase* p
 void EndWindowAnimation::Open()
 {
   mHideRecord.clear();
-  RunToward(mVisibility, true);
+  mVisibility.RunToward(true);
   if (mStart != nullptr)
-    RunToward(mStart->Fade(), true);
+    mStart->Fade().RunToward(true);
   SetDirty(false);
 }
 
@@ -142,12 +130,12 @@ void EndWindowAnimation::Close(bool instant)
   if (mGraphics != nullptr && mStart != nullptr)
     for (int j = mStart->GetControlIdx(); j >= 0 && j <= GetControlIdx() && j < mGraphics->GetControlCount(); ++j)
       mHideRecord.push_back(mGraphics->GetControl(j)->IsHidden());
-  RunToward(mVisibility, false);
+  mVisibility.RunToward(false);
   if (instant)
     CompleteAnimationRun(mVisibility);
   if (mStart != nullptr)
   {
-    RunToward(mStart->Fade(), false);
+    mStart->Fade().RunToward(false);
     if (instant)
       CompleteAnimationRun(mStart->Fade());
   }

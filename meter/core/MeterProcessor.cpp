@@ -128,8 +128,15 @@ void MeterProcessor::AnalyseBlock(double** inputs, int nFrames, int channels)
   // here, stored by RunAudioPathRequests.
   mHostDefaults.Decide(mPlug);
   mTransport.Update(nFrames);
+  // Live blocks only: a plug-in learns whether audio arrives while its host is stopped; the
+  // standalone program and the analyser have no host transport, so their notice never shows.
   if (mProcessing.offlineJobFlag.load(std::memory_order_acquire) == 0)
-    mTicksWithoutBlock.Restart();
+  {
+    if (mPlug.GetApiKind() == kApiStandalone)
+      mIncomingAudio.Clear();
+    else
+      mIncomingAudio.Detect(mPlug, mTransport, inputs, nFrames, mProcessing.layoutChannelCount);
+  }
 
   // Only the first frame can differ from the rest: a pending reset, a restart request
   // and a jump are all used up by it. The rest goes to the engine in one feed.

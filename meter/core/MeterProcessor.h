@@ -11,7 +11,7 @@
 #include "meter/core/DistributionHistogram.h"
 #include "meter/core/HistogramModeHostDefaults.h"
 #include "meter/core/QuorvanProcessing.h"
-#include "meter/core/TicksWithoutBlock.h"
+#include "meter/core/IncomingAudioDetector.h"
 #include "meter/core/TransportTracker.h"
 
 #include <atomic>
@@ -65,7 +65,7 @@ public:
   AudioPathRequests& Requests() { return mAudioPathRequests; }
   HistogramModeHostDefaults& HostDefaults() { return mHostDefaults; }
   const HistogramModeHostDefaults& HostDefaults() const { return mHostDefaults; }
-  TicksWithoutBlock& BlockTicks() { return mTicksWithoutBlock; }
+  IncomingAudioDetector& IncomingAudio() { return mIncomingAudio; }
 
 private:
   void ApplyPendingLayout();
@@ -90,8 +90,8 @@ private:
   DistributionHistograms mDistributions;
   EditorEffectQueue mEditorEffects;
   // What the audio path asks other threads to do, the histogram mode's host defaults it
-  // decides, and the blocks-missing counter of the paused notice.
+  // decides, and what the paused notice learns of incoming audio.
   AudioPathRequests mAudioPathRequests;
   HistogramModeHostDefaults mHostDefaults;
-  TicksWithoutBlock mTicksWithoutBlock;
+  IncomingAudioDetector mIncomingAudio;
 };

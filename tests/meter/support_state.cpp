@@ -5,15 +5,20 @@
 #include <numbers>
 #include <random>
 
+void ConnectStereo(Quorvan_Meter& meter)
+{
+  meter.SetInputChannelConnections(0, meter.NInChannels(), false);
+  meter.SetInputChannelConnections(0, 2, true);
+  meter.SetOutputChannelConnections(0, meter.NOutChannels(), false);
+  meter.SetOutputChannelConnections(0, 2, true);
+  meter.GetProcessingState().layoutChannelCount = 2;
+  meter.Reset();
+}
+
 std::unique_ptr<StateTestMeter> MakeStateTestMeter()
 {
   auto meter = std::make_unique<StateTestMeter>();
-  meter->SetInputChannelConnections(0, meter->NInChannels(), false);
-  meter->SetInputChannelConnections(0, 2, true);
-  meter->SetOutputChannelConnections(0, meter->NOutChannels(), false);
-  meter->SetOutputChannelConnections(0, 2, true);
-  meter->GetProcessingState().layoutChannelCount = 2;
-  meter->Reset();
+  ConnectStereo(*meter);
   meter->GetParam(Param::MeasurementMode)->Set(3);
   meter->GetTransport().SetMode(MeasurementMode::Continuous);
   meter->GetEngine().SetMeasurementMode(MeasurementMode::Continuous);

@@ -18,6 +18,8 @@ public:
   int GetHostId() override { return hostId; }
 };
 
+// Inputs and outputs 0 and 1 connected, the rest not, a two-channel layout, then Reset.
+void ConnectStereo(Quorvan_Meter& meter);
 // Stereo in, continuous measurement, no auto reset.
 std::unique_ptr<StateTestMeter> MakeStateTestMeter();
 // Feeds a programme: tone and noise at changing levels with a pause of silence, speech-like

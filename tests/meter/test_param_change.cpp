@@ -91,7 +91,8 @@ public:
                                mMeter->GetGraphSelection(), RectF(780, 60, 1380, 465), {}};
   TruePeakDisplay mTruePeakGraph{mMeter->GetEngine(), mDisplayProperties, mMeter->GetTransport(), mMeter.get(),
                                  mMeter->GetGraphSelection(), RectF(780, 60, 1380, 465), {}};
-  PausedMeasurementsDraw mPaused{mMeter->GetTicksWithoutBlock()};
+  // Not attached: without the plug-in it registers no animation with the editor.
+  PausedMeasurementsDraw mPaused{nullptr, RectF(0, 0, 600, 405), nullptr, mMeter->GetIncomingAudio()};
   // Destroyed before the meter whose editor owns their controls.
   std::vector<std::unique_ptr<LayoutContainer>> mGroups;
 };
@@ -540,7 +541,8 @@ TEST_F(ParamChangeTest, SwitchesFollowTheirParameters)
   change(Param::MeasurementMode, 3, kParamSourceEditor);
   EXPECT_TRUE(links().autoClearButton->IsGrayed());
   EXPECT_TRUE(links().trackingSyncPausedSwitch->IsGrayed());
-  EXPECT_EQ(mPaused.BlockCounter(), 0);
+  EXPECT_EQ(mPaused.Envelope().value, 0.0);
+  EXPECT_FALSE(mMeter->GetIncomingAudio().IncomingAudio());
   change(Param::MeasurementMode, 1, kParamSourceEditor);
   EXPECT_FALSE(links().autoClearButton->IsGrayed());
   EXPECT_FALSE(links().trackingSyncPausedSwitch->IsGrayed());

@@ -211,3 +211,14 @@ void ControlAnimation::MarkOwnerDirty()
   }
   mActive = true;
 }
+
+void ControlAnimation::RunToward(bool forward)
+{
+  const Direction direction = forward ? kForward : kBackward;
+  if (IsRunning() && GetDirection() == direction)
+    return;
+  if (forward)
+    StartForward();
+  else
+    StartBackward();
+}

@@ -78,6 +78,9 @@ public:
   void RunBackward();
   // Completes the current run at once: the value jumps to its end.
   void FinishRun();
+  // Starts toward "to" (forward) or "from" unless a run that way is still going: after a finished
+  // run it starts again from its beginning.
+  void RunToward(bool forward);
   // The phase step, the advance by the time since the last update, then (when asked) the owner's
   // repaint.
   void Update(bool markOwnerDirty);

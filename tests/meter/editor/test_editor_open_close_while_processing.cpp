@@ -75,7 +75,10 @@ TEST(EditorOpenClose, OpeningAndClosingWhileBlocksAreProcessedAndAHostChangesPar
   while (std::chrono::steady_clock::now() < end)
   {
     auto menu = std::make_unique<HistogramModeDropDownMenu>(meter->GetHistogramModeHostDefaults());
-    auto paused = std::make_unique<PausedMeasurementsDraw>(meter->GetTicksWithoutBlock());
+    // Not attached and without the plug-in: it registers no animation with the editor that
+    // outlives it.
+    auto paused = std::make_unique<PausedMeasurementsDraw>(nullptr, RectF(0, 0, 600, 405), nullptr,
+                                                           meter->GetIncomingAudio());
     // The links are the GUI thread's: set and cleared without the plug-in's lock, as the
     // editor builder and a closing editor do.
     meter->GetEditorLinks().histogramMenu = menu.get();
@@ -84,9 +87,10 @@ TEST(EditorOpenClose, OpeningAndClosingWhileBlocksAreProcessedAndAHostChangesPar
     ++openings;
     for (int tick = 0; tick < 3; ++tick)
     {
-      paused->CountTick();
+      paused->OnTick();
       platform.loop.AdvanceMs(IGraphicsWin::kTimerPeriodMs);
-      ticksSeen += paused->BlockCounter() >= 0 && menu->SettingsVersion() > 0 ? 1 : 0;
+      const double envelope = paused->Envelope().value;
+      ticksSeen += envelope >= 0.0 && envelope <= 1.0 && menu->SettingsVersion() > 0 ? 1 : 0;
     }
     editor->CloseWindow();
     meter->GetEditorLinks().histogramMenu = nullptr;
