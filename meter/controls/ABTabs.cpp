@@ -75,15 +75,15 @@ void ABTabs::OnMouseDown(float x, float y, const MouseModifiers&)
 void ABTabs::OnMouseOver(float x, float y, const MouseModifiers&)
 {
   selection::ShowPointer(*this, true);
-  selection::RunToward(mHoverA, selection::Hits(mTabA, x, y));
-  selection::RunToward(mHoverB, selection::Hits(mTabB, x, y));
+  HeadToward(mHoverA, selection::Hits(mTabA, x, y));
+  HeadToward(mHoverB, selection::Hits(mTabB, x, y));
 }
 
 void ABTabs::OnMouseOut()
 {
   selection::ShowPointer(*this, false);
-  selection::RunToward(mHoverA, false);
-  selection::RunToward(mHoverB, false);
+  HeadToward(mHoverA, false);
+  HeadToward(mHoverB, false);
 }
 
 void ABTabs::Draw(IGraphics& graphics)
@@ -91,7 +91,7 @@ void ABTabs::Draw(IGraphics& graphics)
   if (mPlug == nullptr)
     return;
   const IParam* theme = mPlug->GetParam(Param::PluginDarkTheme);
-  selection::RunToward(mTheme, theme != nullptr && theme->Value() >= 0.5);
+  HeadToward(mTheme, theme != nullptr && theme->Value() >= 0.5);
   const ColorARGB themeColor = ThemeColor();
   mState = selection::SelectedIndex(*mPlug, Param::StateAB, 2);
 
@@ -107,7 +107,7 @@ void ABTabs::Draw(IGraphics& graphics)
   selection::SetColor(*ctx, themeColor, 1.0);
 
   // Immediate: both durations are 0, so the value is at its end once updated.
-  selection::RunToward(mSelection, mState == 1);
+  HeadToward(mSelection, mState == 1);
   mSelection.Update(false);
   const double s = mSelection.GetValue();
 
@@ -135,7 +135,7 @@ void ABTabs::Draw(IGraphics& graphics)
 void ABTabs::DrawMark(qg_context& ctx, ControlAnimation& mark, bool stored, const RectF& tab,
                       const ColorARGB& color)
 {
-  selection::RunToward(mark, stored);
+  HeadToward(mark, stored);
   if (!stored)
     return;
   ctx.save();

@@ -28,13 +28,10 @@ inline void SetUpHoverAnimation(ControlAnimation& animation, double from = 0.0, 
 // heads that way; a fresh animation counts as having run back.
 inline void HeadToward(ControlAnimation& animation, bool forward)
 {
-  const int direction = forward ? ControlAnimation::kForward : ControlAnimation::kBackward;
-  if (animation.GetDirection() == direction)
-    return;
   if (forward)
-    animation.StartForward();
+    animation.RunForward();
   else
-    animation.StartBackward();
+    animation.RunBackward();
 }
 
 // With the owner's editor, once; a control not yet attached tries again at its next call.

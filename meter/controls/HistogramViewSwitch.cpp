@@ -103,19 +103,19 @@ void HistogramViewSwitch::OnMouseOver(float x, float y, const MouseModifiers&)
   for (int i = 0; i < kTabCount; ++i)
   {
     const bool over = selection::Hits(mTabRects[i], x, y);
-    selection::RunToward(mHover[i], over);
+    HeadToward(mHover[i], over);
     if (!over)
       continue;
     if (i == 0 && mHovered != 0)
       for (ControlAnimation& wave : mWaves)
       {
         selection::SetToZero(wave);
-        selection::RunToward(wave, true);
+        HeadToward(wave, true);
       }
     if (i == 1 && mHovered != 1)
     {
       selection::SetToZero(mWaveform);
-      selection::RunToward(mWaveform, true);
+      HeadToward(mWaveform, true);
     }
     hovered = i;
   }
@@ -126,7 +126,7 @@ void HistogramViewSwitch::OnMouseOut()
 {
   selection::ShowPointer(*this, false);
   for (ControlAnimation& hover : mHover)
-    selection::RunToward(hover, false);
+    HeadToward(hover, false);
   mHovered = -1;
 }
 
@@ -150,7 +150,7 @@ void HistogramViewSwitch::Draw(IGraphics& graphics)
         RectF(r.left + i * slot + inset, r.top + inset, r.left + (i + 1) * slot - inset, r.bottom - inset);
   const int view = mPlug == nullptr ? 0 : selection::SelectedIndex(*mPlug, Param::HistogramView, kTabCount);
   for (int i = 0; i < kTabCount; ++i)
-    selection::RunToward(mSelection[i], i == view);
+    HeadToward(mSelection[i], i == view);
   qg_context* ctx = graphics.GetContext();
   if (ctx == nullptr)
     return;

@@ -71,14 +71,14 @@ void MultiTabs::OnMouseOver(float x, float y, const MouseModifiers&)
   selection::ShowPointer(*this, true);
   const int tab = TabAt(x, y);
   for (int i = 0; i < TabCount(); ++i)
-    selection::RunToward(*mHover[static_cast<std::size_t>(i)], i == tab);
+    HeadToward(*mHover[static_cast<std::size_t>(i)], i == tab);
 }
 
 void MultiTabs::OnMouseOut()
 {
   selection::ShowPointer(*this, false);
   for (auto& hover : mHover)
-    selection::RunToward(*hover, false);
+    HeadToward(*hover, false);
 }
 
 double MultiTabs::PillLeft() const
@@ -113,7 +113,7 @@ void MultiTabs::Draw(IGraphics& graphics)
   for (int i = 0; i < n; ++i)
     mTabRects[static_cast<std::size_t>(i)] = RectF(r.left + i * w, r.top, r.left + (i + 1) * w, r.bottom);
   for (int i = 0; i < n; ++i)
-    selection::RunToward(*mSelection[static_cast<std::size_t>(i)], i == mCurrent);
+    HeadToward(*mSelection[static_cast<std::size_t>(i)], i == mCurrent);
   qg_context* ctx = graphics.GetContext();
   if (ctx == nullptr)
     return;

@@ -53,15 +53,15 @@ void PageSwitcher::OnMouseOver(float x, float, const MouseModifiers&)
 {
   selection::ShowPointer(*this, true);
   const bool left = x < (mDrawRect.left + mDrawRect.right) / 2;
-  selection::RunToward(mLeftHover, left);
-  selection::RunToward(mRightHover, !left);
+  HeadToward(mLeftHover, left);
+  HeadToward(mRightHover, !left);
 }
 
 void PageSwitcher::OnMouseOut()
 {
   selection::ShowPointer(*this, false);
-  selection::RunToward(mLeftHover, false);
-  selection::RunToward(mRightHover, false);
+  HeadToward(mLeftHover, false);
+  HeadToward(mRightHover, false);
 }
 
 void PageSwitcher::Draw(IGraphics& graphics)
@@ -175,7 +175,7 @@ void PageSwitcherIndicator::OnTick()
     return;
   const int current = selection::SelectedIndex(*mPlug, mParamIdx, mDotCount);
   for (int i = 0; i < mDotCount; ++i)
-    selection::RunToward(*mDots[static_cast<std::size_t>(i)], i == current);
+    HeadToward(*mDots[static_cast<std::size_t>(i)], i == current);
 }
 
 double PageSwitcherIndicator::DotCentreX(int i) const

@@ -37,17 +37,6 @@ void ShowPointer(IControl& control, bool over)
     editor->SetCursorKind(over ? kCursorHand : kCursorArrow);
 }
 
-void RunToward(ControlAnimation& animation, bool forward)
-{
-  const int direction = forward ? ControlAnimation::kForward : ControlAnimation::kBackward;
-  if (animation.GetDirection() == direction)
-    return;
-  if (forward)
-    animation.StartForward();
-  else
-    animation.StartBackward();
-}
-
 void SetToZero(ControlAnimation& animation)
 {
   animation.StartBackward();

@@ -3,6 +3,7 @@
 // animation set-up and runs, the hit rule of their tab rectangles, the commit of a chosen index
 // and the small shapes they draw. GUI thread only.
 
+#include "meter/controls/ControlAnimationSteps.h"
 #include "WDL/IPlug/graphics/ControlAnimation.h"
 #include "WDL/IPlug/graphics/Easing.h"
 #include "qgraphics/qg_types.h"
@@ -31,8 +32,6 @@ void SetUp(ControlAnimation& animation, double forwardSeconds, double backwardSe
 void Register(ControlAnimation& animation, IControl* owner, bool settle = false);
 // The pointer entered (hand cursor) or left (arrow) the control; nothing before it is attached.
 void ShowPointer(IControl& control, bool over);
-// Toward 1 (forward) or 0, unless it already heads or rests that way.
-void RunToward(ControlAnimation& animation, bool forward);
 // At 0 at once: a backward run that is over before the value is read.
 void SetToZero(ControlAnimation& animation);
 

@@ -1,6 +1,7 @@
 #include "meter/editor/QuorvanMessageBox.h"
 
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/controls/ControlAnimationSteps.h"
 #include "qgraphics/qg_context.h"
 #include "qgraphics/qgraphics_shadow.h"
 
@@ -94,12 +95,8 @@ void QuorvanMessageBox::OnAttached()
 {
   mTitleText = qgraphics_text(GetGUI());
   mBodyText = qgraphics_text(GetGUI());
-  if (!mOpen.IsRegistered())
-    mOpen.Register(this, GetPlug(), false);
-  mOpen.SetRange(0.0, 1.0, 0);
-  mOpen.SetEasing(kEaseQuintOut);
-  mOpen.SetForwardDuration(kOpenSeconds);
-  mOpen.SetBackwardDuration(kCloseSeconds);
+  RegisterOnce(mOpen, this);
+  SetUpAnimation(mOpen, 0.0, 1.0, kEaseQuintOut, kOpenSeconds, kCloseSeconds);
 }
 
 void QuorvanMessageBox::ShowMessage(const char* title, const char* text, int kind, MessageBoxCallback callback)
@@ -194,8 +191,7 @@ void QuorvanMessageBox::HoverButtons(int hovered)
   for (int i = 0; i < kMaxButtons; ++i)
   {
     ControlAnimation& hover = mDesigns[static_cast<size_t>(i)].Hover();
-    if (!hover.IsRegistered())
-      hover.Register(this, GetPlug(), false);
+    RegisterOnce(hover, this);
     if (i == hovered)
       hover.RunForward();
     else

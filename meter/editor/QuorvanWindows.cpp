@@ -2,6 +2,7 @@
 
 #include "WDL/IPlug/IPlugBase.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "meter/controls/ControlAnimationSteps.h"
 #include "qgraphics/qg_context.h"
 #include "qgraphics/qgraphics_shadow.h"
 
@@ -41,10 +42,8 @@ RectF EditorRect(const IGraphics& graphics)
 
 void SetUpRun(ControlAnimation& animation)
 {
-  animation.SetRange(0.0, 1.0, 0);
-  animation.SetEasing(kEaseQuintOut);
-  animation.SetForwardDuration(QuorvanWindowStart::kOpenSeconds);
-  animation.SetBackwardDuration(QuorvanWindowStart::kCloseSeconds);
+  SetUpAnimation(animation, 0.0, 1.0, kEaseQuintOut, QuorvanWindowStart::kOpenSeconds,
+                 QuorvanWindowStart::kCloseSeconds);
 }
 } // namespace
 
@@ -70,8 +69,7 @@ QuorvanWindowStart::~QuorvanWindowStart() = default;
 void QuorvanWindowStart::RegisterAnimations()
 {
   for (ControlAnimation* animation : {&mOpen, &mHover, &mTheme})
-    if (!animation->IsRegistered())
-      animation->Register(this, GetPlug(), false);
+    RegisterOnce(*animation, this);
 }
 
 void QuorvanWindowStart::OnAttached()
