@@ -13,6 +13,11 @@ void RecordingParamsPlug::HostSetParamValue(int paramIdx, double)
   calls.push_back("host " + std::to_string(paramIdx));
 }
 
+void RecordingParamsPlug::HostUpdateDisplay()
+{
+  calls.push_back("update");
+}
+
 DisplayBench::DisplayBench(double width, double height, double scale, int channels)
     : engine(enginetest::MakeEngine(48000, channels)), target(width, height, scale)
 {

@@ -17,7 +17,8 @@ class RecordingParamsPlug : public DefaultParamsPlug
 public:
   void HandleParamChange(int paramIdx, int source) override;
   void HostSetParamValue(int paramIdx, double normalized) override;
-  // "change <index> <source>" and "host <index>", in order.
+  void HostUpdateDisplay() override;
+  // "change <index> <source>", "host <index>" and "update", in order.
   std::vector<std::string> calls;
 };
 

@@ -67,3 +67,22 @@ TEST(KnobDrawing, WindowSizeKnobFollowsTheTheme)
   EXPECT_GT(CountNear(bench.target, 210, 210, 210), lightText / 2) << "light text on the dark theme";
 }
 } // namespace
+
+TEST(KnobDrawing, EachReleaseAsksTheHostOnceToRefreshItsDisplay)
+{
+  DisplayBench bench(160, 70);
+  bench.plug.Set(Param::LoudnessScaleRange, 60);
+  bench.Add(new RangeKnob(&bench.plug, kRect, ColorARGB(255, 220, 0, 0), ColorARGB(255, 0, 0, 0),
+                          Param::LoudnessScaleRange, 4));
+  const float x = (kRect.left + kRect.right) / 2, y = (kRect.top + kRect.bottom) / 2;
+  for (int press = 0; press < 2; ++press)
+  {
+    bench.editor->OnMouseDown(x, y, MouseModifiers(true));
+    bench.editor->OnMouseDrag(x, y - 5, MouseModifiers(true));
+    bench.editor->OnMouseUp(x, y - 5, MouseModifiers(true));
+  }
+  int updates = 0;
+  for (const std::string& call : bench.plug.calls)
+    updates += call == "update" ? 1 : 0;
+  EXPECT_EQ(updates, 2);
+}
