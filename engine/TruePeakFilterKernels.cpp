@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/CpuFeatures.h"
+#include "engine/TruePeakFilter.h"
 
 namespace truepeakkernels
 {
@@ -159,6 +160,140 @@ __attribute__((always_inline)) inline int PairedPeakSteps(const float* window, i
   return n;
 }
 
+// Window rows of the strided form (below) turned into columns: t[kLanes x m + j] =
+// window[start[j] + m] for m < length. Whole blocks of kLanes x kLanes go through
+// registers (unpack and shuffle steps for 4 and 8 lanes), the rest element by element.
+template <typename V>
+__attribute__((always_inline)) inline void TransposeRows(const float* window, const int* start, int length, float* t)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  int m = 0;
+  if constexpr (kLanes == 8)
+  {
+    for (; m + 8 <= length; m += 8)
+    {
+      V r[8];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j)
+        std::memcpy(&r[j], window + start[j] + m, sizeof(V));
+      V u[8], v[8];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+      {
+        u[2 * j] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        u[2 * j + 1] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+      }
+#pragma GCC unroll 2
+      for (int j = 0; j < 2; ++j)
+      {
+        v[4 * j + 0] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        v[4 * j + 1] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        v[4 * j + 2] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        v[4 * j + 3] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+      }
+      float* out = t + 8 * m;
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+      {
+        const V low = __builtin_shufflevector(v[j], v[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        const V high = __builtin_shufflevector(v[j], v[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        std::memcpy(out + 8 * j, &low, sizeof(V));
+        std::memcpy(out + 8 * (j + 4), &high, sizeof(V));
+      }
+    }
+  }
+  else if constexpr (kLanes == 4)
+  {
+    for (; m + 4 <= length; m += 4)
+    {
+      V r[4];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+        std::memcpy(&r[j], window + start[j] + m, sizeof(V));
+      const V u0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+      const V u1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+      const V u2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+      const V u3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+      const V c[4] = {__builtin_shufflevector(u0, u2, 0, 1, 4, 5), __builtin_shufflevector(u0, u2, 2, 3, 6, 7),
+                      __builtin_shufflevector(u1, u3, 0, 1, 4, 5), __builtin_shufflevector(u1, u3, 2, 3, 6, 7)};
+      std::memcpy(t + 4 * m, c, sizeof c);
+    }
+  }
+  for (; m < length; ++m)
+    for (int j = 0; j < kLanes; ++j)
+      t[kLanes * m + j] = window[start[j] + m];
+}
+
+// The paired form with lanes along time in kLanes strides of the run instead of side
+// by side: lane j takes outputs start[j] .. start[j] + stride - 1, so that every tap of
+// every lane is one aligned load from the columns TransposeRows made (side-by-side
+// outputs load each tap across a cache line about half the time, and those loads set
+// the pace). The last strides overlap where frames is no multiple of kLanes, and a
+// last odd output is taken with the one before it: outputs counted twice change no
+// maximum. Needs frames >= 2 x kLanes and taps <= kMaxTaps.
+template <typename V, int kTaps>
+__attribute__((always_inline)) inline float StridedPairedPeak(const float* window, int frames, const float* q)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  constexpr int kMaxRun = 512;
+  constexpr int kPairs = kTaps / 2;
+  const int stride = (frames + kLanes - 1) / kLanes;
+  int start[kLanes];
+  for (int j = 0; j < kLanes; ++j)
+    start[j] = std::min(j * stride, frames - stride);
+  alignas(64) float t[kLanes * ((kMaxRun + kLanes - 1) / kLanes + kTaps - 1)];
+  TransposeRows<V>(window, start, stride + kTaps - 1, t);
+
+  V peak = {};
+  for (int m = 0; m < stride; m += 2)
+  {
+    const float* x = t + kLanes * std::min(m, stride - 2);
+    V a03[2] = {}, b03[2] = {}, a12[2] = {}, b12[2] = {};
+#pragma GCC unroll 16
+    for (int i = 0; i < kPairs; ++i)
+    {
+      const float s03 = q[4 * i + 0], d03 = q[4 * i + 1], s12 = q[4 * i + 2], d12 = q[4 * i + 3];
+#pragma GCC unroll 2
+      for (int k = 0; k < 2; ++k)
+      {
+        V early, late;
+        std::memcpy(&early, x + kLanes * (i + k), sizeof(V));
+        std::memcpy(&late, x + kLanes * (kTaps - 1 - i + k), sizeof(V));
+        const V sum = early + late;
+        const V difference = early - late;
+        a03[k] += s03 * sum;
+        b03[k] += d03 * difference;
+        a12[k] += s12 * sum;
+        b12[k] += d12 * difference;
+      }
+    }
+    if constexpr ((kTaps & 1) != 0)
+    {
+      const float m03 = q[4 * kPairs + 0], m12 = q[4 * kPairs + 1];
+#pragma GCC unroll 2
+      for (int k = 0; k < 2; ++k)
+      {
+        V centre;
+        std::memcpy(&centre, x + kLanes * (kPairs + k), sizeof(V));
+        a03[k] += m03 * centre;
+        a12[k] += m12 * centre;
+      }
+    }
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k)
+    {
+      const V r03 = (a03[k] < 0.0f ? -a03[k] : a03[k]) + (b03[k] < 0.0f ? -b03[k] : b03[k]);
+      const V r12 = (a12[k] < 0.0f ? -a12[k] : a12[k]) + (b12[k] < 0.0f ? -b12[k] : b12[k]);
+      const V r = r03 > r12 ? r03 : r12;
+      peak = peak > r ? peak : r;
+    }
+  }
+  float result = 0.0f;
+  for (int lane = 0; lane < kLanes; ++lane)
+    result = std::max(result, peak[lane]);
+  return result;
+}
+
 inline void PeakScalar(const float* window, int n, int frames, const float* h, int taps, float& result)
 {
   for (; n < frames; ++n)
@@ -194,6 +329,14 @@ template <typename V, int kWide>
 __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* window, int frames,
                                                                 const float* h, const float* q, int taps)
 {
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  if (frames >= 2 * kLanes && frames <= 512)
+  {
+    if (taps == TruePeakFilter::kLongTapsPerPhase)
+      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase>(window, frames, q);
+    if (taps == TruePeakFilter::kEcoTapsPerPhase)
+      return StridedPairedPeak<V, TruePeakFilter::kEcoTapsPerPhase>(window, frames, q);
+  }
   float result = 0.0f;
   int n = PairedPeakSteps<V, kWide>(window, 0, frames, q, taps, result);
   n = PairedPeakSteps<V, 1>(window, n, frames, q, taps, result);

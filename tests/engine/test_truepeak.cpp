@@ -273,8 +273,10 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
     ASSERT_TRUE(IsPhaseMirrored(h.data(), taps));
     std::vector<float> q(static_cast<size_t>(PairedCount(taps)));
     PreparePaired(h.data(), taps, q.data());
-    // Run lengths around every step width (1, 4, 8, 16, 32, 48 outputs).
-    for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 100, 512})
+    // Run lengths around every step width (1, 4, 8, 16, 32, 48 outputs), the engine's
+    // 10 ms runs (441, 480), strides that overlap (511) and runs past the strided form.
+    for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 100, 441, 480,
+                       511, 512, 513, 560})
     {
       double expected = 0.0;
       for (int n = 0; n < frames; ++n)
