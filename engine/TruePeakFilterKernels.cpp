@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/CpuFeatures.h"
 #include "engine/TruePeakFilter.h"
@@ -21,13 +22,14 @@ typedef double Double2 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
 typedef double Double8 __attribute__((vector_size(64)));
 
-// Samples to floats, and the largest |x| kept in double, two vectors per step.
+// Samples to floats, and the largest |x| kept in double (infinite when a sample is not
+// finite: x - x is 0 exactly for finite x), two vectors per step.
 template <typename VD, typename VF>
 __attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
 {
   constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
   static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
-  VD m0 = {}, m1 = {};
+  VD m0 = {}, m1 = {}, bad = {};
   int n = 0;
   for (; n + 2 * kLanes <= frames; n += 2 * kLanes)
   {
@@ -38,20 +40,26 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
     const VF fb = __builtin_convertvector(b, VF);
     std::memcpy(out + n, &fa, sizeof fa);
     std::memcpy(out + n + kLanes, &fb, sizeof fb);
+    bad += (a - a) + (b - b);
     a = a < 0.0 ? -a : a;
     b = b < 0.0 ? -b : b;
     m0 = m0 > a ? m0 : a;
     m1 = m1 > b ? m1 : b;
   }
   double m = 0.0;
+  double rest = 0.0;
   for (int lane = 0; lane < kLanes; ++lane)
+  {
     m = std::max(m, std::max(m0[lane], m1[lane]));
+    rest += bad[lane];
+  }
   for (; n < frames; ++n)
   {
+    rest += samples[n] - samples[n];
     m = std::max(m, std::fabs(samples[n]));
     out[n] = static_cast<float>(samples[n]);
   }
-  return m;
+  return rest == 0.0 ? m : std::numeric_limits<double>::infinity();
 }
 
 // Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -295,6 +296,75 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
             << "paired " << name << " eco " << eco << " frames " << frames;
     }
   }
+}
+
+TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
+{
+  using namespace truepeakkernels;
+  std::vector<std::pair<const char*, ConvertRunFunction>> kernels = {{"baseline", ConvertRunBaseline}};
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (HasAvx2Fma())
+    kernels.push_back({"avx2", ConvertRunAvx2});
+  if (HasAvx512())
+    kernels.push_back({"avx512", ConvertRunAvx512});
+#endif
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row
+  {
+    int frames;
+    int at;       // where the odd sample goes
+    double value; // the odd sample
+    double expected;
+  };
+  // In the vector body and in the tail of every width; a NaN must not hide behind the
+  // running maximum.
+  const Row rows[] = {
+      {37, 3, -0.9, 0.9},  {37, 36, 0.95, 0.95}, {37, 5, nan, inf},  {37, 36, nan, inf},
+      {37, 20, -inf, inf}, {37, 0, inf, inf},    {3, 1, nan, inf},    {64, 63, -0.7, 0.7},
+  };
+  for (const Row& row : rows)
+  {
+    std::vector<double> samples(static_cast<size_t>(row.frames));
+    for (size_t k = 0; k < samples.size(); ++k)
+      samples[k] = 0.5 * std::sin(0.3 * static_cast<double>(k));
+    samples[static_cast<size_t>(row.at)] = row.value;
+    for (const auto& [name, kernel] : kernels)
+    {
+      std::vector<float> out(samples.size());
+      EXPECT_EQ(kernel(samples.data(), row.frames, out.data()), row.expected)
+          << name << " frames " << row.frames << " at " << row.at;
+      for (size_t k = 0; k < samples.size(); ++k)
+        if (std::isfinite(samples[k]))
+          ASSERT_EQ(out[k], static_cast<float>(samples[k])) << name << " sample " << k;
+    }
+  }
+}
+
+TEST(TruePeakFilter, BlockWithinALimitRefusesOtherSamplesAndKeepsTheFilter)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (bool eco : {false, true})
+    for (double odd : {nan, std::numeric_limits<double>::infinity(), 2e100, -2e100})
+      for (int frames : {5, 100, 700})
+      {
+        std::vector<double> samples(static_cast<size_t>(frames));
+        for (size_t k = 0; k < samples.size(); ++k)
+          samples[k] = 0.4 * std::cos(0.2 * static_cast<double>(k));
+        TruePeakFilter checked, plain;
+        checked.SetEco(eco);
+        plain.SetEco(eco);
+        const double fine = checked.ProcessBlockWithin(samples.data(), frames, 1e100);
+        EXPECT_EQ(fine, plain.ProcessBlock(samples.data(), frames));
+        samples[static_cast<size_t>(frames - 2)] = odd;
+        EXPECT_EQ(checked.ProcessBlockWithin(samples.data(), frames, 1e100), -1.0) << odd << " " << frames;
+        // Nothing was taken: both filters go on alike.
+        EXPECT_EQ(checked.ProcessBlock(samples.data(), 3), plain.ProcessBlock(samples.data(), 3));
+        double a[32], b[32];
+        checked.CopyHistory(a, 32);
+        plain.CopyHistory(b, 32);
+        EXPECT_TRUE(std::equal(a, a + 32, b));
+      }
 }
 
 } // namespace
