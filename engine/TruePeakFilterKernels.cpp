@@ -106,6 +106,33 @@ __attribute__((always_inline)) inline int PeakSteps(const float* window, int n, 
   return n;
 }
 
+// One pair of window taps into the four sums of a vector of outputs: the sum and the
+// difference of the early and the late tap, weighted by q[0..3] (PreparePaired).
+template <typename V>
+__attribute__((always_inline)) inline void AddTapPair(const float* early, const float* late, const float* q, V& a03,
+                                                      V& b03, V& a12, V& b12)
+{
+  V e, l;
+  std::memcpy(&e, early, sizeof(V));
+  std::memcpy(&l, late, sizeof(V));
+  const V sum = e + l;
+  const V difference = e - l;
+  a03 += q[0] * sum;
+  b03 += q[1] * difference;
+  a12 += q[2] * sum;
+  b12 += q[3] * difference;
+}
+
+// The larger phase pair's (|sum| + |difference|), twice the larger |phase output|, into peak.
+template <typename V>
+__attribute__((always_inline)) inline void RaisePeak(const V& a03, const V& b03, const V& a12, const V& b12, V& peak)
+{
+  const V r03 = (a03 < 0.0f ? -a03 : a03) + (b03 < 0.0f ? -b03 : b03);
+  const V r12 = (a12 < 0.0f ? -a12 : a12) + (b12 < 0.0f ? -b12 : b12);
+  const V r = r03 > r12 ? r03 : r12;
+  peak = peak > r ? peak : r;
+}
+
 // The same for phase-mirrored sets (phase 3 = phase 0 reversed, phase 2 = phase 1
 // reversed), with the coefficients PreparePaired made: for the sum u + v and difference
 // u - v of two phase outputs, max(|u|, |v|) = (|u + v| + |u - v|) / 2, and the sum and
@@ -127,20 +154,9 @@ __attribute__((always_inline)) inline int PairedPeakSteps(const float* window, i
     const float* x = window + n;
     for (int i = 0; i < pairs; ++i)
     {
-      const float s03 = q[4 * i + 0], d03 = q[4 * i + 1], s12 = q[4 * i + 2], d12 = q[4 * i + 3];
 #pragma GCC unroll 4
       for (int k = 0; k < kVectors; ++k)
-      {
-        V early, late;
-        std::memcpy(&early, x + i + k * kLanes, sizeof(V));
-        std::memcpy(&late, x + (taps - 1 - i) + k * kLanes, sizeof(V));
-        const V sum = early + late;
-        const V difference = early - late;
-        a03[k] += s03 * sum;
-        b03[k] += d03 * difference;
-        a12[k] += s12 * sum;
-        b12[k] += d12 * difference;
-      }
+        AddTapPair(x + i + k * kLanes, x + (taps - 1 - i) + k * kLanes, q + 4 * i, a03[k], b03[k], a12[k], b12[k]);
     }
     if (middle)
     {
@@ -156,12 +172,7 @@ __attribute__((always_inline)) inline int PairedPeakSteps(const float* window, i
     }
 #pragma GCC unroll 4
     for (int k = 0; k < kVectors; ++k)
-    {
-      const V r03 = (a03[k] < 0.0f ? -a03[k] : a03[k]) + (b03[k] < 0.0f ? -b03[k] : b03[k]);
-      const V r12 = (a12[k] < 0.0f ? -a12[k] : a12[k]) + (b12[k] < 0.0f ? -b12[k] : b12[k]);
-      const V r = r03 > r12 ? r03 : r12;
-      peak = peak > r ? peak : r;
-    }
+      RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
   }
   for (int lane = 0; lane < kLanes; ++lane)
     result = std::max(result, peak[lane]);
@@ -260,20 +271,9 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
 #pragma GCC unroll 16
     for (int i = 0; i < kPairs; ++i)
     {
-      const float s03 = q[4 * i + 0], d03 = q[4 * i + 1], s12 = q[4 * i + 2], d12 = q[4 * i + 3];
 #pragma GCC unroll 2
       for (int k = 0; k < 2; ++k)
-      {
-        V early, late;
-        std::memcpy(&early, x + kLanes * (i + k), sizeof(V));
-        std::memcpy(&late, x + kLanes * (kTaps - 1 - i + k), sizeof(V));
-        const V sum = early + late;
-        const V difference = early - late;
-        a03[k] += s03 * sum;
-        b03[k] += d03 * difference;
-        a12[k] += s12 * sum;
-        b12[k] += d12 * difference;
-      }
+        AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), q + 4 * i, a03[k], b03[k], a12[k], b12[k]);
     }
     if constexpr ((kTaps & 1) != 0)
     {
@@ -289,12 +289,7 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
     }
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k)
-    {
-      const V r03 = (a03[k] < 0.0f ? -a03[k] : a03[k]) + (b03[k] < 0.0f ? -b03[k] : b03[k]);
-      const V r12 = (a12[k] < 0.0f ? -a12[k] : a12[k]) + (b12[k] < 0.0f ? -b12[k] : b12[k]);
-      const V r = r03 > r12 ? r03 : r12;
-      peak = peak > r ? peak : r;
-    }
+      RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
   }
   float result = 0.0f;
   for (int lane = 0; lane < kLanes; ++lane)
