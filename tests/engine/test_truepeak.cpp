@@ -344,7 +344,8 @@ TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
 TEST(TruePeakFilter, BlockWithinALimitRefusesOtherSamplesAndKeepsTheFilter)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (bool eco : {false, true})
+  // Sets: none chosen yet (the sample magnitudes), the long one, the eco one.
+  for (int set : {0, 1, 2})
     for (double odd : {nan, std::numeric_limits<double>::infinity(), 2e100, -2e100})
       for (int frames : {5, 100, 700})
       {
@@ -352,8 +353,11 @@ TEST(TruePeakFilter, BlockWithinALimitRefusesOtherSamplesAndKeepsTheFilter)
         for (size_t k = 0; k < samples.size(); ++k)
           samples[k] = 0.4 * std::cos(0.2 * static_cast<double>(k));
         TruePeakFilter checked, plain;
-        checked.SetEco(eco);
-        plain.SetEco(eco);
+        if (set > 0)
+        {
+          checked.SetEco(set == 2);
+          plain.SetEco(set == 2);
+        }
         const double fine = checked.ProcessBlockWithin(samples.data(), frames, 1e100);
         EXPECT_EQ(fine, plain.ProcessBlock(samples.data(), frames));
         samples[static_cast<size_t>(frames - 2)] = odd;
