@@ -65,6 +65,14 @@ double Measurable(double x) {
 // Runs shorter than this take the true-peak filter's sample path.
 constexpr int kShortRunFrames = 16;
 
+// The true peak of a few frames (the per-frame feed) by the sample path, which costs
+// less than setting up a vector run; the reference path takes it for every run.
+double PeakOfShortRun(TruePeakFilter& filter, const double* samples, int frames) {
+    double peak = 0.0;
+    for (int i = 0; i < frames; ++i) peak = std::max(peak, filter.Process(samples[i]));
+    return peak;
+}
+
 void StoreRelaxed(std::atomic<double>& target, double value) { target.store(value, std::memory_order_relaxed); }
 double LoadRelaxed(const std::atomic<double>& source) { return source.load(std::memory_order_relaxed); }
 
@@ -428,24 +436,39 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
 
     // Non-finite samples (rare) are measured as 0 and larger ones than the filters hold as
     // the limit: the filters, the peak filters and the speech detector all see the cleaned
-    // copy.
+    // copy. On the fast path the true peak's float conversion checks the samples on its
+    // way, so a run of clean samples is read once before the K-weighting.
     const size_t stride = static_cast<size_t>(runCapacity_);
     const double* measured[kMaxChannels];
     bool allFinite = true;
     for (int c = 0; c < n; ++c) {
         measured[c] = channels[c] + firstFrame;
-        if (!referencePath_ && !AllMeasurable(measured[c], frames)) {
+        if (referencePath_) continue;
+        TruePeakFilter& filter = truePeak_[static_cast<size_t>(c)];
+        double peak = -1.0;
+        if (frames >= kShortRunFrames)
+            peak = filter.ProcessBlockWithin(measured[c], frames, kMaxFilteredAmplitude);
+        else if (AllMeasurable(measured[c], frames))
+            peak = PeakOfShortRun(filter, measured[c], frames);
+        if (peak < 0.0) {
             double* clean = cleanSamples_.data() + static_cast<size_t>(c) * stride;
             for (int i = 0; i < frames; ++i) clean[i] = Measurable(measured[c][i]);
             measured[c] = clean;
             allFinite = false;
+            peak = frames >= kShortRunFrames ? filter.ProcessBlock(clean, frames) : PeakOfShortRun(filter, clean, frames);
         }
+        runningPeak_[c] = std::max(runningPeak_[c], peak);
     }
 
-    // K-weighting two channels at a time, then the true peak of the cleaned samples.
-    if (referencePath_)
+    // K-weighting two channels at a time; the reference path then takes the true peak of
+    // the cleaned samples sample by sample.
+    if (referencePath_) {
         FilterReference(channels, firstFrame, frames, n, measured, allFinite);
-    else
+        for (int c = 0; c < n; ++c) {
+            const double peak = PeakOfShortRun(truePeak_[static_cast<size_t>(c)], measured[c], frames);
+            runningPeak_[c] = std::max(runningPeak_[c], peak);
+        }
+    } else {
         for (int c = 0; c < n; c += 2) {
             const bool pair = c + 1 < n;
             const double weight[2] = {weights_[c], pair ? weights_[c + 1] : 0.0};
@@ -457,17 +480,6 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
             filterKernel_(section_, s0, s1, measured[c], pair ? measured[c + 1] : nullptr, frames, weight, power0,
                           power1, framePower_.data(), c == 0);
         }
-    for (int c = 0; c < n; ++c) {
-        TruePeakFilter& filter = truePeak_[static_cast<size_t>(c)];
-        double peak = 0.0;
-        if (frames < kShortRunFrames || referencePath_) {
-            // A frame or a few (the per-frame feed): the sample path costs less than
-            // setting up a vector run.
-            for (int i = 0; i < frames; ++i) peak = std::max(peak, filter.Process(measured[c][i]));
-        } else {
-            peak = filter.ProcessBlock(measured[c], frames);
-        }
-        runningPeak_[c] = std::max(runningPeak_[c], peak);
     }
 
     if (dialogueEnabled_) {

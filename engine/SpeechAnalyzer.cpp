@@ -195,6 +195,56 @@ namespace {
 
 using Float8 = float __attribute__((vector_size(32)));
 
+// The stages of half-length 1, 2 and 4 on eight values at a time, with the very
+// operations of the portable loops (a - b as a + (-b), which rounds the same), so the
+// spectra come out bit for bit the same. No FMA: the portable path has none.
+__attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
+                                                   const float* stageIm)
+{
+    using Int8 = int __attribute__((vector_size(32)));
+    const auto flip = [](Float8 v, Int8 negate) {
+        return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) ^ negate);
+    };
+    constexpr int kSign = static_cast<int>(0x80000000u);
+    const Int8 odd = {0, kSign, 0, kSign, 0, kSign, 0, kSign};
+    const Int8 back = {0, 0, kSign, kSign, 0, 0, kSign, kSign};
+    const Int8 imagBack = {0, kSign, kSign, 0, 0, kSign, kSign, 0};
+    const Int8 upper = {0, 0, 0, 0, kSign, kSign, kSign, kSign};
+    Float8 cr, ci;
+    {
+        const float* wr = stageRe + 3;
+        const float* wi = stageIm + 3;
+        cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
+        ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
+    }
+    for (int i = 0; i < size; i += 8) {
+        Float8 vr, vi;
+        __builtin_memcpy(&vr, re + i, sizeof vr);
+        __builtin_memcpy(&vi, im + i, sizeof vi);
+        // Half-length 1: (x0 + x1, x0 - x1) per pair.
+        const Float8 sr = __builtin_shufflevector(vr, vr, 0, 0, 2, 2, 4, 4, 6, 6) +
+                          flip(__builtin_shufflevector(vr, vr, 1, 1, 3, 3, 5, 5, 7, 7), odd);
+        const Float8 si = __builtin_shufflevector(vi, vi, 0, 0, 2, 2, 4, 4, 6, 6) +
+                          flip(__builtin_shufflevector(vi, vi, 1, 1, 3, 3, 5, 5, 7, 7), odd);
+        // Half-length 2 (twiddles 1 and -i): re r0 + r2, r1 + i3, r0 - r2, r1 - i3;
+        // im i0 + i2, i1 - r3, i0 - i2, i1 + r3.
+        const Float8 tr = __builtin_shufflevector(sr, sr, 0, 1, 0, 1, 4, 5, 4, 5) +
+                          flip(__builtin_shufflevector(sr, si, 2, 11, 2, 11, 6, 15, 6, 15), back);
+        const Float8 ti = __builtin_shufflevector(si, si, 0, 1, 0, 1, 4, 5, 4, 5) +
+                          flip(__builtin_shufflevector(si, sr, 2, 11, 2, 11, 6, 15, 6, 15), imagBack);
+        // Half-length 4: y + w x and y - w x, y the first four, x the last four.
+        const Float8 xr = __builtin_shufflevector(tr, tr, 4, 5, 6, 7, 4, 5, 6, 7);
+        const Float8 xi = __builtin_shufflevector(ti, ti, 4, 5, 6, 7, 4, 5, 6, 7);
+        const Float8 yr = __builtin_shufflevector(tr, tr, 0, 1, 2, 3, 0, 1, 2, 3);
+        const Float8 yi = __builtin_shufflevector(ti, ti, 0, 1, 2, 3, 0, 1, 2, 3);
+        const Float8 wr = xr * cr - xi * ci;
+        const Float8 wi = xr * ci + xi * cr;
+        const Float8 outR = yr + flip(wr, upper), outI = yi + flip(wi, upper);
+        __builtin_memcpy(re + i, &outR, sizeof outR);
+        __builtin_memcpy(im + i, &outI, sizeof outI);
+    }
+}
+
 // The stages from half-length 8 on, eight butterflies at a time.
 __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, const float* stageRe,
                                               const float* stageIm)
@@ -316,7 +366,9 @@ __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, cons
 
 }  // namespace
 
-int Fft::Transform(float* re, float* im, int size)
+int Fft::Transform(float* re, float* im, int size) { return TransformAt(re, im, size, BestSimdLevel()); }
+
+int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
 {
     const int table = size == 256 ? 0 : size == 512 ? 1 : size == 1024 ? 2 : -1;
     if (table < 0) return -1;
@@ -326,6 +378,12 @@ int Fft::Transform(float* re, float* im, int size)
         const int i = swaps[s], j = swaps[s + 1];
         std::swap(re[i], re[j]);
         std::swap(im[i], im[j]);
+    }
+    const bool wide = level != SimdLevel::Sse;
+    if (wide) {
+        FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
+        StagesAvx(re, im, size, t.stageRe, t.stageIm);
+        return 0;
     }
     // The first two stages together: twiddles 1 and -i.
     for (int i = 0; i < size; i += 4) {
@@ -342,9 +400,8 @@ int Fft::Transform(float* re, float* im, int size)
         re[i + 3] = r1 - i3;
         im[i + 3] = i1 + r3;
     }
-    // Half-length 4 four at a time; from 8 on eight at a time where the processor can.
-    const bool wide = HasAvx2Fma();
-    for (int half = 4; half < size && (!wide || half < 8); half <<= 1) {
+    // Then four at a time.
+    for (int half = 4; half < size; half <<= 1) {
         const float* wr = t.stageRe + half - 1;
         const float* wi = t.stageIm + half - 1;
         for (int base = 0; base < size; base += 2 * half) {
@@ -365,7 +422,6 @@ int Fft::Transform(float* re, float* im, int size)
             }
         }
     }
-    if (wide) StagesAvx(re, im, size, t.stageRe, t.stageIm);
     return 0;
 }
 

@@ -5,11 +5,16 @@
 
 #include <cstdint>
 
+#include "engine/CpuFeatures.h"
+
 // In-place radix-2 complex transform on separate float arrays, X[k] = sum x[n] e^(-2 pi i k n / N),
 // unscaled, natural order. Sizes 256, 512 and 1024 only.
 struct Fft {
     // Returns 0, or -1 for any other size (the arrays are left alone).
     static int Transform(float* re, float* im, int size);
+    // The same with the kernels of a level (one the processor has); every level gives
+    // the same bits.
+    static int TransformAt(float* re, float* im, int size, SimdLevel level);
 };
 
 enum SpeechFeature : int {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -137,6 +138,11 @@ double TruePeakFilter::Process(double sample)
 
 double TruePeakFilter::ProcessBlock(const double* samples, int frames)
 {
+  return ProcessBlockWithin(samples, frames, std::numeric_limits<double>::infinity());
+}
+
+double TruePeakFilter::ProcessBlockWithin(const double* samples, int frames, double limit)
+{
   if (frames <= 0)
     return 0.0;
   double largestInput = 0.0;
@@ -144,8 +150,13 @@ double TruePeakFilter::ProcessBlock(const double* samples, int frames)
   const int taps = tapsPerPhase_;
   if (taps == 0)
   {
+    const bool checked = limit < std::numeric_limits<double>::infinity();
     for (int n = 0; n < frames; ++n)
+    {
+      if (checked && !(std::fabs(samples[n]) <= limit))
+        return -1.0;
       largestInput = std::max(largestInput, std::fabs(samples[n]));
+    }
   }
   else
   {
@@ -161,6 +172,8 @@ double TruePeakFilter::ProcessBlock(const double* samples, int frames)
     {
       const int run = std::min(frames - done, kBlockRunFrames);
       largestInput = std::max(largestInput, truepeakkernels::ConvertRun(samples + done, run, window + kLead));
+      if (!(largestInput <= limit))
+        return -1.0;
       peak = std::max(peak, truepeakkernels::PairedPeakOfRun(window + kLead - (taps - 1), run, h, q, taps));
       std::memmove(window, window + run, sizeof(float) * kLead);
       done += run;

@@ -50,6 +50,10 @@ public:
   // 0.001 dB); |x| enters in double, so the result is never below the sample peak. The
   // filter is left exactly as after the same samples through Process.
   double ProcessBlock(const double* samples, int frames);
+  // ProcessBlock for samples that are all finite and at most limit in magnitude; else
+  // returns -1 and leaves the filter as it was (the caller measures a cleaned copy). The
+  // check rides on the pass that converts the samples to float.
+  double ProcessBlockWithin(const double* samples, int frames, double limit);
 
   // Audio thread: no allocation, locks or I/O. ProcessBlock over several channels, one
   // filter per channel; peaks[c] receives channel c's result.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/CpuFeatures.h"
+#include "engine/TruePeakFilter.h"
 
 namespace truepeakkernels
 {
@@ -20,13 +22,14 @@ typedef double Double2 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
 typedef double Double8 __attribute__((vector_size(64)));
 
-// Samples to floats, and the largest |x| kept in double, two vectors per step.
+// Samples to floats, and the largest |x| kept in double (infinite when a sample is not
+// finite: x - x is 0 exactly for finite x), two vectors per step.
 template <typename VD, typename VF>
 __attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
 {
   constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
   static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
-  VD m0 = {}, m1 = {};
+  VD m0 = {}, m1 = {}, bad = {};
   int n = 0;
   for (; n + 2 * kLanes <= frames; n += 2 * kLanes)
   {
@@ -37,20 +40,26 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
     const VF fb = __builtin_convertvector(b, VF);
     std::memcpy(out + n, &fa, sizeof fa);
     std::memcpy(out + n + kLanes, &fb, sizeof fb);
+    bad += (a - a) + (b - b);
     a = a < 0.0 ? -a : a;
     b = b < 0.0 ? -b : b;
     m0 = m0 > a ? m0 : a;
     m1 = m1 > b ? m1 : b;
   }
   double m = 0.0;
+  double rest = 0.0;
   for (int lane = 0; lane < kLanes; ++lane)
+  {
     m = std::max(m, std::max(m0[lane], m1[lane]));
+    rest += bad[lane];
+  }
   for (; n < frames; ++n)
   {
+    rest += samples[n] - samples[n];
     m = std::max(m, std::fabs(samples[n]));
     out[n] = static_cast<float>(samples[n]);
   }
-  return m;
+  return rest == 0.0 ? m : std::numeric_limits<double>::infinity();
 }
 
 // Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,
@@ -97,6 +106,33 @@ __attribute__((always_inline)) inline int PeakSteps(const float* window, int n, 
   return n;
 }
 
+// One pair of window taps into the four sums of a vector of outputs: the sum and the
+// difference of the early and the late tap, weighted by q[0..3] (PreparePaired).
+template <typename V>
+__attribute__((always_inline)) inline void AddTapPair(const float* early, const float* late, const float* q, V& a03,
+                                                      V& b03, V& a12, V& b12)
+{
+  V e, l;
+  std::memcpy(&e, early, sizeof(V));
+  std::memcpy(&l, late, sizeof(V));
+  const V sum = e + l;
+  const V difference = e - l;
+  a03 += q[0] * sum;
+  b03 += q[1] * difference;
+  a12 += q[2] * sum;
+  b12 += q[3] * difference;
+}
+
+// The larger phase pair's (|sum| + |difference|), twice the larger |phase output|, into peak.
+template <typename V>
+__attribute__((always_inline)) inline void RaisePeak(const V& a03, const V& b03, const V& a12, const V& b12, V& peak)
+{
+  const V r03 = (a03 < 0.0f ? -a03 : a03) + (b03 < 0.0f ? -b03 : b03);
+  const V r12 = (a12 < 0.0f ? -a12 : a12) + (b12 < 0.0f ? -b12 : b12);
+  const V r = r03 > r12 ? r03 : r12;
+  peak = peak > r ? peak : r;
+}
+
 // The same for phase-mirrored sets (phase 3 = phase 0 reversed, phase 2 = phase 1
 // reversed), with the coefficients PreparePaired made: for the sum u + v and difference
 // u - v of two phase outputs, max(|u|, |v|) = (|u + v| + |u - v|) / 2, and the sum and
@@ -118,20 +154,9 @@ __attribute__((always_inline)) inline int PairedPeakSteps(const float* window, i
     const float* x = window + n;
     for (int i = 0; i < pairs; ++i)
     {
-      const float s03 = q[4 * i + 0], d03 = q[4 * i + 1], s12 = q[4 * i + 2], d12 = q[4 * i + 3];
 #pragma GCC unroll 4
       for (int k = 0; k < kVectors; ++k)
-      {
-        V early, late;
-        std::memcpy(&early, x + i + k * kLanes, sizeof(V));
-        std::memcpy(&late, x + (taps - 1 - i) + k * kLanes, sizeof(V));
-        const V sum = early + late;
-        const V difference = early - late;
-        a03[k] += s03 * sum;
-        b03[k] += d03 * difference;
-        a12[k] += s12 * sum;
-        b12[k] += d12 * difference;
-      }
+        AddTapPair(x + i + k * kLanes, x + (taps - 1 - i) + k * kLanes, q + 4 * i, a03[k], b03[k], a12[k], b12[k]);
     }
     if (middle)
     {
@@ -147,16 +172,129 @@ __attribute__((always_inline)) inline int PairedPeakSteps(const float* window, i
     }
 #pragma GCC unroll 4
     for (int k = 0; k < kVectors; ++k)
-    {
-      const V r03 = (a03[k] < 0.0f ? -a03[k] : a03[k]) + (b03[k] < 0.0f ? -b03[k] : b03[k]);
-      const V r12 = (a12[k] < 0.0f ? -a12[k] : a12[k]) + (b12[k] < 0.0f ? -b12[k] : b12[k]);
-      const V r = r03 > r12 ? r03 : r12;
-      peak = peak > r ? peak : r;
-    }
+      RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
   }
   for (int lane = 0; lane < kLanes; ++lane)
     result = std::max(result, peak[lane]);
   return n;
+}
+
+// Window rows of the strided form (below) turned into columns: t[kLanes x m + j] =
+// window[start[j] + m] for m < length. Whole blocks of kLanes x kLanes go through
+// registers (unpack and shuffle steps for 4 and 8 lanes), the rest element by element.
+template <typename V>
+__attribute__((always_inline)) inline void TransposeRows(const float* window, const int* start, int length, float* t)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  int m = 0;
+  if constexpr (kLanes == 8)
+  {
+    for (; m + 8 <= length; m += 8)
+    {
+      V r[8];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j)
+        std::memcpy(&r[j], window + start[j] + m, sizeof(V));
+      V u[8], v[8];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+      {
+        u[2 * j] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        u[2 * j + 1] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+      }
+#pragma GCC unroll 2
+      for (int j = 0; j < 2; ++j)
+      {
+        v[4 * j + 0] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        v[4 * j + 1] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        v[4 * j + 2] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        v[4 * j + 3] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+      }
+      float* out = t + 8 * m;
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+      {
+        const V low = __builtin_shufflevector(v[j], v[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        const V high = __builtin_shufflevector(v[j], v[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        std::memcpy(out + 8 * j, &low, sizeof(V));
+        std::memcpy(out + 8 * (j + 4), &high, sizeof(V));
+      }
+    }
+  }
+  else if constexpr (kLanes == 4)
+  {
+    for (; m + 4 <= length; m += 4)
+    {
+      V r[4];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+        std::memcpy(&r[j], window + start[j] + m, sizeof(V));
+      const V u0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+      const V u1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+      const V u2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+      const V u3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+      const V c[4] = {__builtin_shufflevector(u0, u2, 0, 1, 4, 5), __builtin_shufflevector(u0, u2, 2, 3, 6, 7),
+                      __builtin_shufflevector(u1, u3, 0, 1, 4, 5), __builtin_shufflevector(u1, u3, 2, 3, 6, 7)};
+      std::memcpy(t + 4 * m, c, sizeof c);
+    }
+  }
+  for (; m < length; ++m)
+    for (int j = 0; j < kLanes; ++j)
+      t[kLanes * m + j] = window[start[j] + m];
+}
+
+// The paired form with lanes along time in kLanes strides of the run instead of side
+// by side: lane j takes outputs start[j] .. start[j] + stride - 1, so that every tap of
+// every lane is one aligned load from the columns TransposeRows made (side-by-side
+// outputs load each tap across a cache line about half the time, and those loads set
+// the pace). The last strides overlap where frames is no multiple of kLanes, and a
+// last odd output is taken with the one before it: outputs counted twice change no
+// maximum. Needs frames >= 2 x kLanes and taps <= kMaxTaps.
+template <typename V, int kTaps>
+__attribute__((always_inline)) inline float StridedPairedPeak(const float* window, int frames, const float* q)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  constexpr int kMaxRun = 512;
+  constexpr int kPairs = kTaps / 2;
+  const int stride = (frames + kLanes - 1) / kLanes;
+  int start[kLanes];
+  for (int j = 0; j < kLanes; ++j)
+    start[j] = std::min(j * stride, frames - stride);
+  alignas(64) float t[kLanes * ((kMaxRun + kLanes - 1) / kLanes + kTaps - 1)];
+  TransposeRows<V>(window, start, stride + kTaps - 1, t);
+
+  V peak = {};
+  for (int m = 0; m < stride; m += 2)
+  {
+    const float* x = t + kLanes * std::min(m, stride - 2);
+    V a03[2] = {}, b03[2] = {}, a12[2] = {}, b12[2] = {};
+#pragma GCC unroll 16
+    for (int i = 0; i < kPairs; ++i)
+    {
+#pragma GCC unroll 2
+      for (int k = 0; k < 2; ++k)
+        AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), q + 4 * i, a03[k], b03[k], a12[k], b12[k]);
+    }
+    if constexpr ((kTaps & 1) != 0)
+    {
+      const float m03 = q[4 * kPairs + 0], m12 = q[4 * kPairs + 1];
+#pragma GCC unroll 2
+      for (int k = 0; k < 2; ++k)
+      {
+        V centre;
+        std::memcpy(&centre, x + kLanes * (kPairs + k), sizeof(V));
+        a03[k] += m03 * centre;
+        a12[k] += m12 * centre;
+      }
+    }
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k)
+      RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
+  }
+  float result = 0.0f;
+  for (int lane = 0; lane < kLanes; ++lane)
+    result = std::max(result, peak[lane]);
+  return result;
 }
 
 inline void PeakScalar(const float* window, int n, int frames, const float* h, int taps, float& result)
@@ -194,6 +332,14 @@ template <typename V, int kWide>
 __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* window, int frames,
                                                                 const float* h, const float* q, int taps)
 {
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  if (frames >= 2 * kLanes && frames <= 512)
+  {
+    if (taps == TruePeakFilter::kLongTapsPerPhase)
+      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase>(window, frames, q);
+    if (taps == TruePeakFilter::kEcoTapsPerPhase)
+      return StridedPairedPeak<V, TruePeakFilter::kEcoTapsPerPhase>(window, frames, q);
+  }
   float result = 0.0f;
   int n = PairedPeakSteps<V, kWide>(window, 0, frames, q, taps, result);
   n = PairedPeakSteps<V, 1>(window, n, frames, q, taps, result);

@@ -52,7 +52,7 @@ constexpr void PreparePaired(const float* h, int taps, float* q)
 }
 
 // Audio thread: no allocation, locks or I/O. The samples as floats into out; returns the
-// largest |x| in double.
+// largest |x| in double, or infinity when a sample is not finite.
 using ConvertRunFunction = double (*)(const double* samples, int frames, float* out);
 
 // Any machine (SSE width on x86-64).

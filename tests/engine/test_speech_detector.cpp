@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using speechaudio::kPi;
@@ -265,6 +266,30 @@ TEST(Fft, MatchesTheDefinitionAndRefusesOtherSizes)
     std::vector<float> re(128, 1.0f), im(128, 0.0f);
     EXPECT_EQ(Fft::Transform(re.data(), im.data(), 128), -1);
     EXPECT_EQ(re[0], 1.0f);
+}
+
+TEST(Fft, EveryInstructionSetGivesThePortableBits)
+{
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512})
+        if (CpuFeatures::Get().Supports(level)) levels.push_back(level);
+    for (int size : {256, 512, 1024}) {
+        std::vector<float> re(size), im(size);
+        for (int i = 0; i < size; ++i) {
+            re[i] = float(std::sin(0.37 * i) * 1000.0 + (i % 7 == 0 ? -0.0 : 0.0));
+            im[i] = float(std::cos(0.011 * i * i));
+        }
+        std::vector<float> wantRe = re, wantIm = im;
+        ASSERT_EQ(Fft::TransformAt(wantRe.data(), wantIm.data(), size, SimdLevel::Sse), 0);
+        for (SimdLevel level : levels) {
+            std::vector<float> gotRe = re, gotIm = im;
+            ASSERT_EQ(Fft::TransformAt(gotRe.data(), gotIm.data(), size, level), 0);
+            for (int k = 0; k < size; ++k) {
+                ASSERT_EQ(std::memcmp(&gotRe[k], &wantRe[k], sizeof(float)), 0) << size << " bin " << k;
+                ASSERT_EQ(std::memcmp(&gotIm[k], &wantIm[k], sizeof(float)), 0) << size << " bin " << k;
+            }
+        }
+    }
 }
 
 TEST(SpeechAnalyzer, SevenFeaturesOfAFixedBlockMatchTheirDefinitions)

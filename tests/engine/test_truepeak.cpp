@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -273,8 +274,10 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
     ASSERT_TRUE(IsPhaseMirrored(h.data(), taps));
     std::vector<float> q(static_cast<size_t>(PairedCount(taps)));
     PreparePaired(h.data(), taps, q.data());
-    // Run lengths around every step width (1, 4, 8, 16, 32, 48 outputs).
-    for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 100, 512})
+    // Run lengths around every step width (1, 4, 8, 16, 32, 48 outputs), the engine's
+    // 10 ms runs (441, 480), strides that overlap (511) and runs past the strided form.
+    for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 100, 441, 480,
+                       511, 512, 513, 560})
     {
       double expected = 0.0;
       for (int n = 0; n < frames; ++n)
@@ -293,6 +296,79 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
             << "paired " << name << " eco " << eco << " frames " << frames;
     }
   }
+}
+
+TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
+{
+  using namespace truepeakkernels;
+  std::vector<std::pair<const char*, ConvertRunFunction>> kernels = {{"baseline", ConvertRunBaseline}};
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (HasAvx2Fma())
+    kernels.push_back({"avx2", ConvertRunAvx2});
+  if (HasAvx512())
+    kernels.push_back({"avx512", ConvertRunAvx512});
+#endif
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row
+  {
+    int frames;
+    int at;       // where the odd sample goes
+    double value; // the odd sample
+    double expected;
+  };
+  // In the vector body and in the tail of every width; a NaN must not hide behind the
+  // running maximum.
+  const Row rows[] = {
+      {37, 3, -0.9, 0.9},  {37, 36, 0.95, 0.95}, {37, 5, nan, inf},  {37, 36, nan, inf},
+      {37, 20, -inf, inf}, {37, 0, inf, inf},    {3, 1, nan, inf},    {64, 63, -0.7, 0.7},
+  };
+  for (const Row& row : rows)
+  {
+    std::vector<double> samples(static_cast<size_t>(row.frames));
+    for (size_t k = 0; k < samples.size(); ++k)
+      samples[k] = 0.5 * std::sin(0.3 * static_cast<double>(k));
+    samples[static_cast<size_t>(row.at)] = row.value;
+    for (const auto& [name, kernel] : kernels)
+    {
+      std::vector<float> out(samples.size());
+      EXPECT_EQ(kernel(samples.data(), row.frames, out.data()), row.expected)
+          << name << " frames " << row.frames << " at " << row.at;
+      for (size_t k = 0; k < samples.size(); ++k)
+        if (std::isfinite(samples[k]))
+          ASSERT_EQ(out[k], static_cast<float>(samples[k])) << name << " sample " << k;
+    }
+  }
+}
+
+TEST(TruePeakFilter, BlockWithinALimitRefusesOtherSamplesAndKeepsTheFilter)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Sets: none chosen yet (the sample magnitudes), the long one, the eco one.
+  for (int set : {0, 1, 2})
+    for (double odd : {nan, std::numeric_limits<double>::infinity(), 2e100, -2e100})
+      for (int frames : {5, 100, 700})
+      {
+        std::vector<double> samples(static_cast<size_t>(frames));
+        for (size_t k = 0; k < samples.size(); ++k)
+          samples[k] = 0.4 * std::cos(0.2 * static_cast<double>(k));
+        TruePeakFilter checked, plain;
+        if (set > 0)
+        {
+          checked.SetEco(set == 2);
+          plain.SetEco(set == 2);
+        }
+        const double fine = checked.ProcessBlockWithin(samples.data(), frames, 1e100);
+        EXPECT_EQ(fine, plain.ProcessBlock(samples.data(), frames));
+        samples[static_cast<size_t>(frames - 2)] = odd;
+        EXPECT_EQ(checked.ProcessBlockWithin(samples.data(), frames, 1e100), -1.0) << odd << " " << frames;
+        // Nothing was taken: both filters go on alike.
+        EXPECT_EQ(checked.ProcessBlock(samples.data(), 3), plain.ProcessBlock(samples.data(), 3));
+        double a[32], b[32];
+        checked.CopyHistory(a, 32);
+        plain.CopyHistory(b, 32);
+        EXPECT_TRUE(std::equal(a, a + 32, b));
+      }
 }
 
 } // namespace
