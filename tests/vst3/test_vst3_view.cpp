@@ -187,3 +187,55 @@ TEST(Vst3View, TwoInstancesShareTheConnectionAndCloseApart)
   b->release();
   EXPECT_EQ(runLoop.HandlerCount() + runLoop.TimerCount(), 0);
 }
+
+TEST(Vst3View, NoEditReachesTheComponentHandlerWhileTheEditorIsDriven)
+{
+  REQUIRE_X_SERVER();
+  X11EventLoop loop;
+  TestRunLoop runLoop(loop);
+  TestPlugFrame frame(runLoop);
+  HostWindow host;
+  PluginInstance plugin;
+  ASSERT_TRUE(plugin.Ok());
+  RecordingComponentHandler handler;
+  ASSERT_EQ(plugin.Controller()->setComponentHandler(&handler), kResultTrue);
+  IPlugView* view = plugin.Controller()->createView(ViewType::kEditor);
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(host.Handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  Turn(loop, 200);
+  std::vector<XWindow> children = host.Children();
+  ASSERT_EQ(children.size(), 1u);
+  int width = 0, height = 0;
+  ASSERT_TRUE(host.Size(children[0], width, height));
+
+  // Clicks, double clicks and drags over a grid of the whole editor ("IMPORT" included once the
+  // page has it), then a few keys; every control the editor has gets touched.
+  const std::string window = std::to_string(children[0]);
+  std::vector<std::string> argv{"xdotool"};
+  for (int gy = 1; gy < 5; ++gy)
+    for (int gx = 1; gx < 8; ++gx)
+    {
+      const int x = width * gx / 8, y = height * gy / 5;
+      for (const std::string& word : {std::string("mousemove"), std::string("--window"), window, std::to_string(x),
+                                      std::to_string(y), std::string("click"), std::string("--delay"), std::string("0"), std::string("1")})
+        argv.push_back(word);
+      if ((gx + gy) % 3 == 0)
+        for (const std::string& word :
+             {std::string("mousedown"), std::string("1"), std::string("mousemove_relative"), std::string("--"),
+              std::string("30"), std::string("-20"), std::string("mouseup"), std::string("1")})
+          argv.push_back(word);
+    }
+  for (const char* word : {"key", "Escape", "key", "space"})
+    argv.push_back(word);
+  ProcessOptions options;
+  options.timeoutMs = 20000;
+  options.waitStepMs = 2;
+  options.whileWaiting = [&loop] { loop.RunOnce(0); };
+  const ProcessResult result = RunProcess(argv, options);
+  ASSERT_TRUE(result.started) << "xdotool is missing";
+  Turn(loop, 200);
+  EXPECT_TRUE(handler.edits.empty()) << handler.edits.size() << " edits reached the host, the first for id "
+                                     << handler.edits.front().id;
+  view->removed();
+  view->release();
+}
