@@ -26,15 +26,34 @@ constexpr uint32 kSimpleModeSupported = 2;
 // The class ID's four words: two fixed ones, then the maker and plug-in codes.
 const TUID kClassId = INLINE_UID(0xF2AEE70D, 0x00DE4F4E, kPlugMfrId, kPlugUniqueId);
 
-template <size_t N> void CopyAscii(char8 (&dest)[N], const char* src)
+template <size_t N> void SetText(char8 (&dest)[N], const char* src)
 {
   std::strncpy(dest, src, N - 1);
   dest[N - 1] = 0;
 }
 
-template <size_t N> void WidenAscii(char16 (&dest)[N], const char* src)
+template <size_t N> void SetText(char16 (&dest)[N], const char* src)
 {
   UString(dest, N).fromAscii(src);
+}
+
+// What every form of the class record says; the text fields take each form's characters.
+template <class Info> void FillClassIdentity(Info& info)
+{
+  std::memset(&info, 0, sizeof(info));
+  std::memcpy(info.cid, kClassId, sizeof(TUID));
+  info.cardinality = kManyInstances;
+  SetText(info.category, kCategory);
+  SetText(info.name, kPlugEffectName);
+}
+
+template <class Info> void FillExtendedClassInfo(Info& info)
+{
+  FillClassIdentity(info);
+  info.classFlags = kSimpleModeSupported;
+  SetText(info.subCategories, kSubCategories);
+  SetText(info.version, kClassVersion);
+  SetText(info.sdkVersion, kClassSdkVersion);
 }
 
 FUnknown* CreateMeterInstance()
@@ -80,41 +99,21 @@ public:
   {
     if (index != 0 || !info)
       return kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, kClassId, sizeof(TUID));
-    info->cardinality = kManyInstances;
-    CopyAscii(info->category, kCategory);
-    CopyAscii(info->name, kPlugEffectName);
+    FillClassIdentity(*info);
     return kResultOk;
   }
   tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override
   {
     if (index != 0 || !info)
       return kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, kClassId, sizeof(TUID));
-    info->cardinality = kManyInstances;
-    CopyAscii(info->category, kCategory);
-    CopyAscii(info->name, kPlugEffectName);
-    info->classFlags = kSimpleModeSupported;
-    CopyAscii(info->subCategories, kSubCategories);
-    CopyAscii(info->version, kClassVersion);
-    CopyAscii(info->sdkVersion, kClassSdkVersion);
+    FillExtendedClassInfo(*info);
     return kResultOk;
   }
   tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override
   {
     if (index != 0 || !info)
       return kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, kClassId, sizeof(TUID));
-    info->cardinality = kManyInstances;
-    CopyAscii(info->category, kCategory);
-    WidenAscii(info->name, kPlugEffectName);
-    info->classFlags = kSimpleModeSupported;
-    CopyAscii(info->subCategories, kSubCategories);
-    WidenAscii(info->version, kClassVersion);
-    WidenAscii(info->sdkVersion, kClassSdkVersion);
+    FillExtendedClassInfo(*info);
     return kResultOk;
   }
   tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override

@@ -61,16 +61,7 @@ public:
     height = a.height;
     return true;
   }
-  // The pixel at (x, y) of a window, as 0xRRGGBB.
-  unsigned long Pixel(XWindow w, int x, int y) const
-  {
-    XImage* image = XGetImage(mDisplay, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-      return 0xFFFFFFFF;
-    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-  }
+  unsigned long Pixel(XWindow w, int x, int y) const { return PixelAt(mDisplay, w, x, y); }
 
 private:
   Display* mDisplay = nullptr;
@@ -85,15 +76,25 @@ void Turn(X11EventLoop& loop, int ms)
 }
 
 constexpr unsigned long kEditorBackground = 0x1A1C20;
+
+// The host side of every test: its loop, the run loop and frame it gives views, its window.
+class Vst3View : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!XServerRunning())
+      GTEST_SKIP() << "no Xvfb";
+  }
+  X11EventLoop loop;
+  TestRunLoop runLoop{loop};
+  TestPlugFrame frame{runLoop};
+  HostWindow host;
+};
 } // namespace
 
-TEST(Vst3View, EditorOpensAsAChildOfTheHostWindowOnTheHostLoop)
+TEST_F(Vst3View, EditorOpensAsAChildOfTheHostWindowOnTheHostLoop)
 {
-  REQUIRE_X_SERVER();
-  X11EventLoop loop;
-  TestRunLoop runLoop(loop);
-  TestPlugFrame frame(runLoop);
-  HostWindow host;
   PluginInstance plugin;
   ASSERT_TRUE(plugin.Ok());
 
@@ -158,13 +159,8 @@ TEST(Vst3View, EditorOpensAsAChildOfTheHostWindowOnTheHostLoop)
   EXPECT_EQ(plugin.Controller()->createView("other"), nullptr);
 }
 
-TEST(Vst3View, TwoInstancesShareTheConnectionAndCloseApart)
+TEST_F(Vst3View, TwoInstancesShareTheConnectionAndCloseApart)
 {
-  REQUIRE_X_SERVER();
-  X11EventLoop loop;
-  TestRunLoop runLoop(loop);
-  TestPlugFrame frame(runLoop);
-  HostWindow host;
   PluginInstance first, second;
   ASSERT_TRUE(first.Ok() && second.Ok());
   IPlugView* a = first.Controller()->createView(ViewType::kEditor);
@@ -188,13 +184,8 @@ TEST(Vst3View, TwoInstancesShareTheConnectionAndCloseApart)
   EXPECT_EQ(runLoop.HandlerCount() + runLoop.TimerCount(), 0);
 }
 
-TEST(Vst3View, NoEditReachesTheComponentHandlerWhileTheEditorIsDriven)
+TEST_F(Vst3View, NoEditReachesTheComponentHandlerWhileTheEditorIsDriven)
 {
-  REQUIRE_X_SERVER();
-  X11EventLoop loop;
-  TestRunLoop runLoop(loop);
-  TestPlugFrame frame(runLoop);
-  HostWindow host;
   PluginInstance plugin;
   ASSERT_TRUE(plugin.Ok());
   RecordingComponentHandler handler;
@@ -230,7 +221,7 @@ TEST(Vst3View, NoEditReachesTheComponentHandlerWhileTheEditorIsDriven)
   ProcessOptions options;
   options.timeoutMs = 20000;
   options.waitStepMs = 2;
-  options.whileWaiting = [&loop] { loop.RunOnce(0); };
+  options.whileWaiting = [this] { loop.RunOnce(0); };
   const ProcessResult result = RunProcess(argv, options);
   ASSERT_TRUE(result.started) << "xdotool is missing";
   Turn(loop, 200);
