@@ -27,9 +27,10 @@ void IPlugBase::SetInputsFromFloats(int first, int count, float** hostBuffers, i
     const float* source = hostBuffers[next++];
     double* scratch = channel.ScratchData();
     const int frames = nFrames < channel.ScratchFrames() ? nFrames : channel.ScratchFrames();
-    if (source && scratch)
+    // A missing host buffer reads as silence, not as the previous block.
+    if (scratch)
       for (int s = 0; s < frames; ++s)
-        scratch[s] = source[s];
+        scratch[s] = source ? source[s] : 0.0;
     *channel.slot = scratch;
   }
 }

@@ -362,6 +362,12 @@ TEST(IPlugBase, HostBuffersPassThroughAndDelayByTheLatency)
   EXPECT_EQ(plug.GetInputPointers()[2][3], -4.0) << "the second host buffer goes to the next connected channel";
   EXPECT_EQ(plug.GetInputPointers()[1][3], 0.0);
 
+  // A host that passes a null buffer in a connected channel gives silence there.
+  float* withHole[] = {nullptr, b.data()};
+  plug.SetInputsFromFloats(0, 3, withHole, 8);
+  EXPECT_EQ(plug.GetInputPointers()[0][3], 0.0);
+  plug.SetInputsFromFloats(0, 3, host, 8);
+
   plug.PassInputsToOutputs(8);
   EXPECT_EQ(plug.GetOutputPointers()[0][7], 8.0);
   EXPECT_EQ(plug.GetOutputPointers()[2][0], -1.0);
