@@ -112,6 +112,13 @@ TEST(Vst3State, MeasuredProgrammeRoundTrips)
   EXPECT_EQ(fresh.SetState(measured), kResultOk);
   EXPECT_TRUE(fresh.State() == measured) << "the loaded state saves differently";
   EXPECT_EQ(fresh.Controller()->getParamNormalized(kBypassId), 0.0);
+
+  // Without its bypass value the state is loaded all the same, and the call says it failed.
+  PluginInstance truncated;
+  ASSERT_TRUE(truncated.Ok());
+  ASSERT_TRUE(StartStereo(truncated, true));
+  EXPECT_EQ(truncated.SetState(measured.substr(0, measured.size() - 4)), kResultFalse);
+  EXPECT_TRUE(truncated.State() == measured) << "the chunk before the missing value was not loaded";
   // The controller side takes the same stream.
   EXPECT_EQ(fresh.Controller()->setState(nullptr), kResultFalse);
 }
@@ -154,7 +161,7 @@ TEST(Vst3State, DamagedStreamsAreRefused)
   }
 }
 
-TEST(Vst3State, HostileLengthAllocatesOnlyWhatArrived)
+TEST(Vst3State, HostileLengthIsRefusedBeforeItsBodyIsRead)
 {
   PluginInstance source;
   ASSERT_TRUE(source.Ok());
@@ -166,7 +173,8 @@ TEST(Vst3State, HostileLengthAllocatesOnlyWhatArrived)
     ASSERT_TRUE(plugin.Ok());
     ReadOnlyStream stream(hostile, canSeek);
     EXPECT_EQ(plugin.Component()->setState(&stream), kResultFalse);
-    // A stream that tells is not read past the length; one that cannot is read in pieces.
+    // A stream that tells is checked before its body is read or room made for it; one that
+    // cannot is read in pieces, so room grows only with what arrived.
     EXPECT_LE(stream.largestRead, canSeek ? 4 : 65536);
   }
 }
