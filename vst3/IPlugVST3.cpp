@@ -113,6 +113,8 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
     bypass->appendString(entry);
     parameters.addParameter(bypass);
   }
+  // A host may initialise on any of its threads: the preset and the refresh run under the lock.
+  SpinLockGuard guard(GetSpinLock());
   OnChannelConfigChanged();
   RestorePreset(0);
   for (int i = 0; i < NParams(); ++i)
