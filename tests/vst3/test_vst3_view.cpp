@@ -186,9 +186,10 @@ TEST_F(Vst3View, TwoInstancesShareTheConnectionAndCloseApart)
 
 TEST_F(Vst3View, NoEditReachesTheComponentHandlerWhileTheEditorIsDriven)
 {
+  // The plug-in holds the handler until it terminates: the handler outlives it.
+  RecordingComponentHandler handler;
   PluginInstance plugin;
   ASSERT_TRUE(plugin.Ok());
-  RecordingComponentHandler handler;
   ASSERT_EQ(plugin.Controller()->setComponentHandler(&handler), kResultTrue);
   IPlugView* view = plugin.Controller()->createView(ViewType::kEditor);
   view->setFrame(&frame);
