@@ -14,6 +14,14 @@ using QuorvanWrapper = IPlugCMD;
 using QuorvanInstanceInfo = IPlugConfig;
 inline constexpr bool kQuorvanCommandLineBuild = true;
 
+#elif defined(QV_WRAPPER_VST3)
+
+#include "vst3/IPlugVST3.h"
+
+using QuorvanWrapper = IPlugVST3;
+using QuorvanInstanceInfo = IPlugConfig; // the wrapper sets its API kind (kApiVst3)
+inline constexpr bool kQuorvanCommandLineBuild = false;
+
 #else
 #error "Quorvan_Meter needs a wrapper: define QV_WRAPPER_CMD (or another program's QV_WRAPPER_*)"
 #endif

@@ -36,6 +36,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
       mEditorTasks(GetSpinLock(), mEditorBinder.get())
 {
   InitParameters();
+  // The meter's output never ends by itself.
+  SetTailSize(-1);
   // The engine reads the selection and its histories are re-measured.
   mRecalculation.Attach(mEngine);
   mGraphSelection->SetEngine(&mEngine);

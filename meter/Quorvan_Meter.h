@@ -95,6 +95,8 @@ public:
   void HandleParamChange(int paramIdx, int source) override;
   // GUI thread (its tick): the editor effects of parameter changes made on other threads.
   void RunEditorTasks();
+  // Posts to the editor task queue (which runs it at once on the GUI thread).
+  void RunOnEditorThread(std::function<void()> work) override { mEditorTasks.Post(std::move(work)); }
   EditorTaskQueue& GetEditorTasks() { return mEditorTasks; }
   // Filled by the editor builder.
   MeterEditorLinks& GetEditorLinks() { return mEditorLinks; }

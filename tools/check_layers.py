@@ -29,6 +29,8 @@ RULES = [
     # and the editor's objects are reached through meter/editor/ in the files that use them.
     ("meter/Quorvan_Meter.h", ["meter/core/", "meter/game/", "meter/QuorvanWrapper.h", "WDL/IPlug/", "engine/",
                                "common/"], ["WDL/IPlug/graphics/"]),
+    # The wrapper of each build is a leaf folder of its own.
+    ("meter/QuorvanWrapper.h", ["WDL/IPlug/", "vst3/"], ["WDL/IPlug/graphics/"]),
     ("meter/", ["meter/", "WDL/", "engine/", "common/", "qgraphics/", "platform/", "resources/"]),
 ]
 

@@ -24,6 +24,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
   sox espeak-ng ffmpeg xvfb xauth xdotool xclip imagemagick poppler-utils jackd2
+  # the VST3 SDK subset the plug-in compiles from, and Ardour 7 as the plug-in's real host
+  juce-modules-source-data ardour
 )
 # npm fetches the game's pixel font; some machines carry a Node.js build that bundles it.
 if ! command -v npm >/dev/null 2>&1; then

@@ -1,6 +1,9 @@
 #include "WDL/IPlug/IParam.h"
 
+#include "common/WDL_String.h"
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -164,4 +167,34 @@ void IParam::SetDisplayText(double value, const char* text)
   DisplayTextEntry entry{value, {}};
   CopyText(entry.text, text);
   mDisplayTexts.push_back(entry);
+}
+
+std::string IParam::GetDisplayText(double normalized) const
+{
+  double plain = Constrain(FromNormalized(normalized));
+  std::string result;
+  if (mDisplayFunc)
+  {
+    WDL_String text;
+    mDisplayFunc(plain, text);
+    result = text.Get() ? text.Get() : "";
+  }
+  else if (const char* entry = GetDisplayTextForValue(plain); entry && entry[0])
+    result = entry;
+  else
+  {
+    if (mFlags & kFlagNegateDisplay)
+      plain = -plain == 0.0 ? 0.0 : -plain;
+    char text[kTextSize];
+    if (mDisplayPrecision == 0)
+      std::snprintf(text, sizeof(text), "%d", static_cast<int>(std::lround(plain)));
+    else if ((mFlags & kFlagSignDisplay) && plain != 0.0)
+      std::snprintf(text, sizeof(text), "%+.*f", mDisplayPrecision, plain);
+    else
+      std::snprintf(text, sizeof(text), "%.*f", mDisplayPrecision, plain);
+    result = text;
+  }
+  if (result.size() > kTextSize - 1)
+    result.resize(kTextSize - 1);
+  return result;
 }

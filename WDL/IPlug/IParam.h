@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 class WDL_String;
@@ -121,6 +122,10 @@ public:
   // The display text set for exactly this value, or null.
   const char* GetDisplayTextForValue(double value) const;
   void SetDisplayText(double value, const char* text);
+  // The text a host shows for a normalised value (at most kTextSize - 1 characters): the
+  // display function's, else the display text of exactly that value, else the number at the
+  // display precision (negated and signed as the flags say; integers round halves away from 0).
+  std::string GetDisplayText(double normalized) const;
 
 private:
   static_assert(std::atomic<double>::is_always_lock_free, "parameter values need a lock-free 64-bit atomic");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "WDL/IPlug/StateChunk.h"
 #include "common/WDL_String.h"
 #include "WDL/IPlug/Timer.h"
+
+struct PlatformServices;
 
 // The framework's trace hook; it does nothing in these builds.
 inline void TraceMessage(const char* /*function*/, int /*line*/, const char* /*format*/, ...)
@@ -42,7 +45,11 @@ struct InputChannel
 struct OutputChannel : InputChannel
 {
   double* hostBuffer = nullptr; // the host's output of the current block
+  float* hostFloats = nullptr;  // the host's 32-bit output of the current block
 };
+
+// Converts each sample to float.
+void CopyDoublesToFloats(float* destination, const double* source, int nFrames);
 
 // A delay line the entry layers may create; nothing in this product sets a
 // latency above 0.
@@ -124,6 +131,11 @@ public:
   virtual void PushParamsToControls();
   virtual void OnPresetNameChanged() {}
   virtual void SetBlockSize(int nFrames);
+  // The platform an editor window of this wrapper runs on; null for the no-window platform.
+  virtual const PlatformServices* GetEditorPlatformServices() { return nullptr; }
+  // Runs work that touches the editor on the GUI thread: at once here, posted to the GUI
+  // thread's tick by plug-ins that know which thread that is.
+  virtual void RunOnEditorThread(std::function<void()> work) { work(); }
 
   // ---- Host boundary ----
 
@@ -171,6 +183,9 @@ public:
   void MakeDefaultPreset();
   int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
   void SetCurrentPresetIdx(int index) { mCurrentPresetIdx = index; }
+  // Selects a slot: loads an initialised one; an uninitialised one becomes "user preset N"
+  // holding the current state. False for an index out of range or a failed load or save.
+  bool RestorePreset(int index);
 
   // ---- Identity and host ----
 
@@ -207,6 +222,18 @@ public:
 
   // ---- Channels ----
 
+  // Bus names the entry layers give their hosts; index 0 is the main bus.
+  const char* GetInputBusLabel(int index) const;
+  const char* GetOutputBusLabel(int index) const;
+  void SetInputBusLabel(int index, const char* label);
+  void SetOutputBusLabel(int index, const char* label);
+  // Set by the entry layers; block processing is replaced by PassInputsToOutputs while set.
+  bool IsBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+  void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
+  // Frames of output after the input ends; -1 for an endless tail.
+  int GetTailSize() const { return mTailSize; }
+  void SetTailSize(int frames) { mTailSize = frames; }
+
   int NChannelIO() const { return static_cast<int>(mChannelIO.size()); }
   const ChannelIOPair& GetChannelIO(int index) const { return mChannelIO[index]; }
   bool IsLegalIO(int inputs, int outputs) const;
@@ -219,6 +246,12 @@ public:
   // A disconnected channel's slot points at its own (zeroed) scratch buffer.
   void SetInputChannelConnections(int first, int count, bool connected);
   void SetOutputChannelConnections(int first, int count, bool connected);
+  // Audio thread: the connected input channels from first, in order, take the next host
+  // buffer converted into their scratch buffers (which must hold nFrames doubles).
+  void SetInputsFromFloats(int first, int count, float** hostBuffers, int nFrames);
+  // Audio thread: each output is its input (delayed by the latency when the delay line has
+  // one); outputs without an input are silent.
+  void PassInputsToOutputs(int nFrames);
   InputChannel* GetInChannel(int index) const;
   OutputChannel* GetOutChannel(int index) const;
   double** GetInputPointers() { return mInputPointers.data(); }
@@ -282,4 +315,8 @@ private:
   std::vector<std::unique_ptr<OutputChannel>> mOutChannels;
   std::unique_ptr<Timer> mTimer;
   std::atomic<bool> mSetupComplete{true};
+  std::vector<std::string> mInputBusLabels{"Input"};
+  std::vector<std::string> mOutputBusLabels{"Output"};
+  std::atomic<bool> mBypassed{false};
+  int32_t mTailSize = 0;
 };

@@ -32,7 +32,8 @@ MeterEditorHost::MeterEditorHost(IPlugBase& plugin) : mPlugin(plugin) {}
 
 IGraphicsWin* MeterEditorHost::CreateEditorWindow()
 {
-  auto* window = new IGraphicsWin(&mPlugin);
+  const PlatformServices* services = mPlugin.GetEditorPlatformServices();
+  auto* window = services ? new IGraphicsWin(&mPlugin, *services) : new IGraphicsWin(&mPlugin);
   mPlugin.SetGraphics(window);
   window->SetAcceptDrops(true);
   return window;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "WDL/IPlug/IParam.h"
+#include "common/WDL_String.h"
 
 TEST(IParam, CreateGivesAnUninitialisedUnitRange)
 {
@@ -168,4 +169,52 @@ TEST(IParam, BoolThresholdIsOneHalf)
   EXPECT_TRUE(p.Bool());
   p.Set(0.49);
   EXPECT_FALSE(p.Bool());
+}
+
+TEST(IParam, DisplayTextOfANormalisedValue)
+{
+  struct Case
+  {
+    const char* name;
+    double step;
+    int flags;
+    double plain;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"precision 0 rounds halves away from zero", 1.0, 0, 2.5, "3"},
+      {"precision 0 below zero", 1.0, 0, -2.5, "-3"},
+      {"precision 2 with sign", 0.01, IParam::kFlagSignDisplay, 1.5, "+1.50"},
+      {"precision 2 with sign at zero", 0.01, IParam::kFlagSignDisplay, 0.0, "0.00"},
+      {"precision 2 with sign below zero", 0.01, IParam::kFlagSignDisplay, -1.25, "-1.25"},
+      {"negated precision 1", 0.1, IParam::kFlagNegateDisplay, -3.0, "3.0"},
+      {"negated zero shows no sign", 0.1, IParam::kFlagNegateDisplay, 0.0, "0.0"},
+      {"precision 3", 0.001, 0, 1.0, "1.000"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    IParam p;
+    p.InitDouble("", 0.0, -10.0, 10.0, c.step, "", c.flags);
+    EXPECT_EQ(p.GetDisplayText(p.ToNormalized(c.plain)), c.expected);
+  }
+}
+
+TEST(IParam, DisplayTextPrefersTheFunctionThenTheEntry)
+{
+  IParam entries;
+  entries.InitEnum("", 0, 3, "", 0, "", {"LOW", "", "HIGH"});
+  EXPECT_EQ(entries.GetDisplayText(entries.ToNormalized(2.0)), "HIGH");
+  // An empty entry falls back to the number.
+  EXPECT_EQ(entries.GetDisplayText(entries.ToNormalized(1.0)), "1");
+
+  IParam function;
+  function.InitDouble("", 0.0, 0.0, 1.0, 0.01, "", 0, "", IParam::ShapeLinear(),
+                      [](double value, WDL_String& text) { text.Set(value >= 0.5 ? "upper half" : "lower half"); });
+  EXPECT_EQ(function.GetDisplayText(0.75), "upper half");
+
+  IParam longText;
+  longText.InitDouble("", 0.0, 0.0, 1.0, 0.01, "", 0, "", IParam::ShapeLinear(),
+                      [](double, WDL_String& text) { text.Set(std::string(80, 'x').c_str()); });
+  EXPECT_EQ(longText.GetDisplayText(0.0).size(), static_cast<size_t>(IParam::kTextSize - 1));
 }

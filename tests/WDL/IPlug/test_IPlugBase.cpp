@@ -327,3 +327,78 @@ TEST(IPlugBase, MidiDefaults)
   EXPECT_FALSE(plug.GetMidiNoteText(60, text));
   EXPECT_STREQ(text, "");
 }
+
+TEST(IPlugBase, RestorePresetLoadsAUsedSlotAndFillsAnUnusedOne)
+{
+  BarePlug plug(IPlugConfig{});
+  ASSERT_EQ(plug.NPresets(), 1);
+  EXPECT_FALSE(plug.RestorePreset(-1));
+  EXPECT_FALSE(plug.RestorePreset(1));
+  // The framework's one slot starts unused: it takes the current state as "user preset 1".
+  plug.GetParam(3)->Set(0.0);
+  EXPECT_TRUE(plug.RestorePreset(0));
+  EXPECT_STREQ(plug.GetPresetSlot(0)->name, "user preset 1");
+  EXPECT_TRUE(plug.GetPresetSlot(0)->used);
+  EXPECT_EQ(plug.GetCurrentPresetIdx(), 0);
+  // Now used: recalling it loads what it holds.
+  plug.GetParam(3)->Set(1.0);
+  EXPECT_TRUE(plug.RestorePreset(0));
+  EXPECT_EQ(plug.GetParam(3)->Value(), 0.0);
+  EXPECT_STREQ(plug.GetPresetSlot(0)->name, "user preset 1");
+}
+
+TEST(IPlugBase, HostBuffersPassThroughAndDelayByTheLatency)
+{
+  BarePlug plug(IPlugConfig{});
+  plug.SetBlockSize(8);
+  plug.SetInputChannelConnections(0, plug.NInChannels(), true);
+  plug.SetOutputChannelConnections(0, plug.NOutChannels(), true);
+  // Channel 1 is disconnected: it takes no host buffer and reads silence.
+  plug.SetInputChannelConnections(1, 1, false);
+  std::vector<float> a{1, 2, 3, 4, 5, 6, 7, 8}, b{-1, -2, -3, -4, -5, -6, -7, -8};
+  float* host[] = {a.data(), b.data()};
+  plug.SetInputsFromFloats(0, 3, host, 8);
+  EXPECT_EQ(plug.GetInputPointers()[0][3], 4.0);
+  EXPECT_EQ(plug.GetInputPointers()[2][3], -4.0) << "the second host buffer goes to the next connected channel";
+  EXPECT_EQ(plug.GetInputPointers()[1][3], 0.0);
+
+  // A host that passes a null buffer in a connected channel gives silence there.
+  float* withHole[] = {nullptr, b.data()};
+  plug.SetInputsFromFloats(0, 3, withHole, 8);
+  EXPECT_EQ(plug.GetInputPointers()[0][3], 0.0);
+  plug.SetInputsFromFloats(0, 3, host, 8);
+
+  plug.PassInputsToOutputs(8);
+  EXPECT_EQ(plug.GetOutputPointers()[0][7], 8.0);
+  EXPECT_EQ(plug.GetOutputPointers()[2][0], -1.0);
+  EXPECT_EQ(plug.GetOutputPointers()[1][5], 0.0);
+
+  plug.CreateLatencyDelayLine(plug.NInChannels());
+  plug.SetLatency(3);
+  plug.PassInputsToOutputs(8);
+  const double expected[] = {0, 0, 0, 1, 2, 3, 4, 5};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(plug.GetOutputPointers()[0][i], expected[i]) << "frame " << i;
+  plug.PassInputsToOutputs(8);
+  EXPECT_EQ(plug.GetOutputPointers()[0][0], 6.0) << "the delay carries over into the next block";
+
+  std::vector<float> floats(8);
+  CopyDoublesToFloats(floats.data(), plug.GetOutputPointers()[0], 8);
+  EXPECT_EQ(floats[2], 8.0f);
+}
+
+TEST(IPlugBase, BusLabelsBypassAndTail)
+{
+  BarePlug plug(IPlugConfig{});
+  EXPECT_STREQ(plug.GetInputBusLabel(0), "Input");
+  EXPECT_STREQ(plug.GetOutputBusLabel(0), "Output");
+  EXPECT_STREQ(plug.GetInputBusLabel(3), "");
+  plug.SetInputBusLabel(0, "Main Input");
+  plug.SetOutputBusLabel(2, "Aux");
+  EXPECT_STREQ(plug.GetInputBusLabel(0), "Main Input");
+  EXPECT_STREQ(plug.GetOutputBusLabel(2), "Aux");
+  EXPECT_FALSE(plug.IsBypassed());
+  plug.SetBypassed(true);
+  EXPECT_TRUE(plug.IsBypassed());
+  EXPECT_EQ(plug.GetTailSize(), 0);
+}

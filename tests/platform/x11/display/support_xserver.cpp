@@ -127,3 +127,13 @@ void SetRootResources(Display* display, const std::string& resources)
                   reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
   XSync(display, False);
 }
+
+unsigned long PixelAt(Display* display, XWindow window, int x, int y)
+{
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image)
+    return 0xdeadbeef;
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}

@@ -52,3 +52,6 @@ protected:
   }
   X11Connection* mConnection = nullptr;
 };
+
+// The pixel at (x, y) of a window as 0xRRGGBB; 0xdeadbeef when it cannot be read.
+unsigned long PixelAt(Display* display, XWindow window, int x, int y);

@@ -75,15 +75,6 @@ protected:
   std::unique_ptr<X11Window> mWindow;
 };
 
-unsigned long PixelAt(Display* display, XWindow window, int x, int y)
-{
-  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image)
-    return 0xdeadbeef;
-  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-  XDestroyImage(image);
-  return pixel;
-}
 } // namespace
 
 TEST(DpiScaleFromResources, ClampsXftDpiToTheEditorsRange)
