@@ -194,6 +194,14 @@ double Mean(const float (&ring)[N])
 namespace {
 
 using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int __attribute__((vector_size(32)));
+
+// Negates the lanes whose mask holds the sign bit. A function of its own with the vector
+// target: clang refuses 256-bit arguments in a lambda compiled without it.
+__attribute__((target("avx2"), always_inline)) inline Float8 flip(Float8 v, Int8 negate)
+{
+    return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) ^ negate);
+}
 
 // The stages of half-length 1, 2 and 4 on eight values at a time, with the very
 // operations of the portable loops (a - b as a + (-b), which rounds the same), so the
@@ -201,10 +209,6 @@ using Float8 = float __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
                                                    const float* stageIm)
 {
-    using Int8 = int __attribute__((vector_size(32)));
-    const auto flip = [](Float8 v, Int8 negate) {
-        return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) ^ negate);
-    };
     constexpr int kSign = static_cast<int>(0x80000000u);
     const Int8 odd = {0, kSign, 0, kSign, 0, kSign, 0, kSign};
     const Int8 back = {0, 0, kSign, kSign, 0, 0, kSign, kSign};

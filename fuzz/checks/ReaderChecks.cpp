@@ -148,13 +148,20 @@ std::string CheckCustomPresetBytes(Quorvan_Meter& meter, std::string_view bytes)
     }
     else
     {
-      // A block cut short: nothing of it stays, every parameter is at its default or as it was.
+      // A block cut short: nothing of it stays. The meter ends as after any refused block, the
+      // reset to defaults and what the parameter handler derives from it, which a block that
+      // can never be read shows.
+      const std::vector<double> refused = ParameterValues(meter);
       for (int i = 0; i < meter.NParams(); ++i)
-      {
-        const double value = meter.GetParam(i)->Value();
-        if (!SameValue(value, before[static_cast<size_t>(i)]) && !SameValue(value, meter.GetParam(i)->GetDefault()))
+        meter.GetParam(i)->Set(before[static_cast<size_t>(i)]);
+      const std::string reference = GetSettingsFilePath("fuzz-preset-reference", true);
+      if (!WriteBytes(reference, BuildSettingsFileText(kCurrentWriterVersion, "reference", "xx")))
+        return {};
+      if (LoadPresetFile(meter, reference, kParamSourceHost))
+        return "the unreadable reference block was taken";
+      for (int i = 0; i < meter.NParams(); ++i)
+        if (!SameValue(refused[static_cast<size_t>(i)], meter.GetParam(i)->Value()))
           return "a refused preset left parameter " + std::to_string(i) + " half loaded";
-      }
     }
   }
   return ParametersInRange(meter);
