@@ -23,7 +23,7 @@ packages=(
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev libcurl4-openssl-dev libinih-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-  sox espeak-ng ffmpeg xvfb xauth xdotool xclip imagemagick poppler-utils jackd2
+  sox espeak-ng ffmpeg flac vorbis-tools xvfb xauth xdotool xclip imagemagick poppler-utils jackd2
 )
 # npm fetches the game's pixel font; some machines carry a Node.js build that bundles it.
 if ! command -v npm >/dev/null 2>&1; then
