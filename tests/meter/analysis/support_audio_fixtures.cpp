@@ -1,5 +1,7 @@
 #include "tests/meter/analysis/support_audio_fixtures.h"
 
+#include "meter/analysis/AudioFileReader.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -102,3 +104,18 @@ std::string Quoted(const std::filesystem::path& path)
     out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
   return out + "'";
 }
+
+bool DecodeAll(AudioFileReader& reader, std::vector<float>& out)
+{
+  out.clear();
+  for (;;)
+  {
+    if (!reader.ReadBlock())
+      return false;
+    const int64_t n = reader.FramesInBlock();
+    if (n < 1)
+      return true;
+    out.insert(out.end(), reader.Interleaved(), reader.Interleaved() + n * reader.Channels());
+  }
+}
+

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class AudioFileReader;
+
 // Interleaved integer samples at a bit depth: sample / 2^(bits - 1) is the float value.
 struct PcmSignal
 {
@@ -38,3 +40,7 @@ std::string RawBytes(const PcmSignal& signal);
 bool RunTool(const std::string& commandLine);
 // Single-quoted for the shell.
 std::string Quoted(const std::filesystem::path& path);
+
+// Every frame a prepared reader delivers until the end of the data, interleaved; false when
+// a read failed.
+bool DecodeAll(AudioFileReader& reader, std::vector<float>& out);

@@ -22,21 +22,6 @@ namespace {
 
 constexpr int kBlock = 4096;
 
-// Every frame the reader delivers, interleaved; false when a read failed.
-bool DecodeAll(AudioFileReader& reader, std::vector<float>& out)
-{
-  out.clear();
-  for (;;)
-  {
-    if (!reader.ReadBlock())
-      return false;
-    const int64_t n = reader.FramesInBlock();
-    if (n < 1)
-      return true;
-    out.insert(out.end(), reader.Interleaved(), reader.Interleaved() + n * reader.Channels());
-  }
-}
-
 double RmsDb(const std::vector<float>& interleaved, int channels, int channel)
 {
   double sum = 0.0;
