@@ -95,6 +95,8 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
   ASSERT_TRUE(RunTool(FfmpegInput(pcm24) + " -c:a pcm_s24le -f w64 " + Quoted(File("wide.w64"))));
   ASSERT_TRUE(RunTool(FlacInput(pcm24) + " -o " + Quoted(File("x.flac"))));
   ASSERT_TRUE(RunTool(FlacInput(pcm24) + " --ogg -o " + Quoted(File("ogg.flac"))));
+  // Ogg FLAC under the Vorbis extension: stb_vorbis refuses it, FFmpeg reads it.
+  ASSERT_TRUE(RunTool(FlacInput(pcm24) + " --ogg -o " + Quoted(File("flac.ogg"))));
   // A 24-bit FLAC under another extension goes to FFmpeg and keeps its level.
   ASSERT_TRUE(RunTool(FlacInput(pcm24) + " -o " + Quoted(File("flac24.bin"))));
   // A video's audio.
@@ -119,6 +121,7 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
     {"wide.w64", DecoderKind::Wav, &pcm24, true, 24},
     {"x.flac", DecoderKind::Flac, &pcm24, true, -1},
     {"ogg.flac", DecoderKind::Flac, &pcm24, true, -1},
+    {"flac.ogg", DecoderKind::MediaFramework, &pcm24, true, -1},
     {"flac24.bin", DecoderKind::MediaFramework, &pcm24, true, -1},
     {"clip.mkv", DecoderKind::MediaFramework, &pcm24, true, -1},
     {"x.mp3", DecoderKind::Mp3, &long16, false, -1},
