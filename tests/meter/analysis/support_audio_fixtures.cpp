@@ -55,9 +55,10 @@ std::string RawBytes(const PcmSignal& signal)
   return out;
 }
 
-std::string WavBytes(const PcmSignal& signal, const WavOptions& options)
+namespace {
+
+std::string FmtBody(const PcmSignal& signal)
 {
-  const std::string data = RawBytes(signal);
   std::string fmt;
   const int32_t blockAlign = signal.channels * signal.bits / 8;
   PutLe(fmt, 1, 2);
@@ -66,18 +67,48 @@ std::string WavBytes(const PcmSignal& signal, const WavOptions& options)
   PutLe(fmt, static_cast<uint32_t>(signal.rate * blockAlign), 4);
   PutLe(fmt, static_cast<uint32_t>(blockAlign), 2);
   PutLe(fmt, static_cast<uint32_t>(signal.bits), 2);
+  return fmt;
+}
 
+std::string BextBody(int64_t timeReference)
+{
+  // Description 256, originator 32, reference 32, date 10, time 8, then the time reference.
+  std::string bext(256 + 32 + 32 + 10 + 8, '\0');
+  PutLe(bext, static_cast<uint64_t>(timeReference), 8);
+  PutLe(bext, 1, 2);  // version
+  bext.append(64 + 10 + 180, '\0');
+  return bext;
+}
+
+// A Wave64 GUID: the four characters, then the common tail.
+std::string W64Guid(const char* fourcc)
+{
+  static const unsigned char tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+  return std::string(fourcc, 4) + std::string(reinterpret_cast<const char*>(tail), 12);
+}
+
+void PutW64Chunk(std::string& out, const char* fourcc, const std::string& body)
+{
+  out += W64Guid(fourcc);
+  PutLe(out, body.size() + 24, 8);
+  out += body;
+  while (out.size() % 8)
+    out.push_back('\0');
+}
+
+}  // namespace
+
+std::string WavBytes(const PcmSignal& signal, const WavOptions& options)
+{
+  const std::string data = RawBytes(signal);
+  const std::string fmt = FmtBody(signal);
   std::string body = "WAVE";
   body += "fmt ";
   PutLe(body, fmt.size(), 4);
   body += fmt;
   if (options.timeReference >= 0)
   {
-    // Description 256, originator 32, reference 32, date 10, time 8, then the time reference.
-    std::string bext(256 + 32 + 32 + 10 + 8, '\0');
-    PutLe(bext, static_cast<uint64_t>(options.timeReference), 8);
-    PutLe(bext, 1, 2);  // version
-    bext.append(64 + 10 + 180, '\0');
+    const std::string bext = BextBody(options.timeReference);
     body += "bext";
     PutLe(body, bext.size(), 4);
     body += bext;
@@ -89,6 +120,20 @@ std::string WavBytes(const PcmSignal& signal, const WavOptions& options)
     body.push_back('\0');
   std::string out = "RIFF";
   PutLe(out, body.size(), 4);
+  return out + body;
+}
+
+std::string W64Bytes(const PcmSignal& signal, const WavOptions& options)
+{
+  static const unsigned char riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+                                         0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+  std::string body = W64Guid("wave");
+  PutW64Chunk(body, "fmt ", FmtBody(signal));
+  if (options.timeReference >= 0)
+    PutW64Chunk(body, "bext", BextBody(options.timeReference));
+  PutW64Chunk(body, "data", RawBytes(signal));
+  std::string out(reinterpret_cast<const char*>(riff), 16);
+  PutLe(out, body.size() + 24, 8);
   return out + body;
 }
 

@@ -33,6 +33,8 @@ struct WavOptions
 };
 // A plain RIFF WAVE file with PCM samples (8-bit unsigned, 16, 24 or 32-bit signed).
 std::string WavBytes(const PcmSignal& signal, const WavOptions& options = {});
+// The same as a Wave64 file (chunks named by GUID, 64-bit sizes, 8-byte alignment).
+std::string W64Bytes(const PcmSignal& signal, const WavOptions& options = {});
 // Little-endian raw samples of the signal's bit depth (16 or 24).
 std::string RawBytes(const PcmSignal& signal);
 

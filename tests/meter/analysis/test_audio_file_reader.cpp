@@ -158,18 +158,22 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
   }
 }
 
-TEST_F(AudioFileReaderTest, ContainerAndTimeReferenceOfWavFamilyInputs)
+TEST_F(AudioFileReaderTest, WavFamilyInputsGiveTheirContainerTimeReferenceAndSamples)
 {
   const PcmSignal pcm = SineSignal(48000, 2, 24, 4800);
   const int64_t reference = 48000LL * 3600 * 10 + 123;  // 10:00:00 and 123 samples
   WriteWav("bext.wav", pcm, {reference, -1});
   WriteWav("plain.wav", pcm);
+  WriteTestFile(File("bext.w64"), W64Bytes(pcm, {reference, -1}));
+  WriteTestFile(File("plain.w64"), W64Bytes(pcm));
   ASSERT_TRUE(RunTool(FfmpegInput(pcm) + " -c:a pcm_s24le -rf64 always -write_bext 1 -metadata time_reference=" +
                       std::to_string(reference) + " -f wav " + Quoted(File("bext64.wav"))));
   const struct { const char* name; WavContainer container; int64_t timeReference; } rows[] = {
     {"bext.wav", WavContainer::Riff, reference},
     {"plain.wav", WavContainer::Riff, 0},
     {"bext64.wav", WavContainer::Rf64, reference},
+    {"bext.w64", WavContainer::W64, reference},
+    {"plain.w64", WavContainer::W64, 0},
   };
   for (const auto& row : rows)
   {
@@ -177,6 +181,10 @@ TEST_F(AudioFileReaderTest, ContainerAndTimeReferenceOfWavFamilyInputs)
     ASSERT_TRUE(reader.Open(File(row.name).string())) << row.name;
     EXPECT_EQ(reader.Container(), row.container) << row.name;
     EXPECT_EQ(reader.TimeReference(), row.timeReference) << row.name;
+    ASSERT_TRUE(reader.Prepare(kBlock));
+    std::vector<float> decoded;
+    ASSERT_TRUE(DecodeAll(reader, decoded));
+    EXPECT_TRUE(decoded == Floats(pcm)) << row.name;
   }
 }
 
