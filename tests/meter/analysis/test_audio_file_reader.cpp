@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +264,30 @@ TEST_F(AudioFileReaderTest, CancelBetweenBlocksStopsTheRead)
   ASSERT_TRUE(reader.ReadBlock());
   reader.SetCancel(true);
   EXPECT_FALSE(reader.ReadBlock());
+  EXPECT_EQ(reader.GetState(), JobState::kCancelled);
+  EXPECT_EQ(reader.GetError(), JobError::kNone);
+}
+
+// The worker reads pass after pass, as the job's verify passes do, while another thread
+// polls progress and then cancels, as the drop zone does: the read stops with state 9.
+TEST_F(AudioFileReaderTest, ACancelFromAnotherThreadStopsTheWorkersRead)
+{
+  AudioFileReader reader(nullptr);
+  ASSERT_TRUE(reader.Open(WriteWav("long.wav", SineSignal(48000, 2, 16, 48000 * 5)).string()));
+  ASSERT_TRUE(reader.Prepare(256));
+  std::atomic<int> passes{0};
+  std::thread worker([&] {
+    while (reader.ReadBlock())
+      if (reader.FramesInBlock() < 1)
+      {
+        ++passes;
+        reader.Seek(0);
+      }
+  });
+  while (reader.GetProgress() < 50 && passes == 0)
+    std::this_thread::yield();
+  reader.SetCancel(true);
+  worker.join();
   EXPECT_EQ(reader.GetState(), JobState::kCancelled);
   EXPECT_EQ(reader.GetError(), JobError::kNone);
 }
