@@ -23,7 +23,7 @@ packages=(
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev libcurl4-openssl-dev libinih-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
-  sox espeak-ng ffmpeg xvfb xauth xdotool xclip imagemagick poppler-utils jackd2
+  sox espeak-ng ffmpeg flac vorbis-tools xvfb xauth xdotool xclip imagemagick poppler-utils jackd2
   # the VST3 SDK subset the plug-in compiles from, and Ardour 7 as the plug-in's real host
   juce-modules-source-data ardour
 )

@@ -1,0 +1,98 @@
+#include "meter/analysis/Mp3FileDecoder.h"
+
+#include <mpg123.h>
+
+#include <mutex>
+
+namespace {
+
+// Only the first call does anything in current libmpg123, but older ones want it once.
+bool InitMpg123()
+{
+  static std::once_flag once;
+  static int result = MPG123_ERR;
+  std::call_once(once, [] { result = mpg123_init(); });
+  return result == MPG123_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<Mp3FileDecoder> Mp3FileDecoder::Open(const std::string& path)
+{
+  if (!InitMpg123())
+    return nullptr;
+  std::unique_ptr<Mp3FileDecoder> decoder(new Mp3FileDecoder());
+  int error = MPG123_OK;
+  decoder->mHandle = mpg123_new(nullptr, &error);
+  mpg123_handle* handle = decoder->mHandle;
+  if (!handle)
+    return nullptr;
+  mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+  // Float output at the stream's own rate and channel count.
+  mpg123_format_none(handle);
+  const long* rates = nullptr;
+  size_t rateCount = 0;
+  mpg123_rates(&rates, &rateCount);
+  for (size_t k = 0; k < rateCount; ++k)
+    mpg123_format(handle, rates[k], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  if (mpg123_open(handle, path.c_str()) != MPG123_OK)
+    return nullptr;
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32)
+    return nullptr;
+  // The scan walks every frame header once for the exact (gapless) length and needs a
+  // seekable input; without it the length is the header's or the file size's estimate.
+  const bool scanned = mpg123_scan(handle) == MPG123_OK;
+  const off_t length = mpg123_length(handle);
+  DecodedFormat& format = decoder->mFormat;
+  format.sampleRate = static_cast<int32_t>(rate);
+  format.channels = channels;
+  format.frames = length > 0 ? static_cast<uint64_t>(length) : 0;
+  format.framesEstimated = !scanned;
+  return decoder;
+}
+
+Mp3FileDecoder::~Mp3FileDecoder()
+{
+  if (mHandle)
+  {
+    mpg123_close(mHandle);
+    mpg123_delete(mHandle);
+  }
+}
+
+int64_t Mp3FileDecoder::Read(float* interleaved, int64_t frames)
+{
+  const size_t frameBytes = sizeof(float) * static_cast<size_t>(mFormat.channels);
+  auto* out = reinterpret_cast<unsigned char*>(interleaved);
+  size_t filled = 0;
+  const size_t wanted = static_cast<size_t>(frames) * frameBytes;
+  while (filled < wanted)
+  {
+    size_t done = 0;
+    const int result = mpg123_read(mHandle, out + filled, wanted - filled, &done);
+    filled += done;
+    if (result == MPG123_DONE)
+      break;
+    if (result == MPG123_NEW_FORMAT)
+    {
+      long rate = 0;
+      int channels = 0;
+      int encoding = 0;
+      mpg123_getformat(mHandle, &rate, &channels, &encoding);
+      if (channels != mFormat.channels || rate != mFormat.sampleRate)
+        return filled >= frameBytes ? static_cast<int64_t>(filled / frameBytes) : -1;
+      continue;
+    }
+    if (result != MPG123_OK)
+      return filled >= frameBytes ? static_cast<int64_t>(filled / frameBytes) : -1;
+  }
+  return static_cast<int64_t>(filled / frameBytes);
+}
+
+bool Mp3FileDecoder::Rewind()
+{
+  return mpg123_seek(mHandle, 0, SEEK_SET) >= 0;
+}
