@@ -56,3 +56,13 @@ NormalizeVerifyResult RunNormalizeVerify(NormalizeVerifySteps& steps, TargetFit&
   return Refusal("Failed to normalize and verify after " + std::to_string(maxAttempts) + " attempts.", "VERIFICATION",
                  "ERROR");
 }
+
+std::optional<NormalizeVerifyResult> RefuseIntegerClipping(NormalizedFormat format, double gainedSamplePeak,
+                                                           double gain)
+{
+  if (!IsIntegerFormat(format) || !(gainedSamplePeak > 1.0))
+    return std::nullopt;
+  TargetFit fit;
+  fit.RefuseHeadroom(20.0 * std::log10(gainedSamplePeak), gain > 1.0);
+  return Refusal(fit.Message(), fit.Headings(), fit.Values());
+}

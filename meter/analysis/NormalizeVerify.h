@@ -1,5 +1,8 @@
 #pragma once
 
+#include "meter/analysis/NormalizedSampleFormat.h"
+
+#include <optional>
 #include <string>
 
 class TargetFit;
@@ -40,3 +43,10 @@ struct NormalizeVerifyResult
 // Every measurement that is made is evaluated: the one of the last of maxAttempts passes too, so
 // a file that converges on its last pass is written and no pass is run for nothing.
 NormalizeVerifyResult RunNormalizeVerify(NormalizeVerifySteps& steps, TargetFit& fit, int maxAttempts);
+
+// An integer file cannot hold a sample above full scale. With the true-peak target off the
+// fitted gain may take the sample peak there; rather than write clipped audio reported as
+// normalised, the step is refused as missing headroom. gainedSamplePeak is the input's largest
+// sample magnitude times the total gain; format is the resolved one.
+std::optional<NormalizeVerifyResult> RefuseIntegerClipping(NormalizedFormat format, double gainedSamplePeak,
+                                                           double gain);

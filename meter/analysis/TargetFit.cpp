@@ -87,6 +87,15 @@ bool TargetFit::Evaluate(const IPlugBase& plugin, const LoudnessMeter& engine, d
   return Evaluate(FileReadouts::FromEngine(engine), NormalizeTargets::FromParameters(plugin), tolerance);
 }
 
+bool TargetFit::RefuseHeadroom(double missingLu, bool raising)
+{
+  mMessage = raising ? "The audio could not be fit between the minimum and maximum targets."
+                     : "Couldn't fit audio between min and max targets.";
+  mHeadings = "HEADROOM\n";
+  mValues = Tenths("missing %.1f LU\n", missingLu);
+  return false;
+}
+
 bool TargetFit::Evaluate(const FileReadouts& r, const NormalizeTargets& t, double tolerance)
 {
   mMessage.clear();
@@ -145,13 +154,7 @@ bool TargetFit::Evaluate(const FileReadouts& r, const NormalizeTargets& t, doubl
 
   const double missing = required - allowed;
   if (AtOrAboveZero(missing) && std::fabs(missing) >= kNearZero)
-  {
-    mHeadings += "HEADROOM\n";
-    mValues += Tenths("missing %.1f LU\n", missing);
-    mMessage = allowed > 0.0 ? "The audio could not be fit between the minimum and maximum targets."
-                             : "Couldn't fit audio between min and max targets.";
-    return false;
-  }
+    return RefuseHeadroom(missing, allowed > 0.0);
   if (tolerance >= 0.0 && std::fabs(e - allowed) > tolerance + kNearZero)
   {
     mMessage = "The loudness target cannot be reached. Audio limiting or compression is required.";

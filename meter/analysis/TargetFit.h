@@ -48,6 +48,10 @@ public:
   bool Evaluate(const FileReadouts& readouts, const NormalizeTargets& targets, double tolerance);
   bool Evaluate(const IPlugBase& plugin, const LoudnessMeter& engine, double tolerance);
 
+  // Fills the texts of a gain that cannot satisfy the minimums without breaking a maximum (or
+  // full scale); raising: the allowed gain was above 0. Returns false.
+  bool RefuseHeadroom(double missingLu, bool raising);
+
   double GainDb() const { return mGainDb; }
   double Gain() const { return mGain; }
   // One sentence.

@@ -61,7 +61,8 @@ std::string W64Header(const WavDataFormat& format, const std::string& bext, uint
   PutW64Chunk(chunks, "fmt ", FmtBody(format));
   if (!bext.empty())
     PutW64Chunk(chunks, "bext", bext);
-  const uint64_t fileBytes = kW64ChunkHeader + 16 + chunks.size() + kW64ChunkHeader + AlignTo8(dataBytes);
+  // The data chunk comes last: nothing follows it, so it is not padded.
+  const uint64_t fileBytes = kW64ChunkHeader + 16 + chunks.size() + kW64ChunkHeader + dataBytes;
   std::string out;
   PutW64Guid(out, "riff");
   PutLe(out, fileBytes, 8);
@@ -115,7 +116,5 @@ std::string WavHeaderBytes(const WavDataFormat& format, const std::string& bext,
 
 std::string WavTrailerBytes(const WavDataFormat& format, uint64_t dataBytes)
 {
-  if (format.container == WavContainer::W64)
-    return std::string(AlignTo8(dataBytes) - dataBytes, '\0');
-  return std::string(dataBytes & 1, '\0');
+  return std::string(format.container == WavContainer::W64 ? 0 : dataBytes & 1, '\0');
 }

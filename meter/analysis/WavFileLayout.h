@@ -42,5 +42,6 @@ WavContainer ContainerForSize(WavContainer wanted, bool withBext, uint64_t dataB
 // empty, that bext chunk body: RIFF header, fmt, bext, data header (with RF64's ds64 after its
 // header, W64's chunks under their GUIDs and aligned to 8 bytes). frames goes into ds64.
 std::string WavHeaderBytes(const WavDataFormat& format, const std::string& bext, uint64_t dataBytes, uint64_t frames);
-// Zero bytes that follow the audio: RIFF and RF64 pad an odd data chunk to even, W64 to 8.
+// Zero bytes that follow the audio: RIFF and RF64 pad an odd data chunk to even; W64's data
+// chunk is the last one and needs no padding.
 std::string WavTrailerBytes(const WavDataFormat& format, uint64_t dataBytes);

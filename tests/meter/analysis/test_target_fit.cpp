@@ -396,3 +396,40 @@ TEST(NormalizeVerify, RefusalAndEndedPassStopTheLoop)
   }
 }
 } // namespace
+
+namespace
+{
+TEST(NormalizeVerify, IntegerFormatsRefuseAGainThatWouldClip)
+{
+  struct Case
+  {
+    NormalizedFormat format;
+    double gainedPeak;
+    double gain;
+    const char* message;
+    const char* values;
+  };
+  const char* const lowering = "Couldn't fit audio between min and max targets.";
+  const char* const raising = "The audio could not be fit between the minimum and maximum targets.";
+  const Case cases[] = {
+      {NormalizedFormat::Pcm16, 1.0, 2.0, nullptr, nullptr},
+      {NormalizedFormat::Float32, 4.0, 2.0, nullptr, nullptr},
+      {NormalizedFormat::Pcm16, 1.122, 2.0, raising, "missing 1.0 LU\n"},
+      {NormalizedFormat::Pcm8, 1.4125, 3.0, raising, "missing 3.0 LU\n"},
+      {NormalizedFormat::Pcm24, 1.5, 0.5, lowering, "missing 3.5 LU\n"},
+      {NormalizedFormat::Pcm32, 1.0001, 1.0, lowering, "missing 0.0 LU\n"},
+  };
+  for (const Case& c : cases)
+  {
+    const std::optional<NormalizeVerifyResult> refusal = RefuseIntegerClipping(c.format, c.gainedPeak, c.gain);
+    ASSERT_EQ(refusal.has_value(), c.message != nullptr) << c.gainedPeak;
+    if (!refusal)
+      continue;
+    EXPECT_EQ(refusal->outcome, NormalizeVerifyOutcome::Refused);
+    EXPECT_EQ(refusal->title, "NORMALIZATION ERROR");
+    EXPECT_EQ(refusal->message, c.message);
+    EXPECT_EQ(refusal->headings, "HEADROOM\n");
+    EXPECT_EQ(refusal->values, c.values);
+  }
+}
+} // namespace
