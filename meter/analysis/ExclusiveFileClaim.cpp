@@ -47,7 +47,9 @@ int CreateTemporaryBeside(const std::string& path, std::string& tempPath)
   std::uniform_int_distribution<int> letter(0, sizeof(kLetters) - 2);
   for (int tries = 0; tries < 100; ++tries)
   {
-    std::string candidate = path + ".";
+    // A short name of its own: a final name of the longest length still gets its temporary file.
+    const std::size_t slash = path.find_last_of('/');
+    std::string candidate = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".normalizing-";
     for (int i = 0; i < 8; ++i)
       candidate += kLetters[letter(generator)];
     candidate += ".part";

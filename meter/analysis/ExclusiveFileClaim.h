@@ -16,6 +16,6 @@ enum class FileClaim
 // taken meanwhile moves on to the next number). path is changed only when Claimed.
 FileClaim ClaimUniqueFile(std::string& path);
 
-// Creates a new file beside path (path, a random part, ".part"), exclusively, for writing;
-// returns its descriptor and sets tempPath, or -1.
+// Creates a new file in path's folder (".normalizing-", a random part, ".part"), exclusively,
+// for writing; returns its descriptor and sets tempPath, or -1.
 int CreateTemporaryBeside(const std::string& path, std::string& tempPath);
