@@ -18,12 +18,6 @@ void PutText(std::string& out, const std::string& text, std::size_t width)
   out.append(width - std::min(width, text.size()), '\0');
 }
 
-void PutLe(std::string& out, uint64_t value, int bytes)
-{
-  for (int i = 0; i < bytes; ++i)
-    out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 std::string TwoDigits(int value)
 {
   return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
@@ -55,12 +49,12 @@ std::string BextFields::Bytes() const
   PutText(out, originatorReference, 32);
   PutText(out, originationDate, 10);
   PutText(out, originationTime, 8);
-  PutLe(out, timeReference, 8);
-  PutLe(out, version, 2);
+  AppendLittleEndian(out, timeReference, 8);
+  AppendLittleEndian(out, version, 2);
   out.append(reinterpret_cast<const char*>(umid.data()), umid.size());
   out.append(32, '\0');
   for (int16_t value : {loudnessValue, loudnessRange, maxTruePeakLevel, maxMomentaryLoudness, maxShortTermLoudness})
-    PutLe(out, static_cast<uint16_t>(value), 2);
+    AppendLittleEndian(out, static_cast<uint16_t>(value), 2);
   out.append(180, '\0');
   return out;
 }

@@ -11,12 +11,6 @@ constexpr uint64_t kW64ChunkHeader = 24;
 const char kW64Tail[12] = {'\xF3', '\xAC', '\xD3', '\x11', '\x8C', '\xD1', '\x00', '\xC0', '\x4F', '\x8E', '\xDB', '\x8A'};
 const char kW64RiffTail[12] = {'\x2E', '\x91', '\xCF', '\x11', '\xA5', '\xD6', '\x28', '\xDB', '\x04', '\xC1', '\x00', '\x00'};
 
-void PutLe(std::string& out, uint64_t value, int bytes)
-{
-  for (int i = 0; i < bytes; ++i)
-    out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 void PutW64Guid(std::string& out, const char* code)
 {
   out.append(code, 4);
@@ -31,26 +25,26 @@ uint64_t AlignTo8(uint64_t bytes)
 std::string FmtBody(const WavDataFormat& format)
 {
   std::string body;
-  PutLe(body, format.formatTag, 2);
-  PutLe(body, format.channels, 2);
-  PutLe(body, format.sampleRate, 4);
-  PutLe(body, static_cast<uint64_t>(format.sampleRate) * format.BlockAlign(), 4);
-  PutLe(body, format.BlockAlign(), 2);
-  PutLe(body, format.bitsPerSample, 2);
+  AppendLittleEndian(body, format.formatTag, 2);
+  AppendLittleEndian(body, format.channels, 2);
+  AppendLittleEndian(body, format.sampleRate, 4);
+  AppendLittleEndian(body, static_cast<uint64_t>(format.sampleRate) * format.BlockAlign(), 4);
+  AppendLittleEndian(body, format.BlockAlign(), 2);
+  AppendLittleEndian(body, format.bitsPerSample, 2);
   return body;
 }
 
 void PutRiffChunk(std::string& out, const char* code, const std::string& body)
 {
   out.append(code, 4);
-  PutLe(out, body.size(), 4);
+  AppendLittleEndian(out, body.size(), 4);
   out += body;
 }
 
 void PutW64Chunk(std::string& out, const char* code, const std::string& body)
 {
   PutW64Guid(out, code);
-  PutLe(out, kW64ChunkHeader + body.size(), 8);
+  AppendLittleEndian(out, kW64ChunkHeader + body.size(), 8);
   out += body;
   out.append(AlignTo8(body.size()) - body.size(), '\0');
 }
@@ -65,14 +59,20 @@ std::string W64Header(const WavDataFormat& format, const std::string& bext, uint
   const uint64_t fileBytes = kW64ChunkHeader + 16 + chunks.size() + kW64ChunkHeader + dataBytes;
   std::string out;
   PutW64Guid(out, "riff");
-  PutLe(out, fileBytes, 8);
+  AppendLittleEndian(out, fileBytes, 8);
   PutW64Guid(out, "wave");
   out += chunks;
   PutW64Guid(out, "data");
-  PutLe(out, kW64ChunkHeader + dataBytes, 8);
+  AppendLittleEndian(out, kW64ChunkHeader + dataBytes, 8);
   return out;
 }
 } // namespace
+
+void AppendLittleEndian(std::string& out, uint64_t value, int bytes)
+{
+  for (int i = 0; i < bytes; ++i)
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
 
 uint64_t RiffSizeOf(bool withBext, uint64_t dataBytes)
 {
@@ -95,22 +95,22 @@ std::string WavHeaderBytes(const WavDataFormat& format, const std::string& bext,
   const uint64_t riffSize = RiffSizeOf(!bext.empty(), dataBytes) + (rf64 ? 8 + kDs64Bytes : 0);
   std::string out;
   out += rf64 ? "RF64" : "RIFF";
-  PutLe(out, rf64 ? kMaxRiffSize : riffSize, 4);
+  AppendLittleEndian(out, rf64 ? kMaxRiffSize : riffSize, 4);
   out += "WAVE";
   if (rf64)
   {
     std::string ds64;
-    PutLe(ds64, riffSize, 8);
-    PutLe(ds64, dataBytes, 8);
-    PutLe(ds64, frames, 8);
-    PutLe(ds64, 0, 4);
+    AppendLittleEndian(ds64, riffSize, 8);
+    AppendLittleEndian(ds64, dataBytes, 8);
+    AppendLittleEndian(ds64, frames, 8);
+    AppendLittleEndian(ds64, 0, 4);
     PutRiffChunk(out, "ds64", ds64);
   }
   PutRiffChunk(out, "fmt ", FmtBody(format));
   if (!bext.empty())
     PutRiffChunk(out, "bext", bext);
   out += "data";
-  PutLe(out, rf64 ? kMaxRiffSize : dataBytes, 4);
+  AppendLittleEndian(out, rf64 ? kMaxRiffSize : dataBytes, 4);
   return out;
 }
 

@@ -26,6 +26,9 @@ struct WavDataFormat
   uint32_t BlockAlign() const { return static_cast<uint32_t>(channels) * bitsPerSample / 8u; }
 };
 
+// Appends the low `bytes` bytes of value, least significant first, as every WAV field is stored.
+void AppendLittleEndian(std::string& out, uint64_t value, int bytes);
+
 // The largest size a RIFF header's size field holds.
 constexpr uint64_t kMaxRiffSize = 0xFFFFFFFFull;
 // Bytes of a version-2 bext chunk without coding history.
