@@ -95,7 +95,7 @@ std::vector<std::string> Ids(const std::vector<Chunk>& chunks)
   return ids;
 }
 
-const Chunk& Find(const std::vector<Chunk>& chunks, const std::string& id)
+Chunk Find(const std::vector<Chunk>& chunks, const std::string& id)
 {
   for (const Chunk& c : chunks)
     if (c.id == id)
@@ -391,7 +391,7 @@ TEST_F(NormalizedWav, ChunksDataAndReadBackInEveryContainerAndFormat)
         if (rf64)
         {
           EXPECT_EQ(Le(file, 4, 4), 0xFFFFFFFFu);
-          const Chunk& ds64 = Find(chunks, "ds64");
+          const Chunk ds64 = Find(chunks, "ds64");
           ASSERT_EQ(ds64.size, 28u);
           EXPECT_EQ(Le(file, ds64.body, 8), file.size() - 8);
           EXPECT_EQ(Le(file, ds64.body + 16, 8), static_cast<uint64_t>(frames));
@@ -408,7 +408,7 @@ TEST_F(NormalizedWav, ChunksDataAndReadBackInEveryContainerAndFormat)
         order.insert(order.begin(), "ds64");
       EXPECT_EQ(Ids(chunks), order);
 
-      const Chunk& fmt = Find(chunks, "fmt ");
+      const Chunk fmt = Find(chunks, "fmt ");
       ASSERT_EQ(fmt.size, 16u);
       EXPECT_EQ(Le(file, fmt.body, 2), FormatTagOf(c.format));
       EXPECT_EQ(Le(file, fmt.body + 2, 2), 2u);
@@ -420,7 +420,7 @@ TEST_F(NormalizedWav, ChunksDataAndReadBackInEveryContainerAndFormat)
       {
         EXPECT_EQ(Find(chunks, "bext").size, 602u);
       }
-      const Chunk& data = Find(chunks, "data");
+      const Chunk data = Find(chunks, "data");
       ASSERT_EQ(data.size, frames * bytesPerFrame);
       EXPECT_TRUE(file.compare(data.body, data.size, expectedData) == 0);
 
@@ -510,7 +510,7 @@ TEST_F(NormalizedWav, BextCarriesTheVerifiedLoudnessAndItsIdentifiers)
   options.dialogue = true;
   const std::string dialogue = ReadTestFile(Write({In("dialogue.wav")}, source, options, samples).at(0));
 
-  const Chunk& chunk = Find(RiffChunks(plain), "bext");
+  const Chunk chunk = Find(RiffChunks(plain), "bext");
   const std::string bext = plain.substr(chunk.body, chunk.size);
   EXPECT_EQ(Field(bext, 0, 256), "Note: Loudness Value and Loudness Range calculated using ITU-R BS.1770 algorithm.");
   EXPECT_EQ(Field(bext, 256, 32), "Quorvan Meter 2");
@@ -536,7 +536,7 @@ TEST_F(NormalizedWav, BextCarriesTheVerifiedLoudnessAndItsIdentifiers)
     EXPECT_EQ(SignedLe(bext, 412 + 2 * static_cast<std::size_t>(i), 2), plainValues[i]) << i;
   EXPECT_EQ(bext.substr(422, 180), std::string(180, '\0'));
 
-  const Chunk& dialogueChunk = Find(RiffChunks(dialogue), "bext");
+  const Chunk dialogueChunk = Find(RiffChunks(dialogue), "bext");
   const std::string dialogueBext = dialogue.substr(dialogueChunk.body, dialogueChunk.size);
   EXPECT_EQ(Field(dialogueBext, 0, 256),
             "Note: Loudness Value and Loudness Range calculated using Dolby Dialogue Intelligence algorithm.");
@@ -657,7 +657,7 @@ TEST_F(NormalizedWav, MultiMonoOutputsKeepTheirChannelNames)
   for (const auto& [name, value] : {std::pair{"out/song_L.wav", 16384}, std::pair{"out/song_R.wav", -8192}})
   {
     const std::string file = ReadTestFile(mRoot / name);
-    const Chunk& data = Find(RiffChunks(file), "data");
+    const Chunk data = Find(RiffChunks(file), "data");
     ASSERT_EQ(data.size, 16u);
     EXPECT_EQ(Le(file, Find(RiffChunks(file), "fmt ").body + 2, 2), 1u);
     for (std::size_t j = 0; j < 8; ++j)
