@@ -62,7 +62,7 @@ void DragAndDropFileText::OnAttached()
 {
   for (ControlAnimation* animation : {&mHover, &mFade})
     if (!animation->IsRegistered())
-      animation->Register(this, GetPlug(), false);
+      animation->Register(this, nullptr, false);
 }
 
 void DragAndDropFileText::ClearText()

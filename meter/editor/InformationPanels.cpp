@@ -185,7 +185,7 @@ void PresetTargetsInfo::OnAttached()
 {
   for (ControlAnimation* animation : {&mHover, &mSlide})
     if (!animation->IsRegistered())
-      animation->Register(this, GetPlug(), false);
+      animation->Register(this, nullptr, false);
 }
 
 PresetTargetsInfo::Group PresetTargetsInfo::BuildGroup(IPlugBase& plug, int group)
@@ -406,7 +406,7 @@ RecalculateReadoutsBackground::~RecalculateReadoutsBackground() = default;
 void RecalculateReadoutsBackground::OnAttached()
 {
   if (!mActive.IsRegistered())
-    mActive.Register(this, GetPlug(), false);
+    mActive.Register(this, nullptr, false);
 }
 
 void RecalculateReadoutsBackground::FollowSelection()

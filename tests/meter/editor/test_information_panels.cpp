@@ -200,6 +200,7 @@ TEST(PresetTargetsInfo, HoverOpensThePopupAboveTheIconAndLeavingClosesIt)
   EXPECT_FLOAT_EQ(draw.bottom, 590 + 36);
   // Light theme: the panel is near white where no text lies (its top-left corner).
   EXPECT_TRUE(ColorNear(b.display.target.At(panel.left + 3, panel.top + 3), 250, 250, 250, 3));
+  EXPECT_TRUE(b.display.target.WritePng("preset_targets_info.png"));
 
   b.display.plug.Set(Param::PluginDarkTheme, 1);
   b.Tick(12);
