@@ -5,6 +5,7 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/displays/LoggerDisplayControl.h"
 #include "meter/displays/TimelineDraw.h"
 #include "meter/editor/MeterEditorLinks.h"
 
@@ -409,6 +410,79 @@ TEST(TimeGraphs, PanelPictureAfterTenMinutes)
         EXPECT_TRUE(ColorNear(image.At(b.XOf(9000), y), blend(under.r, 120), blend(under.g, 152), blend(under.b, 203), 3));
       }
     }
+  }
+}
+
+// The whole graph panel as the editor stacks it, with the time axis and the strip between the
+// loudness graph and the other two graphs.
+TEST(TimeGraphs, WholePanelWithStripAndAxisAfterTenMinutes)
+{
+  GraphBench b;
+  b.SetParam(Param::GraphWindowSize, 13); // 10 minutes
+  b.SetParam(Param::CustomWindowLength, 0);
+  b.SetParam(Param::LoudnessColoredBackground, 0);
+  b.Feed(b.Programme({{120, -23}, {60, -16}, {60, -30}, {120, -20}, {60, -12}, {180, -24}}));
+  auto* axis = new LoggerText(*b.display, b.meter->GetTransport(), b.meter.get(), RectF(780, 475, 1380, 495));
+  auto* strip = new LoggerDisplayControl(&b.meter->GetEngine(), *b.display, &b.meter->GetTransport(), b.meter.get(),
+                                         RectF(780, 505, 1379, 545), &b.meter->GetProcessingState().graphsWarmingUp,
+                                         b.clock);
+  b.editor->AddControl(axis);
+  b.editor->AddControl(strip);
+  b.display->SetLength(-1000);
+  b.Tick();
+  b.SetParam(Param::SelectionStart, 6000);
+  b.SetParam(Param::SelectionEnd, 12000);
+  const RectF rects[] = {GraphBench::kGraphRect, RectF(780, 560, 1380, 965), RectF(780, 980, 1380, 1385)};
+  TimeGraphControl* graphs[] = {b.loudness, b.dynamics, b.truePeak};
+  for (int i = 0; i < 3; ++i)
+    graphs[i]->SetRects(rects[i]);
+  IControl* panel[] = {b.loudness, axis, strip, b.dynamics, b.truePeak};
+  const auto blend = [](int below, int fill) { return static_cast<int>(below + (fill - below) * 76 / 255.0 + 0.5); };
+
+  for (const double scale : {1.0, 1.5})
+  {
+    SCOPED_TRACE(scale);
+    RenderTarget image(1400, 1400, scale), unselected(1400, 1400, scale);
+    image.Clear();
+    unselected.Clear();
+    for (IControl* c : panel)
+      b.DrawInto(image, *c, false);
+    ASSERT_TRUE(image.WritePng(scale == 1.0 ? "graph_panel_whole_scale1.png" : "graph_panel_whole_scale1_5.png"));
+    b.SetParam(Param::SelectionStart, -1);
+    b.SetParam(Param::SelectionEnd, -1);
+    for (IControl* c : panel)
+      b.DrawInto(unselected, *c, false);
+    b.SetParam(Param::SelectionStart, 6000);
+    b.SetParam(Param::SelectionEnd, 12000);
+    for (int i = 0; i < 3; ++i)
+    {
+      SCOPED_TRACE(i);
+      const RectF& r = rects[i];
+      const float liveX = static_cast<float>(graphs[i]->LastGeometry().liveX);
+      EXPECT_TRUE(ColorNear(image.At(std::floor(liveX) + 0.5, r.top + 20), 246, 182, 64, 3));
+      const SheetColor under = unselected.At(b.XOf(9000), r.top + 12.f);
+      EXPECT_TRUE(ColorNear(image.At(b.XOf(9000), r.top + 12.f), blend(under.r, 120), blend(under.g, 152),
+                            blend(under.b, 203), 3));
+    }
+    // The strip: the selection filled on the overview, the live edge where the window left it.
+    const GraphWindowGeometry& g = strip->Geometry();
+    const RectF selected = GraphSelection::SelectionRect(g.overview, 0, strip->CurrentView().historyLength, 6000, 12000);
+    ASSERT_FALSE(selected.IsAllZero());
+    const double midX = (selected.left + selected.right) / 2, midY = (selected.top + selected.bottom) / 2;
+    // Under the window's own fill there: every channel moves toward the selection colour.
+    const SheetColor under = unselected.At(midX, midY), over = image.At(midX, midY);
+    const int fill[] = {120, 152, 203}, below[] = {under.r, under.g, under.b}, shown[] = {over.r, over.g, over.b};
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(fill[c] - below[c]) > 10)
+        EXPECT_GE((shown[c] - below[c]) * (fill[c] > below[c] ? 1 : -1), 3) << "channel " << c;
+    ASSERT_TRUE(strip->LiveEdgeDrawn());
+    EXPECT_FALSE(strip->LiveEdgeRed());
+    // The 1.5 wide orange line, between pixels: orange-tinted, unlike the overview beside it.
+    const SheetColor edge = image.At(std::floor(g.liveEdgeX) + 0.5, 525), beside = image.At(g.liveEdgeX - 6, 525);
+    EXPECT_GT(edge.r - edge.b, 80);
+    EXPECT_LT(beside.r - beside.b, 40);
+    // The axis writes its labels in the row under the loudness graph.
+    EXPECT_GT(image.CountNot(780, 475, 1380, 495, 26, 28, 32, 40), 20);
   }
 }
 
