@@ -131,6 +131,7 @@ const ParamEntryTable<ParamChangeEditorBinder::Entry>& ParamChangeEditorBinder::
         .Set({ExportGraphPathStroke}, &B::GraphStroke)
         .Set({HideTopBottomBars}, &B::TopBottomBars)
         .Set({GraphSamplingType}, &B::Resample)
+        .Set({ShowDistributionGraph, ShowHistogramGraph, ShowReadouts, ShowPeakMeters}, &B::Panels)
         .SetEach(kPresetMarkingParams, &B::PresetMark);
     return entries;
   }();
@@ -453,12 +454,12 @@ void ParamChangeEditorBinder::TooltipBar(const EditorCommand&)
     editor->GetControl(i)->OnScaleChanged(scale);
 }
 
+// A type outside the list shows the first layout: one layout always shows, never several.
 void ParamChangeEditorBinder::MeterBarType(const EditorCommand&)
 {
   const int type = I(Param::MeterBarType);
-  if (type < 0 || type > 4)
-    return;
-  ShowOnly(Links().meterBarGroups, static_cast<std::size_t>(type));
+  const std::size_t count = Links().meterBarGroups.size();
+  ShowOnly(Links().meterBarGroups, type >= 0 && static_cast<std::size_t>(type) < count ? static_cast<std::size_t>(type) : 0);
 }
 
 void ParamChangeEditorBinder::DialogReadouts(const EditorCommand& command)
@@ -555,16 +556,22 @@ void ParamChangeEditorBinder::GraphStroke(const EditorCommand&)
     exportControl->SetGraphStroke(On(Param::ExportGraphPathStroke));
 }
 
-void ParamChangeEditorBinder::TopBottomBars(const EditorCommand&)
+// On hides the bars (the slide runs forward), off shows them; a state load or the refresh shows
+// the final state at once.
+void ParamChangeEditorBinder::TopBottomBars(const EditorCommand& command)
 {
   ControlAnimation& bars = m.GetBarsAnimation();
-  if (On(Param::HideTopBottomBars))
-  {
-    if (bars.GetDirection() == ControlAnimation::kForward)
-      bars.StartBackward();
-  }
-  else if (bars.GetDirection() != ControlAnimation::kForward)
-    bars.StartForward();
+  bars.RunToward(On(Param::HideTopBottomBars));
+  if (!Restoring(command))
+    return;
+  bars.FinishRun();
+  if (IGraphics* editor = m.GetEditorWindow())
+    m.OnLayoutChange(editor->GetLogicalWidth(), editor->GetLogicalHeight(), 0);
+}
+
+void ParamChangeEditorBinder::Panels(const EditorCommand&)
+{
+  m.LayoutPanels(false);
 }
 
 void ParamChangeEditorBinder::Resample(const EditorCommand&)
