@@ -1,9 +1,11 @@
-// The three window switches of the top bar on the meter's headless editor: the start-up hop
-// once after the first tick, each after its own delay; the press through the editor path that
-// closes the other windows; the icon colour per theme and window state, and the drawn icons.
+// The buttons of the top bar on the meter's headless editor. The three window switches: the
+// start-up hop once after the first tick, each after its own delay; the press through the editor
+// path that closes the other windows; the icon colour per theme and window state, and the drawn
+// icons. The "FILES" button: the press that opens the file-browse page, its colour and hover.
 #include "tests/meter/editor/support_control_editor.h"
 #include "tests/meter/editor/support_control_image.h"
 
+#include "meter/controls/BrowseFile.h"
 #include "meter/controls/WindowSwitches.h"
 #include "meter/core/ParameterIndex.h"
 
@@ -14,7 +16,7 @@
 
 namespace
 {
-using WindowSwitches = ControlEditorTest;
+using TopBarButtons = ControlEditorTest;
 
 struct SwitchKind
 {
@@ -39,7 +41,7 @@ const SwitchKind kKinds[] = {
      }},
 };
 
-TEST_F(WindowSwitches, TopBarSwitchesHopOnceAfterTheirDelaysAndHeaderSwitchesNever)
+TEST_F(TopBarButtons, TopBarSwitchesHopOnceAfterTheirDelaysAndHeaderSwitchesNever)
 {
   WindowSwitch* top[3];
   WindowSwitch* header[3];
@@ -75,7 +77,7 @@ TEST_F(WindowSwitches, TopBarSwitchesHopOnceAfterTheirDelaysAndHeaderSwitchesNev
     EXPECT_EQ(top[i]->Hop().GetValue(), 0.0) << kKinds[i].name << ": it plays once";
 }
 
-TEST_F(WindowSwitches, APressTogglesItsWindowAndClosesTheOthers)
+TEST_F(TopBarButtons, APressTogglesItsWindowAndClosesTheOthers)
 {
   for (int i = 0; i < 3; ++i)
     Add(kKinds[i].make(mMeter.get(), RectF(10 + 50 * i, 10, 50 + 50 * i, 50), 1.0, mClock));
@@ -98,7 +100,7 @@ TEST_F(WindowSwitches, APressTogglesItsWindowAndClosesTheOthers)
   EXPECT_EQ(Value(Param::SettingsWindowOpen) + Value(Param::ViewWindowOpen), 0.0);
 }
 
-TEST_F(WindowSwitches, HoverShowsTheHandAndRunsTheHalo)
+TEST_F(TopBarButtons, HoverShowsTheHandAndRunsTheHalo)
 {
   auto* settings = Add(kKinds[2].make(mMeter.get(), RectF(10, 10, 50, 50), 1.0, mClock));
   Move(30, 30);
@@ -111,7 +113,7 @@ TEST_F(WindowSwitches, HoverShowsTheHandAndRunsTheHalo)
   EXPECT_EQ(settings->Hover().GetValue(), 0.0);
 }
 
-TEST_F(WindowSwitches, IconColourFollowsTheThemeAndTheWindowState)
+TEST_F(TopBarButtons, IconColourFollowsTheThemeAndTheWindowState)
 {
   struct Case
   {
@@ -135,7 +137,7 @@ TEST_F(WindowSwitches, IconColourFollowsTheThemeAndTheWindowState)
 }
 
 // Pixels of the icons at rest (90 %, no halo), in the light theme's colour.
-TEST_F(WindowSwitches, IconsAreDrawnWhereTheirShapesLie)
+TEST_F(TopBarButtons, IconsAreDrawnWhereTheirShapesLie)
 {
   P(Param::PluginDarkTheme).Set(0);
   struct Probe
@@ -175,6 +177,40 @@ TEST_F(WindowSwitches, IconsAreDrawnWhereTheirShapesLie)
       else
         EXPECT_LT(alpha, 40) << kKinds[i].name << " at " << p.x << "," << p.y;
     }
+  }
+}
+TEST_F(TopBarButtons, FilesButtonOpensTheFileBrowsePage)
+{
+  auto* files = Add(new BrowseFile(mMeter.get(), RectF(20, 10, 105, 40), mClock));
+  P(Param::FileBrowsePageOpen).Set(0);
+  const double before = Value(Param::ImportButton);
+  Click(60, 25);
+  EXPECT_EQ(Value(Param::FileBrowsePageOpen), 1.0);
+  EXPECT_EQ(Value(Param::ImportButton), before) << "its own parameter stays";
+  EXPECT_EQ(Cursor(), 0);
+  Click(60, 25);
+  EXPECT_EQ(Value(Param::FileBrowsePageOpen), 1.0) << "a press only opens";
+}
+
+TEST_F(TopBarButtons, FilesButtonColourFollowsTheThemeAndRisesToOpaqueWhenHovered)
+{
+  auto* files = Add(new BrowseFile(mMeter.get(), RectF(20, 10, 105, 40), mClock));
+  struct Case
+  {
+    double dark;
+    int restAlpha, rgb;
+  } cases[] = {{0, 229, 29}, {1, 216, 250}};
+  for (const Case& c : cases)
+  {
+    P(Param::PluginDarkTheme).Set(c.dark);
+    Move(300, 150);
+    Advance(400);
+    EXPECT_EQ(files->LabelColor().a, c.restAlpha) << "dark " << c.dark;
+    EXPECT_EQ(files->LabelColor().r, c.rgb);
+    Move(60, 25);
+    EXPECT_EQ(Cursor(), 11);
+    Advance(320);
+    EXPECT_EQ(files->LabelColor().a, 255) << "hovered, dark " << c.dark;
   }
 }
 } // namespace
