@@ -571,9 +571,13 @@ TEST_F(ParamChangeTest, HidingTheBarsFollowsTheValueAndAStateLoadSkipsTheSlide)
     change(HideTopBottomBars, step.value, step.source);
     EXPECT_EQ(bars.GetDirection(), step.direction);
     if (step.shown == kAtEnd)
+    {
       EXPECT_EQ(bars.GetValue(), step.value);
+    }
     else if (step.shown == kSliding)
+    {
       EXPECT_FALSE(bars.IsFinished());
+    }
   }
 }
 

@@ -181,7 +181,7 @@ TEST_F(TopBarButtons, IconsAreDrawnWhereTheirShapesLie)
 }
 TEST_F(TopBarButtons, FilesButtonOpensTheFileBrowsePage)
 {
-  auto* files = Add(new BrowseFile(mMeter.get(), RectF(20, 10, 105, 40), mClock));
+  Add(new BrowseFile(mMeter.get(), RectF(20, 10, 105, 40), mClock));
   P(Param::FileBrowsePageOpen).Set(0);
   const double before = Value(Param::ImportButton);
   Click(60, 25);
