@@ -416,6 +416,9 @@ TEST(DropDownLifetime, APathSourceOutlivingItsMenuAnswersEmpty)
 
 TEST_F(DropDownTest, FoldedChannelGroupsTravelInTheStateAndTheReaderLeavesTheMenuAlone)
 {
+  // The meter's own editor publishes its menus' states at its first tick; this menu comes on top.
+  mMeter->GetEditorLinks().channelMenu = nullptr;
+  mMeter->OnEditorTick();
   const int withoutMenu = SaveChunk(*mMeter).Size();
   ChannelDropDownMenu menu(mMeter.get(), RectF(20, 565, 140, 595), ChannelConfiguration, -1);
   std::vector<int16_t> states = menu.GetGroupStates();
