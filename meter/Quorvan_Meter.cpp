@@ -48,6 +48,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   // The editor: its frame, then (once the controls exist) the attach that pushes every
   // parameter value into them, then the animations that need an attached editor.
   mEditorHost->BuildFrame();
+  CreateControls(GetEditorWindow());
   // The A/B memories are sized by an empty measurement state, with room to spare.
   ReserveGraphMemories(MeasureEmptyState() + 128);
   // The histogram mode's host defaults apply against the running version.

@@ -65,6 +65,9 @@ public:
   IGraphicsWin* CreateEditorWindow();
   // The editor window object; null only while it is being created.
   IGraphics* GetEditorWindow() const;
+  // The editor builder (meter/editor/builder/): creates, places and wires every control of the
+  // editor once, from the constructor, between the editor's frame and its attach.
+  void CreateControls(IGraphics* graphics);
   // Slides the top and bottom bars; registered with the editor at construction.
   ControlAnimation& GetBarsAnimation();
   const FontSetup& GetFontSetup() const;

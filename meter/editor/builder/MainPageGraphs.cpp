@@ -1,0 +1,9 @@
+#include "meter/editor/builder/MainPageSections.h"
+
+void BuildDistributionPanel(EditorBuildContext&)
+{
+}
+
+void BuildGraphPanel(EditorBuildContext&)
+{
+}

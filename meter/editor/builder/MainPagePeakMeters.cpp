@@ -1,0 +1,9 @@
+#include "meter/editor/builder/MainPageSections.h"
+
+void BuildPeakMeterPanel(EditorBuildContext&)
+{
+}
+
+void BuildLoudnessMeterBars(EditorBuildContext&)
+{
+}

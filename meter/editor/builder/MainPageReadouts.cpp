@@ -1,0 +1,5 @@
+#include "meter/editor/builder/MainPageSections.h"
+
+void BuildLoudnessReadouts(EditorBuildContext&)
+{
+}

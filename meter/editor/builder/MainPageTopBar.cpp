@@ -1,0 +1,9 @@
+#include "meter/editor/builder/MainPageSections.h"
+
+void BuildTopBar(EditorBuildContext&)
+{
+}
+
+void BuildBarToggle(EditorBuildContext&)
+{
+}
