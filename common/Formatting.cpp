@@ -122,6 +122,13 @@ std::string FormatDuration(double seconds)
   return a % 60 != 0 ? minutes + " " + std::to_string(a % 60) + "s" : minutes;
 }
 
+std::string FormatClockTime(int64_t seconds)
+{
+  const uint64_t a = seconds < 0 ? 0 - static_cast<uint64_t>(seconds) : static_cast<uint64_t>(seconds);
+  const auto two = [](uint64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return (seconds < 0 ? "-" : "") + two(a / 3600) + ":" + two(a % 3600 / 60) + ":" + two(a % 60);
+}
+
 std::string UrlEncode(const std::string& text)
 {
   static constexpr char kHex[] = "0123456789ABCDEF";

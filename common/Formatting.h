@@ -1,6 +1,7 @@
 #pragma once
 // Formatting and lookup functions whose exact outputs are stored, sent or shown.
 
+#include <cstdint>
 #include <string>
 
 // x * 10 rounded to the nearest integer (halves away from zero), then / 10.
@@ -23,6 +24,8 @@ std::string FormatCentiseconds(int centiseconds);
 // once there is an hour part the seconds are dropped (3605 gives "1h 0m"). The sign goes on the
 // leading number ("-1s", "-1m 30s"). Not a number gives "0s"; beyond the int range is held at it.
 std::string FormatDuration(double seconds);
+// "hh:mm:ss" of |seconds|, hours not wrapped at 24, "-" in front of a negative time.
+std::string FormatClockTime(int64_t seconds);
 // Percent-encodes everything but the unreserved characters of URIs
 // (A-Z a-z 0-9 - . _ ~), for values placed in a query string.
 std::string UrlEncode(const std::string& text);

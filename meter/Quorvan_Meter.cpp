@@ -35,6 +35,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
       mEditorBinder(std::make_unique<ParamChangeEditorBinder>(*this)),
       mEditorTasks(GetSpinLock(), mEditorBinder.get())
 {
+  mProcessor.SetDropTexts(&mStateCoder.Extras());
   InitParameters();
   // The engine reads the selection and its histories are re-measured.
   mRecalculation.Attach(mEngine);

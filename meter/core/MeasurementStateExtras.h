@@ -39,7 +39,19 @@ struct MeasurementStateExtras
   std::vector<int16_t> presetGroupStates;
   std::vector<int16_t> channelGroupStates;
 
-  // A measurement reset clears the measured values; the texts are settings of controls.
+  // Every measurement reset empties the drop zone's texts: they describe the file that was
+  // measured. Frees and allocates nothing, so the audio thread may call it (under the lock).
+  void ClearDropTexts() noexcept
+  {
+    dropFileLine.clear();
+    dropCaptionLine.clear();
+    dropFilePath.clear();
+    dropChannelList.clear();
+    dropChannelConfiguration.clear();
+    dropChannelLineCount = 0;
+  }
+
+  // A state read clears the measured values; the other texts are settings of controls.
   void ResetMeasured()
   {
     integratedSum = integratedCount = rangeSum = rangeCount = 0.0;

@@ -2,6 +2,7 @@
 
 #include "engine/ChannelLayouts.h"
 #include "meter/core/LayoutSelection.h"
+#include "meter/core/MeasurementStateExtras.h"
 #include "meter/core/ParameterIndex.h"
 #include "WDL/IPlug/HostId.h"
 #include "WDL/IPlug/IPlugBase.h"
@@ -344,6 +345,10 @@ void MeterProcessor::ResetMeasurement()
 
   mDistributions.loudness.Clear();
   mDistributions.plr.Clear();
+  // Emptied here, in order with a state read that fills them after its reset; the text
+  // control shows the change at its next tick.
+  if (mDropTexts != nullptr)
+    mDropTexts->ClearDropTexts();
   // The graph window, the file texts and the peak bars belong to the GUI thread.
   mEditorEffects.Post(EditorEffectQueue::kResetGraphPosition | EditorEffectQueue::kClearFileTexts |
                       EditorEffectQueue::kResetPeakBars);

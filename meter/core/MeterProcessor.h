@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class IPlugBase;
+struct MeasurementStateExtras;
 
 // The plug-in object's part of processing: the hidden game's sound. Plain function
 // pointers; any may be null.
@@ -66,6 +67,8 @@ public:
   HistogramModeHostDefaults& HostDefaults() { return mHostDefaults; }
   const HistogramModeHostDefaults& HostDefaults() const { return mHostDefaults; }
   IncomingAudioDetector& IncomingAudio() { return mIncomingAudio; }
+  // The state's drop-zone texts, emptied by every measurement reset (not owned; may be null).
+  void SetDropTexts(MeasurementStateExtras* extras) { mDropTexts = extras; }
 
 private:
   void ApplyPendingLayout();
@@ -94,4 +97,5 @@ private:
   AudioPathRequests mAudioPathRequests;
   HistogramModeHostDefaults mHostDefaults;
   IncomingAudioDetector mIncomingAudio;
+  MeasurementStateExtras* mDropTexts = nullptr;
 };

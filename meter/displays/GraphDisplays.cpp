@@ -194,7 +194,7 @@ void LoggerDisplay::DrawHoverBox(IGraphics& graphics, RectF box)
   SampleHover(true, true, true);
   int row = 0;
   DrawBoxText(graphics, "POS", LabelRect(box, row), kHoverWhite, false);
-  DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), ValueRect(box, row), kHoverWhite, true);
+  DrawBoxText(graphics, HoverPositionText(mPointerX), ValueRect(box, row), kHoverWhite, true);
   const bool relative = ParamOn(Param::RelativeScale), lkfs = ParamOn(Param::UseLkfsUnit);
   const double target = ParamValue(Param::LoudnessTarget);
   if (mShowMomentary)
@@ -262,7 +262,7 @@ void TruePeakDisplay::DrawHoverBox(IGraphics& graphics, RectF box)
   DrawBoxFrame(ctx, box);
   SampleHover(false, false, true);
   DrawBoxText(graphics, "POS", LabelRect(box, 0), kHoverWhite, false);
-  DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), ValueRect(box, 0), kHoverWhite, true);
+  DrawBoxText(graphics, HoverPositionText(mPointerX), ValueRect(box, 0), kHoverWhite, true);
   const ColorARGB c = TruePeakColor(mHoverTruePeak, ParamValue(Param::TruePeakMax));
   DrawBoxText(graphics, "TP", LabelRect(box, 1), c, false);
   DrawBoxText(graphics, PeakValueText(mHoverTruePeak), ValueRect(box, 1), c, true);

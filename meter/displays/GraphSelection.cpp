@@ -119,7 +119,12 @@ void GraphSelection::Clear()
 
 RectF GraphSelection::SelectionRect(const RectF& area, int firstPosition, int count) const
 {
-  const int a = Start(), b = End();
+  return SelectionRect(area, firstPosition, count, Start(), End());
+}
+
+RectF GraphSelection::SelectionRect(const RectF& area, int firstPosition, int count, int start, int end)
+{
+  const int a = std::min(start, end), b = std::max(start, end);
   if (count <= 0 || a == b)
     return RectF();
   const float width = area.right - area.left;

@@ -40,6 +40,9 @@ public:
 
   // The selected range drawn over `area`; the zero rect without one.
   RectF SelectionRect(const RectF& area, int firstPosition, int count) const;
+  // The range between two positions (either order) over `area` showing `count` positions from
+  // `firstPosition`; the zero rect for no positions or equal ends.
+  static RectF SelectionRect(const RectF& area, int firstPosition, int count, int start, int end);
   // A selection exists (either parameter at 0 or above).
   bool Exists() const;
   int Start() const;

@@ -1,5 +1,7 @@
 #include "meter/displays/LoggerDisplayControl.h"
 
+#include "meter/displays/GraphSelection.h"
+
 #include "WDL/IPlug/IPlugBase.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
@@ -7,6 +9,7 @@
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/displays/DisplayProperties.h"
+#include "meter/displays/GraphSelection.h"
 #include "qgraphics/qg_context.h"
 
 #include <algorithm>
@@ -83,17 +86,6 @@ GraphWindowGeometry GraphWindowGeometry::Compute(const RectF& control, const Gra
                                                      v.liveEdge / n
                              : left;
   return g;
-}
-
-RectF LoggerDisplayControl::SelectionRect(const RectF& rect, int first, int count, double selectionStart,
-                                          double selectionEnd)
-{
-  if (count <= 0 || selectionStart == selectionEnd)
-    return RectF();
-  const double w = rect.right - rect.left;
-  const auto x = [&](double index) { return static_cast<float>(rect.left + (index - first) / count * w); };
-  return RectF(x(std::min(selectionStart, selectionEnd)), rect.top, x(std::max(selectionStart, selectionEnd)),
-               rect.bottom);
 }
 
 LoggerDisplayControl::LoggerDisplayControl(LoudnessMeter* engine, DisplayProperties& display,
@@ -447,8 +439,9 @@ void LoggerDisplayControl::Draw(IGraphics& graphics)
   DrawChevrons(*ctx);
   DrawEndBrackets(*ctx);
 
-  const RectF selection = SelectionRect(mGeometry.overview, 0, n, Param(Param::SelectionStart),
-                                        Param(Param::SelectionEnd));
+  const RectF selection =
+      GraphSelection::SelectionRect(mGeometry.overview, 0, n, static_cast<int>(std::trunc(Param(Param::SelectionStart))),
+                                    static_cast<int>(std::trunc(Param(Param::SelectionEnd))));
   if (!selection.IsAllZero())
   {
     graphics.FillRect(kSelectionFill, selection);

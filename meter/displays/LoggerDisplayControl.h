@@ -88,10 +88,6 @@ public:
   bool LiveEdgeDrawn() const { return mLiveEdgeDrawn; }
   bool LiveEdgeRed() const { return mLiveEdgeRed; }
 
-  // The selected range (parameters 149 and 150) on a rect showing `count` positions from `first`;
-  // empty without a range.
-  static RectF SelectionRect(const RectF& rect, int first, int count, double selectionStart, double selectionEnd);
-
 private:
   double Param(int index) const;
   bool ParamOn(int index) const { return Param(index) >= 0.5; }

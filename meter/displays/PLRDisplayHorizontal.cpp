@@ -93,7 +93,7 @@ void PLRDisplayHorizontal::DrawHoverBox(IGraphics& graphics, RectF box)
   }
   const float a = box.left, b = box.top, c = box.right;
   DrawBoxText(graphics, "POS", RectF(a + 5, b + 5, a + 25, b + 25), kHoverWhite, false);
-  DrawBoxText(graphics, PositionText(HoverSeconds(mPointerX), ClockMode()), RectF(a + 35, b + 5, c - 5, b + 25),
+  DrawBoxText(graphics, HoverPositionText(mPointerX), RectF(a + 35, b + 5, c - 5, b + 25),
               kHoverWhite, true);
   const ColorARGB color =
       ValueColor(mCursorValue, ParamValue(Param::DynamicsAlertHigh), ParamValue(Param::DynamicsAlertLow));

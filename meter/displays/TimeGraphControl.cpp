@@ -9,12 +9,11 @@
 #include "meter/core/TransportTracker.h"
 #include "meter/displays/DisplayProperties.h"
 #include "meter/displays/GraphSelection.h"
+#include "meter/displays/TimelineDraw.h"
 #include "qgraphics/qg_context.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -63,11 +62,6 @@ bool TimeGraphControl::TimeCodeMode() const
   return mTransport.Mode() == MeasurementMode::TimeCode;
 }
 
-bool TimeGraphControl::ClockMode() const
-{
-  const MeasurementMode mode = mTransport.Mode();
-  return mode == MeasurementMode::TimeCode || mode == MeasurementMode::SystemTime;
-}
 
 void TimeGraphControl::SetTracking(bool on)
 {
@@ -345,20 +339,20 @@ int TimeGraphControl::HoverSeconds(float x) const
   const int offset = mGeometry.offset;
   const int end = mDisplay.End();
   const int p = R > L ? static_cast<int>(std::trunc(offset + (R - L - (x - L)) * window / (R - L))) : offset;
-  switch (mTransport.Mode())
+  const MeasurementMode mode = mTransport.Mode();
+  const bool inverted = ParamOn(Param::InvertTimeCount);
+  if (mode != MeasurementMode::TimeCode && mode != MeasurementMode::SystemTime && mode != MeasurementMode::Elapsed &&
+      mode != MeasurementMode::Continuous)
+    return inverted ? -(p / 100) : p / 100;
+  // Counted as the time axis counts its labels in the same form.
+  switch (TimelineDraw::FormOf(mode, inverted))
   {
-  case MeasurementMode::TimeCode:
-    return (end - p) / 100;
-  case MeasurementMode::SystemTime:
-    return static_cast<int>((end + 100LL * mTransport.StartTimeOfDay() - p) / 100);
-  case MeasurementMode::Elapsed:
-  case MeasurementMode::Continuous:
-    if (ParamOn(Param::InvertTimeCount))
-      return (end - p) / 100;
-    return (p + end - std::max(mDisplay.Length() - mDisplay.HistoryStart(), 0)) / 100;
+  case TimelineDraw::Form::TimeCode: return (end - p) / 100;
+  case TimelineDraw::Form::TimeOfDay: return static_cast<int>((end + 100LL * mTransport.StartTimeOfDay() - p) / 100);
+  case TimelineDraw::Form::ElapsedInverted: return (end - p) / 100;
+  case TimelineDraw::Form::Elapsed: break;
   }
-  const int s = p / 100;
-  return ParamOn(Param::InvertTimeCount) ? -s : s;
+  return (p + end - std::max(mDisplay.Length() - mDisplay.HistoryStart(), 0)) / 100;
 }
 
 std::string TimeGraphControl::TenthsWithUnit(double value, const char* unit, bool unitOnDash)
@@ -368,24 +362,7 @@ std::string TimeGraphControl::TenthsWithUnit(double value, const char* unit, boo
   return FormatFixed(value, 1) + unit;
 }
 
-std::string TimeGraphControl::PositionText(int s, bool clockForm)
+std::string TimeGraphControl::HoverPositionText(float x) const
 {
-  char text[48];
-  const int a = std::abs(s);
-  if (clockForm)
-    std::snprintf(text, sizeof text, "%s%02i:%02i:%02i", s < 0 ? "-" : "", a / 3600, a % 3600 / 60, a % 60);
-  else if (a < 60)
-    std::snprintf(text, sizeof text, "%is", s);
-  else if (a >= 3600)
-  {
-    if (a % 3600 != 0)
-      std::snprintf(text, sizeof text, "%ih %im", s / 3600, a % 3600 / 60);
-    else
-      std::snprintf(text, sizeof text, "%ih", s / 3600);
-  }
-  else if (a % 60 != 0)
-    std::snprintf(text, sizeof text, "%im %is", s / 60, a % 60);
-  else
-    std::snprintf(text, sizeof text, "%im", s / 60);
-  return text;
+  return TimelineDraw::PositionText(mTransport.Mode(), HoverSeconds(x));
 }

@@ -61,8 +61,8 @@ public:
 
   // The hovered position in whole seconds as the hover box prints it (mode, parameter 85).
   int HoverSeconds(float x) const;
-  // "59s", "1m 30s", "1h", "1h 1m" (clock form false) or "01:02:05", "-00:00:05" (true).
-  static std::string PositionText(int seconds, bool clockForm);
+  // The hovered position's text, as the time axis writes a position of the current mode.
+  std::string HoverPositionText(float x) const;
   // The left edge of the 120-wide hover box for a pointer at x over a graph whose left is L.
   static float HoverBoxLeft(float x, float left);
 
@@ -98,7 +98,6 @@ protected:
   // previous value, returned when the pointer has not moved and tracking is off.
   double SampleAt(const std::vector<float>* series, double keep, bool keepBeyondSeries);
   bool TimeCodeMode() const;
-  bool ClockMode() const;
   double ParamValue(int index) const;
   bool ParamOn(int index) const { return ParamValue(index) >= 0.5; }
   void SetTracking(bool on);

@@ -7,7 +7,6 @@
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/TransportTracker.h"
 #include "meter/displays/DisplayProperties.h"
-#include "meter/displays/TimeCodeValue.h"
 #include "qgraphics/qg_context.h"
 
 #include <cmath>
@@ -57,14 +56,19 @@ int TimelineDraw::LabelStepSeconds()
   return StepSecondsForWindow(window);
 }
 
-TimelineDraw::Form TimelineDraw::CurrentForm() const
+TimelineDraw::Form TimelineDraw::FormOf(MeasurementMode mode, bool inverted)
 {
-  switch (mTransport.Mode())
+  switch (mode)
   {
   case MeasurementMode::TimeCode: return Form::TimeCode;
   case MeasurementMode::SystemTime: return Form::TimeOfDay;
-  default: return ParamOf(mTimelinePlug, Param::InvertTimeCount) >= 0.5 ? Form::ElapsedInverted : Form::Elapsed;
+  default: return inverted ? Form::ElapsedInverted : Form::Elapsed;
   }
+}
+
+TimelineDraw::Form TimelineDraw::CurrentForm() const
+{
+  return FormOf(mTransport.Mode(), ParamOf(mTimelinePlug, Param::InvertTimeCount) >= 0.5);
 }
 
 int64_t TimelineDraw::Reference(Form form) const
@@ -79,13 +83,6 @@ int64_t TimelineDraw::Reference(Form form) const
   }
 }
 
-std::string TimelineDraw::ClockText(int64_t seconds)
-{
-  const int64_t a = std::llabs(seconds);
-  return (seconds < 0 ? "-" : "") + PadNumber(a / 3600, 2) + ":" + PadNumber(a % 3600 / 60, 2) + ":" +
-         PadNumber(a % 60, 2);
-}
-
 std::string TimelineDraw::LabelText(Form form, int64_t v)
 {
   switch (form)
@@ -93,14 +90,15 @@ std::string TimelineDraw::LabelText(Form form, int64_t v)
   case Form::Elapsed: return FormatDuration(static_cast<double>(v));
   case Form::ElapsedInverted: return FormatDuration(static_cast<double>(-v));
   // The values count back from the reference: a label of value v names the position -v.
-  default: return ClockText(-v);
+  default: return FormatClockTime(-v);
   }
 }
 
 std::string TimelineDraw::PositionText(MeasurementMode mode, int64_t seconds)
 {
-  if (mode == MeasurementMode::TimeCode || mode == MeasurementMode::SystemTime)
-    return ClockText(seconds);
+  const Form form = FormOf(mode, false);
+  if (form == Form::TimeCode || form == Form::TimeOfDay)
+    return FormatClockTime(seconds);
   return FormatDuration(static_cast<double>(seconds));
 }
 

@@ -45,18 +45,18 @@ public:
   // its label step.
   int LabelStepSeconds();
 
-  // The form of the current mode: ELAPSED and CONTINUOUS count elapsed time (inverted with
-  // parameter 85 on), TIME CODE the history position, SYSTEM TIME the time of day.
+  // The form of a mode: ELAPSED and CONTINUOUS count elapsed time (inverted with parameter 85
+  // on), TIME CODE the history position, SYSTEM TIME the time of day.
+  static Form FormOf(MeasurementMode mode, bool inverted);
+  // The form of the current mode and parameter 85.
   Form CurrentForm() const;
   // The form's reference in positions: where the labels' count starts, relative to the right edge.
   int64_t Reference(Form form) const;
 
   // The text of a label whose value is v seconds.
   static std::string LabelText(Form form, int64_t v);
-  // "hh:mm:ss" of |seconds| (hours not wrapped at 24), "-" in front of a negative time.
-  static std::string ClockText(int64_t seconds);
-  // The text of a graph position of that many seconds: a clock time in TIME CODE and SYSTEM
-  // TIME, a duration in the other modes.
+  // The text of a graph position of that many seconds (the hover boxes' too): a clock time in
+  // TIME CODE and SYSTEM TIME, a duration in the other modes.
   static std::string PositionText(MeasurementMode mode, int64_t seconds);
 
   // The labels of a window of windowSteps positions drawn between left and right: the first at

@@ -453,12 +453,13 @@ void ParamChangeEditorBinder::TooltipBar(const EditorCommand&)
     editor->GetControl(i)->OnScaleChanged(scale);
 }
 
+// A type outside the five layouts (the parameter runs from -1 to 1000) shows layout 0, so that
+// exactly one layout is ever shown.
 void ParamChangeEditorBinder::MeterBarType(const EditorCommand&)
 {
   const int type = I(Param::MeterBarType);
-  if (type < 0 || type > 4)
-    return;
-  ShowOnly(Links().meterBarGroups, static_cast<std::size_t>(type));
+  const std::size_t layout = type < 0 || type > 4 ? 0 : static_cast<std::size_t>(type);
+  ShowOnly(Links().meterBarGroups, layout);
 }
 
 void ParamChangeEditorBinder::DialogReadouts(const EditorCommand& command)
@@ -555,16 +556,17 @@ void ParamChangeEditorBinder::GraphStroke(const EditorCommand&)
     exportControl->SetGraphStroke(On(Param::ExportGraphPathStroke));
 }
 
-void ParamChangeEditorBinder::TopBottomBars(const EditorCommand&)
+// On hides the bars (the animation runs toward 1), off shows them; the result depends only on
+// the value. A state load or the refresh shows the end state at once.
+void ParamChangeEditorBinder::TopBottomBars(const EditorCommand& command)
 {
   ControlAnimation& bars = m.GetBarsAnimation();
   if (On(Param::HideTopBottomBars))
-  {
-    if (bars.GetDirection() == ControlAnimation::kForward)
-      bars.StartBackward();
-  }
-  else if (bars.GetDirection() != ControlAnimation::kForward)
-    bars.StartForward();
+    bars.RunForward();
+  else
+    bars.RunBackward();
+  if (Restoring(command))
+    bars.FinishRun();
 }
 
 void ParamChangeEditorBinder::Resample(const EditorCommand&)

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 #include "common/Formatting.h"
 #include "tests/support/CommaLocale.h"
@@ -39,6 +40,21 @@ TEST(Formatting, FormatDurationTable)
   };
   for (const Row& row : rows)
     EXPECT_EQ(FormatDuration(row.seconds), row.text) << "seconds " << row.seconds;
+}
+
+TEST(Formatting, FormatClockTimeTable)
+{
+  struct Row
+  {
+    int64_t seconds;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0, "00:00:00"},  {3725, "01:02:05"}, {-5, "-00:00:05"}, {90000, "25:00:00"},
+      {359999, "99:59:59"}, {360000, "100:00:00"}, {INT64_MIN, "-2562047788015215:30:08"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(FormatClockTime(row.seconds), row.text) << "seconds " << row.seconds;
 }
 
 TEST(Formatting, GraphTimeSpanCountsHundredHertzSteps)

@@ -477,6 +477,18 @@ TEST_F(ParamChangeTest, GroupsShownHiddenAndGrayedByTheirParameters)
          for (int b = 0; b < 5; ++b)
            EXPECT_EQ(shown(l.meterBarGroups[b]), b == 3) << b;
        }},
+      // Types outside the five layouts show layout 0 alone.
+      {MeterBarType, 1000, kParamSourceHost,
+       [&] {
+         for (int b = 0; b < 5; ++b)
+           EXPECT_EQ(shown(l.meterBarGroups[b]), b == 0) << b;
+       }},
+      {MeterBarType, 4, kParamSourceEditor, [&] { EXPECT_TRUE(shown(l.meterBarGroups[4]) && !shown(l.meterBarGroups[0])); }},
+      {MeterBarType, -1, kParamSourceStateLoad,
+       [&] {
+         for (int b = 0; b < 5; ++b)
+           EXPECT_EQ(shown(l.meterBarGroups[b]), b == 0) << b;
+       }},
       {SaveGraphs, 0, kParamSourceEditor, [&] { EXPECT_TRUE(grayed(l.graphCompressionGroup)); }},
       {SaveGraphs, 1, kParamSourceEditor, [&] { EXPECT_FALSE(grayed(l.graphCompressionGroup)); }},
       {ExportFileType, 3, kParamSourceEditor,
@@ -522,6 +534,50 @@ TEST_F(ParamChangeTest, GroupsShownHiddenAndGrayedByTheirParameters)
     SCOPED_TRACE(testing::Message() << "parameter " << row.index << " = " << row.value << " source " << row.source);
     change(row.index, row.value, row.source);
     row.expect();
+  }
+}
+
+// The bars' state follows the value alone: on slides them out, off back in, whatever ran
+// before; a state load shows the end at once.
+TEST_F(ParamChangeTest, HidingTheBarsFollowsTheValueAndAStateLoadSkipsTheSlide)
+{
+  ControlAnimation& bars = mMeter->GetBarsAnimation();
+  enum Shown
+  {
+    kSliding, // the run goes on
+    kAtEnd,   // the value already at the run's end
+    kEither,  // a turn before the last run moved: nothing is left of the way back
+  };
+  struct Step
+  {
+    double value;
+    int source;
+    int direction;
+    Shown shown;
+  } steps[] = {
+      {1, kParamSourceEditor, ControlAnimation::kForward, kSliding},
+      {1, kParamSourceHost, ControlAnimation::kForward, kSliding}, // a repeat does not restart
+      {0, kParamSourceEditor, ControlAnimation::kBackward, kEither},
+      {0, kParamSourceEditor, ControlAnimation::kBackward, kEither},
+      {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
+      {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
+      {0, kParamSourceEditor, ControlAnimation::kBackward, kSliding},
+      {0, kParamSourceStateLoad, ControlAnimation::kBackward, kAtEnd},
+      {1, kParamSourceHost, ControlAnimation::kForward, kSliding},
+  };
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(testing::Message() << "183 = " << step.value << " source " << step.source);
+    change(HideTopBottomBars, step.value, step.source);
+    EXPECT_EQ(bars.GetDirection(), step.direction);
+    if (step.shown == kAtEnd)
+    {
+      EXPECT_EQ(bars.GetValue(), step.value);
+    }
+    else if (step.shown == kSliding)
+    {
+      EXPECT_FALSE(bars.IsFinished());
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/displays/TimelineDraw.h"
 #include "meter/editor/MeterEditorLinks.h"
 
 #include <gtest/gtest.h>
@@ -328,7 +329,9 @@ TEST(TimeGraphs, HoverTexts)
       {90000, true, "25:00:00"},
   };
   for (const PositionRow& r : positions)
-    EXPECT_EQ(TimeGraphControl::PositionText(r.seconds, r.clock), r.text) << r.seconds;
+    EXPECT_EQ(TimelineDraw::PositionText(r.clock ? MeasurementMode::TimeCode : MeasurementMode::Elapsed, r.seconds),
+              r.text)
+        << r.seconds;
 }
 
 TEST(TimeGraphs, HoverColours)
