@@ -16,6 +16,7 @@
 #include "meter/displays/PeakMeterBars.h"
 #include "meter/displays/TextLabels.h"
 #include "meter/editor/EditorDecorations.h"
+#include "meter/editor/InformationPanels.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/QuorvanWindows.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
@@ -69,7 +70,8 @@ ContainerOf Layout(int i)
 const char* const kMomentaryTip = "This meter displays the momentary loudness.";
 const char* const kShortTermTip = "This meter displays the short-term loudness.";
 
-// The bars and the peak meter panel, in creation order, as one run of controls.
+// The bars, the peak meter panel and the loudness meter panel's background, in creation order,
+// as one run of controls.
 const std::vector<ControlRow> kBarsAndPeakPanel = {
     {CLASS(DisplayProperties), {0, 0, 1, 1}, {3}, kTopBar, nullptr},
     {CLASS(TopRoundedRect), {0, 0, 1390, 50}, {3}, kTopBar, nullptr},
@@ -89,6 +91,8 @@ const std::vector<ControlRow> kBarsAndPeakPanel = {
     {CLASS(DrawRect), {338, 50, 340, 555}, {7, 4}, kPeakPanel, nullptr},
     {CLASS(QuorvanPeakMeterBars), {10, 50, 330, 545}, {3, 4}, kPeakPanel, "The peak meter bar per channel is displayed here."},
     {CLASS(QuorvanTransparentWindow), {340, 50, 660, 555}, {4}, kLoudnessPanel, nullptr},
+    {CLASS(RecalculateReadoutsBackground), {340, 50, 660, 555}, {4}, kLoudnessPanel,
+     "The background color will indicate that the recalculate function is active and all readouts are frozen."},
 };
 
 // The five meter-bar layouts, in creation order, as one run of controls.
@@ -204,17 +208,7 @@ TEST_F(MainPageBars, ControlsInTheirOrderRectsAnchorsContainersAndTooltips)
   MeterEditorLinks& l = L();
   ASSERT_NE(l.root, nullptr);
   // Control 0 is the editor's background; the builder starts right after it.
-  const int afterPeakPanel = CheckRun(kBarsAndPeakPanel, 1);
-  // What lies between the panel's window and the layouts belongs to the panel itself.
-  int layoutsStart = afterPeakPanel;
-  while (layoutsStart < Editor().GetControlCount() && !Is<LoudnessMeterBar>()(Editor().GetControl(layoutsStart)))
-    ++layoutsStart;
-  for (int i = afterPeakPanel; i < layoutsStart; ++i)
-  {
-    std::map<IControl*, Placement> placed;
-    Collect(l.root, placed);
-    EXPECT_EQ(placed[Editor().GetControl(i)].container, l.loudnessPanel) << "control " << i;
-  }
+  const int layoutsStart = CheckRun(kBarsAndPeakPanel, 1);
   const int afterLayouts = CheckRun(kMeterBarLayouts, layoutsStart);
 
   // The bar toggle: in the root itself, after every control of the main page's panels.
