@@ -311,6 +311,48 @@ TEST_F(MainPageBars, MeterBarTypeShowsOneLayoutWithItsBarsAndLetters)
   }
 }
 
+// The root's edges moved as a larger window moves them: the bars stretch, the right-hand buttons
+// keep their distance to the right edge, the toggle its share of the width, the bottom bar and
+// the unit texts go down with the bottom edge and the meters grow downwards.
+TEST_F(MainPageBars, ALargerWindowKeepsTheAnchors)
+{
+  constexpr float kWider = 610.f, kTaller = 300.f;
+  IControl* toggle = nullptr;
+  for (int i = 0; i < Editor().GetControlCount(); ++i)
+    if (Is<HideTopBottomBarsButton>()(Editor().GetControl(i)))
+      toggle = Editor().GetControl(i);
+  ASSERT_NE(toggle, nullptr);
+  L().root->MoveRightEdge(kWider);
+  L().root->MoveBottomEdge(kTaller);
+
+  struct Row
+  {
+    int index; // in the editor's control list
+    RectF rect;
+  } rows[] = {
+      {2, {0, 0, 1390 + kWider, 50}},                           // top bar background
+      {4, {1215 + kWider, 10, 1300 + kWider, 40}},              // browse button
+      {5, {1345 + kWider, 5, 1385 + kWider, 45}},               // settings switch
+      {7, {5, 5, 45, 45}},                                      // view switch
+      {8, {0, 555 + kTaller, 1390 + kWider, 605 + kTaller}},    // bottom bar background
+      {9, {20, 565 + kTaller, 140, 595 + kTaller}},             // channel menu
+      {12, {338, 50, 340, 555 + kTaller}},                      // peak panel divider
+      {16, {410, 60, 435, 465 + kTaller}},                      // layout 0: momentary bar
+      {23, {365, 480 + kTaller, 480, 510 + kTaller}},           // layout 0: unit text
+  };
+  for (const Row& row : rows)
+  {
+    const RectF& r = Editor().GetControl(row.index)->GetDrawRect();
+    EXPECT_TRUE(std::fabs(r.left - row.rect.left) < 0.01f && std::fabs(r.top - row.rect.top) < 0.01f &&
+                std::fabs(r.right - row.rect.right) < 0.01f && std::fabs(r.bottom - row.rect.bottom) < 0.01f)
+        << "control " << row.index << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  const RectF& t = toggle->GetDrawRect();
+  EXPECT_NEAR((t.left + t.right) / 2, 695.0 / 1390.0 * (1390 + kWider), 0.01);
+  EXPECT_EQ(t.top, -15.f);
+  EXPECT_EQ(t.W(), 40.f);
+}
+
 // The peak meter panel and the loudness meter bars drawn as the editor draws them (creation
 // order, hidden controls left out) during a tone, and probed: the divider, the bar top at the
 // measured level, the unit text, the peak holds.
