@@ -416,6 +416,9 @@ TEST(DropDownLifetime, APathSourceOutlivingItsMenuAnswersEmpty)
 
 TEST_F(DropDownTest, FoldedChannelGroupsTravelInTheStateAndTheReaderLeavesTheMenuAlone)
 {
+  // The builder's own channel menu makes way for the one of this test.
+  mMeter->GetEditorLinks().channelMenu = nullptr;
+  mMeter->OnEditorTick();
   const int withoutMenu = SaveChunk(*mMeter).Size();
   ChannelDropDownMenu menu(mMeter.get(), RectF(20, 565, 140, 595), ChannelConfiguration, -1);
   std::vector<int16_t> states = menu.GetGroupStates();
