@@ -54,8 +54,7 @@ TEST_F(QuorvanMeterTest, EveryParameterIsInitialisedFromTheTable)
     double expectedDefault = definition.defaultValue;
     if (definition.index == Param::ChannelConfiguration)
       expectedDefault = 1.0; // the command-line analyser starts in STEREO
-    // The default preset applied at construction writes its dynamics target as default and value.
-    if (definition.index == Param::DynamicsTarget)
+    if (definition.index == Param::DynamicsTarget) // the default preset's, applied at construction
       expectedDefault = FindBuiltInPreset(kDefaultPresetId)->dynamicsTargetLu;
     EXPECT_EQ(param.Type(), TypeOf(definition.kind));
     EXPECT_EQ(param.GetMin(), definition.minValue);

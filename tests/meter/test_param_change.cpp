@@ -2,6 +2,7 @@
 // drives and the editor objects, by source (0 host, 1 state load, 2 editor) and calling thread.
 
 #include "meter/Quorvan_Meter.h"
+#include "meter/presets/BuiltInPresets.h"
 #include "tests/support/AllocationCounter.h"
 
 #include "meter/controls/ColorKnobBase.h"
@@ -314,9 +315,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineEffects, ::testing::ValuesIn(kEngineRows),
 TEST_F(ParamChangeTest, ConstructionPlacesTheAutomaticDynamicsZonesFromTheTarget)
 {
   ASSERT_TRUE(mMeter->GetParam(AutoColors)->Bool());
-  // The default preset's dynamics target, applied over the table's 8 at construction.
-  ASSERT_EQ(value(DynamicsTarget), 16.0);
-  const double expected[] = {2, 10, 12, 14, 16, 32};
+  // The default preset's target, applied at construction.
+  const double t = FindBuiltInPreset(kDefaultPresetId)->dynamicsTargetLu;
+  ASSERT_EQ(value(DynamicsTarget), t);
+  const double expected[] = {std::max(0.0, t - 14), t - 6, t - 4, t - 2, t, t + 16};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(value(DynamicsGrayThreshold + i), expected[i]) << "zone " << i;
 }

@@ -7,6 +7,7 @@
 #include "meter/displays/PeakMeterBars.h"
 #include "meter/displays/TextLabels.h"
 #include "meter/editor/EditorDecorations.h"
+#include "meter/editor/InformationPanels.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/QuorvanWindows.h"
 
@@ -170,12 +171,15 @@ void BuildPeakMeterPanel(EditorBuildContext& build)
   build.End();
 }
 
-// Inside the open loudness meter panel: its background window, then the five layouts, each in
-// a container of its own; the readouts follow.
+// Inside the open loudness meter panel: its background window and the tint of a running
+// re-measurement, then the five layouts, each in a container of its own; the readouts follow.
 void BuildLoudnessMeterBars(EditorBuildContext& build)
 {
   LayoutContainer* panel = build.Open();
-  build.Add(new QuorvanTransparentWindow(RectF(340.f, 50.f, 660.f, 555.f)), {kAnchorBottom});
+  const RectF panelArea(340.f, 50.f, 660.f, 555.f);
+  build.Add(new QuorvanTransparentWindow(panelArea), {kAnchorBottom});
+  build.Add(new RecalculateReadoutsBackground(panelArea), {kAnchorBottom},
+            "The background color will indicate that the recalculate function is active and all readouts are frozen.");
   for (std::size_t i = 0; i < std::size(kLayouts); ++i)
   {
     const MeterBarLayout& layout = kLayouts[i];

@@ -16,6 +16,7 @@
 #include "meter/displays/PeakMeterBars.h"
 #include "meter/displays/TextLabels.h"
 #include "meter/editor/EditorDecorations.h"
+#include "meter/editor/InformationPanels.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/QuorvanWindows.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
@@ -69,7 +70,8 @@ ContainerOf Layout(int i)
 const char* const kMomentaryTip = "This meter displays the momentary loudness.";
 const char* const kShortTermTip = "This meter displays the short-term loudness.";
 
-// The bars and the peak meter panel, in creation order, as one run of controls.
+// The bars, the peak meter panel and the loudness meter panel's background, in creation order,
+// as one run of controls.
 const std::vector<ControlRow> kBarsAndPeakPanel = {
     {CLASS(DisplayProperties), {0, 0, 1, 1}, {3}, kTopBar, nullptr},
     {CLASS(TopRoundedRect), {0, 0, 1390, 50}, {3}, kTopBar, nullptr},
@@ -89,6 +91,8 @@ const std::vector<ControlRow> kBarsAndPeakPanel = {
     {CLASS(DrawRect), {338, 50, 340, 555}, {7, 4}, kPeakPanel, nullptr},
     {CLASS(QuorvanPeakMeterBars), {10, 50, 330, 545}, {3, 4}, kPeakPanel, "The peak meter bar per channel is displayed here."},
     {CLASS(QuorvanTransparentWindow), {340, 50, 660, 555}, {4}, kLoudnessPanel, nullptr},
+    {CLASS(RecalculateReadoutsBackground), {340, 50, 660, 555}, {4}, kLoudnessPanel,
+     "The background color will indicate that the recalculate function is active and all readouts are frozen."},
 };
 
 // The five meter-bar layouts, in creation order, as one run of controls.
@@ -204,17 +208,7 @@ TEST_F(MainPageBars, ControlsInTheirOrderRectsAnchorsContainersAndTooltips)
   MeterEditorLinks& l = L();
   ASSERT_NE(l.root, nullptr);
   // Control 0 is the editor's background; the builder starts right after it.
-  const int afterPeakPanel = CheckRun(kBarsAndPeakPanel, 1);
-  // What lies between the panel's window and the layouts belongs to the panel itself.
-  int layoutsStart = afterPeakPanel;
-  while (layoutsStart < Editor().GetControlCount() && !Is<LoudnessMeterBar>()(Editor().GetControl(layoutsStart)))
-    ++layoutsStart;
-  for (int i = afterPeakPanel; i < layoutsStart; ++i)
-  {
-    std::map<IControl*, Placement> placed;
-    Collect(l.root, placed);
-    EXPECT_EQ(placed[Editor().GetControl(i)].container, l.loudnessPanel) << "control " << i;
-  }
+  const int layoutsStart = CheckRun(kBarsAndPeakPanel, 1);
   const int afterLayouts = CheckRun(kMeterBarLayouts, layoutsStart);
 
   // The bar toggle: in the root itself, after every control of the main page's panels.
@@ -316,6 +310,48 @@ TEST_F(MainPageBars, MeterBarTypeShowsOneLayoutWithItsBarsAndLetters)
     }
     EXPECT_EQ(shownLetters(expected), kLayoutLetters[static_cast<std::size_t>(expected)]);
   }
+}
+
+// The root's edges moved as a larger window moves them: the bars stretch, the right-hand buttons
+// keep their distance to the right edge, the toggle its share of the width, the bottom bar and
+// the unit texts go down with the bottom edge and the meters grow downwards.
+TEST_F(MainPageBars, ALargerWindowKeepsTheAnchors)
+{
+  constexpr float kWider = 610.f, kTaller = 300.f;
+  IControl* toggle = nullptr;
+  for (int i = 0; i < Editor().GetControlCount(); ++i)
+    if (Is<HideTopBottomBarsButton>()(Editor().GetControl(i)))
+      toggle = Editor().GetControl(i);
+  ASSERT_NE(toggle, nullptr);
+  L().root->MoveRightEdge(kWider);
+  L().root->MoveBottomEdge(kTaller);
+
+  struct Row
+  {
+    int index; // in the editor's control list
+    RectF rect;
+  } rows[] = {
+      {2, {0, 0, 1390 + kWider, 50}},                           // top bar background
+      {4, {1215 + kWider, 10, 1300 + kWider, 40}},              // browse button
+      {5, {1345 + kWider, 5, 1385 + kWider, 45}},               // settings switch
+      {7, {5, 5, 45, 45}},                                      // view switch
+      {8, {0, 555 + kTaller, 1390 + kWider, 605 + kTaller}},    // bottom bar background
+      {9, {20, 565 + kTaller, 140, 595 + kTaller}},             // channel menu
+      {12, {338, 50, 340, 555 + kTaller}},                      // peak panel divider
+      {16, {410, 60, 435, 465 + kTaller}},                      // layout 0: momentary bar
+      {23, {365, 480 + kTaller, 480, 510 + kTaller}},           // layout 0: unit text
+  };
+  for (const Row& row : rows)
+  {
+    const RectF& r = Editor().GetControl(row.index)->GetDrawRect();
+    EXPECT_TRUE(std::fabs(r.left - row.rect.left) < 0.01f && std::fabs(r.top - row.rect.top) < 0.01f &&
+                std::fabs(r.right - row.rect.right) < 0.01f && std::fabs(r.bottom - row.rect.bottom) < 0.01f)
+        << "control " << row.index << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  const RectF& t = toggle->GetDrawRect();
+  EXPECT_NEAR((t.left + t.right) / 2, 695.0 / 1390.0 * (1390 + kWider), 0.01);
+  EXPECT_EQ(t.top, -15.f);
+  EXPECT_EQ(t.W(), 40.f);
 }
 
 // The peak meter panel and the loudness meter bars drawn as the editor draws them (creation
