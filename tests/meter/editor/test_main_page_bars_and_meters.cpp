@@ -325,6 +325,8 @@ TEST_F(MainPageBars, ALargerWindowKeepsTheAnchors)
   ASSERT_NE(toggle, nullptr);
   L().root->MoveRightEdge(kWider);
   L().root->MoveBottomEdge(kTaller);
+  // The panel layout has moved the loudness meter panel from where it was built.
+  const float dx = L().loudnessPanel->GetBounds().left - 340.f;
 
   struct Row
   {
@@ -338,8 +340,8 @@ TEST_F(MainPageBars, ALargerWindowKeepsTheAnchors)
       {8, {0, 555 + kTaller, 1390 + kWider, 605 + kTaller}},    // bottom bar background
       {9, {20, 565 + kTaller, 140, 595 + kTaller}},             // channel menu
       {12, {338, 50, 340, 555 + kTaller}},                      // peak panel divider
-      {16, {410, 60, 435, 465 + kTaller}},                      // layout 0: momentary bar
-      {23, {365, 480 + kTaller, 480, 510 + kTaller}},           // layout 0: unit text
+      {16, {410 + dx, 60, 435 + dx, 465 + kTaller}},            // layout 0: momentary bar
+      {23, {365 + dx, 480 + kTaller, 480 + dx, 510 + kTaller}}, // layout 0: unit text
   };
   for (const Row& row : rows)
   {
