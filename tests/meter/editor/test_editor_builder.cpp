@@ -289,12 +289,15 @@ TEST_F(EditorBuilder, SwitchingTheLastPanelOffBringsTheLoudnessPanelBack)
 TEST_F(EditorBuilder, MaximisingFixesTheSizeAndRestoringGivesTheHandlesBack)
 {
   IGraphicsResize& resize = Resize();
+  const auto expectMaximised = [&](bool maximised) {
+    EXPECT_EQ(meter->IsWindowMaximized(), maximised);
+    EXPECT_EQ(resize.IsHidden(), maximised);
+    EXPECT_EQ(resize.GetRightHandle()->IsHidden(), maximised);
+    EXPECT_EQ(resize.GetBottomHandle()->IsHidden(), maximised);
+    EXPECT_EQ(resize.IsUnclamped(), maximised);
+  };
   meter->SetWindowMaximized(true);
-  EXPECT_TRUE(meter->IsWindowMaximized());
-  EXPECT_TRUE(resize.IsHidden());
-  EXPECT_TRUE(resize.GetRightHandle()->IsHidden());
-  EXPECT_TRUE(resize.GetBottomHandle()->IsHidden());
-  EXPECT_TRUE(resize.IsUnclamped());
+  expectMaximised(true);
   // The panels still move; the limits wait for the restore.
   Set(ShowPeakMeters, 1);
   EXPECT_FALSE(L().peakPanel->IsHidden());
@@ -302,11 +305,7 @@ TEST_F(EditorBuilder, MaximisingFixesTheSizeAndRestoringGivesTheHandlesBack)
   EXPECT_FLOAT_EQ(resize.GetMinWidth(), 1050.f);
 
   meter->SetWindowMaximized(false);
-  EXPECT_FALSE(meter->IsWindowMaximized());
-  EXPECT_FALSE(resize.IsHidden());
-  EXPECT_FALSE(resize.GetRightHandle()->IsHidden());
-  EXPECT_FALSE(resize.GetBottomHandle()->IsHidden());
-  EXPECT_FALSE(resize.IsUnclamped());
+  expectMaximised(false);
   meter->LayoutPanels(true);
   EXPECT_FLOAT_EQ(resize.GetMinWidth(), 1200.f);
   EXPECT_FLOAT_EQ(resize.GetBaseWidth(), 1200.f) << "applied at once";
