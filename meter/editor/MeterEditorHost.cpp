@@ -28,11 +28,14 @@ constexpr double kBarsDurationSeconds = 0.3;
 constexpr int kBarsRestingSide = 2;
 } // namespace
 
-MeterEditorHost::MeterEditorHost(IPlugBase& plugin) : mPlugin(plugin) {}
+MeterEditorHost::MeterEditorHost(IPlugBase& plugin, const PlatformServices& platform)
+    : mPlugin(plugin), mPlatform(platform)
+{
+}
 
 IGraphicsWin* MeterEditorHost::CreateEditorWindow()
 {
-  auto* window = new IGraphicsWin(&mPlugin);
+  auto* window = mPlatform.loop != nullptr ? new IGraphicsWin(&mPlugin, mPlatform) : new IGraphicsWin(&mPlugin);
   mPlugin.SetGraphics(window);
   window->SetAcceptDrops(true);
   return window;

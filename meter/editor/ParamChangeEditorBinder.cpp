@@ -131,6 +131,7 @@ const ParamEntryTable<ParamChangeEditorBinder::Entry>& ParamChangeEditorBinder::
         .Set({ExportGraphPathStroke}, &B::GraphStroke)
         .Set({HideTopBottomBars}, &B::TopBottomBars)
         .Set({GraphSamplingType}, &B::Resample)
+        .Set({ShowDistributionGraph, ShowHistogramGraph, ShowReadouts, ShowPeakMeters}, &B::Panels)
         .SetEach(kPresetMarkingParams, &B::PresetMark);
     return entries;
   }();
@@ -453,13 +454,12 @@ void ParamChangeEditorBinder::TooltipBar(const EditorCommand&)
     editor->GetControl(i)->OnScaleChanged(scale);
 }
 
-// A type outside the five layouts (the parameter runs from -1 to 1000) shows layout 0, so that
-// exactly one layout is ever shown.
+// A type outside the list shows the first layout: one layout always shows, never several.
 void ParamChangeEditorBinder::MeterBarType(const EditorCommand&)
 {
   const int type = I(Param::MeterBarType);
-  const std::size_t layout = type < 0 || type > 4 ? 0 : static_cast<std::size_t>(type);
-  ShowOnly(Links().meterBarGroups, layout);
+  const std::size_t count = Links().meterBarGroups.size();
+  ShowOnly(Links().meterBarGroups, type >= 0 && static_cast<std::size_t>(type) < count ? static_cast<std::size_t>(type) : 0);
 }
 
 void ParamChangeEditorBinder::DialogReadouts(const EditorCommand& command)
@@ -556,8 +556,8 @@ void ParamChangeEditorBinder::GraphStroke(const EditorCommand&)
     exportControl->SetGraphStroke(On(Param::ExportGraphPathStroke));
 }
 
-// On hides the bars (the animation runs toward 1), off shows them; the result depends only on
-// the value. A state load or the refresh shows the end state at once.
+// On hides the bars (the slide runs forward), off shows them; a state load or the refresh shows
+// the final state at once. A repeated value leaves a finished slide where it is.
 void ParamChangeEditorBinder::TopBottomBars(const EditorCommand& command)
 {
   ControlAnimation& bars = m.GetBarsAnimation();
@@ -565,8 +565,16 @@ void ParamChangeEditorBinder::TopBottomBars(const EditorCommand& command)
     bars.RunForward();
   else
     bars.RunBackward();
-  if (Restoring(command))
-    bars.FinishRun();
+  if (!Restoring(command))
+    return;
+  bars.FinishRun();
+  if (IGraphics* editor = m.GetEditorWindow())
+    m.OnLayoutChange(editor->GetLogicalWidth(), editor->GetLogicalHeight(), 0);
+}
+
+void ParamChangeEditorBinder::Panels(const EditorCommand&)
+{
+  m.LayoutPanels(false);
 }
 
 void ParamChangeEditorBinder::Resample(const EditorCommand&)

@@ -564,6 +564,7 @@ TEST_F(ParamChangeTest, HidingTheBarsFollowsTheValueAndAStateLoadSkipsTheSlide)
       {0, kParamSourceEditor, ControlAnimation::kBackward, kEither},
       {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
       {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
+      {1, kParamSourceHost, ControlAnimation::kForward, kAtEnd}, // hidden bars stay hidden
       {0, kParamSourceEditor, ControlAnimation::kBackward, kSliding},
       {0, kParamSourceStateLoad, ControlAnimation::kBackward, kAtEnd},
       {1, kParamSourceHost, ControlAnimation::kForward, kSliding},

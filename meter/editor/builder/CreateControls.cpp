@@ -3,6 +3,8 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "WDL/IPlug/graphics/LayoutContainer.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/displays/PeakMeterBars.h"
+#include "meter/editor/builder/MainPageLayout.h"
 #include "meter/editor/builder/MainPageSections.h"
 #include "meter/editor/builder/TopLayer.h"
 
@@ -30,6 +32,9 @@ void Quorvan_Meter::CreateControls(IGraphics* graphics)
 
   BuildTopLayer(build);
   build.End();
+  // The panel layout works from the panels as built.
+  QuorvanPeakMeterBars* bars = links.peakMeterBars;
+  mPanelLayout->CaptureBuiltGeometry(links, bars != nullptr ? bars->GetDrawRect() : RectF());
 
   BuildTooltipBar(build);
   BuildMessageBox(build);
