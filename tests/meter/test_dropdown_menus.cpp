@@ -452,6 +452,8 @@ protected:
   void SetUp() override
   {
     mWindow = new IGraphicsWin(mMeter.get(), mPlatform.Services());
+    // The builder's objects go with the meter's own editor.
+    mMeter->GetEditorLinks() = MeterEditorLinks();
     mMeter->SetGraphics(mWindow);
     mEditor = mWindow;
     mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(0, 0, 1, 1))); // control 0, never examined

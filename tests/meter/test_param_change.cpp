@@ -582,6 +582,7 @@ TEST_F(ParamChangeTest, HidingTheBarsFollowsTheValueAndAStateLoadSkipsTheSlide)
     {
       EXPECT_FALSE(bars.IsFinished());
     }
+    bars.Update(false); // the editor's next redraw check
   }
 }
 

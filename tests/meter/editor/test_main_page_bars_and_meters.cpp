@@ -277,7 +277,8 @@ TEST_F(MainPageBars, ContainersHangFromTheirParentsWithTheirAnchors)
   EXPECT_EQ(children[1], l.bottomBar);
   EXPECT_EQ(children[2], l.peakPanel);
   EXPECT_EQ(children[3], l.loudnessPanel);
-  // The panels as built: the peak meter panel 340 wide, the loudness meter panel 320.
+  // The panels as built (the peak meter panel is off by default, so the layout leaves it alone):
+  // the peak meter panel 340 wide, the loudness meter panel 320.
   EXPECT_EQ(l.peakPanel->GetBaseBounds().W(), 340.f);
   EXPECT_EQ(l.loudnessPanel->GetBaseBounds().W(), 320.f);
 }
@@ -395,13 +396,13 @@ TEST_F(MainPagePicture, PanelsShowTheMeasuredTone)
 {
   meter->SetParamValue(Param::MeterBarType, 0, kParamSourceEditor);
   meter->SetParamValue(Param::PluginDarkTheme, 1, kParamSourceEditor);
+  // Both meter panels on: the stereo peak meter panel is narrowed beside the loudness meter panel.
   meter->SetParamValue(Param::ShowPeakMeters, 1, kParamSourceEditor);
   meter->RunEditorTasks();
-  // Where the panel layout has put the two panels.
-  const RectF peak = L().peakPanel->GetBounds();
-  const float dx = L().loudnessPanel->GetBounds().left - 340.f;
-  ASSERT_LT(peak.W(), 340.f) << "narrowed to the stereo bars beside the loudness meter panel";
-  ASSERT_EQ(L().loudnessPanel->GetBounds().left, peak.right);
+  ASSERT_EQ(L().peakPanel->GetBounds().right, 150.f);
+  ASSERT_EQ(L().loudnessPanel->GetBounds().left, 150.f);
+  // The loudness meter panel's controls sit this far left of where they were built.
+  const double dx = 150.0 - 340.0;
   RenderTarget silent(700, 560);
   DrawPanels(silent);
 
@@ -419,24 +420,22 @@ TEST_F(MainPagePicture, PanelsShowTheMeasuredTone)
   ASSERT_TRUE(tone.WritePng("main_page_bars_tone.png"));
 
   // The divider: #FAFAFA at 0.15 over the background (26, 28, 32).
-  EXPECT_TRUE(ColorNear(tone.At(peak.right - 1, 300), 60, 61, 65, 4));
+  EXPECT_TRUE(ColorNear(tone.At(149, 300), 60, 61, 65, 4));
   // The momentary bar reaches the measured level on the loudness scale and no further.
   const double offset = std::trunc(meter->GetParam(Param::LoudnessScaleOffset)->Value());
   const double range = meter->GetParam(Param::LoudnessScaleRange)->Value();
   const double levelY = 60 + 405 * (offset - momentary) / range;
   ASSERT_GT(levelY, 80);
   ASSERT_LT(levelY, 440);
-  const double barL = 411 + dx, barR = 434 + dx;
-  EXPECT_EQ(tone.CountNot(barL, levelY - 12, barR, levelY - 6, 26, 28, 32, 6), 0) << "above the level";
-  EXPECT_GT(tone.CountNot(barL, levelY + 6, barR, levelY + 12, 26, 28, 32, 6), 100) << "below the level";
-  EXPECT_EQ(silent.CountNot(barL, levelY + 6, barR, levelY + 12, 26, 28, 32, 6),
-            silent.CountNot(barL, levelY - 12, barR, levelY - 6, 26, 28, 32, 6))
+  EXPECT_EQ(tone.CountNot(411 + dx, levelY - 12, 434 + dx, levelY - 6, 26, 28, 32, 6), 0) << "above the level";
+  EXPECT_GT(tone.CountNot(411 + dx, levelY + 6, 434 + dx, levelY + 12, 26, 28, 32, 6), 100) << "below the level";
+  EXPECT_EQ(silent.CountNot(411 + dx, levelY + 6, 434 + dx, levelY + 12, 26, 28, 32, 6),
+            silent.CountNot(411 + dx, levelY - 12, 434 + dx, levelY - 6, 26, 28, 32, 6))
       << "silence: no bar";
   // The unit text under the meters.
   EXPECT_GT(tone.CountNot(365 + dx, 480, 480 + dx, 510, 26, 28, 32, 40), 20);
   // Two peak bars for the stereo layout, their hold values ("-6.0", "-9.1") above them.
   EXPECT_EQ(L().peakMeterBars->BarCount(), 2);
-  EXPECT_GT(tone.CountNot(peak.left + 10, 60, peak.right - 10, 72, 26, 28, 32, 40),
-            silent.CountNot(peak.left + 10, 60, peak.right - 10, 72, 26, 28, 32, 40) + 10);
+  EXPECT_GT(tone.CountNot(55, 60, 120, 72, 26, 28, 32, 40), silent.CountNot(55, 60, 120, 72, 26, 28, 32, 40) + 10);
 }
 } // namespace
