@@ -564,6 +564,7 @@ TEST_F(ParamChangeTest, HidingTheBarsFollowsTheValueAndAStateLoadSkipsTheSlide)
       {0, kParamSourceEditor, ControlAnimation::kBackward, kEither},
       {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
       {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
+      {1, kParamSourceHost, ControlAnimation::kForward, kAtEnd}, // hidden bars stay hidden
       {0, kParamSourceEditor, ControlAnimation::kBackward, kSliding},
       {0, kParamSourceStateLoad, ControlAnimation::kBackward, kAtEnd},
       {1, kParamSourceHost, ControlAnimation::kForward, kSliding},
@@ -581,6 +582,7 @@ TEST_F(ParamChangeTest, HidingTheBarsFollowsTheValueAndAStateLoadSkipsTheSlide)
     {
       EXPECT_FALSE(bars.IsFinished());
     }
+    bars.Update(false); // the editor's next redraw check
   }
 }
 

@@ -356,6 +356,63 @@ TEST_F(MainPageBars, ALargerWindowKeepsTheAnchors)
   EXPECT_EQ(t.W(), 40.f);
 }
 
+// With the bars hidden (here from a state load, so without the slide) the top bar is out of
+// view, the toggle still straddles the top centre and a press on it brings the bars back.
+TEST_F(MainPageBars, TheBarToggleStaysAtTheTopCentreWhileTheBarsAreHidden)
+{
+  IControl* toggle = nullptr;
+  for (int i = 0; i < Editor().GetControlCount(); ++i)
+    if (Is<HideTopBottomBarsButton>()(Editor().GetControl(i)))
+      toggle = Editor().GetControl(i);
+  ASSERT_NE(toggle, nullptr);
+  meter->SetParamValue(Param::HideTopBottomBars, 1, kParamSourceStateLoad);
+  Editor().SetControlValuesFromParams(); // as a state load gives the controls their values
+  meter->RunEditorTasks();
+  EXPECT_EQ(meter->GetBarsAnimation().GetValue(), 1.0);
+  EXPECT_EQ(Editor().GetMouseControlIdx(695.f, 5.f), IndexOf(toggle)) << "nothing lies over it";
+  EXPECT_LE(Editor().GetControl(2)->GetDrawRect().bottom, 0.f) << "the top bar slid out of view";
+  const RectF& t = toggle->GetDrawRect();
+  EXPECT_TRUE(t.left == 675.f && t.top == -15.f && t.right == 715.f && t.bottom == 15.f)
+      << t.left << "," << t.top << "," << t.right << "," << t.bottom;
+
+  MouseModifiers left;
+  left.left = 1;
+  Editor().OnMouseDown(695.f, 5.f, left);
+  Editor().OnMouseUp(695.f, 5.f, MouseModifiers());
+  meter->RunEditorTasks();
+  EXPECT_EQ(meter->GetParam(Param::HideTopBottomBars)->Value(), 0.0);
+  EXPECT_EQ(meter->GetBarsAnimation().GetDirection(), ControlAnimation::kBackward) << "the bars slide back in";
+}
+
+// The top-bar groups hide under the windows that open over them: the right one under the
+// settings and export windows, the left one under the view window; one window at a time.
+TEST_F(MainPageBars, TopBarGroupsHideUnderTheirWindows)
+{
+  MeterEditorLinks& l = L();
+  auto shown = [](LayoutContainer* g) { return !g->IsHidden() && !g->GetMember(0).control->IsHidden(); };
+  struct Step
+  {
+    int param;
+    double value;
+    bool rightShown, leftShown;
+  } steps[] = {
+      {Param::SettingsWindowOpen, 1, false, true},
+      {Param::ExportWindowOpen, 1, false, true}, // closes the settings window; still covered
+      {Param::ViewWindowOpen, 1, true, false},
+      {Param::ViewWindowOpen, 0, true, true},
+  };
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(testing::Message() << "parameter " << step.param << " = " << step.value);
+    meter->SetParamValue(step.param, step.value, kParamSourceEditor);
+    meter->RunEditorTasks();
+    EXPECT_EQ(shown(l.topBarRight), step.rightShown);
+    EXPECT_EQ(shown(l.topBarLeft), step.leftShown);
+  }
+  EXPECT_EQ(meter->GetParam(Param::SettingsWindowOpen)->Value(), 0.0);
+  EXPECT_EQ(meter->GetParam(Param::ExportWindowOpen)->Value(), 0.0);
+}
+
 // The peak meter panel and the loudness meter bars drawn as the editor draws them (creation
 // order, hidden controls left out) during a tone, and probed: the divider, the bar top at the
 // measured level, the unit text, the peak holds.
