@@ -1,13 +1,16 @@
-// The loudness graph of the main page drawn live over an hour of history on a 10-minute window,
-// with the hover box and a selection: the milliseconds of a full redraw (the renderer's cached
-// colour maps dropped, as a parameter change or a scale change does) and of the redraw after one
-// 6 ms editor tick brought new data, at GUI scale 1 and 2. The graph window strip and the time
-// axis are not part of this figure.
+// The graph panel of the main page drawn live over an hour of history on a 10-minute window: the
+// loudness graph with the hover box and a selection, the time axis and the graph window strip
+// under it, then the dynamics and the true-peak graph. The milliseconds of a full redraw of all
+// five (the renderers' cached colour maps dropped, as a parameter change or a scale change does)
+// and of the redraw after one 6 ms editor tick brought new data, at GUI scale 1 and 2.
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/displays/DisplayProperties.h"
 #include "meter/displays/GraphDisplays.h"
 #include "meter/displays/GraphSelection.h"
+#include "meter/displays/LoggerDisplayControl.h"
+#include "meter/displays/PLRDisplayHorizontal.h"
+#include "meter/displays/TimelineDraw.h"
 #include "meter/editor/MeterDisplayLinks.h"
 #include "qgraphics/qg_context.h"
 #include "qgraphics/qg_surface.h"
@@ -56,7 +59,7 @@ void Measure(int scale)
   LoudnessMeter& engine = meter->GetEngine();
   Fill(engine, 0, kHour);
   IGraphics* editor = meter->GetEditorWindow();
-  qg_surface* surface = qg_surface::create_image(1400, 480, scale);
+  qg_surface* surface = qg_surface::create_image(1400, 1400, scale);
   qg_context* ctx = qg_context::create_for_surface(surface);
   for (const EmbeddedFont& font : EmbeddedOpenSansFonts())
     editor->RegisterMemoryFont(font.name, font.data, static_cast<int>(font.size));
@@ -64,32 +67,53 @@ void Measure(int scale)
   editor->LoadFontsOnce(*ctx);
   {
     DisplayProperties display(MakeDisplayLinks(*meter));
-    const RectF rect(780, 60, 1380, 465);
-    auto* graph = new LoggerDisplay(engine, display, meter->GetTransport(), meter.get(), meter->GetGraphSelection(),
-                                    rect, {});
-    editor->AddControl(graph);
+    TransportTracker& transport = meter->GetTransport();
+    GraphSelection& selection = meter->GetGraphSelection();
+    auto* loudness = new LoggerDisplay(engine, display, transport, meter.get(), selection, RectF(780, 60, 1380, 465), {});
+    auto* axis = new LoggerText(display, transport, meter.get(), RectF(780, 475, 1380, 495));
+    auto* strip = new LoggerDisplayControl(&engine, display, &transport, meter.get(), RectF(780, 505, 1379, 545),
+                                           &meter->GetProcessingState().graphsWarmingUp);
+    auto* dynamics =
+        new PLRDisplayHorizontal(engine, display, transport, meter.get(), selection, RectF(780, 560, 1380, 965), {});
+    auto* truePeak = new TruePeakDisplay(engine, display, transport, meter.get(), selection, RectF(780, 980, 1380, 1385), {});
+    IControl* const panel[] = {loudness, axis, strip, dynamics, truePeak};
+    for (IControl* control : panel)
+      editor->AddControl(control);
     display.ForceUpdate();
     display.OnTick();
     meter->GetParam(Param::SelectionStart)->Set(kHour - 40000);
     meter->GetParam(Param::SelectionEnd)->Set(kHour - 30000);
-    graph->OnMouseOver(1000, 200, MouseModifiers());
+    loudness->OnMouseOver(1000, 200, MouseModifiers());
     const auto draw = [&] {
-      editor->SetCurrentControlRect(rect);
-      ctx->save();
-      ctx->set_source_rgba(26 / 255.0, 28 / 255.0, 32 / 255.0, 1.0);
-      ctx->rectangle(rect.left, rect.top, rect.W(), rect.H());
-      ctx->fill();
-      graph->Draw(*editor);
-      ctx->restore();
+      for (IControl* control : panel)
+      {
+        const RectF rect = control->GetDrawRect();
+        editor->SetCurrentControlRect(rect);
+        ctx->save();
+        ctx->set_source_rgba(26 / 255.0, 28 / 255.0, 32 / 255.0, 1.0);
+        ctx->rectangle(rect.left, rect.top, rect.W(), rect.H());
+        ctx->fill();
+        control->Draw(*editor);
+        ctx->restore();
+      }
       qg_surface::finish_drawing(ctx, surface);
+    };
+    const auto dropCaches = [&] {
+      for (TimeGraphControl* graph : {static_cast<TimeGraphControl*>(loudness), static_cast<TimeGraphControl*>(dynamics),
+                                      static_cast<TimeGraphControl*>(truePeak)})
+      {
+        graph->ReleaseCachedSurfaces();
+        graph->RequestRecompute();
+      }
+      strip->ReleaseCachedSurfaces();
+      strip->RequestRecompute();
     };
     draw();
     std::vector<double> full, tick;
     int64_t end = kHour;
     for (int run = 0; run < kRuns; ++run)
     {
-      graph->ReleaseCachedSurfaces();
-      graph->RequestRecompute();
+      dropCaches();
       auto t0 = Clock::now();
       draw();
       full.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());

@@ -4,11 +4,12 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
 #include "meter/Quorvan_Meter.h"
+#include "meter/controls/ControlAnimationSteps.h"
 #include "meter/core/MeasurementStateExtras.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/core/QuorvanProcessing.h"
+#include "meter/editor/InfoPopupDrawing.h"
 #include "qgraphics/qg_context.h"
-#include "qgraphics/qgraphics_shadow.h"
 
 #include <algorithm>
 
@@ -17,14 +18,6 @@ namespace
 constexpr const char* kLineFont = "OpenSans-SemiBold";
 constexpr const char* kTitleFont = "OpenSans-ExtraBold";
 const ColorARGB kLineColor(255, 250, 250, 250);
-
-void SetUpRun(ControlAnimation& animation, double forward, double backward)
-{
-  animation.SetRange(0.0, 1.0, 0);
-  animation.SetEasing(kEaseQuintOut);
-  animation.SetForwardDuration(forward);
-  animation.SetBackwardDuration(backward);
-}
 
 bool Inside(const RectF& r, float x, float y)
 {
@@ -45,8 +38,8 @@ bool SameRect(const RectF& a, const RectF& b)
 DragAndDropFileText::DragAndDropFileText(Quorvan_Meter* plugin, const RectF& rect, const AnimationClock& clock)
     : IControl(rect), mHover(clock), mFade(clock)
 {
-  SetUpRun(mHover, 0.3, 0.6);
-  SetUpRun(mFade, 0.15, 0.15);
+  SetUpHoverAnimation(mHover);
+  SetUpAnimation(mFade, 0.0, 1.0, kEaseQuintOut, 0.15, 0.15);
   if (plugin != nullptr)
   {
     mExtras = &plugin->GetStateExtras();
@@ -60,9 +53,8 @@ DragAndDropFileText::~DragAndDropFileText() = default;
 
 void DragAndDropFileText::OnAttached()
 {
-  for (ControlAnimation* animation : {&mHover, &mFade})
-    if (!animation->IsRegistered())
-      animation->Register(this, nullptr, false);
+  RegisterOnce(mHover, this);
+  RegisterOnce(mFade, this);
 }
 
 void DragAndDropFileText::ClearText()
@@ -111,15 +103,12 @@ void DragAndDropFileText::OnTick()
 
 void DragAndDropFileText::OnMouseOver(float x, float y, const MouseModifiers&)
 {
-  if (Inside(mIcon, x, y))
-    mHover.RunForward();
-  else
-    mHover.RunBackward();
+  HeadToward(mHover, Inside(mIcon, x, y));
 }
 
 void DragAndDropFileText::OnMouseOut()
 {
-  mHover.RunBackward();
+  HeadToward(mHover, false);
 }
 
 bool DragAndDropFileText::IsDirty()
@@ -134,10 +123,7 @@ void DragAndDropFileText::Draw(IGraphics& graphics)
   mUpperHalf = RectF(t.left, t.top, t.right, t.top + h / 2);
   mLowerHalf = RectF(t.left, t.top + h / 2, t.right, t.bottom);
 
-  if (!mSummary.empty() || !mName.empty())
-    mFade.RunForward();
-  else
-    mFade.RunBackward();
+  HeadToward(mFade, !mSummary.empty() || !mName.empty());
   const double F = mFade.GetValue();
   IPlugBase* plug = GetPlug();
   const IParam* scaling = plug != nullptr ? plug->GetParam(Param::TextScaling) : nullptr;
@@ -160,13 +146,8 @@ void DragAndDropFileText::Draw(IGraphics& graphics)
   const double A = mHover.GetValue();
   if (!mIcon.IsAllZero())
   {
-    const RectF r(mIcon.left + 2, mIcon.top + 2, mIcon.right - 2, mIcon.bottom - 2);
-    const ColorARGB c = WithAlpha(kLineColor, (0.5 * A + 0.5) * F);
-    const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    graphics.DrawCircle(c, cx, cy, std::min(r.W(), r.H()) / 2, 1.5f);
-    const float u = r.H() / 10;
-    graphics.DrawLine(c, cx, r.top + 2 * u, cx, r.top + 3 * u, 2.f);
-    graphics.DrawLine(c, cx, r.top + 4 * u, cx, r.bottom - 2 * u, 2.f);
+    DrawInfoIcon(graphics, RectF(mIcon.left + 2, mIcon.top + 2, mIcon.right - 2, mIcon.bottom - 2),
+                 WithAlpha(kLineColor, (0.5 * A + 0.5) * F));
   }
 
   if (A > 0.001 && !mFilePaths.empty() && !mChannelNames.empty() && mLineCount >= 1)
@@ -230,14 +211,8 @@ void DragAndDropFileText::DrawPanel(IGraphics& graphics, double a)
   mPanel = box;
   mDrawRect = RectF(box.left - 36, box.top - 36, box.right + 36, t.bottom + 36);
 
-  const RectF shade(box.left - 16, box.top - 16, box.right + 16, box.bottom + 16);
-  ShadowStyle shadow;
-  shadow.opacity = static_cast<float>(0.3 * a);
-  shadow.size = 20.f;
-  shadow.distance = 0.f;
-  shadow.angle = 135.f;
-  shadow.DrawRectShadow(graphics, shade, 3.f);
-  graphics.FillRoundRect(colours.Apply(mPanelBackground), shade, 3.f);
+  DrawPopupBox(graphics, RectF(box.left - 16, box.top - 16, box.right + 16, box.bottom + 16),
+               colours.Apply(mPanelBackground), 0.3 * a);
 
   graphics.DrawText(title, heading.c_str(), box);
   // Channel names right-aligned in their column, each path left-aligned facing its name.

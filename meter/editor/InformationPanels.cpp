@@ -4,10 +4,11 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
 #include "engine/ChannelLayouts.h"
+#include "meter/controls/ControlAnimationSteps.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/editor/InfoPopupDrawing.h"
 #include "qgraphics/qg_backend.h"
 #include "qgraphics/qg_context.h"
-#include "qgraphics/qgraphics_shadow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +31,6 @@ double ParamValue(IPlugBase& plug, int index)
   return p != nullptr ? p->Value() : 0.0;
 }
 
-void SetUpRun(ControlAnimation& animation, double forward, double backward)
-{
-  animation.SetRange(0.0, 1.0, 0);
-  animation.SetEasing(kEaseQuintOut);
-  animation.SetForwardDuration(forward);
-  animation.SetBackwardDuration(backward);
-}
-
 ColorARGB Through(const ColorAdjustStack* stack, const ColorARGB& c)
 {
   return stack != nullptr ? stack->Apply(c) : c;
@@ -46,16 +39,6 @@ ColorARGB Through(const ColorAdjustStack* stack, const ColorARGB& c)
 ColorARGB WithAlpha(const ColorARGB& c, double alpha01)
 {
   return ColorARGB(static_cast<int>(std::clamp(alpha01, 0.0, 1.0) * 255.0), c.r, c.g, c.b);
-}
-
-// The "i" in a circle through the rect: a dot and a stem on the centre line.
-void DrawInfoIcon(IGraphics& graphics, const RectF& r, const ColorARGB& color)
-{
-  const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-  graphics.DrawCircle(color, cx, cy, r.W() / 2, 1.5f);
-  const float u = r.H() / 10;
-  graphics.DrawLine(color, cx, r.top + 2 * u, cx, r.top + 3 * u, 2.f);
-  graphics.DrawLine(color, cx, r.top + 4 * u, cx, r.bottom - 2 * u, 2.f);
 }
 
 // Connected channels from the first one up to the first unconnected one.
@@ -173,8 +156,8 @@ void DebugInfo::Draw(IGraphics& graphics)
 PresetTargetsInfo::PresetTargetsInfo(IPlugBase* plug, const RectF& rect, const AnimationClock& clock)
     : IControl(rect), mHover(clock), mSlide(clock)
 {
-  SetUpRun(mHover, kHoverInSeconds, kHoverOutSeconds);
-  SetUpRun(mSlide, kSlideSeconds, kSlideSeconds);
+  SetUpAnimation(mHover, 0.0, 1.0, kEaseQuintOut, kHoverInSeconds, kHoverOutSeconds);
+  SetUpAnimation(mSlide, 0.0, 1.0, kEaseQuintOut, kSlideSeconds, kSlideSeconds);
   if (plug != nullptr)
     SetPlug(plug);
 }
@@ -183,9 +166,8 @@ PresetTargetsInfo::~PresetTargetsInfo() = default;
 
 void PresetTargetsInfo::OnAttached()
 {
-  for (ControlAnimation* animation : {&mHover, &mSlide})
-    if (!animation->IsRegistered())
-      animation->Register(this, nullptr, false);
+  RegisterOnce(mHover, this);
+  RegisterOnce(mSlide, this);
 }
 
 PresetTargetsInfo::Group PresetTargetsInfo::BuildGroup(IPlugBase& plug, int group)
@@ -229,12 +211,12 @@ const char* PresetTargetsInfo::TargetUnit(IPlugBase& plug)
 
 void PresetTargetsInfo::OnMouseOver(float, float, const MouseModifiers&)
 {
-  mHover.RunForward();
+  HeadToward(mHover, true);
 }
 
 void PresetTargetsInfo::OnMouseOut()
 {
-  mHover.RunBackward();
+  HeadToward(mHover, false);
 }
 
 void PresetTargetsInfo::OnTick()
@@ -254,10 +236,7 @@ void PresetTargetsInfo::Draw(IGraphics& graphics)
     return;
   const double h = mHover.GetValue();
   // The view window, sliding in from the left, covers the icon as it opens.
-  if (ParamOn(*plug, Param::ViewWindowOpen))
-    mSlide.RunForward();
-  else
-    mSlide.RunBackward();
+  HeadToward(mSlide, ParamOn(*plug, Param::ViewWindowOpen));
   const double s = mSlide.GetValue();
 
   const RectF icon(mTargetRect.left + 2, mTargetRect.top + 2, mTargetRect.right - 2, mTargetRect.bottom - 2);
@@ -342,14 +321,8 @@ void PresetTargetsInfo::DrawPopup(IGraphics& graphics, double h)
   graphics.PushTransform();
   ctx->save();
   ctx->reset_clip();
-  const RectF box(panel.left - 16, panel.top - 16, panel.right + 16, panel.bottom + 16);
-  ShadowStyle shadow;
-  shadow.opacity = static_cast<float>(0.3 * h);
-  shadow.size = 20.f;
-  shadow.distance = 0.f;
-  shadow.angle = 135.f;
-  shadow.DrawRectShadow(graphics, box, 3.f);
-  graphics.FillRoundRect(colours.Apply(mPanelColor), box, 3.f);
+  DrawPopupBox(graphics, RectF(panel.left - 16, panel.top - 16, panel.right + 16, panel.bottom + 16),
+               colours.Apply(mPanelColor), 0.3 * h);
 
   const float R = panel.right;
   const RectF maxUnit(R - u.W(), 0, R, 0);
@@ -398,15 +371,14 @@ void PresetTargetsInfo::DrawPopup(IGraphics& graphics, double h)
 RecalculateReadoutsBackground::RecalculateReadoutsBackground(const RectF& rect, const AnimationClock& clock)
     : IControl(rect), mActive(clock)
 {
-  SetUpRun(mActive, 0.3, 0.6);
+  SetUpHoverAnimation(mActive);
 }
 
 RecalculateReadoutsBackground::~RecalculateReadoutsBackground() = default;
 
 void RecalculateReadoutsBackground::OnAttached()
 {
-  if (!mActive.IsRegistered())
-    mActive.Register(this, nullptr, false);
+  RegisterOnce(mActive, this);
 }
 
 void RecalculateReadoutsBackground::FollowSelection()
@@ -416,10 +388,7 @@ void RecalculateReadoutsBackground::FollowSelection()
     return;
   const bool none = static_cast<int>(ParamValue(*plug, Param::SelectionStart)) == -1 &&
                     static_cast<int>(ParamValue(*plug, Param::SelectionEnd)) == -1;
-  if (none)
-    mActive.RunBackward();
-  else
-    mActive.RunForward();
+  HeadToward(mActive, !none);
 }
 
 void RecalculateReadoutsBackground::OnTick()

@@ -454,12 +454,13 @@ void ParamChangeEditorBinder::TooltipBar(const EditorCommand&)
     editor->GetControl(i)->OnScaleChanged(scale);
 }
 
-// A type outside the list shows the first layout: one layout always shows, never several.
+// A type outside the five layouts (the parameter runs from -1 to 1000) shows layout 0, so that
+// exactly one layout is ever shown.
 void ParamChangeEditorBinder::MeterBarType(const EditorCommand&)
 {
   const int type = I(Param::MeterBarType);
-  const std::size_t count = Links().meterBarGroups.size();
-  ShowOnly(Links().meterBarGroups, type >= 0 && static_cast<std::size_t>(type) < count ? static_cast<std::size_t>(type) : 0);
+  const std::size_t layout = type < 0 || type > 4 ? 0 : static_cast<std::size_t>(type);
+  ShowOnly(Links().meterBarGroups, layout);
 }
 
 void ParamChangeEditorBinder::DialogReadouts(const EditorCommand& command)

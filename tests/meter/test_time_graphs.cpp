@@ -5,6 +5,7 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "common/Formatting.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/displays/LoggerDisplayControl.h"
 #include "meter/displays/TimelineDraw.h"
 #include "meter/editor/MeterEditorLinks.h"
 
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -361,18 +363,45 @@ TEST(TimeGraphs, HoverBoxPlacement)
   EXPECT_EQ(TimeGraphControl::HoverBoxLeft(kLeft + 300.f, kLeft), kLeft + 175.f);
 }
 
-TEST(TimeGraphs, PanelPictureAfterTenMinutes)
+namespace
 {
-  GraphBench b;
+// Ten minutes of programme on a 10-minute window, with room after the live edge (10 px) so its
+// line shows, and a selection over the second minute.
+void MeasureTenMinutes(GraphBench& b)
+{
   b.SetParam(Param::GraphWindowSize, 13); // 10 minutes
   b.SetParam(Param::CustomWindowLength, 0);
   b.SetParam(Param::LoudnessColoredBackground, 0);
   b.Feed(b.Programme({{120, -23}, {60, -16}, {60, -30}, {120, -20}, {60, -12}, {180, -24}}));
-  // Room after the live edge (10 px), so its line shows; a selection over the second minute.
   b.display->SetLength(-1000);
   b.Tick();
   b.SetParam(Param::SelectionStart, 6000);
   b.SetParam(Param::SelectionEnd, 12000);
+}
+
+// The controls drawn with the selection into `image` (also written as `png`) and without it
+// into `unselected`; the selection stays.
+void DrawWithAndWithoutSelection(GraphBench& b, std::initializer_list<IControl*> controls, RenderTarget& image,
+                                 RenderTarget& unselected, const std::string& png)
+{
+  image.Clear();
+  unselected.Clear();
+  for (IControl* c : controls)
+    b.DrawInto(image, *c, false);
+  ASSERT_TRUE(image.WritePng(png));
+  b.SetParam(Param::SelectionStart, -1);
+  b.SetParam(Param::SelectionEnd, -1);
+  for (IControl* c : controls)
+    b.DrawInto(unselected, *c, false);
+  b.SetParam(Param::SelectionStart, 6000);
+  b.SetParam(Param::SelectionEnd, 12000);
+}
+} // namespace
+
+TEST(TimeGraphs, PanelPictureAfterTenMinutes)
+{
+  GraphBench b;
+  MeasureTenMinutes(b);
   const RectF rects[] = {GraphBench::kGraphRect, RectF(780, 480, 1380, 885), RectF(780, 900, 1380, 1305)};
   TimeGraphControl* graphs[] = {b.loudness, b.dynamics, b.truePeak};
   for (int i = 0; i < 3; ++i)
@@ -383,17 +412,8 @@ TEST(TimeGraphs, PanelPictureAfterTenMinutes)
   {
     SCOPED_TRACE(scale);
     RenderTarget image(1400, 1320, scale), unselected(1400, 1320, scale);
-    image.Clear();
-    unselected.Clear();
-    for (TimeGraphControl* g : graphs)
-      b.DrawInto(image, *g, false);
-    ASSERT_TRUE(image.WritePng(scale == 1.0 ? "time_graphs_panel_scale1.png" : "time_graphs_panel_scale1_5.png"));
-    b.SetParam(Param::SelectionStart, -1);
-    b.SetParam(Param::SelectionEnd, -1);
-    for (TimeGraphControl* g : graphs)
-      b.DrawInto(unselected, *g, false);
-    b.SetParam(Param::SelectionStart, 6000);
-    b.SetParam(Param::SelectionEnd, 12000);
+    DrawWithAndWithoutSelection(b, {graphs[0], graphs[1], graphs[2]}, image, unselected,
+                                scale == 1.0 ? "time_graphs_panel_scale1.png" : "time_graphs_panel_scale1_5.png");
     for (int i = 0; i < 3; ++i)
     {
       SCOPED_TRACE(i);
@@ -409,6 +429,63 @@ TEST(TimeGraphs, PanelPictureAfterTenMinutes)
         EXPECT_TRUE(ColorNear(image.At(b.XOf(9000), y), blend(under.r, 120), blend(under.g, 152), blend(under.b, 203), 3));
       }
     }
+  }
+}
+
+// The whole graph panel as the editor stacks it, with the time axis and the strip between the
+// loudness graph and the other two graphs.
+TEST(TimeGraphs, WholePanelWithStripAndAxisAfterTenMinutes)
+{
+  GraphBench b;
+  MeasureTenMinutes(b);
+  auto* axis = new LoggerText(*b.display, b.meter->GetTransport(), b.meter.get(), RectF(780, 475, 1380, 495));
+  auto* strip = new LoggerDisplayControl(&b.meter->GetEngine(), *b.display, &b.meter->GetTransport(), b.meter.get(),
+                                         RectF(780, 505, 1379, 545), &b.meter->GetProcessingState().graphsWarmingUp,
+                                         b.clock);
+  b.editor->AddControl(axis);
+  b.editor->AddControl(strip);
+  b.Tick();
+  const RectF rects[] = {GraphBench::kGraphRect, RectF(780, 560, 1380, 965), RectF(780, 980, 1380, 1385)};
+  TimeGraphControl* graphs[] = {b.loudness, b.dynamics, b.truePeak};
+  for (int i = 0; i < 3; ++i)
+    graphs[i]->SetRects(rects[i]);
+  const auto blend = [](int below, int fill) { return static_cast<int>(below + (fill - below) * 76 / 255.0 + 0.5); };
+
+  for (const double scale : {1.0, 1.5})
+  {
+    SCOPED_TRACE(scale);
+    RenderTarget image(1400, 1400, scale), unselected(1400, 1400, scale);
+    DrawWithAndWithoutSelection(b, {b.loudness, axis, strip, b.dynamics, b.truePeak}, image, unselected,
+                                scale == 1.0 ? "graph_panel_whole_scale1.png" : "graph_panel_whole_scale1_5.png");
+    for (int i = 0; i < 3; ++i)
+    {
+      SCOPED_TRACE(i);
+      const RectF& r = rects[i];
+      const float liveX = static_cast<float>(graphs[i]->LastGeometry().liveX);
+      EXPECT_TRUE(ColorNear(image.At(std::floor(liveX) + 0.5, r.top + 20), 246, 182, 64, 3));
+      const SheetColor under = unselected.At(b.XOf(9000), r.top + 12.f);
+      EXPECT_TRUE(ColorNear(image.At(b.XOf(9000), r.top + 12.f), blend(under.r, 120), blend(under.g, 152),
+                            blend(under.b, 203), 3));
+    }
+    // The strip: the selection filled on the overview, the live edge where the window left it.
+    const GraphWindowGeometry& g = strip->Geometry();
+    const RectF selected = GraphSelection::SelectionRect(g.overview, 0, strip->CurrentView().historyLength, 6000, 12000);
+    ASSERT_FALSE(selected.IsAllZero());
+    const double midX = (selected.left + selected.right) / 2, midY = (selected.top + selected.bottom) / 2;
+    // Under the window's own fill there: every channel moves toward the selection colour.
+    const SheetColor under = unselected.At(midX, midY), over = image.At(midX, midY);
+    const int fill[] = {120, 152, 203}, below[] = {under.r, under.g, under.b}, shown[] = {over.r, over.g, over.b};
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(fill[c] - below[c]) > 10)
+        EXPECT_GE((shown[c] - below[c]) * (fill[c] > below[c] ? 1 : -1), 3) << "channel " << c;
+    ASSERT_TRUE(strip->LiveEdgeDrawn());
+    EXPECT_FALSE(strip->LiveEdgeRed());
+    // The 1.5 wide orange line, between pixels: orange-tinted, unlike the overview beside it.
+    const SheetColor edge = image.At(std::floor(g.liveEdgeX) + 0.5, 525), beside = image.At(g.liveEdgeX - 6, 525);
+    EXPECT_GT(edge.r - edge.b, 80);
+    EXPECT_LT(beside.r - beside.b, 40);
+    // The axis writes its labels in the row under the loudness graph.
+    EXPECT_GT(image.CountNot(780, 475, 1380, 495, 26, 28, 32, 40), 20);
   }
 }
 

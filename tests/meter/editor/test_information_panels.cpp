@@ -30,6 +30,18 @@ const int kLimitParams[] = {Param::IntegratedAlertLow,      Param::IntegratedAle
                             Param::TruePeakMax,             Param::ShortTermAlertLow,     Param::ShortTermAlertHigh,
                             Param::DynamicsAlertLow,        Param::DynamicsAlertHigh};
 
+// The editor's redraw checks at the window's 6 ms, each followed by a draw of the control.
+void TickAndDraw(DisplayBench& display, IControl& control, double ms)
+{
+  for (double t = 0; t < ms; t += 6)
+  {
+    display.clock.AdvanceMs(6);
+    RectF dirty;
+    display.editor->IsDirty(dirty);
+    display.Draw(control);
+  }
+}
+
 void ClearLimits(DefaultParamsPlug& plug)
 {
   for (size_t i = 0; i < std::size(kLimitParams); ++i)
@@ -168,16 +180,7 @@ struct PopupBench
     display.plug.Set(Param::ShortTermAlertHigh, -10);
     info = display.Add(new PresetTargetsInfo(&display.plug, icon, display.clock));
   }
-  void Tick(double ms)
-  {
-    for (double t = 0; t < ms; t += 6)
-    {
-      display.clock.AdvanceMs(6);
-      RectF dirty;
-      display.editor->IsDirty(dirty);
-      display.Draw(*info);
-    }
-  }
+  void Tick(double ms) { TickAndDraw(display, *info, ms); }
   DisplayBench display;
   PresetTargetsInfo* info = nullptr;
 };
@@ -224,15 +227,7 @@ TEST(RecalculateReadoutsBackground, TintsWhileARangeIsSelected)
 {
   DisplayBench b(400, 300);
   auto* tint = b.Add(new RecalculateReadoutsBackground(RectF(20, 20, 380, 280), b.clock));
-  const auto run = [&](double ms) {
-    for (double t = 0; t < ms; t += 6)
-    {
-      b.clock.AdvanceMs(6);
-      RectF dirty;
-      b.editor->IsDirty(dirty);
-    }
-    b.Draw(*tint);
-  };
+  const auto run = [&](double ms) { TickAndDraw(b, *tint, ms); };
   // Alpha a of (101, 148, 245) over the cleared background (26, 28, 32).
   const auto over = [](int a, int bg, int fg) { return bg + (fg - bg) * a / 255; };
   run(100);

@@ -277,9 +277,10 @@ TEST_F(MainPageBars, ContainersHangFromTheirParentsWithTheirAnchors)
   EXPECT_EQ(children[1], l.bottomBar);
   EXPECT_EQ(children[2], l.peakPanel);
   EXPECT_EQ(children[3], l.loudnessPanel);
-  // The panels as built: the peak meter panel 340 wide, the loudness meter panel 320.
+  // The panels as built (the peak meter panel is off by default, so the layout leaves it alone):
+  // the peak meter panel 340 wide, the loudness meter panel 320.
   EXPECT_EQ(l.peakPanel->GetBaseBounds().W(), 340.f);
-  EXPECT_EQ(l.loudnessPanel->GetBaseBounds().left, 340.f);
+  EXPECT_EQ(l.loudnessPanel->GetBaseBounds().W(), 320.f);
 }
 
 // Every value of 89 shows one layout alone: its bars and letters.
@@ -324,6 +325,8 @@ TEST_F(MainPageBars, ALargerWindowKeepsTheAnchors)
   ASSERT_NE(toggle, nullptr);
   L().root->MoveRightEdge(kWider);
   L().root->MoveBottomEdge(kTaller);
+  // The panel layout has moved the loudness meter panel from where it was built.
+  const float dx = L().loudnessPanel->GetBounds().left - 340.f;
 
   struct Row
   {
@@ -337,8 +340,8 @@ TEST_F(MainPageBars, ALargerWindowKeepsTheAnchors)
       {8, {0, 555 + kTaller, 1390 + kWider, 605 + kTaller}},    // bottom bar background
       {9, {20, 565 + kTaller, 140, 595 + kTaller}},             // channel menu
       {12, {338, 50, 340, 555 + kTaller}},                      // peak panel divider
-      {16, {410, 60, 435, 465 + kTaller}},                      // layout 0: momentary bar
-      {23, {365, 480 + kTaller, 480, 510 + kTaller}},           // layout 0: unit text
+      {16, {410 + dx, 60, 435 + dx, 465 + kTaller}},            // layout 0: momentary bar
+      {23, {365 + dx, 480 + kTaller, 480 + dx, 510 + kTaller}}, // layout 0: unit text
   };
   for (const Row& row : rows)
   {
@@ -393,7 +396,13 @@ TEST_F(MainPagePicture, PanelsShowTheMeasuredTone)
 {
   meter->SetParamValue(Param::MeterBarType, 0, kParamSourceEditor);
   meter->SetParamValue(Param::PluginDarkTheme, 1, kParamSourceEditor);
+  // Both meter panels on: the stereo peak meter panel is narrowed beside the loudness meter panel.
+  meter->SetParamValue(Param::ShowPeakMeters, 1, kParamSourceEditor);
   meter->RunEditorTasks();
+  ASSERT_EQ(L().peakPanel->GetBounds().right, 150.f);
+  ASSERT_EQ(L().loudnessPanel->GetBounds().left, 150.f);
+  // The loudness meter panel's controls sit this far left of where they were built.
+  const double dx = 150.0 - 340.0;
   RenderTarget silent(700, 560);
   DrawPanels(silent);
 
@@ -411,20 +420,20 @@ TEST_F(MainPagePicture, PanelsShowTheMeasuredTone)
   ASSERT_TRUE(tone.WritePng("main_page_bars_tone.png"));
 
   // The divider: #FAFAFA at 0.15 over the background (26, 28, 32).
-  EXPECT_TRUE(ColorNear(tone.At(339, 300), 60, 61, 65, 4));
+  EXPECT_TRUE(ColorNear(tone.At(149, 300), 60, 61, 65, 4));
   // The momentary bar reaches the measured level on the loudness scale and no further.
   const double offset = std::trunc(meter->GetParam(Param::LoudnessScaleOffset)->Value());
   const double range = meter->GetParam(Param::LoudnessScaleRange)->Value();
   const double levelY = 60 + 405 * (offset - momentary) / range;
   ASSERT_GT(levelY, 80);
   ASSERT_LT(levelY, 440);
-  EXPECT_EQ(tone.CountNot(411, levelY - 12, 434, levelY - 6, 26, 28, 32, 6), 0) << "above the level";
-  EXPECT_GT(tone.CountNot(411, levelY + 6, 434, levelY + 12, 26, 28, 32, 6), 100) << "below the level";
-  EXPECT_EQ(silent.CountNot(411, levelY + 6, 434, levelY + 12, 26, 28, 32, 6),
-            silent.CountNot(411, levelY - 12, 434, levelY - 6, 26, 28, 32, 6))
+  EXPECT_EQ(tone.CountNot(411 + dx, levelY - 12, 434 + dx, levelY - 6, 26, 28, 32, 6), 0) << "above the level";
+  EXPECT_GT(tone.CountNot(411 + dx, levelY + 6, 434 + dx, levelY + 12, 26, 28, 32, 6), 100) << "below the level";
+  EXPECT_EQ(silent.CountNot(411 + dx, levelY + 6, 434 + dx, levelY + 12, 26, 28, 32, 6),
+            silent.CountNot(411 + dx, levelY - 12, 434 + dx, levelY - 6, 26, 28, 32, 6))
       << "silence: no bar";
   // The unit text under the meters.
-  EXPECT_GT(tone.CountNot(365, 480, 480, 510, 26, 28, 32, 40), 20);
+  EXPECT_GT(tone.CountNot(365 + dx, 480, 480 + dx, 510, 26, 28, 32, 40), 20);
   // Two peak bars for the stereo layout, their hold values ("-6.0", "-9.1") above them.
   EXPECT_EQ(L().peakMeterBars->BarCount(), 2);
   EXPECT_GT(tone.CountNot(55, 60, 120, 72, 26, 28, 32, 40), silent.CountNot(55, 60, 120, 72, 26, 28, 32, 40) + 10);

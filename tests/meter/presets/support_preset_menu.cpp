@@ -25,8 +25,6 @@ PresetMenuTest::PresetMenuTest() : mMeter(std::make_unique<PresetMenuMeter>())
   mMeter->SetResizeControl(&mSizeValues);
   mEditor = new IGraphicsWin(mMeter.get(), mPlatform.Services());
   mMeter->SetGraphics(mEditor);
-  // The builder's links pointed into the editor just replaced.
-  mMeter->GetEditorLinks() = MeterEditorLinks{};
   mMenu = std::make_unique<StandardDropDownMenu>(mMeter.get(), &mMeter->GetSettingsStore(), &mMeter->GetEngine(),
                                                  GlobalSettingsExcludedParams());
   mMeter->GetEditorLinks().presetMenu = mMenu.get();
