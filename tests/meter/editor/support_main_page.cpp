@@ -67,6 +67,17 @@ int MainPageTest::CheckRun(const std::vector<ControlRow>& rows, int first)
   return index;
 }
 
+void MainPageTest::CheckContainers(const std::vector<ContainerRow>& rows)
+{
+  for (const ContainerRow& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.container, nullptr);
+    EXPECT_EQ(row.container->GetParent(), row.parent);
+    EXPECT_EQ(row.container->GetOwnAnchorCodes(), row.anchors);
+  }
+}
+
 void MainPageTest::DrawPanels(RenderTarget& target, const std::vector<LayoutContainer*>& panels)
 {
   target.Clear();

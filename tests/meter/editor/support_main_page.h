@@ -40,6 +40,15 @@ template <class T> std::function<bool(IControl*)> Is()
 }
 #define CLASS(T) #T, Is<T>()
 
+// A container of the page with its parent and its anchor codes to the parent.
+struct ContainerRow
+{
+  const char* name;
+  LayoutContainer* container;
+  LayoutContainer* parent;
+  std::vector<int> anchors;
+};
+
 struct Placement
 {
   LayoutContainer* container = nullptr;
@@ -61,6 +70,7 @@ protected:
   int Find(const std::function<bool(IControl*)>& is, int from = 0);
   // Checks a run of rows against the controls from `first` on; returns the index after it.
   int CheckRun(const std::vector<ControlRow>& rows, int first);
+  void CheckContainers(const std::vector<ContainerRow>& rows);
   // The shown controls that lie in one of the panels, in creation order, clipped to their rects.
   void DrawPanels(RenderTarget& target, const std::vector<LayoutContainer*>& panels);
 

@@ -237,13 +237,7 @@ TEST_F(MainPageReadoutsAndGraphs, ControlsInTheirOrderRectsAnchorsContainersTool
 TEST_F(MainPageReadoutsAndGraphs, ContainersHangFromTheirParentsWithTheirAnchors)
 {
   MeterEditorLinks& l = L();
-  struct Row
-  {
-    const char* name;
-    LayoutContainer* container;
-    LayoutContainer* parent;
-    std::vector<int> anchors;
-  } rows[] = {
+  CheckContainers({
       {"big short-term", l.integratedReadoutGroup, l.loudnessPanel, {4}},
       {"big integrated", l.relativeIntegratedReadoutGroup, l.loudnessPanel, {4}},
       {"standard readouts", l.normalReadoutGroup, l.loudnessPanel, {4}},
@@ -256,14 +250,7 @@ TEST_F(MainPageReadoutsAndGraphs, ContainersHangFromTheirParentsWithTheirAnchors
       {"loudness graph", l.histogramGraphGroups[0], l.graphPanel, {4, 1, 3}},
       {"dynamics graph", l.histogramGraphGroups[1], l.graphPanel, {4, 1, 3}},
       {"true-peak graph", l.histogramGraphGroups[2], l.graphPanel, {4, 1, 3}},
-  };
-  for (const Row& row : rows)
-  {
-    SCOPED_TRACE(row.name);
-    ASSERT_NE(row.container, nullptr);
-    EXPECT_EQ(row.container->GetParent(), row.parent);
-    EXPECT_EQ(row.container->GetOwnAnchorCodes(), row.anchors);
-  }
+  });
   // The two panels follow the loudness meter panel among the root's children.
   int loudness = -1, distribution = -1, graph = -1;
   for (int i = 0; i < l.root->NChildren(); ++i)
