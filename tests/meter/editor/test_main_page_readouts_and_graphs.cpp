@@ -12,6 +12,7 @@
 #include "meter/controls/ToogleButton.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/displays/ClippingChannelIndicator.h"
+#include "meter/displays/DisplayProperties.h"
 #include "meter/displays/DistributionDisplays.h"
 #include "meter/displays/GraphDisplays.h"
 #include "meter/displays/LoggerDisplayControl.h"
@@ -381,6 +382,39 @@ TEST_F(MainPageReadoutsAndGraphs, ATallerAndWiderWindowKeepsTheAnchors)
     const int i = index(is);
     EXPECT_FLOAT_EQ(rect(i).left, before[static_cast<std::size_t>(i)].left + kWider) << "control " << i;
     EXPECT_FLOAT_EQ(rect(i).W(), before[static_cast<std::size_t>(i)].W()) << "control " << i;
+  }
+}
+
+// A Ctrl-wheel notch on a graph or on the strip scrolls back a tenth of the window and stops
+// tracking; the tracking switch, which takes the change, must not put the view back to live.
+TEST_F(MainPageReadoutsAndGraphs, ScrollingAGraphOrTheStripKeepsItsOffset)
+{
+  MeasureProgramme(*meter, 0.05, 4);
+  RectF dirty;
+  Editor().IsDirty(dirty);
+  meter->ResetMeasurement();
+  MeasureProgramme(*meter, 30.0, 4);
+  Editor().IsDirty(dirty);
+  DisplayProperties& display = *L().displayProperties;
+  const MouseModifiers ctrl(false, false, false, true);
+  struct Row
+  {
+    const char* what;
+    IControl* control;
+  } rows[] = {{"loudness graph", L().loudnessGraph}, {"graph window strip", At(Find(Is<LoggerDisplayControl>()))}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    Set(Param::GraphTracking, 1);
+    display.SetLength(0);
+    ASSERT_EQ(L().trackingSwitch->GetValue(), 1.0);
+    const RectF r = row.control->GetDrawRect();
+    row.control->OnMouseWheel((r.left + r.right) / 2, (r.top + r.bottom) / 2, ctrl, 1.f);
+    meter->RunEditorTasks();
+    EXPECT_EQ(meter->GetParam(Param::GraphTracking)->Value(), 0.0);
+    EXPECT_EQ(L().trackingSwitch->GetValue(), 0.0);
+    EXPECT_EQ(display.AnimatedLength(), static_cast<int>(display.Window() / 10.0));
+    EXPECT_GT(display.AnimatedLength(), 0);
   }
 }
 
