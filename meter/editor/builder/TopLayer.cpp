@@ -5,6 +5,7 @@
 #include "meter/Quorvan_Meter.h"
 #include "meter/controls/QuorvanDropDownMenuGlobal.h"
 #include "meter/controls/ToolTipControl.h"
+#include "meter/editor/InformationPanels.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/QuorvanMessageBox.h"
 #include "meter/editor/builder/MainPageSections.h"
@@ -15,10 +16,17 @@ namespace
 const RectF kPageArea(0.f, 0.f, 1390.f, 605.f);
 const RectF kTooltipBar(0.f, 605.f, 1390.f, 630.f);
 const RectF kDesignArea(0.f, 0.f, 1390.f, 630.f);
+// Beside the preset menu in the bottom bar.
+const RectF kPresetInfoIcon(310.f, 570.f, 330.f, 590.f);
 } // namespace
 
 void BuildTopLayer(EditorBuildContext& build)
 {
+  // The preset badge follows the bottom bar; the panel layout shows it where there is room.
+  build.links.presetInfoHolder = build.Begin(build.links.root, {kAnchorMoveWithTop, kAnchorMoveWithBottom});
+  build.links.presetInfo = build.Add(new PresetTargetsInfo(&build.plug, kPresetInfoIcon), {kAnchorMoveWithBottom});
+  build.End();
+
   build.Begin(build.links.root, {kAnchorAll});
   // The one list that every drop-down button opens, above every page and window.
   build.Add(new QuorvanDropDownMenuGlobal(kPageArea), {kAnchorBottom, kAnchorRight});
