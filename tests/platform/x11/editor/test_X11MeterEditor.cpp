@@ -4,19 +4,16 @@
 // parameters.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "common/LiveProgramme.h"
 #include "meter/Quorvan_Meter.h"
-#include "platform/x11/Subprocess.h"
-#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventLoop.h"
 #include "platform/x11/X11Platform.h"
-#include "platform/x11/X11Window.h"
 #include "tests/platform/x11/display/support_xserver.h"
+#include "tests/platform/x11/editor/support_x11_editor.h"
 #include "tests/support/HeadlessPlatform.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -66,30 +63,13 @@ protected:
     if (mEditor)
       mEditor->CloseWindow();
   }
-  void Run(int ms)
-  {
-    const auto start = std::chrono::steady_clock::now();
-    mLoop.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms); });
-  }
+  void Run(int ms) { RunLoopFor(mLoop, ms); }
   void Click(int x, int y)
   {
-    ProcessOptions options;
-    options.timeoutMs = 10000;
-    options.whileWaiting = [this] { mLoop.RunOnce(0); };
-    const ProcessResult r = RunProcess(
-        {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1", "sleep", "0.4"}, options);
-    ASSERT_TRUE(r.exited && r.exitCode == 0);
+    ASSERT_TRUE(RunXdotool(mLoop, {"mousemove", std::to_string(x), std::to_string(y), "click", "1", "sleep", "0.4"}));
     Run(150);
   }
-  unsigned long Pixel(int x, int y)
-  {
-    Display* display = mPlatform->Connection()->GetDisplay();
-    XImage* image = XGetImage(display, XWindowOfHandle(mEditor->GetWindowHandle()), x, y, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long pixel = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0xdeadbeef;
-    if (image)
-      XDestroyImage(image);
-    return pixel;
-  }
+  unsigned long Pixel(int x, int y) { return WindowPixel(*mPlatform, *mEditor, x, y); }
   double Value(int index) { return mMeter->GetParam(index)->Value(); }
 
   TempConfigDir mConfig;
