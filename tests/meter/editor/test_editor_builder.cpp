@@ -143,7 +143,9 @@ TEST_F(EditorBuilder, TheListEndsWithTheTopLayerTooltipBarMessageBoxAndResizeCon
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->GetParent(), row.parent);
     if (row.parent != nullptr)
+    {
       EXPECT_EQ(container->GetOwnAnchorCodes(), row.containerAnchors);
+    }
     EXPECT_EQ(MemberOf(container, row.control)->anchorCodes, row.anchors);
   }
   EXPECT_EQ(l.presetInfoHolder, root[l.presetInfo]);
