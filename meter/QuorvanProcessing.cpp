@@ -101,5 +101,6 @@ void Quorvan_Meter::OnEditorTick()
   RunAudioPathRequests();
   RunEditorEffects();
   RunEditorTasks();
+  FollowBarsAnimation();
   PublishMenuGroupStates();
 }

@@ -2,6 +2,8 @@
 #include "meter/editor/ParamChangeEditorBinder.h"
 
 #include "meter/editor/MeterEditorHost.h"
+#include "platform/PlatformServices.h"
+#include "meter/editor/builder/MainPageLayout.h"
 #include "meter/core/ParameterInit.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
@@ -20,7 +22,9 @@ static_assert(Param::kCount == kPlugParamCount, "the parameter table covers ever
 // last; the current preset index is cleared only after that preset was applied. Audio
 // setup that needs the final parameter values (channel count, sample rate, history
 // capacity) comes at the very end.
-Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
+Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info) : Quorvan_Meter(info, PlatformServices()) {}
+
+Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info, const PlatformServices& editorPlatform)
     : QuorvanWrapper(info),
       // The engine, its block processing, then the recalculator whose worker starts here.
       mEngine(LoudnessMeterOwner{this, &LockForEngine, &UnlockForEngine, &AfterEngineReset}, &mProcessingFlag),
@@ -30,7 +34,8 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
       mStateCoder(*this, mEngine, mProcessor.Transport(), mProcessor.Distributions(),
                   MeterStateOwner{[this] { ResetMeasurement(); },
                                   [this](int32_t version) { SetHistogramMenuVersion(version); }}),
-      mEditorHost(std::make_unique<MeterEditorHost>(*this)),
+      mEditorHost(std::make_unique<MeterEditorHost>(*this, editorPlatform)),
+      mPanelLayout(std::make_unique<MainPageLayout>()),
       mEditorLinks(mEditorHost->Links()),
       mEditorBinder(std::make_unique<ParamChangeEditorBinder>(*this)),
       mEditorTasks(GetSpinLock(), mEditorBinder.get())
@@ -51,6 +56,7 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   // The editor: its frame, then (once the controls exist) the attach that pushes every
   // parameter value into them, then the animations that need an attached editor.
   mEditorHost->BuildFrame();
+  CreateControls(GetEditorWindow());
   // The A/B memories are sized by an empty measurement state, with room to spare.
   ReserveGraphMemories(MeasureEmptyState() + 128);
   // The histogram mode's host defaults apply against the running version.
@@ -81,6 +87,12 @@ Quorvan_Meter::Quorvan_Meter(const QuorvanInstanceInfo& info)
   ApplyHistoryCapacity();
   // The audio path takes new history pages from their pools.
   mEngine.TopUpHistoryPages();
+}
+
+void Quorvan_Meter::OnEditorReplaced()
+{
+  mEditorLinks = MeterEditorLinks();
+  mPanelLayout = std::make_unique<MainPageLayout>();
 }
 
 IGraphicsWin* Quorvan_Meter::CreateEditorWindow()

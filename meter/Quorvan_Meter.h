@@ -28,12 +28,14 @@ class ControlAnimation;
 class GraphSelection;
 class IGraphics;
 class IGraphicsWin;
+class MainPageLayout;
 class MeterEditorHost;
 class ParamChangeEditorBinder;
 class SettingsStore;
 struct FallbackFontRegistry;
 struct FontSetup;
 struct MeterEditorLinks;
+struct PlatformServices;
 struct TextStyle;
 
 // The meter's plug-in object, the same in every program: only its wrapper base
@@ -45,7 +47,12 @@ public:
   // The argument goes unchanged to the wrapper. An exception thrown while a member is
   // built (for example out of memory) destroys what was built and reaches the caller.
   explicit Quorvan_Meter(const QuorvanInstanceInfo& info = QuorvanInstanceInfo());
+  // The editor window runs over the given platform (the headless one, the window system);
+  // without one it has no window.
+  Quorvan_Meter(const QuorvanInstanceInfo& info, const PlatformServices& editorPlatform);
   ~Quorvan_Meter() override;
+  // A replaced editor takes its controls and containers along: the links to them go too.
+  void OnEditorReplaced() override;
   Quorvan_Meter(const Quorvan_Meter&) = delete;
   Quorvan_Meter& operator=(const Quorvan_Meter&) = delete;
 
@@ -65,6 +72,20 @@ public:
   IGraphicsWin* CreateEditorWindow();
   // The editor window object; null only while it is being created.
   IGraphics* GetEditorWindow() const;
+  // The editor builder (meter/editor/builder/): creates, places and wires every control of the
+  // editor once, from the constructor, between the editor's frame and its attach.
+  void CreateControls(IGraphics* graphics);
+  // ---- Editor layout (meter/editor/builder/EditorLayout.cpp) ----
+  // The root tree's edges follow the window and the bars' slide; the tooltip-bar tree and the
+  // message box take the strip below and the area above the available height. The stretch mode
+  // (the editor opening) is remembered once given: from then on the graph panel takes the width.
+  void OnLayoutChange(float width, float height, uint8_t mode) override;
+  // Places and shows the main page's panels and sets the window's size limits; applyNow applies
+  // the size at once (the standalone window after its own resize), else at the next tick.
+  void LayoutPanels(bool applyNow);
+  // The standalone window maximised or restored: no resize handles and a fixed size while it is.
+  void SetWindowMaximized(bool maximized);
+  bool IsWindowMaximized() const;
   // Slides the top and bottom bars; registered with the editor at construction.
   ControlAnimation& GetBarsAnimation();
   const FontSetup& GetFontSetup() const;
@@ -225,6 +246,13 @@ private:
   // The editor's window frame, fonts, text style, colour adjustments, bars animation and
   // links (meter/editor/MeterEditorHost.h).
   std::unique_ptr<MeterEditorHost> mEditorHost;
+  // The main page's panel placement, from the build on.
+  std::unique_ptr<MainPageLayout> mPanelLayout;
+  bool mStretchLayout = false;
+  // The bars' slide value the editor was last laid out for.
+  double mLaidOutBarsValue = 0.0;
+  // Lays the editor out again while the bars slide (the editor's tick).
+  void FollowBarsAnimation();
   // Parameter changes: their bookkeeping, the editor objects they act on (the editor host's
   // links), the editor side that runs their posted work.
   ParamChangeState mParamState;

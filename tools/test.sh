@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: the normal build, a smoke run of the engine
-# benchmark, bounded libFuzzer runs, then the tests under
+# Builds the project and runs every test: the normal build, smoke runs of the engine and the
+# live editor benchmarks, bounded libFuzzer runs, then the tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer. Exits non-zero on
 # any failure.
 set -euo pipefail
@@ -22,6 +22,8 @@ echo "== normal build =="
 run_suite build
 echo "== smoke run of the engine benchmark =="
 ./build/bench/engine/engine_bench --seconds 20
+echo "== smoke run of the live editor benchmark =="
+./build/bench/editor_live/editor_live --seconds 2
 echo "== libFuzzer runs of the readers of outside input (clang) =="
 QV_FUZZ_JOBS="$jobs" bash tools/fuzz.sh 60
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="

@@ -441,8 +441,11 @@ OutputChannel* IPlugBase::GetOutChannel(int index) const
 
 void IPlugBase::SetGraphics(IPlugEditorLink* graphics)
 {
-  if (mGraphics.get() != graphics)
-    mGraphics.reset(graphics);
+  if (mGraphics.get() == graphics)
+    return;
+  if (mGraphics != nullptr)
+    OnEditorReplaced();
+  mGraphics.reset(graphics);
 }
 
 void IPlugBase::AttachEditor(IPlugEditorLink* graphics)

@@ -262,6 +262,8 @@ public:
   IPlugEditorLink* GetGraphics() const { return mGraphics.get(); }
   // Takes ownership; the editor is deleted with the plug-in (or when replaced).
   void SetGraphics(IPlugEditorLink* graphics);
+  // Called when SetGraphics deletes an editor for another one, before the old one goes.
+  virtual void OnEditorReplaced() {}
   // Under the spin lock: attaches the resize control (when there is one) to the
   // editor, then gives every parameter's normalised value to its controls, index
   // 0 first. Nothing for a null editor. The caller keeps the editor pointer.

@@ -116,6 +116,23 @@ void ColorKnobBase::SetThresholdParam(int paramIdx, double value, double lowerPo
     SaveKnobParameter(mPlug, paramIdx);
 }
 
+void ColorKnobBase::ResetThresholdsToDefaults()
+{
+  if (mPlug == nullptr)
+    return;
+  for (int paramIdx : mSetup.thresholdParams)
+  {
+    IParam* param = mPlug->GetParam(paramIdx);
+    if (param == nullptr || param->Value() == param->GetDefault())
+      continue;
+    param->Set(param->Constrain(param->GetDefault()));
+    mPlug->SetParamFromEditor(paramIdx, param->GetNormalized());
+    SaveKnobParameter(mPlug, paramIdx);
+  }
+  RefreshPositions();
+  SetDirty(false);
+}
+
 void ColorKnobBase::NeighbourLimits(int zone, double& lowerPosition, double& upperPosition) const
 {
   lowerPosition = kNoLowerNeighbour;

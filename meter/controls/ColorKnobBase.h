@@ -76,6 +76,13 @@ public:
   // The share of the height from the bottom for a pointer y.
   double ShareAt(float y) const;
 
+  // Every zone threshold back to its parameter's default through the editor path (stored, the
+  // host told, the change handled, handed to the global settings, which keep only what belongs
+  // there); thresholds already at their defaults are left alone. The zones' switches and
+  // colours are not touched.
+  void ResetThresholdsToDefaults();
+
+  const Setup& GetSetup() const { return mSetup; }
   const Zone& GetZone(int index) const { return mZones[static_cast<std::size_t>(index)]; }
   double GetPosition(int index) const { return mPositions[static_cast<std::size_t>(index)]; }
   int GetSelectedZone() const { return mSelectedZone; }

@@ -190,8 +190,9 @@ void LoggerDisplayControl::OnMouseDrag(float /*x*/, float /*y*/, float dx, float
     const double w = mDrawRect.W();
     const double span = std::max(v.window, v.historyLength);
     const int moved = w > 0.0 ? static_cast<int>(span / w * dx) : 0;
-    SetOffset(v.offset - moved);
+    // Tracking off first: its change handling puts the view back to the live edge.
     TrackingOff();
+    SetOffset(v.offset - moved);
   }
   UpdateWindowGeometry();
   mDisplay.RequestGraphChange();
@@ -209,8 +210,9 @@ void LoggerDisplayControl::OnMouseWheel(float /*x*/, float /*y*/, const MouseMod
   if (mod.control)
   {
     // One notch scrolls a tenth of the window back in time.
-    SetOffset(mDisplay.AnimatedLength() + static_cast<int>(WindowLength() / 10.0 * delta));
-    TrackingOff();
+    const int offset = mDisplay.AnimatedLength() + static_cast<int>(WindowLength() / 10.0 * delta);
+    TrackingOff(); // before the offset, which its change handling would reset
+    SetOffset(offset);
   }
   else if (mPlug != nullptr)
   {

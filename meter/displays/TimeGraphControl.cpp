@@ -150,9 +150,11 @@ void TimeGraphControl::OnMouseDrag(float x, float y, float dx, float dy, const M
       const float width = mTargetRect.W();
       if (mHorizontalDrag && width > 0.f)
       {
-        mDisplay.SetLength(mDisplay.AnimatedLength() +
-                           static_cast<int>(std::trunc(mDisplay.Window() / static_cast<double>(width) * dx)));
+        const int offset =
+            mDisplay.AnimatedLength() + static_cast<int>(std::trunc(mDisplay.Window() / static_cast<double>(width) * dx));
+        // Tracking off first: its change handling puts the view back to the live edge.
         SetTracking(false);
+        mDisplay.SetLength(offset);
       }
       else if (mVerticalDrag)
         LevelDrag(dy);
@@ -177,8 +179,9 @@ void TimeGraphControl::OnMouseWheel(float x, float, const MouseModifiers& mod, f
   const int window = mDisplay.Window();
   if (mod.control)
   {
-    mDisplay.SetLength(mDisplay.AnimatedLength() + static_cast<int>(std::trunc(window / 10.0 * delta)));
-    SetTracking(false);
+    const int offset = mDisplay.AnimatedLength() + static_cast<int>(std::trunc(window / 10.0 * delta));
+    SetTracking(false); // before the offset, which its change handling would reset
+    mDisplay.SetLength(offset);
   }
   else if (mPlug != nullptr)
   {

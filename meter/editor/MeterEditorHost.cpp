@@ -28,11 +28,18 @@ constexpr double kBarsDurationSeconds = 0.3;
 constexpr int kBarsRestingSide = 2;
 } // namespace
 
-MeterEditorHost::MeterEditorHost(IPlugBase& plugin) : mPlugin(plugin) {}
+MeterEditorHost::MeterEditorHost(IPlugBase& plugin, const PlatformServices& platform)
+    : mPlugin(plugin), mPlatform(platform)
+{
+}
 
 IGraphicsWin* MeterEditorHost::CreateEditorWindow()
 {
+  // The wrapper's own services first (a plug-in's editor runs over its host's loop), then the
+  // platform the meter was given, else no window.
   const PlatformServices* services = mPlugin.GetEditorPlatformServices();
+  if (services == nullptr && mPlatform.loop != nullptr)
+    services = &mPlatform;
   auto* window = services ? new IGraphicsWin(&mPlugin, *services) : new IGraphicsWin(&mPlugin);
   mPlugin.SetGraphics(window);
   window->SetAcceptDrops(true);

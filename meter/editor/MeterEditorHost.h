@@ -8,6 +8,7 @@
 #include "meter/editor/EditorFonts.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "qgraphics/TextStyle.h"
+#include "platform/PlatformServices.h"
 #include "qgraphics/qg_types.h"
 
 class IGraphics;
@@ -18,7 +19,8 @@ class IPlugBase;
 class MeterEditorHost
 {
 public:
-  explicit MeterEditorHost(IPlugBase& plugin);
+  // The editor window runs over the platform given; an empty one (no loop) is the no-window platform.
+  MeterEditorHost(IPlugBase& plugin, const PlatformServices& platform);
   MeterEditorHost(const MeterEditorHost&) = delete;
   MeterEditorHost& operator=(const MeterEditorHost&) = delete;
 
@@ -44,6 +46,7 @@ public:
 
 private:
   IPlugBase& mPlugin;
+  PlatformServices mPlatform;
   FontSetup mFontSetup;
   // Not owned: the editor owns it once it is attached.
   IGraphicsResize* mResize = nullptr;

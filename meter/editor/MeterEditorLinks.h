@@ -20,6 +20,10 @@ class ExportCreatePDF;
 class DragAndDrop;
 class EndWindowAnimation;
 class EndTabsAnimation;
+class QuorvanPeakMeterBars;
+class DragAndDropFileText;
+class QuorvanMessageBox;
+class ReadoutText;
 
 // The plug-in's non-owning pointers to the editor's objects that parameter changes act on.
 // The editor builder fills them; every pointer is null until then and stays valid while the
@@ -103,4 +107,26 @@ struct MeterEditorLinks
   // Param::InfiniteDialogueWarning, ShortTermDialogueWarning, InfiniteAllWarning,
   // IntegratedEbuWarning, RangeEbuWarning and TruePeakValueWarning in that order.
   std::array<LayoutContainer*, 6> dolbyWarningGroups{};
+
+  // The editor builder's trees: the root (every page) and the tooltip bar's own tree.
+  LayoutContainer* root = nullptr;
+  LayoutContainer* tooltipTree = nullptr;
+  // The main page's bars and panels; the panel layout places and shows the panels.
+  LayoutContainer* topBar = nullptr;
+  LayoutContainer* bottomBar = nullptr;
+  LayoutContainer* bottomBarMenus = nullptr; // the channel and preset menus
+  LayoutContainer* peakPanel = nullptr;
+  LayoutContainer* loudnessPanel = nullptr;
+  LayoutContainer* distributionPanel = nullptr;
+  LayoutContainer* graphPanel = nullptr;
+  // The preset-information icon beside the preset menu, in a holder of its own.
+  LayoutContainer* presetInfoHolder = nullptr;
+  IControl* presetInfo = nullptr;
+  IControl* browseButton = nullptr; // hidden while the shown panels are narrow
+  QuorvanPeakMeterBars* peakMeterBars = nullptr;
+  DragAndDropFileText* droppedFileText = nullptr;
+  QuorvanMessageBox* messageBox = nullptr;
+  // The main page's readouts by readout kind (1 to 12); the big integrated readout apart.
+  std::array<ReadoutText*, 13> readouts{};
+  ReadoutText* bigIntegratedReadout = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "meter/editor/GUIResizeCustomized.h"
 #include "meter/editor/ParamChangeEditorBinder.h"
+#include "meter/editor/GroupVisibility.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/TabSlideLinks.h"
 #include "engine/MeasurementMode.h"
@@ -24,16 +25,6 @@
 
 namespace
 {
-
-void ShowGroup(LayoutContainer* group, bool shown)
-{
-  if (group == nullptr)
-    return;
-  if (shown)
-    group->Show();
-  else
-    group->Hide();
-}
 
 // Graying a group grays its members and sub-groups; enabling restores them unless an
 // ancestor is grayed.
@@ -131,6 +122,7 @@ const ParamEntryTable<ParamChangeEditorBinder::Entry>& ParamChangeEditorBinder::
         .Set({ExportGraphPathStroke}, &B::GraphStroke)
         .Set({HideTopBottomBars}, &B::TopBottomBars)
         .Set({GraphSamplingType}, &B::Resample)
+        .Set({ShowDistributionGraph, ShowHistogramGraph, ShowReadouts, ShowPeakMeters}, &B::Panels)
         .SetEach(kPresetMarkingParams, &B::PresetMark);
     return entries;
   }();
@@ -453,12 +445,13 @@ void ParamChangeEditorBinder::TooltipBar(const EditorCommand&)
     editor->GetControl(i)->OnScaleChanged(scale);
 }
 
+// A type outside the five layouts (the parameter runs from -1 to 1000) shows layout 0, so that
+// exactly one layout is ever shown.
 void ParamChangeEditorBinder::MeterBarType(const EditorCommand&)
 {
   const int type = I(Param::MeterBarType);
-  if (type < 0 || type > 4)
-    return;
-  ShowOnly(Links().meterBarGroups, static_cast<std::size_t>(type));
+  const std::size_t layout = type < 0 || type > 4 ? 0 : static_cast<std::size_t>(type);
+  ShowOnly(Links().meterBarGroups, layout);
 }
 
 void ParamChangeEditorBinder::DialogReadouts(const EditorCommand& command)
@@ -555,16 +548,22 @@ void ParamChangeEditorBinder::GraphStroke(const EditorCommand&)
     exportControl->SetGraphStroke(On(Param::ExportGraphPathStroke));
 }
 
-void ParamChangeEditorBinder::TopBottomBars(const EditorCommand&)
+// On hides the bars (the slide runs forward), off shows them; a state load or the refresh shows
+// the final state at once.
+void ParamChangeEditorBinder::TopBottomBars(const EditorCommand& command)
 {
   ControlAnimation& bars = m.GetBarsAnimation();
-  if (On(Param::HideTopBottomBars))
-  {
-    if (bars.GetDirection() == ControlAnimation::kForward)
-      bars.StartBackward();
-  }
-  else if (bars.GetDirection() != ControlAnimation::kForward)
-    bars.StartForward();
+  bars.RunToward(On(Param::HideTopBottomBars));
+  if (!Restoring(command))
+    return;
+  bars.FinishRun();
+  if (IGraphics* editor = m.GetEditorWindow())
+    m.OnLayoutChange(editor->GetLogicalWidth(), editor->GetLogicalHeight(), 0);
+}
+
+void ParamChangeEditorBinder::Panels(const EditorCommand&)
+{
+  m.LayoutPanels(false);
 }
 
 void ParamChangeEditorBinder::Resample(const EditorCommand&)

@@ -70,6 +70,7 @@ private:
   void GraphStroke(const EditorCommand& command);
   void TopBottomBars(const EditorCommand& command);
   void Resample(const EditorCommand& command);
+  void Panels(const EditorCommand& command);
 
   Quorvan_Meter& m;
 };

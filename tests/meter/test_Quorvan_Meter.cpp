@@ -1,4 +1,5 @@
 #include "meter/Quorvan_Meter.h"
+#include "meter/presets/BuiltInPresets.h"
 
 #include "platform/posix/AppDataFolder.h"
 #include "platform/posix/FileUtils.h"
@@ -53,6 +54,8 @@ TEST_F(QuorvanMeterTest, EveryParameterIsInitialisedFromTheTable)
     double expectedDefault = definition.defaultValue;
     if (definition.index == Param::ChannelConfiguration)
       expectedDefault = 1.0; // the command-line analyser starts in STEREO
+    if (definition.index == Param::DynamicsTarget) // the default preset's, applied at construction
+      expectedDefault = FindBuiltInPreset(kDefaultPresetId)->dynamicsTargetLu;
     EXPECT_EQ(param.Type(), TypeOf(definition.kind));
     EXPECT_EQ(param.GetMin(), definition.minValue);
     EXPECT_EQ(param.GetMax(), definition.maxValue);

@@ -1,5 +1,6 @@
 // The shared looks the editor's controls embed: the knob's hover arrows and cursor, the grey-out
 // fade, and the editable field's pencil and highlight, on a headless meter editor.
+#include "meter/editor/MeterEditorLinks.h"
 #include "tests/meter/support_image.h"
 #include "tests/meter/support_state.h"
 #include "tests/support/HeadlessPlatform.h"
@@ -46,6 +47,8 @@ protected:
   {
     // An editor over the headless platform, whose window can hold a text entry.
     mEditor = new IGraphicsWin(mMeter.get(), mPlatform.Services());
+    // The builder's objects go with the meter's own editor.
+    mMeter->GetEditorLinks() = MeterEditorLinks();
     mMeter->SetGraphics(mEditor);
     mOwner = new Plain(RectF(10, 10, 110, 40));
     mEditor->AddControl(mOwner);

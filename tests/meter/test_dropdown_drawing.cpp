@@ -1,6 +1,7 @@
 // The drop-down button and the pop-up drawn into images on a headless meter editor: the hover's
 // chevron and text shift, a text cut to the button, the greyed look, the theme colours, the
 // pop-up growing out of its button, scrolling and folding a group.
+#include "meter/editor/MeterEditorLinks.h"
 #include "tests/meter/support_state.h"
 
 #include "WDL/IPlug/graphics/AnimationClock.h"
@@ -147,6 +148,8 @@ TEST_F(DropDownDrawing, HoverTurnsTheChevronDownAndShiftsTheTextByAFifthOfTheSiz
 TEST_F(DropDownDrawing, TextLongerThanTheButtonIsCutToItsLongestFittingPrefixWithoutAnEllipsis)
 {
   auto* editor = new FixedWidthEditor(mMeter.get());
+  // The builder's objects go with the meter's own editor.
+  mMeter->GetEditorLinks() = MeterEditorLinks();
   mMeter->SetGraphics(editor);
   mEditor = editor;
   SetUp();

@@ -416,6 +416,9 @@ TEST(DropDownLifetime, APathSourceOutlivingItsMenuAnswersEmpty)
 
 TEST_F(DropDownTest, FoldedChannelGroupsTravelInTheStateAndTheReaderLeavesTheMenuAlone)
 {
+  // The builder's own channel menu makes way for the one of this test.
+  mMeter->GetEditorLinks().channelMenu = nullptr;
+  mMeter->OnEditorTick();
   const int withoutMenu = SaveChunk(*mMeter).Size();
   ChannelDropDownMenu menu(mMeter.get(), RectF(20, 565, 140, 595), ChannelConfiguration, -1);
   std::vector<int16_t> states = menu.GetGroupStates();
@@ -449,6 +452,8 @@ protected:
   void SetUp() override
   {
     mWindow = new IGraphicsWin(mMeter.get(), mPlatform.Services());
+    // The builder's objects go with the meter's own editor.
+    mMeter->GetEditorLinks() = MeterEditorLinks();
     mMeter->SetGraphics(mWindow);
     mEditor = mWindow;
     mEditor->AddControl(new RefusingMenu(mMeter.get(), RectF(0, 0, 1, 1))); // control 0, never examined

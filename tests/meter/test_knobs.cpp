@@ -1,6 +1,7 @@
 // The knobs on the meter's headless editor: drag gearing and overshoot, the wheel step per
 // notch, resets, typed entries per parameter type with relative display, the value texts, the
 // global settings written after an edit, and the window-size knob's spans and typed spans.
+#include "meter/editor/MeterEditorLinks.h"
 #include "tests/meter/support_state.h"
 
 #include "WDL/IPlug/graphics/IGraphics.h"
@@ -38,6 +39,8 @@ protected:
   {
     // The typed entry needs an open window: the meter's editor over the headless platform.
     mWindow = new IGraphicsWin(mMeter.get(), mPlatform.Services());
+    // The builder's objects go with the meter's own editor.
+    mMeter->GetEditorLinks() = MeterEditorLinks();
     mMeter->SetGraphics(mWindow);
     mEditor = mWindow;
     mWindow->SetWindowPixelSize(1390, 605);

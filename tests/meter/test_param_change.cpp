@@ -2,6 +2,7 @@
 // drives and the editor objects, by source (0 host, 1 state load, 2 editor) and calling thread.
 
 #include "meter/Quorvan_Meter.h"
+#include "meter/presets/BuiltInPresets.h"
 #include "tests/support/AllocationCounter.h"
 
 #include "meter/controls/ColorKnobBase.h"
@@ -314,8 +315,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineEffects, ::testing::ValuesIn(kEngineRows),
 TEST_F(ParamChangeTest, ConstructionPlacesTheAutomaticDynamicsZonesFromTheTarget)
 {
   ASSERT_TRUE(mMeter->GetParam(AutoColors)->Bool());
-  ASSERT_EQ(value(DynamicsTarget), 8.0);
-  const double expected[] = {0, 2, 4, 6, 8, 24};
+  // The default preset's target, applied at construction.
+  const double t = FindBuiltInPreset(kDefaultPresetId)->dynamicsTargetLu;
+  ASSERT_EQ(value(DynamicsTarget), t);
+  const double expected[] = {std::max(0.0, t - 14), t - 6, t - 4, t - 2, t, t + 16};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(value(DynamicsGrayThreshold + i), expected[i]) << "zone " << i;
 }
@@ -477,6 +480,18 @@ TEST_F(ParamChangeTest, GroupsShownHiddenAndGrayedByTheirParameters)
          for (int b = 0; b < 5; ++b)
            EXPECT_EQ(shown(l.meterBarGroups[b]), b == 3) << b;
        }},
+      // Types outside the five layouts show layout 0 alone.
+      {MeterBarType, 1000, kParamSourceHost,
+       [&] {
+         for (int b = 0; b < 5; ++b)
+           EXPECT_EQ(shown(l.meterBarGroups[b]), b == 0) << b;
+       }},
+      {MeterBarType, 4, kParamSourceEditor, [&] { EXPECT_TRUE(shown(l.meterBarGroups[4]) && !shown(l.meterBarGroups[0])); }},
+      {MeterBarType, -1, kParamSourceStateLoad,
+       [&] {
+         for (int b = 0; b < 5; ++b)
+           EXPECT_EQ(shown(l.meterBarGroups[b]), b == 0) << b;
+       }},
       {SaveGraphs, 0, kParamSourceEditor, [&] { EXPECT_TRUE(grayed(l.graphCompressionGroup)); }},
       {SaveGraphs, 1, kParamSourceEditor, [&] { EXPECT_FALSE(grayed(l.graphCompressionGroup)); }},
       {ExportFileType, 3, kParamSourceEditor,
@@ -522,6 +537,52 @@ TEST_F(ParamChangeTest, GroupsShownHiddenAndGrayedByTheirParameters)
     SCOPED_TRACE(testing::Message() << "parameter " << row.index << " = " << row.value << " source " << row.source);
     change(row.index, row.value, row.source);
     row.expect();
+  }
+}
+
+// The bars' state follows the value alone: on slides them out, off back in, whatever ran
+// before; a state load shows the end at once.
+TEST_F(ParamChangeTest, HidingTheBarsFollowsTheValueAndAStateLoadSkipsTheSlide)
+{
+  ControlAnimation& bars = mMeter->GetBarsAnimation();
+  enum Shown
+  {
+    kSliding, // the run goes on
+    kAtEnd,   // the value already at the run's end
+    kEither,  // a turn before the last run moved: nothing is left of the way back
+  };
+  struct Step
+  {
+    double value;
+    int source;
+    int direction;
+    Shown shown;
+  } steps[] = {
+      {1, kParamSourceEditor, ControlAnimation::kForward, kSliding},
+      {1, kParamSourceHost, ControlAnimation::kForward, kSliding}, // a repeat does not restart
+      {0, kParamSourceEditor, ControlAnimation::kBackward, kEither},
+      {0, kParamSourceEditor, ControlAnimation::kBackward, kEither},
+      {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
+      {1, kParamSourceStateLoad, ControlAnimation::kForward, kAtEnd},
+      {1, kParamSourceHost, ControlAnimation::kForward, kAtEnd}, // hidden bars stay hidden
+      {0, kParamSourceEditor, ControlAnimation::kBackward, kSliding},
+      {0, kParamSourceStateLoad, ControlAnimation::kBackward, kAtEnd},
+      {1, kParamSourceHost, ControlAnimation::kForward, kSliding},
+  };
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(testing::Message() << "183 = " << step.value << " source " << step.source);
+    change(HideTopBottomBars, step.value, step.source);
+    EXPECT_EQ(bars.GetDirection(), step.direction);
+    if (step.shown == kAtEnd)
+    {
+      EXPECT_EQ(bars.GetValue(), step.value);
+    }
+    else if (step.shown == kSliding)
+    {
+      EXPECT_FALSE(bars.IsFinished());
+    }
+    bars.Update(false); // the editor's next redraw check
   }
 }
 

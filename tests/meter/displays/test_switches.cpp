@@ -5,6 +5,7 @@
 #include "meter/controls/ButtonGeneric.h"
 #include "meter/controls/Checkboxes.h"
 #include "meter/controls/IconToggles.h"
+#include "meter/controls/InvertTimeCodeButton.h"
 #include "meter/controls/OnOffSwitches.h"
 #include "meter/controls/ToogleButton.h"
 #include "meter/controls/WindowButtons.h"
@@ -69,6 +70,9 @@ std::vector<Toggle> Toggles()
        [](DisplayBench& b) { return new TrackingSyncPausedSwitch(&b.plug, RectF(10, 10, 35, 20), b.clock); },
        SyncPlayheadWhilePaused, false,
        [](IControl* c) { return &static_cast<TrackingSyncPausedSwitch*>(c)->OnAnimation(); }, false},
+      {"time count",
+       [](DisplayBench& b) { return new InvertTimeCodeButton(&b.plug, RectF(10, 10, 30, 25), InvertTimeCount, b.clock); },
+       InvertTimeCount, false, none, false},
       {"play/pause", [](DisplayBench& b) { return new PlayPauseSwitch(&b.plug, RectF(10, 10, 40, 40), b.clock); },
        PlayPause, false, [](IControl* c) { return &static_cast<PlayPauseSwitch*>(c)->RunningAnimation(); }, true},
       {"display G",
@@ -239,5 +243,81 @@ TEST(Switches, APanelOfEveryKindDrawnAtGuiScaleOneAndTwo)
     EXPECT_TRUE(ColorNear(t.At(200, 125), 26, 28, 32, 2)) << "the open box shows the background";
     EXPECT_GT(CountNear(t, unchecked, 250, 250, 250), 20) << "its frame";
   }
+}
+
+// The time-count arrow, drawn large: its head lies in the right end of the shaft while the count
+// runs forward, in the left end when reversed; grey where the mode has no direction.
+const RectF kArrowRect(10, 10, 110, 40);
+// Inside the head at either end, just above the shaft.
+constexpr double kRightHeadX = 93, kLeftHeadX = 27, kHeadY = 22;
+
+void DrawSettled(DisplayBench& bench, IControl& control)
+{
+  Settle(bench);
+  bench.Draw(control);
+  Settle(bench);
+  bench.Draw(control);
+}
+
+TEST(TimeCountButton, TheHeadFollowsTheDirectionAndTheModeGreysIt)
+{
+  const struct
+  {
+    const char* name;
+    int mode;
+    int reversed;
+    bool headRight;
+    bool grey;
+  } cases[] = {
+      {"elapsed forward", 0, 0, true, false},   {"elapsed reversed", 0, 1, false, false},
+      {"continuous forward", 3, 0, true, false}, {"time code ignores 85", 1, 0, false, true},
+      {"system time forward", 2, 0, true, true}, {"system time reversed", 2, 1, false, true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    DisplayBench bench(120, 50);
+    bench.plug.Set(Param::MeasurementMode, c.mode);
+    bench.plug.Set(InvertTimeCount, c.reversed);
+    auto* button = bench.Add(new InvertTimeCodeButton(&bench.plug, kArrowRect, InvertTimeCount, bench.clock));
+    DrawSettled(bench, *button);
+    EXPECT_EQ(button->IsGrayed(), c.grey);
+    const ColorARGB color = InvertTimeCodeButton::ArrowColor(c.grey ? 1.0 : 0.0);
+    const double headX = c.headRight ? kRightHeadX : kLeftHeadX, emptyX = c.headRight ? kLeftHeadX : kRightHeadX;
+    EXPECT_TRUE(ColorNear(bench.target.At(headX, kHeadY), color.r, color.g, color.b, 3));
+    EXPECT_FALSE(ColorNear(bench.target.At(emptyX, kHeadY), color.r, color.g, color.b, 40));
+  }
+  EXPECT_EQ(InvertTimeCodeButton::ArrowColor(0.0), ColorARGB(255, 254, 184, 50));
+  EXPECT_EQ(InvertTimeCodeButton::ArrowColor(1.0), ColorARGB(255, 81, 94, 96));
+}
+
+TEST(TimeCountButton, HoverPreviewsTheOtherDirectionInPlaceAndAPressSlidesTheHead)
+{
+  DisplayBench bench(120, 50);
+  bench.plug.Set(InvertTimeCount, 0);
+  auto* button = bench.Add(new InvertTimeCodeButton(&bench.plug, kArrowRect, InvertTimeCount, bench.clock));
+  DrawSettled(bench, *button);
+  const ColorARGB amber = InvertTimeCodeButton::ArrowColor(0.0);
+  // Pointing right, the head is thin near its base's far side; pointing left it is wide there.
+  const double nearTip = kArrowRect.right - 10;
+  EXPECT_FALSE(ColorNear(bench.target.At(nearTip, kHeadY), amber.r, amber.g, amber.b, 40)) << "points right";
+
+  button->OnMouseOver(50, 25, MouseModifiers());
+  DrawSettled(bench, *button);
+  EXPECT_EQ(button->Direction().GetValue(), 1.0) << "the head stays at the right end";
+  EXPECT_TRUE(ColorNear(bench.target.At(nearTip, kHeadY), amber.r, amber.g, amber.b, 3)) << "and points left";
+
+  button->OnMouseDown(50, 25, MouseModifiers(true));
+  EXPECT_EQ(bench.plug.GetParam(InvertTimeCount)->Value(), 1.0);
+  button->OnMouseOver(50, 25, MouseModifiers()); // still pressed: no preview
+  DrawSettled(bench, *button);
+  EXPECT_EQ(button->Hover().GetValue(), 0.0);
+  EXPECT_EQ(button->Direction().GetValue(), 0.0);
+  EXPECT_TRUE(ColorNear(bench.target.At(kLeftHeadX, kHeadY), amber.r, amber.g, amber.b, 3)) << "slid to the left";
+
+  button->OnMouseOut();
+  button->OnMouseOver(50, 25, MouseModifiers());
+  DrawSettled(bench, *button);
+  EXPECT_EQ(button->Hover().GetValue(), 1.0) << "out and in again previews";
 }
 } // namespace

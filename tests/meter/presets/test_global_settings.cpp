@@ -465,7 +465,9 @@ TEST(GlobalSettingsAtConstruction, AMeterAppliesTheFileWrittenBeforeIt)
   const auto meter = std::make_unique<Quorvan_Meter>();
   EXPECT_EQ(meter->GetParam(Param::InputGainCorrection)->Value(), -7.5);
   EXPECT_EQ(meter->GetParam(Param::GraphFillOpacity)->Value(), 35.0);
-  EXPECT_EQ(meter->GetParam(Param::MomentaryMaxAlertLow)->Value(), -40.0);
+  EXPECT_EQ(meter->GetParam(Param::MomentaryMaxAlertLow)->Value(),
+            ParameterTable()[Param::MomentaryMaxAlertLow].defaultValue)
+      << "the default preset puts the alert limits back first";
   EXPECT_EQ(meter->GetParam(Param::PresetModified)->Value(), 0.0) << "the start is no edit of the preset";
   EXPECT_EQ(meter->GetParam(Param::LoudnessTarget)->Value(), -23.0)
       << "excluded: the default preset's target";
