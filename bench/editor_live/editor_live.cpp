@@ -8,6 +8,7 @@
 // full_frame_ms_median, full_frame_ms_p99.
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "common/LiveProgramme.h"
 #include "meter/Quorvan_Meter.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/ManualEventLoop.h"
@@ -66,27 +67,6 @@ struct BenchPlatform
   }
 };
 
-// A programme that keeps every display moving: a 1 kHz tone whose level swings between -35 and
-// -11 dBFS over 10 s, the right channel 3 dB lower, with short bursts every 0.7 s.
-class Programme
-{
-public:
-  void Fill(double* left, double* right, int frames)
-  {
-    for (int i = 0; i < frames; ++i, ++mSample)
-    {
-      const double t = static_cast<double>(mSample) / kRate;
-      const double levelDb = -23.0 + 12.0 * std::sin(2.0 * M_PI * t / 10.0) + (std::fmod(t, 0.7) < 0.1 ? 6.0 : 0.0);
-      const double s = std::pow(10.0, levelDb / 20.0) * std::sin(2.0 * M_PI * 1000.0 * t);
-      left[i] = s;
-      right[i] = s * 0.7071;
-    }
-  }
-
-private:
-  long long mSample = 0;
-};
-
 void Run(float scale, double seconds)
 {
   BenchPlatform platform;
@@ -115,7 +95,7 @@ void Run(float scale, double seconds)
   std::vector<double*> outputs(static_cast<std::size_t>(meter->NOutChannels()), outLeft.data());
   inputs[1] = right.data();
   outputs[1] = outRight.data();
-  Programme programme;
+  LiveProgramme programme(kRate);
 
   const int ticks = static_cast<int>(seconds * 1000.0 / kTickMs);
   double cpuMs = 0.0;

@@ -1,5 +1,6 @@
 #include "meter/editor/GUIResizeCustomized.h"
 #include "meter/editor/ParamChangeEditorBinder.h"
+#include "meter/editor/GroupVisibility.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/TabSlideLinks.h"
 #include "engine/MeasurementMode.h"
@@ -24,16 +25,6 @@
 
 namespace
 {
-
-void ShowGroup(LayoutContainer* group, bool shown)
-{
-  if (group == nullptr)
-    return;
-  if (shown)
-    group->Show();
-  else
-    group->Hide();
-}
 
 // Graying a group grays its members and sub-groups; enabling restores them unless an
 // ancestor is grayed.

@@ -1,5 +1,7 @@
 #include "tests/meter/support_state.h"
 
+#include "platform/PlatformServices.h"
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -17,7 +19,12 @@ void ConnectStereo(Quorvan_Meter& meter)
 
 std::unique_ptr<StateTestMeter> MakeStateTestMeter()
 {
-  auto meter = std::make_unique<StateTestMeter>();
+  return MakeStateTestMeter(PlatformServices());
+}
+
+std::unique_ptr<StateTestMeter> MakeStateTestMeter(const PlatformServices& editorPlatform)
+{
+  auto meter = std::make_unique<StateTestMeter>(editorPlatform);
   ConnectStereo(*meter);
   meter->GetParam(Param::MeasurementMode)->Set(3);
   meter->GetTransport().SetMode(MeasurementMode::Continuous);

@@ -13,6 +13,9 @@
 class StateTestMeter : public Quorvan_Meter
 {
 public:
+  StateTestMeter() = default;
+  // Its editor over the given platform.
+  explicit StateTestMeter(const PlatformServices& editorPlatform) : Quorvan_Meter(QuorvanInstanceInfo(), editorPlatform) {}
   int hostId = kHostReaper;
   void GetTimeInfo(TimeInfo* info) override { *info = TimeInfo::NoHostTransport(); }
   int GetHostId() override { return hostId; }
@@ -22,6 +25,8 @@ public:
 void ConnectStereo(Quorvan_Meter& meter);
 // Stereo in, continuous measurement, no auto reset.
 std::unique_ptr<StateTestMeter> MakeStateTestMeter();
+// The same with its editor over the given platform.
+std::unique_ptr<StateTestMeter> MakeStateTestMeter(const PlatformServices& editorPlatform);
 // Feeds a programme: tone and noise at changing levels with a pause of silence, speech-like
 // bursts for the dialogue meter; seconds of audio at the meter's rate; seed varies it.
 void MeasureProgramme(StateTestMeter& meter, double seconds, uint32_t seed);

@@ -5,6 +5,9 @@
 //   qv_editor_viewer                      opens the window until it is closed
 //   qv_editor_viewer --screenshot a.png   saves the window after half a second and quits
 //                    [--after MS]         ... after MS milliseconds instead
+//   qv_editor_viewer --meter [--scale S] [--input FILE.wav] [...]
+//                                         the meter's own complete editor at GUI scale S, fed in
+//                                         real time from FILE (looped) or a generated programme
 //
 // Without a desktop: xvfb-run -a -s "-screen 0 1600x900x24" qv_editor_viewer --screenshot a.png
 // (the window is 1390 x 630 pixels at DPI scale 1; only what lies on the screen is saved).
@@ -16,12 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/x11/CrashHandler.h"
 #include "WDL/IPlug/graphics/IControl.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "WDL/IPlug/IPlugCMD.h"
+#include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "meter/Quorvan_Meter.h"
+#include "tools/editor_viewer/MeterFeed.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventLoop.h"
 #include "platform/x11/X11Platform.h"
@@ -222,18 +229,51 @@ bool SaveWindowPng(Display* display, XWindow window, const char* path)
   XDestroyImage(image);
   return ok;
 }
+
+// The demo window's controls over a small plug-in of its own.
+IGraphicsWin* MakeDemoEditor(IPlugBase& plug, X11Platform& platform)
+{
+  auto* editor = new IGraphicsWin(&plug, platform.Services());
+  plug.SetGraphics(editor);
+  const float w = static_cast<float>(IGraphics::kDefaultWindowWidth), h = static_cast<float>(IGraphics::kDefaultWindowHeight);
+  editor->AddControl(new Background(RectF(0, 0, w, h)));
+  editor->AddControl(new Fader(RectF(60, 60, 120, 560)));
+  editor->AddControl(new Toggle(RectF(200, 60, 300, 110)));
+  editor->AddControl(new LevelBar(RectF(200, 160, 1300, 200)));
+  editor->AddControl(new TextField(RectF(200, 260, 700, 310)));
+  editor->AddControl(new DropZone(RectF(800, 260, 1300, 560)));
+  editor->SetAcceptDrops(true);
+  return editor;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
   const char* screenshot = nullptr;
+  const char* input = nullptr;
+  bool meterMode = false;
+  float scale = 1.f;
   int afterMs = 500;
-  for (int i = 1; i + 1 < argc; ++i)
+  for (int i = 1; i < argc; ++i)
   {
-    if (std::strcmp(argv[i], "--screenshot") == 0)
-      screenshot = argv[i + 1];
-    else if (std::strcmp(argv[i], "--after") == 0)
-      afterMs = std::max(0, std::atoi(argv[i + 1]));
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--meter") == 0)
+      meterMode = true;
+    else if (hasValue && std::strcmp(argv[i], "--screenshot") == 0)
+      screenshot = argv[++i];
+    else if (hasValue && std::strcmp(argv[i], "--after") == 0)
+      afterMs = std::max(0, std::atoi(argv[++i]));
+    else if (hasValue && std::strcmp(argv[i], "--input") == 0)
+      input = argv[++i];
+    else if (hasValue && std::strcmp(argv[i], "--scale") == 0)
+    {
+      scale = static_cast<float>(std::atof(argv[++i]));
+      if (!(scale >= 0.5f && scale <= 4.f))
+      {
+        std::fprintf(stderr, "qv_editor_viewer: --scale takes a GUI scale from 0.5 to 4\n");
+        return 2;
+      }
+    }
   }
 
   InitX11ThreadsForProgram();
@@ -247,31 +287,57 @@ int main(int argc, char** argv)
   }
   ViewerPlug plug;
   NoGuiSizeValues sizeValues;
-  plug.SetResizeControl(&sizeValues);
-  auto* editor = new IGraphicsWin(&plug, platform.Services());
-  plug.SetGraphics(editor);
-  const float w = static_cast<float>(IGraphics::kDefaultWindowWidth), h = static_cast<float>(IGraphics::kDefaultWindowHeight);
-  editor->AddControl(new Background(RectF(0, 0, w, h)));
-  editor->AddControl(new Fader(RectF(60, 60, 120, 560)));
-  editor->AddControl(new Toggle(RectF(200, 60, 300, 110)));
-  editor->AddControl(new LevelBar(RectF(200, 160, 1300, 200)));
-  editor->AddControl(new TextField(RectF(200, 260, 700, 310)));
-  editor->AddControl(new DropZone(RectF(800, 260, 1300, 560)));
-  editor->SetAcceptDrops(true);
-  if (!editor->OpenWindow(nullptr))
+  std::unique_ptr<Quorvan_Meter> meter;
+  MeterFeed feed;
+  IGraphicsWin* editor = nullptr;
+  if (meterMode)
+  {
+    std::string error;
+    if (input != nullptr && !feed.Load(input, error))
+    {
+      std::fprintf(stderr, "qv_editor_viewer: cannot read %s: %s\n", input, error.c_str());
+      return 1;
+    }
+    meter = std::make_unique<Quorvan_Meter>(QuorvanInstanceInfo(), platform.Services());
+    meter->SetInputChannelConnections(0, meter->NInChannels(), false);
+    meter->SetInputChannelConnections(0, 2, true);
+    meter->SetOutputChannelConnections(0, meter->NOutChannels(), false);
+    meter->SetOutputChannelConnections(0, 2, true);
+    meter->SetSampleRate(feed.SampleRate());
+    meter->Reset();
+    editor = dynamic_cast<IGraphicsWin*>(meter->GetEditorWindow());
+  }
+  else
+  {
+    plug.SetResizeControl(&sizeValues);
+    editor = MakeDemoEditor(plug, platform);
+  }
+  if (editor == nullptr || !editor->OpenWindow(nullptr))
   {
     std::fprintf(stderr, "qv_editor_viewer: the window could not be opened\n");
     return 1;
   }
+  if (meter != nullptr)
+  {
+    if (IGraphicsResize* resize = IGraphicsResize::FromPlug(meter.get()))
+    {
+      resize->SetGUIScale(scale);
+      resize->StoreSize();
+    }
+    feed.Start(*meter);
+  }
+  int result = 0;
   if (screenshot)
   {
     const auto start = std::chrono::steady_clock::now();
     loop.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(afterMs); });
     const bool saved = SaveWindowPng(platform.Connection()->GetDisplay(),
                                      static_cast<XWindow>(reinterpret_cast<std::uintptr_t>(editor->GetWindowHandle())), screenshot);
-    editor->CloseWindow();
-    return saved ? 0 : 1;
+    result = saved ? 0 : 1;
   }
-  loop.RunUntil([&] { return !editor->HasWindow(); });
-  return 0;
+  else
+    loop.RunUntil([&] { return !editor->HasWindow(); });
+  feed.Stop();
+  editor->CloseWindow();
+  return result;
 }

@@ -5,6 +5,7 @@
 #include "WDL/IPlug/graphics/IControl.h"
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/graphics/LayoutContainer.h"
+#include "meter/editor/GroupVisibility.h"
 #include "meter/editor/MeterEditorLinks.h"
 
 namespace
@@ -16,21 +17,6 @@ constexpr float kInsetForOneOrTwoBars = 190.f;
 // The widest window while the limits are opened for a resize to the panels.
 constexpr float kOpenMaxWidth = 13900.f;
 
-void SetShown(LayoutContainer* panel, bool shown)
-{
-  if (panel == nullptr)
-    return;
-  if (shown)
-    panel->Show();
-  else
-    panel->Hide();
-}
-
-void SetShown(IControl* control, bool shown)
-{
-  if (control != nullptr)
-    control->Hide(!shown);
-}
 } // namespace
 
 void MainPageLayout::CaptureBuiltGeometry(const MeterEditorLinks& links, const RectF& peakBarsRect)
@@ -74,7 +60,7 @@ void MainPageLayout::Apply(MeterEditorLinks& links, IGraphicsResize* resize, con
 
   if (LayoutContainer* loudness = links.loudnessPanel)
   {
-    SetShown(loudness, on.loudness);
+    ShowGroup(loudness, on.loudness);
     if (on.loudness)
     {
       loudness->MoveToX(x);
@@ -83,44 +69,40 @@ void MainPageLayout::Apply(MeterEditorLinks& links, IGraphicsResize* resize, con
     }
   }
 
+  // The distribution and graph panels follow with a left margin when nothing stands before them;
+  // returns the panel's left edge.
+  const auto placeSidePanel = [&](LayoutContainer& panel, Panel which) {
+    if (x == 0.f)
+      x = kLeftMargin;
+    if (n == 0.f)
+      n = kLeftMargin;
+    const float left = x;
+    panel.MoveToX(left);
+    n += mBuilt[which].W();
+    x += panel.GetBounds().W();
+    return left;
+  };
   if (LayoutContainer* distribution = links.distributionPanel)
   {
-    SetShown(distribution, on.distribution);
+    ShowGroup(distribution, on.distribution);
     if (on.distribution)
-    {
-      if (x == 0.f)
-        x = kLeftMargin;
-      if (n == 0.f)
-        n = kLeftMargin;
-      distribution->MoveToX(x);
-      n += mBuilt[kDistributionPanel].W();
-      x += distribution->GetBounds().W();
-    }
+      placeSidePanel(*distribution, kDistributionPanel);
   }
 
   float need = 0.f;
   if (LayoutContainer* graph = links.graphPanel)
   {
-    SetShown(graph, on.graph);
+    ShowGroup(graph, on.graph);
     if (on.graph)
-    {
-      if (x == 0.f)
-        x = kLeftMargin;
-      if (n == 0.f)
-        n = kLeftMargin;
-      graph->MoveToX(x);
-      need = std::max(x + mBuilt[kGraphPanel].W(), kMinWindowWidth);
-      n += mBuilt[kGraphPanel].W();
-      x += graph->GetBounds().W();
-    }
+      need = std::max(placeSidePanel(*graph, kGraphPanel) + mBuilt[kGraphPanel].W(), kMinWindowWidth);
   }
 
   const bool meters = on.peakMeters || on.loudness;
-  SetShown(links.bottomBarMenus, meters);
+  ShowGroup(links.bottomBarMenus, meters);
   const bool badge = (on.distribution || (on.peakMeters && on.loudness)) && meters;
-  SetShown(links.presetInfoHolder, badge);
-  SetShown(links.presetInfo, badge);
-  SetShown(links.browseButton, x >= kBrowseButtonRoom);
+  ShowGroup(links.presetInfoHolder, badge);
+  ShowControl(links.presetInfo, badge);
+  ShowControl(links.browseButton, x >= kBrowseButtonRoom);
 
   if (resize == nullptr)
     return;

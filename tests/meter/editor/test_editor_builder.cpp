@@ -17,7 +17,10 @@
 #include "meter/editor/QuorvanMessageBox.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "tests/meter/support_state.h"
+#include "tests/support/HeadlessPlatform.h"
 #include "tests/support/TempConfigDir.h"
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "engine/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -289,12 +292,15 @@ TEST_F(EditorBuilder, SwitchingTheLastPanelOffBringsTheLoudnessPanelBack)
 TEST_F(EditorBuilder, MaximisingFixesTheSizeAndRestoringGivesTheHandlesBack)
 {
   IGraphicsResize& resize = Resize();
+  const auto expectMaximised = [&](bool maximised) {
+    EXPECT_EQ(meter->IsWindowMaximized(), maximised);
+    EXPECT_EQ(resize.IsHidden(), maximised);
+    EXPECT_EQ(resize.GetRightHandle()->IsHidden(), maximised);
+    EXPECT_EQ(resize.GetBottomHandle()->IsHidden(), maximised);
+    EXPECT_EQ(resize.IsUnclamped(), maximised);
+  };
   meter->SetWindowMaximized(true);
-  EXPECT_TRUE(meter->IsWindowMaximized());
-  EXPECT_TRUE(resize.IsHidden());
-  EXPECT_TRUE(resize.GetRightHandle()->IsHidden());
-  EXPECT_TRUE(resize.GetBottomHandle()->IsHidden());
-  EXPECT_TRUE(resize.IsUnclamped());
+  expectMaximised(true);
   // The panels still move; the limits wait for the restore.
   Set(ShowPeakMeters, 1);
   EXPECT_FALSE(L().peakPanel->IsHidden());
@@ -302,11 +308,7 @@ TEST_F(EditorBuilder, MaximisingFixesTheSizeAndRestoringGivesTheHandlesBack)
   EXPECT_FLOAT_EQ(resize.GetMinWidth(), 1050.f);
 
   meter->SetWindowMaximized(false);
-  EXPECT_FALSE(meter->IsWindowMaximized());
-  EXPECT_FALSE(resize.IsHidden());
-  EXPECT_FALSE(resize.GetRightHandle()->IsHidden());
-  EXPECT_FALSE(resize.GetBottomHandle()->IsHidden());
-  EXPECT_FALSE(resize.IsUnclamped());
+  expectMaximised(false);
   meter->LayoutPanels(true);
   EXPECT_FLOAT_EQ(resize.GetMinWidth(), 1200.f);
   EXPECT_FLOAT_EQ(resize.GetBaseWidth(), 1200.f) << "applied at once";
@@ -340,4 +342,75 @@ TEST_F(EditorBuilder, DraggingTheEdgesKeepsTheAnchors)
   // The panels stretch down with the window.
   EXPECT_FLOAT_EQ(l.loudnessPanel->GetBounds().bottom, available - 50.f);
 }
+} // namespace
+
+namespace
+{
+// The whole main page as the editor's own window shows it, headless, during a measured programme:
+// the frame the timer tick paints, saved as PNG and probed at the panel borders, the readout
+// box, the bars and the bar heights.
+class MainPageFrame : public ::testing::TestWithParam<int>
+{
+protected:
+  TempConfigDir config;
+  HeadlessPlatform platform;
+};
+
+bool Near(unsigned int argb, int r, int g, int b, int tolerance)
+{
+  return std::abs(static_cast<int>(argb >> 16 & 0xFF) - r) <= tolerance &&
+         std::abs(static_cast<int>(argb >> 8 & 0xFF) - g) <= tolerance &&
+         std::abs(static_cast<int>(argb & 0xFF) - b) <= tolerance;
+}
+
+TEST_P(MainPageFrame, ShowsThePanelsAndTheMeasuredLevels)
+{
+  const int s = GetParam();
+  auto meter = MakeStateTestMeter(platform.Services());
+  auto* editor = dynamic_cast<IGraphicsWin*>(meter->GetEditorWindow());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->OpenWindow(nullptr), nullptr);
+  IGraphicsResize* resize = IGraphicsResize::FromPlug(meter.get());
+  resize->SetGUIScale(static_cast<float>(s));
+  resize->StoreSize();
+  meter->SetParamValue(Param::PluginDarkTheme, 1, kParamSourceEditor);
+  meter->RunEditorTasks();
+  MeasureProgramme(*meter, 0.05, 1);
+  platform.loop.AdvanceMs(6);
+  meter->ResetMeasurement();
+  MeasureProgramme(*meter, 3.0, 1);
+  for (int i = 0; i < 3; ++i)
+    platform.loop.AdvanceMs(6);
+  HeadlessWindow* window = platform.LastWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->Width(), 1050 * s);
+  ASSERT_TRUE(window->SavePng("main_page_scale" + std::to_string(s) + ".png"));
+  const auto at = [&](double x, double y) {
+    return window->PixelAt(static_cast<int>(x * s), static_cast<int>(y * s));
+  };
+
+  // The readout box (#363C45) of the loudness meter panel, laid out at x 0.
+  EXPECT_TRUE(Near(at(155, 335), 54, 60, 69, 6)) << std::hex << at(155, 335);
+  // The panels' background between the meters and the box.
+  EXPECT_TRUE(Near(at(130, 300), 26, 28, 32, 4)) << std::hex << at(130, 300);
+  // The top and the bottom bar differ from the panels' background.
+  EXPECT_FALSE(Near(at(300, 25), 26, 28, 32, 10));
+  EXPECT_FALSE(Near(at(600, 580), 26, 28, 32, 10));
+  // The momentary bar (built at x 410 to 435, moved left by 340) stands at the measured level.
+  const double momentary = meter->GetEngine().GetReadout(kReadoutMomentaryLufs);
+  const double offset = std::trunc(meter->GetParam(LoudnessScaleOffset)->Value());
+  const double range = meter->GetParam(LoudnessScaleRange)->Value();
+  const double levelY = 60 + 405 * (offset - momentary) / range;
+  ASSERT_GT(levelY, 80);
+  ASSERT_LT(levelY, 440);
+  EXPECT_TRUE(Near(at(82, levelY - 10), 26, 28, 32, 6)) << "above the level";
+  EXPECT_FALSE(Near(at(82, levelY + 10), 26, 28, 32, 6)) << "below the level";
+  // The loudness graph is drawn at its live edge.
+  int filled = 0;
+  for (int y = 240; y < 440; y += 10)
+    filled += Near(at(1020, y), 26, 28, 32, 8) ? 0 : 1;
+  EXPECT_GT(filled, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(GuiScales, MainPageFrame, ::testing::Values(1, 2));
 } // namespace

@@ -22,6 +22,7 @@
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "resources/EmbeddedFonts.h"
 #include "tests/meter/displays/support_render.h"
+#include "tests/meter/editor/support_main_page.h"
 #include "tests/meter/support_state.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -36,24 +37,6 @@
 
 namespace
 {
-using ContainerOf = std::function<LayoutContainer*(MeterEditorLinks&)>;
-
-struct ControlRow
-{
-  const char* cls;
-  std::function<bool(IControl*)> is;
-  RectF rect;
-  std::vector<int> anchors;
-  ContainerOf container;
-  const char* tooltip; // null: none
-};
-
-template <class T> std::function<bool(IControl*)> Is()
-{
-  return [](IControl* c) { return c != nullptr && typeid(*c) == typeid(T); };
-}
-#define CLASS(T) #T, Is<T>()
-
 const ContainerOf kTopBar = [](MeterEditorLinks& l) { return l.topBar; };
 const ContainerOf kRightGroup = [](MeterEditorLinks& l) { return l.topBarRight; };
 const ContainerOf kLeftGroup = [](MeterEditorLinks& l) { return l.topBarLeft; };
@@ -144,64 +127,8 @@ const std::vector<ControlRow> kMeterBarLayouts = {
 // The letter of each layout's labels, in creation order.
 const std::vector<std::vector<std::string>> kLayoutLetters = {{"M"}, {"M", "D", "S"}, {"M", "S"}, {"M"}, {"S"}};
 
-struct Placement
-{
-  LayoutContainer* container = nullptr;
-  const LayoutMember* member = nullptr;
-};
-
-void Collect(LayoutContainer* container, std::map<IControl*, Placement>& out)
-{
-  for (int i = 0; i < container->NMembers(); ++i)
-    out[container->GetMember(i).control] = {container, &container->GetMember(i)};
-  for (int i = 0; i < container->NChildren(); ++i)
-    Collect(container->GetChild(i), out);
-}
-
-class MainPageBars : public ::testing::Test
-{
-protected:
-  MeterEditorLinks& L() { return meter->GetEditorLinks(); }
-  IGraphics& Editor() { return *meter->GetEditorWindow(); }
-  int IndexOf(IControl* control)
-  {
-    for (int i = 0; i < Editor().GetControlCount(); ++i)
-      if (Editor().GetControl(i) == control)
-        return i;
-    return -1;
-  }
-  // Checks a run of rows against the controls from `first` on; returns the index after it.
-  int CheckRun(const std::vector<ControlRow>& rows, int first)
-  {
-    std::map<IControl*, Placement> placed;
-    Collect(L().root, placed);
-    int index = first;
-    for (const ControlRow& row : rows)
-    {
-      IControl* control = Editor().GetControl(index);
-      SCOPED_TRACE(testing::Message() << "control " << index << ", " << row.cls << " at " << row.rect.left << ","
-                                      << row.rect.top);
-      EXPECT_TRUE(row.is(control));
-      const Placement& p = placed[control];
-      EXPECT_EQ(p.container, row.container(L()));
-      if (p.member != nullptr)
-      {
-        const RectF& r = p.member->drawRect;
-        EXPECT_TRUE(r.left == row.rect.left && r.top == row.rect.top && r.right == row.rect.right &&
-                    r.bottom == row.rect.bottom)
-            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-        EXPECT_EQ(p.member->anchorCodes, row.anchors);
-      }
-      const char* tip = control->GetTooltip();
-      EXPECT_EQ(std::string(tip != nullptr ? tip : ""), std::string(row.tooltip != nullptr ? row.tooltip : ""));
-      ++index;
-    }
-    return index;
-  }
-
-  TempConfigDir config;
-  std::unique_ptr<StateTestMeter> meter = MakeStateTestMeter();
-};
+// The fixture is the shared main-page one; the bars' tests need nothing of their own.
+using MainPageBars = MainPageTest;
 
 TEST_F(MainPageBars, ControlsInTheirOrderRectsAnchorsContainersAndTooltips)
 {
@@ -241,13 +168,7 @@ TEST_F(MainPageBars, ControlsInTheirOrderRectsAnchorsContainersAndTooltips)
 TEST_F(MainPageBars, ContainersHangFromTheirParentsWithTheirAnchors)
 {
   MeterEditorLinks& l = L();
-  struct Row
-  {
-    const char* name;
-    LayoutContainer* container;
-    LayoutContainer* parent;
-    std::vector<int> anchors;
-  } rows[] = {
+  CheckContainers({
       {"top bar", l.topBar, l.root, {6, 3}},
       {"top-bar right group", l.topBarRight, l.topBar, {3}},
       {"top-bar left group", l.topBarLeft, l.topBar, {}},
@@ -260,14 +181,7 @@ TEST_F(MainPageBars, ContainersHangFromTheirParentsWithTheirAnchors)
       {"layout 2", l.meterBarGroups[2], l.loudnessPanel, {4}},
       {"layout 3", l.meterBarGroups[3], l.loudnessPanel, {4}},
       {"layout 4", l.meterBarGroups[4], l.loudnessPanel, {4}},
-  };
-  for (const Row& row : rows)
-  {
-    SCOPED_TRACE(row.name);
-    ASSERT_NE(row.container, nullptr);
-    EXPECT_EQ(row.container->GetParent(), row.parent);
-    EXPECT_EQ(row.container->GetOwnAnchorCodes(), row.anchors);
-  }
+  });
   // Creation order of the root's children: top bar, bottom bar, then the two panels.
   std::vector<LayoutContainer*> children;
   for (int i = 0; i < l.root->NChildren(); ++i)
@@ -419,34 +333,7 @@ TEST_F(MainPageBars, TopBarGroupsHideUnderTheirWindows)
 class MainPagePicture : public MainPageBars
 {
 protected:
-  void DrawPanels(RenderTarget& target)
-  {
-    target.Clear();
-    IGraphics& editor = Editor();
-    for (const EmbeddedFont& font : EmbeddedOpenSansFonts())
-      editor.RegisterMemoryFont(font.name, font.data, static_cast<int>(font.size));
-    editor.SetDrawingTarget(&target.Ctx(), target.Surface());
-    editor.LoadFontsOnce(target.Ctx());
-    std::map<IControl*, Placement> placed;
-    Collect(L().root, placed);
-    for (int i = 1; i < editor.GetControlCount(); ++i)
-    {
-      IControl* control = editor.GetControl(i);
-      const LayoutContainer* c = placed[control].container;
-      bool inPanels = false;
-      for (; c != nullptr; c = c->GetParent())
-        inPanels = inPanels || c == L().peakPanel || c == L().loudnessPanel;
-      if (!inPanels || control->IsHidden())
-        continue;
-      const RectF d = control->GetDrawRect();
-      target.Ctx().save();
-      target.Ctx().clip_rect(d.left, d.top, d.W(), d.H());
-      editor.SetCurrentControlRect(d);
-      control->Draw(editor);
-      target.Ctx().restore();
-    }
-    editor.SetDrawingTarget(nullptr, nullptr);
-  }
+  void DrawPanels(RenderTarget& target) { MainPageTest::DrawPanels(target, {L().peakPanel, L().loudnessPanel}); }
 };
 
 TEST_F(MainPagePicture, PanelsShowTheMeasuredTone)

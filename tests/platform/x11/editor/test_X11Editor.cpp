@@ -10,6 +10,7 @@
 #include "platform/x11/X11Platform.h"
 #include "platform/x11/X11Window.h"
 #include "tests/platform/x11/display/support_xserver.h"
+#include "tests/platform/x11/editor/support_x11_editor.h"
 
 namespace
 {
@@ -108,31 +109,13 @@ protected:
     if (mEditor)
       mEditor->CloseWindow();
   }
-  void Run(int ms)
-  {
-    const auto start = std::chrono::steady_clock::now();
-    mLoop.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms); });
-  }
+  void Run(int ms) { RunLoopFor(mLoop, ms); }
   void Xdotool(const std::vector<std::string>& args)
   {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.timeoutMs = 10000;
-    options.whileWaiting = [this] { mLoop.RunOnce(0); };
-    const ProcessResult r = RunProcess(argv, options);
-    ASSERT_TRUE(r.exited && r.exitCode == 0);
+    ASSERT_TRUE(RunXdotool(mLoop, args));
     Run(100);
   }
-  unsigned long Pixel(int x, int y)
-  {
-    Display* display = mPlatform->Connection()->GetDisplay();
-    XImage* image = XGetImage(display, XWindowOfHandle(mEditor->GetWindowHandle()), x, y, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long pixel = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0xdeadbeef;
-    if (image)
-      XDestroyImage(image);
-    return pixel;
-  }
+  unsigned long Pixel(int x, int y) { return WindowPixel(*mPlatform, *mEditor, x, y); }
 
   X11EventLoop mLoop;
   std::unique_ptr<X11Platform> mPlatform;

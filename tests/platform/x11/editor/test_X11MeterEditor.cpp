@@ -1,0 +1,114 @@
+// The meter's own editor opened in-process on the X11 back end under the private Xvfb: the frame
+// read back with XGetImage matches the headless frame of a meter fed the same programme at the
+// same probes, and xdotool clicks on the top-bar switches and the bar toggle change their
+// parameters.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "WDL/IPlug/graphics/IGraphicsWin.h"
+#include "common/LiveProgramme.h"
+#include "meter/Quorvan_Meter.h"
+#include "platform/x11/X11EventLoop.h"
+#include "platform/x11/X11Platform.h"
+#include "tests/platform/x11/display/support_xserver.h"
+#include "tests/platform/x11/editor/support_x11_editor.h"
+#include "tests/support/HeadlessPlatform.h"
+#include "tests/support/TempConfigDir.h"
+
+namespace
+{
+constexpr int kBlock = 480;
+
+// Stereo in and out, then 2 s of the live programme.
+void Feed(Quorvan_Meter& meter)
+{
+  meter.SetInputChannelConnections(0, meter.NInChannels(), false);
+  meter.SetInputChannelConnections(0, 2, true);
+  meter.SetOutputChannelConnections(0, meter.NOutChannels(), false);
+  meter.SetOutputChannelConnections(0, 2, true);
+  meter.SetSampleRate(48000.0);
+  meter.Reset();
+  std::vector<double> left(kBlock), right(kBlock), sink(kBlock);
+  std::vector<double*> inputs(static_cast<std::size_t>(meter.NInChannels()), left.data());
+  std::vector<double*> outputs(static_cast<std::size_t>(meter.NOutChannels()), sink.data());
+  inputs[1] = right.data();
+  LiveProgramme programme(48000.0);
+  for (int i = 0; i < 200; ++i)
+  {
+    programme.Fill(left.data(), right.data(), kBlock);
+    meter.ProcessBlock(inputs.data(), outputs.data(), kBlock);
+  }
+}
+
+class X11MeterEditor : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!XServerRunning())
+      GTEST_SKIP() << "no Xvfb";
+    mPlatform = std::make_unique<X11Platform>(mLoop);
+    ASSERT_TRUE(mPlatform->HasDisplay());
+    mMeter = std::make_unique<Quorvan_Meter>(QuorvanInstanceInfo(), mPlatform->Services());
+    Feed(*mMeter);
+    mEditor = dynamic_cast<IGraphicsWin*>(mMeter->GetEditorWindow());
+    ASSERT_NE(mEditor, nullptr);
+    ASSERT_NE(mEditor->OpenWindow(nullptr), nullptr);
+    Run(400);
+  }
+  void TearDown() override
+  {
+    if (mEditor)
+      mEditor->CloseWindow();
+  }
+  void Run(int ms) { RunLoopFor(mLoop, ms); }
+  void Click(int x, int y)
+  {
+    ASSERT_TRUE(RunXdotool(mLoop, {"mousemove", std::to_string(x), std::to_string(y), "click", "1", "sleep", "0.4"}));
+    Run(150);
+  }
+  unsigned long Pixel(int x, int y) { return WindowPixel(*mPlatform, *mEditor, x, y); }
+  double Value(int index) { return mMeter->GetParam(index)->Value(); }
+
+  TempConfigDir mConfig;
+  X11EventLoop mLoop;
+  std::unique_ptr<X11Platform> mPlatform;
+  std::unique_ptr<Quorvan_Meter> mMeter;
+  IGraphicsWin* mEditor = nullptr; // owned by the meter
+};
+} // namespace
+
+TEST_F(X11MeterEditor, TheWindowShowsTheHeadlessFrame)
+{
+  HeadlessPlatform headless;
+  auto twin = std::make_unique<Quorvan_Meter>(QuorvanInstanceInfo(), headless.Services());
+  Feed(*twin);
+  auto* twinEditor = dynamic_cast<IGraphicsWin*>(twin->GetEditorWindow());
+  ASSERT_NE(twinEditor->OpenWindow(nullptr), nullptr);
+  for (int i = 0; i < 60; ++i)
+    headless.loop.AdvanceMs(6);
+  HeadlessWindow* frame = headless.LastWindow();
+  ASSERT_NE(frame, nullptr);
+  // The readout box, the panels' background, the top and bottom bars, the meter scale's area.
+  const int probes[][2] = {{155, 335}, {130, 300}, {300, 25}, {600, 580}, {40, 300}, {700, 100}};
+  for (const auto& p : probes)
+    EXPECT_EQ(Pixel(p[0], p[1]), frame->PixelAt(p[0], p[1]) & 0xFFFFFF) << p[0] << "," << p[1];
+}
+
+TEST_F(X11MeterEditor, ClicksOnTheTopBarSwitchesAndTheBarToggleSetTheirParameters)
+{
+  // The window has the default panels' width, 1050: the right group sits 340 left of where it was built.
+  Click(1025, 25); // settings
+  EXPECT_EQ(Value(Param::SettingsWindowOpen), 1.0);
+  Click(25, 25); // view
+  EXPECT_EQ(Value(Param::ViewWindowOpen), 1.0);
+  EXPECT_EQ(Value(Param::SettingsWindowOpen), 0.0) << "one window at a time";
+  Click(985, 25); // export
+  EXPECT_EQ(Value(Param::ExportWindowOpen), 1.0);
+  EXPECT_EQ(Value(Param::ViewWindowOpen), 0.0);
+  Click(525, 5); // the bar toggle at the top centre
+  EXPECT_EQ(Value(Param::HideTopBottomBars), 1.0);
+  EXPECT_EQ(Value(Param::ExportWindowOpen), 0.0);
+}
