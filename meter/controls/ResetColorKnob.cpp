@@ -37,18 +37,12 @@ void ResetColorKnob::OnMouseOut()
   ButtonHoverOut(*this, *this);
 }
 
-ColorARGB ResetColorKnob::Adjusted(const ColorARGB& color) const
-{
-  const ColorAdjustStack* stack = GetColorAdjustStack();
-  return stack != nullptr ? stack->Apply(color) : color;
-}
-
 void ResetColorKnob::Draw(IGraphics& graphics)
 {
   qg_context* ctx = graphics.GetContext();
   if (ctx == nullptr)
     return;
-  DrawBox(*ctx, mDrawRect, Adjusted(kFill), false, true, kWhite);
+  DrawBox(*ctx, mDrawRect, ThroughColorStack(kFill), false, true, kWhite);
   DrawButtonBackground(*ctx, mDrawRect);
-  graphics.DrawText(TextStyle(DefaultLabelFont(graphics), kLabelSize, Adjusted(kWhite)), kLabel, mDrawRect);
+  graphics.DrawText(TextStyle(DefaultLabelFont(graphics), kLabelSize, ThroughColorStack(kWhite)), kLabel, mDrawRect);
 }

@@ -23,7 +23,5 @@ public:
   void Draw(IGraphics& graphics) override;
 
 private:
-  ColorARGB Adjusted(const ColorARGB& color) const;
-
   ColorKnobBase* mKnob;
 };

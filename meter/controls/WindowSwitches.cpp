@@ -166,8 +166,7 @@ ViewSelectorButton::ViewSelectorButton(IPlugBase* plug, const RectF& rect, int p
 
 ColorARGB ViewSelectorButton::AdjustColor(const ColorARGB& color) const
 {
-  const ColorAdjustStack* stack = GetColorAdjustStack();
-  return stack != nullptr ? stack->Apply(color) : color;
+  return ThroughColorStack(color);
 }
 
 void ViewSelectorButton::DrawIcon(qg_context& ctx, const RectF& r)

@@ -247,6 +247,12 @@ public:
   virtual ~QuorvanIGraphicsGlobal() = default;
   virtual void SetGlobal(void* global) { mGlobal = global; }
   ColorAdjustStack* GetColorAdjustStack() const { return static_cast<ColorAdjustStack*>(mGlobal); }
+  // The colour through the shared stack, unchanged before the editor has handed the stack out.
+  ColorARGB ThroughColorStack(const ColorARGB& color) const
+  {
+    const ColorAdjustStack* stack = GetColorAdjustStack();
+    return stack != nullptr ? stack->Apply(color) : color;
+  }
 
 protected:
   void* mGlobal = nullptr;
