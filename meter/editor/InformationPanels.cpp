@@ -31,11 +31,6 @@ double ParamValue(IPlugBase& plug, int index)
   return p != nullptr ? p->Value() : 0.0;
 }
 
-ColorARGB Through(const ColorAdjustStack* stack, const ColorARGB& c)
-{
-  return stack != nullptr ? stack->Apply(c) : c;
-}
-
 ColorARGB WithAlpha(const ColorARGB& c, double alpha01)
 {
   return ColorARGB(static_cast<int>(std::clamp(alpha01, 0.0, 1.0) * 255.0), c.r, c.g, c.b);
@@ -243,7 +238,7 @@ void PresetTargetsInfo::Draw(IGraphics& graphics)
   ctx->save();
   const double clipLeft = std::max<double>(mDrawRect.left, 304.0 + 16.0 * s);
   ctx->clip_rect(clipLeft, mDrawRect.top, std::max(0.0, mDrawRect.right - clipLeft), mDrawRect.H());
-  DrawInfoIcon(graphics, icon, WithAlpha(Through(GetColorAdjustStack(), mIconColor), 0.5 + 0.5 * h));
+  DrawInfoIcon(graphics, icon, WithAlpha(ThroughColorStack(mIconColor), 0.5 + 0.5 * h));
   ctx->restore();
 
   if (h <= 0.0)

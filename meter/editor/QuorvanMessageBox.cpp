@@ -302,7 +302,7 @@ void QuorvanMessageBox::Draw(IGraphics& graphics)
   LayOut(*ctx, message);
   const double v = mOpen.GetValue();
   ColorAdjustStack* stack = GetColorAdjustStack();
-  const auto colour = [stack](const ColorARGB& c) { return stack != nullptr ? stack->Apply(c) : c; };
+  const auto colour = [this](const ColorARGB& c) { return ThroughColorStack(c); };
 
   graphics.PushTransform();
   ctx->save();

@@ -186,7 +186,7 @@ void QuorvanWindowStart::Draw(IGraphics& graphics)
   const double t = mTheme.GetValue();
   const double h = mHover.GetValue();
   ColorAdjustStack* stack = GetColorAdjustStack();
-  const auto colour = [stack](const ColorARGB& c) { return stack != nullptr ? stack->Apply(c) : c; };
+  const auto colour = [this](const ColorARGB& c) { return ThroughColorStack(c); };
 
   graphics.PushTransform();
   ctx->save();
