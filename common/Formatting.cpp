@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <locale.h>
 
 double RoundToOneDecimal(double x)
 {
@@ -21,14 +22,18 @@ std::string GetMonthName(int month)
 
 namespace
 {
+// The C locale's form whatever the process locale is: a host may have set its own, and the
+// meter never changes the process locale.
 std::string FormatNow(const char* format)
 {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (!::localtime_r(&now, &local))
     return "";
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   char buffer[256];
-  const size_t length = std::strftime(buffer, sizeof(buffer), format, &local);
+  const size_t length = cLocale ? ::strftime_l(buffer, sizeof(buffer), format, &local, cLocale)
+                                : std::strftime(buffer, sizeof(buffer), format, &local);
   return std::string(buffer, length);
 }
 } // namespace

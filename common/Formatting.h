@@ -8,7 +8,8 @@
 double RoundToOneDecimal(double x);
 // "January" .. "December" for 1 .. 12, else "Error".
 std::string GetMonthName(int month);
-// The current local time ("%X", the locale's form) and date ("%m/%d/%Y").
+// The current local time ("%X") and date ("%m/%d/%Y"), in the C locale's form whatever the
+// process locale.
 std::string CurrentTimeString();
 std::string CurrentDateString();
 // The factor of the text-size setting: 1.05 .. 1.5 for 1 .. 8, else 1.0.
