@@ -8,6 +8,22 @@ void AppendEmptyRow(CsvColumns& table)
     column.emplace_back();
 }
 
+void AppendRow(CsvColumns& table, std::initializer_list<std::string> cells)
+{
+  AppendEmptyRow(table);
+  size_t c = 0;
+  for (const std::string& cell : cells)
+    if (c < table.size())
+      table[c++].back() = cell;
+}
+
+void AppendRow(CsvColumns& table, const std::vector<std::string>& cells)
+{
+  AppendEmptyRow(table);
+  for (size_t c = 0; c < cells.size() && c < table.size(); ++c)
+    table[c].back() = cells[c];
+}
+
 std::string CsvColumnsText(const CsvColumns& table)
 {
   std::string text;

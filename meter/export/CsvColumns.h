@@ -2,6 +2,7 @@
 // The in-memory table of the CSV and log exports, and the writers of the export's text files
 // (UTF-8 with CR LF line ends, as the peers that read them expect).
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ using CsvColumns = std::vector<std::vector<std::string>>;
 
 // Appends one empty cell to every column.
 void AppendEmptyRow(CsvColumns& table);
+// Appends a row holding these cells from column 0 on (at most one per column).
+void AppendRow(CsvColumns& table, std::initializer_list<std::string> cells);
+void AppendRow(CsvColumns& table, const std::vector<std::string>& cells);
 // The file text: per row the cells from column 0 up to the first empty one, joined by ",",
 // and a line end ("\n"; the file writers turn it into CR LF).
 std::string CsvColumnsText(const CsvColumns& table);

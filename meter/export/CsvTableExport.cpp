@@ -8,19 +8,10 @@
 #include "meter/export/ExportText.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace
 {
 constexpr size_t kCsvColumnCount = 25;
-
-void AddRow(CsvColumns& table, std::initializer_list<std::string> cells)
-{
-  AppendEmptyRow(table);
-  size_t c = 0;
-  for (const std::string& cell : cells)
-    table[c++].back() = cell;
-}
 } // namespace
 
 double CsvRowInterval(int setting)
@@ -59,62 +50,62 @@ CsvColumns BuildCsvTable(const ExportSource& source)
   const int64_t rows = static_cast<int64_t>((std::trunc(end - start) + 1.0) / u);
 
   CsvColumns table(kCsvColumnCount);
-  AddRow(table, {"Quorvan Meter 2", source.plugin.IPlugBase::GetVersionString()});
-  AddRow(table, {});
-  AddRow(table, {"Date", CurrentDateString()});
-  AddRow(table, {"Time", CurrentTimeString()});
+  AppendRow(table, {"Quorvan Meter 2", source.plugin.IPlugBase::GetVersionString()});
+  AppendRow(table, {});
+  AppendRow(table, {"Date", CurrentDateString()});
+  AppendRow(table, {"Time", CurrentTimeString()});
   const double offset = snap.Value(Param::BwfTimeReference);
-  AddRow(table, {"Timecode Start", FormatRealtimeTimecode(offset + start)});
-  AddRow(table, {"Timecode End", FormatRealtimeTimecode(offset + end)});
-  AddRow(table, {});
-  AddRow(table, {"Preset Name", CsvCell(source.presetName)});
-  AddRow(table, {});
+  AppendRow(table, {"Timecode Start", FormatRealtimeTimecode(offset + start)});
+  AppendRow(table, {"Timecode End", FormatRealtimeTimecode(offset + end)});
+  AppendRow(table, {});
+  AppendRow(table, {"Preset Name", CsvCell(source.presetName)});
+  AppendRow(table, {});
   const bool all = snap.On(Param::ExportShowAllMeasurements);
   const bool dialogue = snap.On(Param::DialogReadouts);
   if (dialogue || all)
   {
-    AddRow(table, {"Integrated Dial", Tenths(r.dialogueIntegrated) + unit});
-    AddRow(table, {"Loudness Range Dial", Tenths(r.dialogueLoudnessRange, " LU")});
-    AddRow(table, {"Speech Content", FormatInt("%i", static_cast<int>(r.speechPercent)) + "%"});
+    AppendRow(table, {"Integrated Dial", Tenths(r.dialogueIntegrated) + unit});
+    AppendRow(table, {"Loudness Range Dial", Tenths(r.dialogueLoudnessRange, " LU")});
+    AppendRow(table, {"Speech Content", FormatInt("%i", static_cast<int>(r.speechPercent)) + "%"});
   }
   if (!dialogue || all)
   {
-    AddRow(table, {"Integrated", Tenths(r.integrated) + unit});
-    AddRow(table, {"Loudness Range", Tenths(r.loudnessRange, " LU")});
+    AppendRow(table, {"Integrated", Tenths(r.integrated) + unit});
+    AppendRow(table, {"Loudness Range", Tenths(r.loudnessRange, " LU")});
   }
-  AddRow(table, {"Average Dynamics (PLR)", Tenths(r.plr, " LU")});
-  AddRow(table, {"Momentary Max", Tenths(r.maxMomentary) + unit});
-  AddRow(table, {"Short Term Max", Tenths(r.maxShortTerm) + unit});
-  AddRow(table, {"True Peak Max", Tenths(r.maxTruePeak, " dBTP")});
-  AddRow(table, {});
+  AppendRow(table, {"Average Dynamics (PLR)", Tenths(r.plr, " LU")});
+  AppendRow(table, {"Momentary Max", Tenths(r.maxMomentary) + unit});
+  AppendRow(table, {"Short Term Max", Tenths(r.maxShortTerm) + unit});
+  AppendRow(table, {"True Peak Max", Tenths(r.maxTruePeak, " dBTP")});
+  AppendRow(table, {});
 
   const AnalysedFileRecord& file = source.file;
   if (file.analysed)
   {
     const double seconds =
         file.sampleRate > 0 ? static_cast<double>(file.lengthSamples) / static_cast<double>(file.sampleRate) : 0.0;
-    AddRow(table, {"File Duration", FormatDuration(seconds)});
-    AddRow(table, {"File Samplerate", FormatInt("%i", file.sampleRate) + "Hz"});
+    AppendRow(table, {"File Duration", FormatDuration(seconds)});
+    AppendRow(table, {"File Samplerate", FormatInt("%i", file.sampleRate) + "Hz"});
     if (file.bitRate > 0)
-      AddRow(table, {"File Bitrate", FormatInt("%i", file.bitRate)});
-    AddRow(table, {});
-    AddRow(table, {"Channel Size", FormatInt("%i", file.channelCount)});
-    AddRow(table, {"Channel Layout"});
+      AppendRow(table, {"File Bitrate", FormatInt("%i", file.bitRate)});
+    AppendRow(table, {});
+    AppendRow(table, {"Channel Size", FormatInt("%i", file.channelCount)});
+    AppendRow(table, {"Channel Layout"});
     std::vector<std::string> paths = file.inputPaths;
     ShortenPaths(paths, snap.On(Param::ExportShortFilePaths));
     if (!paths.empty())
       for (size_t i = 0; i < file.channelNames.size(); ++i)
-        AddRow(table, {CsvCell(file.channelNames[i]), CsvCell(paths[std::min(i, paths.size() - 1)])});
+        AppendRow(table, {CsvCell(file.channelNames[i]), CsvCell(paths[std::min(i, paths.size() - 1)])});
   }
   else
   {
-    AddRow(table, {"Channel Size", FormatInt("%i", static_cast<int>(snap.liveChannelNames.size()))});
-    AddRow(table, {"Channel Layout"});
+    AppendRow(table, {"Channel Size", FormatInt("%i", static_cast<int>(snap.liveChannelNames.size()))});
+    AppendRow(table, {"Channel Layout"});
     for (const std::string& name : snap.liveChannelNames)
-      AddRow(table, {CsvCell(name)});
+      AppendRow(table, {CsvCell(name)});
   }
-  AddRow(table, {});
-  AddRow(table, {"Transport Time", "System Time", "Momentary Loudness", "Short Term Loudness", "Dynamic Range",
+  AppendRow(table, {});
+  AppendRow(table, {"Transport Time", "System Time", "Momentary Loudness", "Short Term Loudness", "Dynamic Range",
                  "True Peak"});
 
   const LoudnessMeter& engine = source.engine;
@@ -126,7 +117,7 @@ CsvColumns BuildCsvTable(const ExportSource& source)
   {
     const double t = static_cast<double>(k) * u;
     const size_t i = static_cast<size_t>(k);
-    AddRow(table, {FormatRealtimeTimecode(start + t),
+    AppendRow(table, {FormatRealtimeTimecode(start + t),
                    FormatClockTime(static_cast<int64_t>(std::trunc(source.resetTimeOfDay + t))), Tenths(momentary[i]),
                    Tenths(shortTerm[i]), Tenths(dynamics[i]), Tenths(truePeak[i])});
   }
