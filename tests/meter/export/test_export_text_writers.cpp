@@ -26,14 +26,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
   std::vector<std::string> lines;
@@ -127,11 +119,11 @@ TEST(ExportText, TableFileLinesStopAtTheFirstEmptyCellAndEndInCrLf)
       table[c].back() = row[c];
   }
   ASSERT_TRUE(WriteCsvColumns(path, table));
-  EXPECT_EQ(ReadBytes(path), "a,b,c\r\n\r\nd\r\n\xC3\xA9,two\r\nlines\r\n");
+  EXPECT_EQ(ReadTestFile(path), "a,b,c\r\n\r\nd\r\n\xC3\xA9,two\r\nlines\r\n");
 
   ASSERT_TRUE(WriteCsvColumns(path, CsvColumns(3)));
   EXPECT_TRUE(fs::exists(path));
-  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_EQ(ReadTestFile(path), "");
 }
 
 TEST(ExportText, FailedWritesReportFalseAndLeaveNoFile)
@@ -295,7 +287,7 @@ TEST_F(ExportWriterTest, CsvFileHeadSourceRowsAndSystemTime)
   mTimeOfDay = -1;
   Set(Param::CsvTimeInterval, 2);
   ASSERT_TRUE(WriteCsv(Source()));
-  const std::string bytes = ReadBytes(mPath);
+  const std::string bytes = ReadTestFile(mPath);
   EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
   std::string text = bytes;
   for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))

@@ -15,14 +15,6 @@
 
 namespace
 {
-std::string ReadBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 GraphMemorySource SourceOf(StateTestMeter& meter, const std::string& path)
 {
   return GraphMemorySource{meter, [&meter](bool running) { meter.SetStateExportRunning(running); }, path};
@@ -55,7 +47,7 @@ TEST(GraphMemoryExport, HoldsTheFullStateWhateverTheGraphSavingChoiceAndTheHost)
     meter->SetStateExportRunning(true);
     const std::vector<uint8_t> expected = BytesOf(SaveChunk(*meter));
     meter->SetStateExportRunning(false);
-    EXPECT_EQ(ReadBytes(path), std::string(expected.begin(), expected.end())) << c.graphSaving << " " << c.hostId;
+    EXPECT_EQ(ReadTestFile(path), std::string(expected.begin(), expected.end())) << c.graphSaving << " " << c.hostId;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "meter/export/ExportSource.h"
 #include "meter/export/LogReportExport.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -196,9 +197,7 @@ TEST_F(LogReportTest, WrittenWithCrLfAndFailsForAMissingFolder)
   EXPECT_FALSE(WriteDolbyCsv(Source()));
   std::filesystem::create_directory(mConfig.Path() / "folder");
   ASSERT_TRUE(WriteDolbyCsv(Source()));
-  std::ifstream in(mPath, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str().substr(0, 17), "Quorvan Meter 2\r\n");
-  EXPECT_EQ(bytes.str().find("\r\n\r\n\r\nMeasured Overall"), bytes.str().find("\r\n\r\n\r\n"));
+  const std::string bytes = ReadTestFile(mPath);
+  EXPECT_EQ(bytes.substr(0, 17), "Quorvan Meter 2\r\n");
+  EXPECT_EQ(bytes.find("\r\n\r\n\r\nMeasured Overall"), bytes.find("\r\n\r\n\r\n"));
 }
