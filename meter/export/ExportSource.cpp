@@ -54,7 +54,7 @@ int32_t ExportSelectionIndex(const ExportSnapshot& snap, double seconds)
 
 std::string Tenths(double value, const char* suffix)
 {
-  return FormatDouble("%.1f", RoundToOneDecimal(value)) + suffix;
+  return FormatTenths(value) + suffix;
 }
 
 ExportRangeSelection::ExportRangeSelection(LoudnessMeter& engine, QuorvanRecalculate& recalculation, bool active,
