@@ -1,6 +1,7 @@
 // Prints "name: value" lines for the CSV table at 0.1 s rows and the log of a 24-hour
 // measurement: build and write seconds, and the longest time a second thread, taking the
 // plug-in's spin lock in a loop as the audio thread would, waited for it.
+#include "bench/support/BenchHistories.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/export/CsvTableExport.h"
@@ -23,17 +24,7 @@ constexpr int64_t kPositions100Hz = 24 * 3600 * 100;
 void Fill(LoudnessMeter& meter)
 {
   LoudnessMeter::HistoryRestore engine(meter);
-  for (int64_t i = 0; i < kPositions100Hz; ++i)
-  {
-    const float level = -23.f + static_cast<float>(i % 500) * 0.01f;
-    engine.momentaryDb.Set(i, level);
-    engine.shortTermDb.Set(i, level);
-    engine.truePeakDb.Set(i, level + 10.f);
-    engine.dynamicsDb.Set(i, 8.f);
-    engine.pauseFlags.Set(i, 0);
-    engine.states100.Set(i, 1);
-    engine.speechFlags.Set(i, static_cast<uint8_t>(i / 300 % 2));
-  }
+  FillBenchHistories100Hz(engine, 0, kPositions100Hz);
   for (int64_t i = 0; i < kPositions100Hz / 10; ++i)
   {
     engine.momentaryPower.Set(i, 5e-3f);
