@@ -33,9 +33,7 @@ DragAndDrop::DragAndDrop(Quorvan_Meter* plugin, const RectF& rect)
 
 DragAndDrop::~DragAndDrop()
 {
-  mCancel.store(1);
-  mReader.SetCancel(true);
-  mPool.Stop();
+  OnPluginClosing();
 }
 
 void DragAndDrop::SetNormalizationPath(const std::string& path)
@@ -57,8 +55,7 @@ bool DragAndDrop::OnNormalizeHalf(float x, const RectF& rect, bool normalizeEnab
 
 void DragAndDrop::CancelJob()
 {
-  mReader.SetCancel(true);
-  mCancel.store(1);
+  mCancelEpoch.fetch_add(1);
 }
 
 void DragAndDrop::MarkAllDirty(bool invalidate)
@@ -96,8 +93,7 @@ void DragAndDrop::StartJob(const std::vector<std::string>& files, int32_t layout
     mPolledState = JobState::kIdle;
     return;
   }
-  mCancel.store(0);
-  mReader.SetCancel(false);
+  request.cancelEpoch = mCancelEpoch.load();
   mPendingJobs.fetch_add(1);
   try
   {
@@ -265,8 +261,10 @@ void DragAndDrop::OnWindowClose()
   mEditorOpen.store(0);
 }
 
+// The reader's own cancel stays set: no job runs any more.
 void DragAndDrop::OnPluginClosing()
 {
   CancelJob();
+  mReader.SetCancel(true);
   mPool.Stop();
 }

@@ -23,6 +23,8 @@ struct FileJobRequest
   bool normalise = false;
   // Multi-mono sets keep the files' order instead of the layout's.
   bool keepGivenOrder = false;
+  // The cancel count at the start: a cancel after it ends this job, never a later one.
+  uint64_t cancelEpoch = 0;
 };
 
 // Sleeps until a steady-clock deadline n ms ahead (saturating), in sleeps of at most a day.
@@ -53,7 +55,8 @@ public:
   // job is cancelled and waited for first. False (with "Can't load the file.") keeps
   // everything as it was.
   bool LoadStateFile(const std::string& path);
-  // Sets both cancel flags (the close button's effect).
+  // Cancels the running job and every job queued before now (the close button, a drag over
+  // the editor); requests made after it run.
   void CancelJob();
 
   // Polled from any thread.
@@ -124,7 +127,10 @@ private:
   void UpdateFileInfo(const FileJobRequest& request, int32_t layout, bool incomplete);
   // Restores the rate and resets after a failure that follows the rate change.
   void FailAfterRateChange(int32_t state, int32_t error);
-  bool CancelRequested() const { return mCancel.load() != 0 || mReader.IsCancelRequested(); }
+  bool CancelRequested(const FileJobRequest& request) const
+  {
+    return mCancelEpoch.load() != request.cancelEpoch || mReader.IsCancelRequested();
+  }
   void SetParam(int index, double value, int source);
   void AfterJobEditorTasks();
   void Throttle();
@@ -140,7 +146,7 @@ private:
   std::atomic<int32_t> mRemainingWrite{-1};
   std::atomic<int32_t> mDrawCount{0};
   std::atomic<int32_t> mPendingJobs{0};
-  std::atomic<uint8_t> mCancel{0};
+  std::atomic<uint64_t> mCancelEpoch{0};
   std::atomic<uint8_t> mResultsShown{0};
   std::atomic<uint8_t> mAutomaticExport{0};
   // Set while an editor window is open: only then does the job yield to the drawing.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -102,7 +103,7 @@ void DragAndDrop::AnalyzeAndNormalize(const FileJobRequest& request)
       FinishJob();
       return;
     }
-    if (CancelRequested())
+    if (CancelRequested(request))
     {
       mReader.SetState(JobState::kCancelled);
       FinishJob();
@@ -123,7 +124,7 @@ void DragAndDrop::AnalyzeAndNormalize(const FileJobRequest& request)
       mReader.Close();
       return;
     }
-    if (CancelRequested())
+    if (CancelRequested(request))
     {
       mReader.SetState(JobState::kCancelled);
       FinishJob();
@@ -153,7 +154,7 @@ void DragAndDrop::AnalyzeAndNormalize(const FileJobRequest& request)
       FailAfterRateChange(JobState::kFailed, mReader.GetError());
       return;
     }
-    if (CancelRequested())
+    if (CancelRequested(request))
     {
       FailAfterRateChange(JobState::kCancelled, JobError::kNone);
       return;
@@ -248,7 +249,7 @@ bool DragAndDrop::RunAnalysisPass(const FileJobRequest& request, double gain)
   // Every input is read to its end; the frame count drives only the progress.
   for (;;)
   {
-    if (CancelRequested())
+    if (CancelRequested(request))
     {
       SetJobResult(request, JobState::kCancelled, JobError::kCancelledInPass, {}, {}, {}, {});
       return false;
@@ -357,8 +358,8 @@ private:
 class ReaderBlockSource : public NormalizedBlockSource
 {
 public:
-  ReaderBlockSource(AudioFileReader& reader, const std::atomic<uint8_t>& cancel, std::atomic<int32_t>& remaining)
-      : mReader(reader), mCancel(cancel), mRemaining(remaining)
+  ReaderBlockSource(AudioFileReader& reader, std::function<bool()> cancelled, std::atomic<int32_t>& remaining)
+      : mReader(reader), mCancelled(std::move(cancelled)), mRemaining(remaining)
   {
   }
   bool Rewind(int) override
@@ -367,7 +368,7 @@ public:
     mReader.SetProgress(0);
     return mReader.Seek(0);
   }
-  bool CancelRequested() const override { return mCancel.load() != 0 || mReader.IsCancelRequested(); }
+  bool CancelRequested() const override { return mCancelled(); }
   bool ReadBlock(float*& interleaved, int& frames) override
   {
     if (!mReader.ReadBlock())
@@ -387,7 +388,7 @@ public:
 
 private:
   AudioFileReader& mReader;
-  const std::atomic<uint8_t>& mCancel;
+  std::function<bool()> mCancelled;
   std::atomic<int32_t>& mRemaining;
   std::chrono::steady_clock::time_point mStart;
 };
@@ -450,7 +451,8 @@ bool DragAndDrop::NormalizeAndWrite(const FileJobRequest& request)
   write.summary = MakeLoudnessSummary(readouts, targets.lkfsUnit, targets.dialogue, LayoutName(automatic, mLayoutUsed),
                                       source.multiMono);
   mReader.SetState(JobState::kExporting);
-  ReaderBlockSource input(mReader, mCancel, mRemainingWrite);
+  ReaderBlockSource input(
+      mReader, [this, &request] { return CancelRequested(request); }, mRemainingWrite);
   NormalizedWriteResult written = RunNormalizedWrite(input, source, readouts, write);
   if (written.outcome != NormalizedWriteOutcome::Written)
   {

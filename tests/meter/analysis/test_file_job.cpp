@@ -216,6 +216,25 @@ TEST_F(FileJobTest, SecondRequestRunsAfterTheFirstWithItsOwnFilesAndMode)
   EXPECT_FALSE(std::filesystem::exists(mConfig.Path() / "first (1).wav"));
 }
 
+// Files dragged over the editor cancel the running job, and dropping them at once starts
+// theirs: the cancel reaches the old job even when the new request comes before it looks.
+TEST_F(FileJobTest, DragOverCancelsTheRunningJobAndTheDropRunsItsOwn)
+{
+  const std::string first = Write("first.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 60)));
+  const std::string second = Write("second.wav", WavBytes(SineSignal(48000, 2, 16, 4800)));
+  mMeter->GetParam(Param::NormalizationFileFormatIndex)->Set(5.0);
+  mMeter->GetParam(Param::RenameNormalizedFile)->Set(0.0);
+  mDrop->StartJob({first}, kAutomaticChannelLayout, true, false);
+  while (mDrop->GetJobState() != JobState::kAnalysing)
+    std::this_thread::yield();
+  mDrop->OnFilesDragOver(10.f, 100.f);
+  Drop({second});
+  ASSERT_TRUE(WaitForJobs());
+  EXPECT_EQ(mDrop->GetJobState(), JobState::kFinished);
+  EXPECT_EQ(mDrop->Reader().Path(), second);
+  EXPECT_FALSE(std::filesystem::exists(mConfig.Path() / "first (1).wav"));
+}
+
 TEST_F(FileJobTest, OnlyAFinishedJobAsksForTheAutomaticExport)
 {
   const std::string good = Write("good.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 30)));
