@@ -169,12 +169,7 @@ void DragAndDrop::AnalyzeAndNormalize(const FileJobRequest& request)
       mResultsShown.store(1);
       if (!IsSupportedChannelCount(mReader.Channels()))
       {
-        mPlugin->SetSampleRate(mSavedRate);
-        mPlugin->Reset();
-        mError.store(JobError::kChannelCount);
-        mReader.SetState(JobState::kFailed);
-        FinishJob();
-        mReader.Close();
+        FailAfterRateChange(JobState::kFailed, JobError::kChannelCount);
         return;
       }
       const AutomaticLayout automatic{mPlugin->GetDefaultChannelLayout(mReader.Channels())};
@@ -208,14 +203,7 @@ void DragAndDrop::AnalyzeAndNormalize(const FileJobRequest& request)
   {
     // A file-system or memory failure on the worker still hands live metering back.
     if (mPlugin->GetOfflineJobFlag().load() != 0)
-    {
-      SpinLockGuard guard(mPlugin->GetSpinLock());
-      mPlugin->SetSampleRate(mSavedRate);
-      mPlugin->Reset();
-      mError.store(JobError::kWriting);
-      mReader.SetState(JobState::kFailed);
-      FinishJob();
-    }
+      FailAfterRateChange(JobState::kFailed, JobError::kWriting);
     mReader.Close();
   }
 }
@@ -226,9 +214,8 @@ void DragAndDrop::FailAfterRateChange(int32_t state, int32_t error)
     SpinLockGuard guard(mPlugin->GetSpinLock());
     mPlugin->SetSampleRate(mSavedRate);
     mPlugin->Reset();
-    if (state == JobState::kCancelled)
-      mReader.SetState(JobState::kCancelled);
     mError.store(error);
+    mReader.SetState(state);
     FinishJob();
     mReader.Close();
   }

@@ -71,6 +71,17 @@ protected:
     return signal;
   }
 
+  // A saved state of another meter's measurement, and that measurement's integrated loudness.
+  static std::string StateFileBytes(uint32_t seed, double& integrated)
+  {
+    auto other = MakeStateTestMeter();
+    MeasureProgramme(*other, 20.0, seed);
+    StateChunk chunk;
+    EXPECT_TRUE(other->SaveState(chunk));
+    integrated = other->GetEngine().GetReadout(kReadoutIntegratedLufs);
+    return std::string(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size());
+  }
+
   double Readout(int readout) { return mMeter->GetEngine().GetReadout(readout); }
 
   void ExpectLiveMeteringBack()
@@ -253,12 +264,10 @@ TEST_F(FileJobTest, OnlyAFinishedJobAsksForTheAutomaticExport)
 
 TEST_F(FileJobTest, DroppedStateFileLoadsAndADamagedOneKeepsTheMeasurement)
 {
-  auto other = MakeStateTestMeter();
-  MeasureProgramme(*other, 20.0, 7);
-  StateChunk chunk;
-  ASSERT_TRUE(other->SaveState(chunk));
-  const std::string good = Write("x.qvms", std::string(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size()));
-  const std::string damaged = Write("damaged.qvms", std::string(reinterpret_cast<const char*>(chunk.GetData()), 40));
+  double fileIntegrated = 0.0;
+  const std::string bytes = StateFileBytes(7, fileIntegrated);
+  const std::string good = Write("x.qvms", bytes);
+  const std::string damaged = Write("damaged.qvms", bytes.substr(0, 40));
   IGraphics* editor = mMeter->GetEditorWindow();
   auto* box = new RecordingMessageBox();
   editor->AddControl(box);
@@ -268,14 +277,14 @@ TEST_F(FileJobTest, DroppedStateFileLoadsAndADamagedOneKeepsTheMeasurement)
   Drop({good});
   EXPECT_EQ(mDrop->PendingJobs(), 0);
   const double loaded = Readout(kReadoutIntegratedLufs);
-  EXPECT_EQ(loaded, other->GetEngine().GetReadout(kReadoutIntegratedLufs));
+  EXPECT_EQ(loaded, fileIntegrated);
   Drop({damaged});
   EXPECT_EQ(Readout(kReadoutIntegratedLufs), loaded);
   ASSERT_EQ(box->boxes.size(), 1u);
   EXPECT_EQ(box->boxes[0].text, "Can't load the file.");
 
   // Upper case is no state file: it runs a job, which cannot decode it.
-  const std::string upper = Write("x.QVMS", std::string(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size()));
+  const std::string upper = Write("x.QVMS", bytes);
   Drop({upper});
   ASSERT_TRUE(WaitForJobs());
   EXPECT_EQ(mDrop->GetJobState(), JobState::kFailed);
@@ -283,18 +292,15 @@ TEST_F(FileJobTest, DroppedStateFileLoadsAndADamagedOneKeepsTheMeasurement)
 
 TEST_F(FileJobTest, StateFileDroppedDuringAJobCancelsItFirst)
 {
-  auto other = MakeStateTestMeter();
-  MeasureProgramme(*other, 20.0, 9);
-  StateChunk chunk;
-  ASSERT_TRUE(other->SaveState(chunk));
-  const std::string state = Write("y.qvms", std::string(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size()));
+  double fileIntegrated = 0.0;
+  const std::string state = Write("y.qvms", StateFileBytes(9, fileIntegrated));
   Drop({Write("long.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 60)))});
   while (mDrop->GetJobState() != JobState::kAnalysing)
     std::this_thread::yield();
   Drop({state});
   EXPECT_EQ(mDrop->PendingJobs(), 0);
   EXPECT_EQ(mDrop->GetJobState(), JobState::kCancelled);
-  EXPECT_EQ(Readout(kReadoutIntegratedLufs), other->GetEngine().GetReadout(kReadoutIntegratedLufs));
+  EXPECT_EQ(Readout(kReadoutIntegratedLufs), fileIntegrated);
   ExpectLiveMeteringBack();
 }
 
