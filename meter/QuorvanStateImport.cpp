@@ -11,11 +11,9 @@
 namespace
 {
 constexpr int kMessageBoxYes = 6;
-constexpr int kMessageBoxOk = 0;
 constexpr int kMessageBoxYesNo = 4;
+} // namespace
 
-// The in-editor box when the editor has one, else the window's own box (which routes the
-// same way where the platform window exists).
 void ShowEditorMessage(IGraphics* editor, const char* message, const char* title, int kind,
                        MessageBoxCallback callback)
 {
@@ -23,7 +21,6 @@ void ShowEditorMessage(IGraphics* editor, const char* message, const char* title
     return;
   editor->ShowMessageBox(message, title, kind, std::move(callback));
 }
-} // namespace
 
 bool ImportStateFileWithMessage(Quorvan_Meter& plugin, const std::string& path)
 {

@@ -7,7 +7,14 @@
 #include <functional>
 #include <string>
 
+class IGraphics;
 class Quorvan_Meter;
+
+inline constexpr int kMessageBoxOk = 0;
+// The in-editor box when the editor has one, else the window's own box (which routes the
+// same way where the platform window exists).
+void ShowEditorMessage(IGraphics* editor, const char* message, const char* title, int kind,
+                       MessageBoxCallback callback);
 
 // Imports a "qvms" file into the running meter (measurement and A/B memories; the meter
 // keeps its own parameters). A file that cannot be read keeps the current measurement and

@@ -8,7 +8,7 @@
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
 #include "platform/posix/PathUtils.h"
-#include "platform/x11/FileUri.h"
+#include "platform/posix/FileUri.h"
 #include "qgraphics/FontFileInfo.h"
 
 #include <algorithm>

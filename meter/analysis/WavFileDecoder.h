@@ -2,18 +2,11 @@
 #pragma once
 
 #include "meter/analysis/AudioDecoderBase.h"
+#include "meter/analysis/WavFileLayout.h"
 
 #include <string>
 
 struct sf_private_tag;
-
-// The container a WAV-family input came in.
-enum class WavContainer : int32_t
-{
-  Riff = 0,
-  Rf64 = 1,
-  W64 = 2,
-};
 
 class WavFileDecoder final : public AudioDecoderBase
 {

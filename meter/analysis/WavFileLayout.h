@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The containers the normalised files are written in.
+// The containers of WAV-family files, read and written.
 enum class WavContainer : int
 {
   Riff = 0,

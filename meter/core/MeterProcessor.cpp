@@ -31,17 +31,19 @@ MeterProcessor::MeterProcessor(IPlugBase& plug, LoudnessMeter& engine, std::atom
 void MeterProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   SpinLockGuard guard(mPlug.GetSpinLock());
-  mProcessingFlag.exchange(1, std::memory_order_acq_rel);
+  // Sequentially consistent with the file job's store of the offline flag and its load of
+  // this one: either this block sees the job's flag or the job waits for this block.
+  mProcessingFlag.exchange(1);
 
   mProcessing.connectedInputs = CountConnected(mPlug, true);
   mProcessing.connectedOutputs = CountConnected(mPlug, false);
   mEngine.SetInputChannelCount(mProcessing.connectedInputs);
   const int frames = std::max(0, nFrames);
 
-  if (mProcessing.offlineJobFlag.load(std::memory_order_acquire))
+  if (mProcessing.offlineJobFlag.load())
   {
     UpdateDistributions();
-    mProcessingFlag.exchange(0, std::memory_order_acq_rel);
+    mProcessingFlag.exchange(0);
     // The file job owns the engine: silence on every output, not only the layout's, so
     // no channel carries whatever the host left in its buffer.
     if (outputs)
@@ -80,7 +82,7 @@ void MeterProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames
   if (outputs && mOwner.mixIntoOutput)
     mOwner.mixIntoOutput(mOwner.context, outputs, std::min(mProcessing.connectedOutputs, mPlug.NOutChannels()), frames);
 
-  mProcessingFlag.exchange(0, std::memory_order_acq_rel);
+  mProcessingFlag.exchange(0);
 }
 
 // Audio thread. A layout saved before a file analysis comes back once measuring resumes;
@@ -131,7 +133,7 @@ void MeterProcessor::AnalyseBlock(double** inputs, int nFrames, int channels)
   mTransport.Update(nFrames);
   // Live blocks only: a plug-in learns whether audio arrives while its host is stopped; the
   // standalone program and the analyser have no host transport, so their notice never shows.
-  if (mProcessing.offlineJobFlag.load(std::memory_order_acquire) == 0)
+  if (mProcessing.offlineJobFlag.load() == 0)
   {
     if (mPlug.GetApiKind() == kApiStandalone)
       mIncomingAudio.Clear();

@@ -60,6 +60,10 @@ public:
   bool ResetPending() const { return mResetPending; }
   bool RestartRequest() const { return mRestartRequest; }
   void ClearResetPending() { mResetPending = false; }
+  // The file job feeds the engine: set from its start until it hands live metering back.
+  void SetFileJob(bool on) { mFileJob = on; }
+  bool FileJob() const { return mFileJob; }
+  void SetRestartRequest(bool on) { mRestartRequest = on; }
   // After a frame was measured on the running time line.
   void ClearJumpLoopAndRestart() { mJump = mLoop = mRestartRequest = false; }
 
@@ -85,5 +89,6 @@ private:
   bool mAutoReset = false;
   bool mResetPending = false;
   bool mRestartRequest = false;
+  bool mFileJob = false;
   LocalClock mClock = &LocalSecondsNow;
 };

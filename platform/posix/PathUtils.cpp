@@ -1,5 +1,7 @@
 #include "platform/posix/PathUtils.h"
 
+#include "platform/posix/FileUri.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,9 +54,21 @@ std::string ExtractDroppedFilePaths(const std::string& text)
 {
   if (CanOpenFileForReading(text))
     return text;
-  const std::string linked = ExtractBetween(text, "src=\"file://", '"');
-  if (CanOpenFileForReading(linked))
-    return linked;
+  // A file:// address, plain or as the link of dropped HTML, names a file only on this
+  // machine, strictly decoded: the one rule of dropped file lists.
+  std::string local;
+  if (FileUriToPath(text, local) && CanOpenFileForReading(local))
+    return local;
+  const std::string marker = "src=\"";
+  const size_t link = text.find(marker + "file://");
+  if (link != std::string::npos)
+  {
+    const size_t begin = link + marker.size();
+    const size_t end = text.find('"', begin);
+    const std::string uri = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    if (FileUriToPath(uri, local) && CanOpenFileForReading(local))
+      return local;
+  }
 
   const std::string delimiters = "\n\r\"*<>?|";
   size_t dot = text.find('.');

@@ -1,6 +1,6 @@
 #include "platform/x11/DesktopDialogs.h"
 
-#include "platform/x11/FileUri.h"
+#include "platform/posix/FileUri.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "platform/x11/DesktopLinks.h"
 
 #include "platform/x11/DesktopDialogs.h"
-#include "platform/x11/FileUri.h"
+#include "platform/posix/FileUri.h"
 #include "platform/x11/Subprocess.h"
 
 namespace

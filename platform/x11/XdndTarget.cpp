@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/x11/FileUri.h"
+#include "platform/posix/FileUri.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Selection.h"
 

@@ -3,6 +3,7 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "WDL/IPlug/graphics/LayoutContainer.h"
 #include "meter/Quorvan_Meter.h"
+#include "meter/analysis/DragAndDrop.h"
 #include "meter/controls/QuorvanDropDownMenuGlobal.h"
 #include "meter/controls/ToolTipControl.h"
 #include "meter/editor/InformationPanels.h"
@@ -30,6 +31,8 @@ void BuildTopLayer(EditorBuildContext& build)
   build.Begin(build.links.root, {kAnchorAll});
   // The one list that every drop-down button opens, above every page and window.
   build.Add(new QuorvanDropDownMenuGlobal(kPageArea), {kAnchorBottom, kAnchorRight});
+  // Over every page control, stretching with the editor: files enter the analysis here.
+  build.links.dropZone = build.Add(new DragAndDrop(&build.plug, kPageArea), {kAnchorBottom, kAnchorRight});
   build.End();
 }
 

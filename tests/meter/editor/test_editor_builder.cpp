@@ -5,6 +5,7 @@
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/graphics/LayoutContainer.h"
+#include "meter/analysis/DragAndDrop.h"
 #include "meter/controls/QuorvanDropDownMenuGlobal.h"
 #include "meter/controls/ToolTipControl.h"
 #include "meter/controls/WindowSwitches.h"
@@ -98,8 +99,9 @@ TEST_F(EditorBuilder, TheListEndsWithTheTopLayerTooltipBarMessageBoxAndResizeCon
   EXPECT_EQ(FromEnd(3), static_cast<IControl*>(l.messageBox));
   EXPECT_EQ(Editor().GetMessageBoxControl(), static_cast<IControl*>(l.messageBox));
   EXPECT_EQ(typeid(*FromEnd(4)), typeid(ToolTipControl));
-  EXPECT_EQ(typeid(*FromEnd(5)), typeid(QuorvanDropDownMenuGlobal));
-  EXPECT_EQ(FromEnd(6), l.presetInfo);
+  EXPECT_EQ(FromEnd(5), static_cast<IControl*>(l.dropZone)) << "the drop zone lies above the pop-up list";
+  EXPECT_EQ(typeid(*FromEnd(6)), typeid(QuorvanDropDownMenuGlobal));
+  EXPECT_EQ(FromEnd(7), l.presetInfo);
   EXPECT_EQ(typeid(*l.presetInfo), typeid(PresetTargetsInfo));
 
   std::map<IControl*, LayoutContainer*> root, tooltips;
@@ -115,6 +117,7 @@ TEST_F(EditorBuilder, TheListEndsWithTheTopLayerTooltipBarMessageBoxAndResizeCon
   } rows[] = {
       {l.presetInfo, {310, 570, 330, 590}, {8}, l.root, {6, 8}},
       {FromEnd(5), {0, 0, 1390, 605}, {4, 3}, l.root, {1, 2, 3, 4}},
+      {FromEnd(6), {0, 0, 1390, 605}, {4, 3}, l.root, {1, 2, 3, 4}},
       {FromEnd(4), {0, 605, 1390, 630}, {8, 3}, nullptr, {}},
       // Laid out since: the editor's area above the tooltip bar.
       {FromEnd(3),

@@ -88,6 +88,11 @@ TEST(PathUtils, DroppedTextYieldsAnOpenableFile)
   const Row rows[] = {
     {plain, plain},
     {"<img src=\"file://" + folder + "/My%20Mix.wav\" alt=\"\">", spaced},
+    {"<img src=\"file://localhost" + folder + "/My%20Mix.wav\">", spaced},
+    {"file://" + folder + "/My%20Mix.wav", spaced},
+    // Another machine's file, and an escape that is no escape, name nothing here.
+    {"<img src=\"file://elsewhere.example" + folder + "/mix.wav\">", "<img src=\"file://elsewhere.example" + folder + "/mix.wav\">"},
+    {"file://" + folder + "/My%2GMix.wav", "file://" + folder + "/My%2GMix.wav"},
     {"Some text\r\n" + plain + "\r\nmore text", plain},
     {"<a href=\"" + folder + "/missing.wav\">x</a><a href=\"" + plain + "\">", plain},
     {"nothing openable here.", "nothing openable here."},

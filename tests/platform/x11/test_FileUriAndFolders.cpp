@@ -3,7 +3,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/x11/FileUri.h"
+#include "platform/posix/FileUri.h"
 #include "platform/x11/StandardFolders.h"
 #include "tests/support/TempConfigDir.h"
 

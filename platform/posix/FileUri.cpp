@@ -1,4 +1,4 @@
-#include "platform/x11/FileUri.h"
+#include "platform/posix/FileUri.h"
 
 #include <unistd.h>
 
