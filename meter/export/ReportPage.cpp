@@ -7,6 +7,7 @@
 #include "engine/LoudnessMeter.h"
 #include "engine/QuorvanRecalculate.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/editor/EditorFonts.h"
 #include "qgraphics/TextStyle.h"
 #include "qgraphics/qg_context.h"
 
@@ -143,6 +144,17 @@ bool ReportPage::RenderPage(cairo_t* cr, cairo_surface_t* surface, int type)
   if (editor != nullptr)
     editor->LoadFontsIntoContext(*ctx);
   mText = qgraphics_text(editor);
+  // A title in a script the page's fonts lack brings in the editor's fallback fonts.
+  SelectFont(*ctx, kBoldFont);
+  qg_text_extents title;
+  mText.set_font_size(*ctx, 40.8);
+  mText.text_extents(*ctx, fileName, title);
+  if (ctx->missingGlyph && editor != nullptr && fallbacks != nullptr)
+  {
+    RegisterFallbackFonts(*editor, *fallbacks);
+    editor->LoadFontsIntoContext(*ctx);
+  }
+  ctx->missingGlyph = false;
   DrawExportPage(*ctx, RectF(0.f, 0.f, static_cast<float>(size.width), static_cast<float>(size.height)));
   qg_context::destroy(ctx);
 
@@ -191,13 +203,14 @@ ReportPage::Range ReportPage::ReadRange(bool& selected, int& previousFirst, int&
   }
   range.startSeconds = Param(Param::TimeCodeStart);
   // The range never reaches before the first measured position nor past the last one.
-  const int S = std::clamp(static_cast<int>(range.startSeconds * 100.0), static_cast<int>(first), std::max(L - 1, 0));
+  const int last = std::max(L - 1, static_cast<int>(first));
+  const int S = std::clamp(static_cast<int>(range.startSeconds * 100.0), static_cast<int>(first), last);
   const int E = static_cast<int>(Param(Param::TimeCodeEnd) * 100.0);
   range.start = S;
-  range.startSeconds = std::max(range.startSeconds, first / 100.0);
+  range.startSeconds = std::clamp(range.startSeconds, first / 100.0, last / 100.0);
   range.count = std::min(std::max(std::min(std::max(E, 0), L - 1) - S, 0), std::max(L - 1, 0));
   // The re-measure reads the histories, which need no lock below their published length.
-  mEngine.SetSelection(S, std::min(std::max(E, 0), std::max(L - 1, 0)));
+  mEngine.SetSelection(S, std::max(S, std::min(std::max(E, 0), std::max(L - 1, 0))));
   return range;
 }
 
@@ -372,7 +385,7 @@ void ReportPage::DrawLoudnessGraphArea(qg_context& ctx, const RectF& rect)
       renderer.DrawMomentaryGraph(ctx, S, N, rect, 2.0, kPageSampling);
   }
   if (ParamOn(Param::ShowTruePeakClipping))
-    renderer.DrawTruePeakGraph(ctx, S, N, rect, 2.0, kPageSampling, false, true, false);
+    renderer.DrawTruePeakGraph(ctx, S, N, rect, 2.0, kPageSampling, true, false, false);
   if (ParamOn(Param::ShowDialogueIndication))
   {
     RectF bar = rect;

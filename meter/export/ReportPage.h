@@ -14,6 +14,7 @@
 #include <string>
 
 class IGraphics;
+struct FallbackFontRegistry;
 class IPlugBase;
 class LoudnessMeter;
 typedef struct _cairo cairo_t;
@@ -43,6 +44,7 @@ public:
 
   // Set by the export before each page.
   IGraphics* editor = nullptr; // fonts and messages; without one texts are skipped
+  FallbackFontRegistry* fallbacks = nullptr; // the editor's font-fallback lists
   std::string fileName;        // the title
   std::string logoPath;        // a PNG drawn at the top right; empty: none
   std::string exportPath;

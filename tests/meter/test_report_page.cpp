@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -122,13 +123,89 @@ TEST(ReportPageReadouts, EmptyFormsAfterRounding)
     EXPECT_EQ(ReportPage::ReadoutText(row.value, row.range), row.text) << row.value;
 }
 
-TEST_F(ReportPageTest, SurfaceOverTheCairoLimitIsRefusedWithAMessage)
+TEST_F(ReportPageTest, PagesCairoCannotMakeFailWithTheImageMessage)
 {
-  page->size = {40000, 1920, 1080};
-  EXPECT_FALSE(Write(1, "wide.png"));
-  EXPECT_EQ(page->lastError.rfind(kImageFileErrorMessage, 0), 0u) << page->lastError;
-  EXPECT_NE(page->lastError.find("\n\nINFO: "), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(Path("wide.png")));
+  struct Row { int type, width; const char* name; const char* status; };
+  for (const Row& row : {Row{1, 40000, "wide.png", "invalid value"}, Row{0, 1920, "no folder/page.pdf", "error"},
+                         Row{1, 1920, "no folder/page.png", "error"}, Row{2, 1920, "no folder/page.svg", "error"}})
+  {
+    page->size = {row.width, 1920, 1080};
+    EXPECT_FALSE(Write(row.type, row.name)) << row.name;
+    EXPECT_EQ(page->lastError.rfind(std::string(kImageFileErrorMessage) + "\n\nINFO: ", 0), 0u) << page->lastError;
+    EXPECT_NE(page->lastError.find(row.status), std::string::npos) << page->lastError;
+    EXPECT_FALSE(std::filesystem::exists(Path(row.name))) << row.name;
+  }
+}
+
+// Each content layout's panels hold ink and the gaps around its strips hold the page colour.
+TEST_F(ReportPageTest, ContentLayoutsPlaceTheirPanelsAndStrips)
+{
+  struct Span { int top, bottom; };
+  struct Layout { int content; std::vector<Span> inked; std::vector<Span> empty; };
+  const Layout layouts[] = {
+      {0, {{142, 504}, {520, 543}, {559, 921}, {937, 1050}}, {{506, 518}, {545, 557}}},
+      {1, {{142, 867}, {883, 906}, {922, 1050}}, {{869, 881}, {908, 921}}},
+      {2, {{142, 867}, {883, 906}}, {{869, 881}, {908, 921}}},
+      {3, {{142, 867}, {883, 906}}, {{869, 881}, {908, 921}}},
+      {4, {{142, 504}, {520, 543}, {559, 921}}, {{506, 518}, {545, 557}}},
+      {5, {{142, 504}, {520, 543}, {559, 921}}, {{506, 518}, {545, 557}}},
+      {6, {{142, 383}, {399, 422}, {438, 679}, {695, 718}, {734, 975}, {991, 1050}}, {{385, 397}, {681, 693}}},
+      {7, {{883, 906}}, {{142, 867}}},
+  };
+  bench.SetParam(Param::DarkExportTheme, 1);
+  for (const Layout& layout : layouts)
+  {
+    bench.SetParam(Param::ExportContent, layout.content);
+    ASSERT_TRUE(Write(1, "layout.png")) << page->lastError;
+    const Png png(Path("layout.png"));
+    for (const Span& span : layout.inked)
+      EXPECT_GT(png.CountNot(60, span.top, 1860, span.bottom, 26, 28, 32), 100)
+          << layout.content << " " << span.top;
+    for (const Span& span : layout.empty)
+      EXPECT_EQ(png.CountNot(60, span.top, 1860, span.bottom, 26, 28, 32), 0) << layout.content << " " << span.top;
+  }
+}
+
+TEST_F(ReportPageTest, PdfRasterisesToThePngPicture)
+{
+  bench.SetParam(Param::ExportContent, 6);
+  bench.SetParam(Param::DarkExportTheme, 1);
+  ASSERT_TRUE(Write(0, "page.pdf")) << page->lastError;
+  RunCommand("pdftoppm -png -r 72 -singlefile '" + Path("page.pdf") + "' '" + Path("raster") + "'");
+  const Png png(Path("raster.png"));
+  ASSERT_EQ(png.Width(), 1920);
+  ASSERT_EQ(png.Height(), 1080);
+  EXPECT_EQ(png.CountNot(60, 114, 1800, 140, 26, 28, 32), 0);
+  EXPECT_EQ(png.CountNot(60, 385, 1800, 397, 26, 28, 32), 0);
+  for (int top : {142, 438, 734, 991})
+    EXPECT_GT(png.CountNot(60, top, 1860, top + 40, 26, 28, 32), 200) << top;
+}
+
+TEST_F(ReportPageTest, LogoSitsRightAlignedInTheTitleRow)
+{
+  // 400 x 200 opaque red: scaled by 0.408 to 163.2 x 81.6 units, right edge at 1860.
+  cairo_surface_t* logo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 200);
+  cairo_t* cr = cairo_create(logo);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(logo, Path("logo.png").c_str());
+  cairo_surface_destroy(logo);
+  page->logoPath = Path("logo.png");
+  bench.SetParam(Param::DarkExportTheme, 1);
+  ASSERT_TRUE(Write(1, "logo page.png")) << page->lastError;
+  const Png png(Path("logo page.png"));
+  EXPECT_EQ(png.CountNot(1700, 33, 1857, 108, 255, 0, 0), 0);
+  EXPECT_EQ(png.CountNot(1863, 30, 1920, 112, 26, 28, 32), 0);
+  EXPECT_EQ(png.CountNot(1600, 30, 1694, 112, 26, 28, 32), 0);
+  // The SVG keeps its vector content (glyph outlines, curves, lines) beside the logo: it is
+  // not one embedded picture of the page.
+  ASSERT_TRUE(Write(2, "logo page.svg")) << page->lastError;
+  const std::string paths = RunCommand("grep -o '<path' '" + Path("logo page.svg") + "' | wc -l");
+  EXPECT_GT(std::stoi(paths), 50) << paths;
+  // A file that is no PNG draws no logo and fails nothing.
+  page->logoPath = Path("layout.txt");
+  EXPECT_TRUE(Write(1, "no logo.png")) << page->lastError;
 }
 
 TEST_F(ReportPageTest, PngOfThreePanelsShowsCurvesBandsAndReadouts)
@@ -208,5 +285,23 @@ TEST_F(ReportPageTest, RangeMeasuresTheRangeAndGivesTheSelectionBack)
   // Time-code labels from the range's start.
   EXPECT_NE(text.find("00:00:25"), std::string::npos) << text;
   EXPECT_FALSE(recalculation.SelectionActive());
-  EXPECT_NEAR(bench.meter->GetEngine().GetReadout(kReadoutIntegratedLufs), -22.4, 0.6);
+  EXPECT_NEAR(bench.meter->GetEngine().GetReadout(kReadoutIntegratedLufs), -22.6, 0.3);
+
+  // The user's own selection comes back, re-measured, after a page with a range.
+  bench.meter->GetEngine().SetSelection(500, 1500);
+  ASSERT_TRUE(Write(1, "range.png")) << page->lastError;
+  EXPECT_EQ(recalculation.SelectionFirst(), 500);
+  EXPECT_EQ(recalculation.SelectionLast(), 1500);
+  EXPECT_NEAR(bench.meter->GetEngine().GetReadout(kReadoutIntegratedLufs), -20.0, 0.3);
+
+  // A start after the end draws an empty range from the last measured second.
+  recalculation.ClearSelection();
+  bench.SetParam(Param::MeasurementMode, 0);
+  bench.SetParam(Param::TimeCodeStart, 50.0);
+  bench.SetParam(Param::TimeCodeEnd, 60.0);
+  ASSERT_TRUE(Write(0, "after.pdf")) << page->lastError;
+  const std::string after = RunCommand("pdftotext -raw '" + Path("after.pdf") + "' -");
+  EXPECT_NE(after.find("39s"), std::string::npos) << after;
+  EXPECT_EQ(after.find("2s"), std::string::npos) << after;
+  EXPECT_FALSE(recalculation.SelectionActive());
 }
