@@ -366,24 +366,20 @@ void ReportPage::DrawLoudnessGraphArea(qg_context& ctx, const RectF& rect)
   ctx.clip_rect(rect.left, rect.top, rect.W(), rect.H());
   if (ParamOn(Param::LoudnessColoredBackground))
     renderer.DrawLoudnessColoredBackground(ctx, rect);
-  if (ParamOn(Param::LoudnessGraphMomentaryPriority))
-  {
-    if (momentary)
-      renderer.DrawMomentaryGraph(ctx, S, N, rect, 2.0, kPageSampling);
-    if (shortTerm && momentary)
-      renderer.DrawShortTermLine(ctx, S, N, rect, 2.0, kPageSampling, light);
-    else if (shortTerm)
-      renderer.DrawShortTermGraph(ctx, S, N, rect, 2.0, kPageSampling);
-  }
-  else
-  {
-    if (shortTerm)
-      renderer.DrawShortTermGraph(ctx, S, N, rect, 2.0, kPageSampling);
-    if (momentary && shortTerm)
-      renderer.DrawMomentaryLine(ctx, S, N, rect, 2.0, kPageSampling, light);
-    else if (momentary)
-      renderer.DrawMomentaryGraph(ctx, S, N, rect, 2.0, kPageSampling);
-  }
+  // The priority graph is filled; the other is drawn over it as a line, or filled when alone.
+  using Filled = void (GraphsDraw::*)(qg_context&, int, int, const RectF&, double, int);
+  using Line = void (GraphsDraw::*)(qg_context&, int, int, const RectF&, double, int, bool);
+  const bool momentaryFirst = ParamOn(Param::LoudnessGraphMomentaryPriority);
+  const bool underOn = momentaryFirst ? momentary : shortTerm, overOn = momentaryFirst ? shortTerm : momentary;
+  const Filled under = momentaryFirst ? &GraphsDraw::DrawMomentaryGraph : &GraphsDraw::DrawShortTermGraph;
+  const Filled overFilled = momentaryFirst ? &GraphsDraw::DrawShortTermGraph : &GraphsDraw::DrawMomentaryGraph;
+  const Line overLine = momentaryFirst ? &GraphsDraw::DrawShortTermLine : &GraphsDraw::DrawMomentaryLine;
+  if (underOn)
+    (renderer.*under)(ctx, S, N, rect, 2.0, kPageSampling);
+  if (overOn && underOn)
+    (renderer.*overLine)(ctx, S, N, rect, 2.0, kPageSampling, light);
+  else if (overOn)
+    (renderer.*overFilled)(ctx, S, N, rect, 2.0, kPageSampling);
   if (ParamOn(Param::ShowTruePeakClipping))
     renderer.DrawTruePeakGraph(ctx, S, N, rect, 2.0, kPageSampling, true, false, false);
   if (ParamOn(Param::ShowDialogueIndication))

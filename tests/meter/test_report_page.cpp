@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,19 @@ struct Png
       {
         const SheetColor c = At(x, y);
         if (std::abs(c.r - r) > 8 || std::abs(c.g - g) > 8 || std::abs(c.b - b) > 8)
+          ++n;
+      }
+    return n;
+  }
+  // Pixels of the rect in a saturated colour (the curves' zone colours, not the grey grid).
+  int CountColoured(int left, int top, int right, int bottom) const
+  {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+      {
+        const SheetColor c = At(x, y);
+        if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60)
           ++n;
       }
     return n;
@@ -163,6 +177,37 @@ TEST_F(ReportPageTest, ContentLayoutsPlaceTheirPanelsAndStrips)
           << layout.content << " " << span.top;
     for (const Span& span : layout.empty)
       EXPECT_EQ(png.CountNot(60, span.top, 1860, span.bottom, 26, 28, 32), 0) << layout.content << " " << span.top;
+  }
+}
+
+TEST_F(ReportPageTest, LoudnessLayersFollowTheGraphSwitchesAndPriority)
+{
+  struct Row { int shortTerm, momentary, priority; bool coloured; };
+  bench.SetParam(Param::ExportContent, 1);
+  bench.SetParam(Param::LoudnessColoredBackground, 0);
+  bench.SetParam(Param::ShowTruePeakClipping, 0);
+  bench.SetParam(Param::ShowDialogueIndication, 0);
+  // With no curve only the coloured target and gate lines remain.
+  int previous = -1, lines = -1;
+  for (const Row& row : {Row{0, 0, 0, false}, Row{0, 0, 1, false}, Row{1, 0, 0, true}, Row{0, 1, 0, true},
+                         Row{1, 1, 0, true}, Row{1, 1, 1, true}})
+  {
+    bench.SetParam(Param::ShowShortTermGraph, row.shortTerm);
+    bench.SetParam(Param::ShowMomentaryPlot, row.momentary);
+    bench.SetParam(Param::LoudnessGraphMomentaryPriority, row.priority);
+    ASSERT_TRUE(Write(1, "layers.png")) << page->lastError;
+    const int coloured = Png(Path("layers.png")).CountColoured(60, 142, 1860, 868);
+    if (lines < 0)
+      lines = coloured;
+    EXPECT_LT(lines, 4000);
+    if (row.coloured)
+      EXPECT_GT(coloured, lines + 5000) << row.shortTerm << row.momentary << row.priority;
+    else
+      EXPECT_EQ(coloured, lines) << row.shortTerm << row.momentary << row.priority;
+    // Both on: the priority decides which one is filled, so the two pictures differ.
+    if (row.shortTerm && row.momentary && row.priority)
+      EXPECT_NE(coloured, previous);
+    previous = coloured;
   }
 }
 
