@@ -1,0 +1,65 @@
+// The report page of a 24-hour measurement: seconds and peak memory per page, at 3840 x 2160
+// and at 32000 x 8640, as PNG and as PDF. The panels draw a fixed number of points per unit of
+// width, so the time should follow the page's pixels.
+#include "meter/Quorvan_Meter.h"
+#include "meter/core/ParameterIndex.h"
+#include "meter/export/ReportPage.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+double PeakMegabytes()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+} // namespace
+
+int main()
+{
+  auto meter = std::make_unique<Quorvan_Meter>();
+  meter->GetParam(Param::RamUsageSettings)->Set(24);
+  meter->ApplyHistoryCapacity();
+  const std::int64_t positions = 24LL * 3600 * 100;
+  {
+    LoudnessMeter::HistoryRestore engine(meter->GetEngine());
+    for (std::int64_t i = 0; i < positions; ++i)
+    {
+      const float level = -23.f + static_cast<float>(i % 500) * 0.01f;
+      engine.momentaryDb.Set(i, level);
+      engine.shortTermDb.Set(i, level);
+      engine.truePeakDb.Set(i, level + 10.f);
+      engine.dynamicsDb.Set(i, 8.f);
+      engine.pauseFlags.Set(i, 0);
+      engine.states100.Set(i, 1);
+      engine.speechFlags.Set(i, static_cast<uint8_t>(i / 300 % 2));
+    }
+  }
+  meter->GetParam(Param::ExportContent)->Set(6);
+  std::printf("history_positions: %lld\n", static_cast<long long>(meter->GetEngine().History100HzLength()));
+  std::printf("memory_before_pages_mb: %.1f\n", PeakMegabytes());
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv_bench_report_page";
+  std::filesystem::create_directories(folder);
+  struct Page { const char* name; int width, height, type; };
+  for (const Page& p : {Page{"3840x2160_pdf", 3840, 2160, 0}, Page{"3840x2160_png", 3840, 2160, 1},
+                        Page{"32000x8640_pdf", 32000, 8640, 0}, Page{"32000x8640_png", 32000, 8640, 1}})
+  {
+    ReportPage page(*meter, meter->GetEngine());
+    page.size = {p.width, p.width, p.height};
+    page.exportPath = (folder / (std::string(p.name) + (p.type == 0 ? ".pdf" : ".png"))).string();
+    const auto start = std::chrono::steady_clock::now();
+    const bool written = page.WriteImageFile(p.type);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("page_%s_seconds: %.3f%s\n", p.name, seconds, written ? "" : " (failed)");
+    std::printf("page_%s_peak_memory_mb: %.1f\n", p.name, PeakMegabytes());
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
