@@ -1,6 +1,7 @@
 // The report page of a 24-hour measurement: seconds and peak memory per page, at 3840 x 2160
 // and at 32000 x 8640, as PNG and as PDF. The panels draw a fixed number of points per unit of
 // width, so the time should follow the page's pixels.
+#include "bench/support/SyntheticHistory.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/export/ReportPage.h"
@@ -28,20 +29,7 @@ int main()
   meter->GetParam(Param::RamUsageSettings)->Set(24);
   meter->ApplyHistoryCapacity();
   const std::int64_t positions = 24LL * 3600 * 100;
-  {
-    LoudnessMeter::HistoryRestore engine(meter->GetEngine());
-    for (std::int64_t i = 0; i < positions; ++i)
-    {
-      const float level = -23.f + static_cast<float>(i % 500) * 0.01f;
-      engine.momentaryDb.Set(i, level);
-      engine.shortTermDb.Set(i, level);
-      engine.truePeakDb.Set(i, level + 10.f);
-      engine.dynamicsDb.Set(i, 8.f);
-      engine.pauseFlags.Set(i, 0);
-      engine.states100.Set(i, 1);
-      engine.speechFlags.Set(i, static_cast<uint8_t>(i / 300 % 2));
-    }
-  }
+  FillSyntheticHistory(meter->GetEngine(), 0, positions);
   meter->GetParam(Param::ExportContent)->Set(6);
   std::printf("history_positions: %lld\n", static_cast<long long>(meter->GetEngine().History100HzLength()));
   std::printf("memory_before_pages_mb: %.1f\n", PeakMegabytes());

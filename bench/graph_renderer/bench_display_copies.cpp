@@ -1,6 +1,7 @@
 // The display copies' side of the live editor: one sync while 6 ms of new data arrive, with an
 // hour and with 24 hours of history (only the new positions are copied, so the two match), and
 // how long the A/B swap holds the plug-in's lock with those histories.
+#include "bench/support/SyntheticHistory.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/displays/DisplayBuffers.h"
 #include "meter/editor/MeterDisplayLinks.h"
@@ -21,21 +22,7 @@ double Median(std::vector<double> v)
   return v[v.size() / 2];
 }
 
-void Fill(LoudnessMeter& meter, int64_t from, int64_t to)
-{
-  LoudnessMeter::HistoryRestore engine(meter);
-  for (int64_t i = from; i < to; ++i)
-  {
-    const float level = -23.f + static_cast<float>(i % 500) * 0.01f;
-    engine.momentaryDb.Set(i, level);
-    engine.shortTermDb.Set(i, level);
-    engine.truePeakDb.Set(i, level + 10.f);
-    engine.dynamicsDb.Set(i, 8.f);
-    engine.pauseFlags.Set(i, 0);
-    engine.states100.Set(i, 1);
-    engine.speechFlags.Set(i, static_cast<uint8_t>(i / 300 % 2));
-  }
-}
+void Fill(LoudnessMeter& meter, int64_t from, int64_t to) { FillSyntheticHistory(meter, from, to); }
 
 void Measure(const char* label, int64_t positions)
 {
