@@ -8,10 +8,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -42,9 +45,26 @@ int main()
     ReportPage page(*meter, meter->GetEngine());
     page.size = {p.width, p.width, p.height};
     page.exportPath = (folder / (std::string(p.name) + (p.type == 0 ? ".pdf" : ".png"))).string();
+    // The audio thread's view: the longest wait for the plug-in's lock while the page is made.
+    std::atomic<bool> drawing{true};
+    double longestWaitMs = 0.0;
+    std::thread audio([&] {
+      while (drawing.load())
+      {
+        const auto asked = std::chrono::steady_clock::now();
+        meter->GetSpinLock().Lock();
+        const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+        meter->GetSpinLock().Unlock();
+        longestWaitMs = std::max(longestWaitMs, waited);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
     const auto start = std::chrono::steady_clock::now();
     const bool written = page.WriteImageFile(p.type);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    drawing = false;
+    audio.join();
+    std::printf("page_%s_longest_lock_wait_ms: %.3f\n", p.name, longestWaitMs);
     std::printf("page_%s_seconds: %.3f%s\n", p.name, seconds, written ? "" : " (failed)");
     std::printf("page_%s_peak_memory_mb: %.1f\n", p.name, PeakMegabytes());
   }

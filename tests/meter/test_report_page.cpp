@@ -4,6 +4,7 @@
 
 #include "meter/core/ParameterIndex.h"
 #include "meter/export/ReportPage.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <cairo.h>
@@ -206,7 +207,9 @@ TEST_F(ReportPageTest, LoudnessLayersFollowTheGraphSwitchesAndPriority)
       EXPECT_EQ(coloured, lines) << row.shortTerm << row.momentary << row.priority;
     // Both on: the priority decides which one is filled, so the two pictures differ.
     if (row.shortTerm && row.momentary && row.priority)
+    {
       EXPECT_NE(coloured, previous);
+    }
     previous = coloured;
   }
 }
@@ -302,6 +305,18 @@ TEST_F(ReportPageTest, PdfCarriesSizeTitleCaptionsAndFooter)
   for (const char* expected : {"Réunion Mix", "INTEGRATED", "LOUDNESS RANGE", "TRUE PEAK MAX", "MOMENTARY MAX",
                                "Made by Quorvan Meter v2.5.14", "-22.6", "0s 2s 4s"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(ReportPageTest, NumbersKeepTheirDotsUnderACommaLocale)
+{
+  ScopedCommaLocale locale(Path("locale"));
+  ASSERT_TRUE(locale.Active()) << locale.Why();
+  bench.SetParam(Param::ExportContent, 1);
+  ASSERT_TRUE(Write(0, "comma.pdf")) << page->lastError;
+  const std::string text = RunCommand("pdftotext -raw '" + Path("comma.pdf") + "' -");
+  EXPECT_NE(text.find("-22.6"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-22,6"), std::string::npos) << text;
+  EXPECT_NE(text.find("v2.5.14"), std::string::npos) << text;
 }
 
 TEST_F(ReportPageTest, SvgIsValidXmlOfThePageSize)
