@@ -8,6 +8,7 @@
 #include "engine/QuorvanRecalculate.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/editor/EditorFonts.h"
+#include "platform/posix/FileUtils.h"
 #include "qgraphics/TextStyle.h"
 #include "qgraphics/qg_context.h"
 
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -118,14 +121,19 @@ bool ReportPage::WriteImageFile(int type)
     ReportImageError(CairoStatusText(CAIRO_STATUS_INVALID_SIZE));
     return false;
   }
+  // The page goes to a temporary name beside the target and replaces it only when complete,
+  // so a failed write never leaves a truncated page under the export's name.
+  const std::string finalPath = exportPath;
+  const std::string temporary = SafeSaveTemporaryPath(finalPath);
   cairo_surface_t* surface = nullptr;
   switch (type)
   {
-  case 0: surface = cairo_pdf_surface_create(exportPath.c_str(), size.width, size.height); break;
+  case 0: surface = cairo_pdf_surface_create(temporary.c_str(), size.width, size.height); break;
   case 1: surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height); break;
-  case 2: surface = cairo_svg_surface_create(exportPath.c_str(), size.width, size.height); break;
+  case 2: surface = cairo_svg_surface_create(temporary.c_str(), size.width, size.height); break;
   default: return false;
   }
+  exportPath = temporary;
   cairo_t* cr = cairo_create(surface);
   cairo_surface_set_device_scale(surface, 1, 1);
   bool written = false;
@@ -135,6 +143,14 @@ bool ReportPage::WriteImageFile(int type)
     written = RenderPage(cr, surface, type);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
+  exportPath = finalPath;
+  if (written && std::rename(temporary.c_str(), finalPath.c_str()) != 0)
+  {
+    ReportImageError(std::strerror(errno));
+    written = false;
+  }
+  if (!written)
+    std::remove(temporary.c_str());
   return written;
 }
 

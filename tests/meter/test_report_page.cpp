@@ -150,6 +150,20 @@ TEST_F(ReportPageTest, PagesCairoCannotMakeFailWithTheImageMessage)
     EXPECT_NE(page->lastError.find(row.status), std::string::npos) << page->lastError;
     EXPECT_FALSE(std::filesystem::exists(Path(row.name))) << row.name;
   }
+  // An existing page stays whole when its replacement fails, and no temporary file is left.
+  page->size = {1920, 1920, 1080};
+  ASSERT_TRUE(Write(1, "kept.png")) << page->lastError;
+  const auto before = std::filesystem::file_size(Path("kept.png"));
+  page->size = {40000, 1920, 1080};
+  EXPECT_FALSE(Write(1, "kept.png"));
+  page->size = {1920, 1920, 1080};
+  EXPECT_FALSE(Write(7, "kept.png"));
+  EXPECT_EQ(std::filesystem::file_size(Path("kept.png")), before);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    if (entry.is_regular_file())
+    {
+      EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+    }
 }
 
 // Each content layout's panels hold ink and the gaps around its strips hold the page colour.
