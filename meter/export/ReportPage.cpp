@@ -123,8 +123,7 @@ bool ReportPage::WriteImageFile(int type)
   }
   // The page goes to a temporary name beside the target and replaces it only when complete,
   // so a failed write never leaves a truncated page under the export's name.
-  const std::string finalPath = exportPath;
-  const std::string temporary = SafeSaveTemporaryPath(finalPath);
+  const std::string temporary = SafeSaveTemporaryPath(exportPath);
   cairo_surface_t* surface = nullptr;
   switch (type)
   {
@@ -133,7 +132,7 @@ bool ReportPage::WriteImageFile(int type)
   case 2: surface = cairo_svg_surface_create(temporary.c_str(), size.width, size.height); break;
   default: return false;
   }
-  exportPath = temporary;
+  mOutputPath = temporary;
   cairo_t* cr = cairo_create(surface);
   cairo_surface_set_device_scale(surface, 1, 1);
   bool written = false;
@@ -143,8 +142,7 @@ bool ReportPage::WriteImageFile(int type)
     written = RenderPage(cr, surface, type);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  exportPath = finalPath;
-  if (written && std::rename(temporary.c_str(), finalPath.c_str()) != 0)
+  if (written && std::rename(temporary.c_str(), exportPath.c_str()) != 0)
   {
     ReportImageError(std::strerror(errno));
     written = false;
@@ -178,7 +176,7 @@ bool ReportPage::RenderPage(cairo_t* cr, cairo_surface_t* surface, int type)
   if (status == CAIRO_STATUS_SUCCESS)
   {
     if (type == 1)
-      status = cairo_surface_write_to_png(surface, exportPath.c_str());
+      status = cairo_surface_write_to_png(surface, mOutputPath.c_str());
     else
     {
       if (type == 0)

@@ -37,7 +37,8 @@ public:
   // Writes the page of `type` (0 PDF, 1 PNG, 2 SVG) to exportPath at `size`. False, with the
   // image error message shown, when the surface cannot be made or finished.
   bool WriteImageFile(int type);
-  // Draws the page into `cr` and finishes the output of `type` into `surface`.
+  // Draws the page into `cr` and finishes the output of `type` into `surface` (a PNG is written
+  // to the write's temporary file).
   bool RenderPage(cairo_t* cr, cairo_surface_t* surface, int type);
   // The whole page into the rectangle of pixels (0, 0, width, height).
   void DrawExportPage(qg_context& ctx, const RectF& pixels);
@@ -96,5 +97,5 @@ private:
   ColorARGB mGridColor;
   double mRight = 0.0; // G: the right edge of title, graphs and time labels, in page units
   double mUnitsWide = 1920.0;
-  bool mFinishFailed = false;
+  std::string mOutputPath; // where the write in progress puts the file before it is renamed
 };
