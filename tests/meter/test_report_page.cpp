@@ -295,6 +295,27 @@ TEST_F(ReportPageTest, PngOfThreePanelsShowsCurvesBandsAndReadouts)
     EXPECT_GT(png.CountNot(x - 1, 1006, x + 2, 1036, 26, 28, 32), 20) << x;
 }
 
+TEST_F(ReportPageTest, WidenedPageKeepsItsReadoutBandAtTheBaseWidth)
+{
+  // 32000 px at 1080: 32000 units wide, the band 0 to (31940 - 60) x 1920 / 32000 + 120 = 2032.8.
+  bench.SetParam(Param::ExportContent, 6);
+  bench.SetParam(Param::DarkExportTheme, 1);
+  page->size = ExpandReportWidth(ReportSizeForResolution(1), 1, 0);
+  ASSERT_TRUE(Write(1, "wide.png")) << page->lastError;
+  const Png png(Path("wide.png"));
+  ASSERT_EQ(png.Width(), 32000);
+  ASSERT_EQ(png.Height(), 1080);
+  for (int column = 1; column < 6; ++column)
+  {
+    const int x = static_cast<int>(2032.8 * column / 6);
+    EXPECT_GT(png.CountNot(x - 1, 1006, x + 2, 1036, 26, 28, 32), 20) << x;
+  }
+  EXPECT_EQ(png.CountNot(2040, 991, 31900, 1050, 26, 28, 32), 0);
+  // The graphs and the footer run to the widened right edge.
+  EXPECT_GT(png.CountNot(30000, 142, 31940, 383, 26, 28, 32), 100);
+  EXPECT_GT(png.CountNot(31000, 1050, 31994, 1080, 26, 28, 32), 100);
+}
+
 TEST_F(ReportPageTest, LightPageAndEightReadoutColumns)
 {
   bench.SetParam(Param::ExportContent, 1);
