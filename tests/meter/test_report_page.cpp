@@ -17,6 +17,13 @@
 #include <string>
 #include <vector>
 
+// fontconfig keeps its parsed configuration, read when cairo first looks at the page's fonts,
+// for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig.so";
+}
+
 namespace
 {
 std::string RunCommand(const std::string& command)
