@@ -15,16 +15,16 @@ constexpr const char* kCannotLoadStateFile = "Can't load the file.";
 constexpr int kArrowCursor = 0;
 constexpr int kHandCursor = 11;
 
-bool IsStateFileName(const std::string& path)
-{
-  return path.size() > 4 && path.compare(path.size() - 4, 4, "qvms") == 0;
-}
-
 bool Contains(const RectF& r, float x, float y)
 {
   return !r.IsAllZero() && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 } // namespace
+
+bool DragAndDrop::IsStateFileName(const std::string& path)
+{
+  return path.size() > 4 && path.compare(path.size() - 4, 4, "qvms") == 0;
+}
 
 DragAndDrop::DragAndDrop(Quorvan_Meter* plugin, const RectF& rect)
     : IControl(rect, -1), mPlugin(plugin), mReader(plugin)
