@@ -141,6 +141,30 @@ TEST_F(Qvm2Test, SurroundAndSpeechMatchFfmpeg)
   }
 }
 
+TEST_F(Qvm2Test, RangeAndTruePeakMeetTheEbuSignals)
+{
+  for (const testsignals::ConformanceCase& c : testsignals::Tech3342RangeCases(48000))
+  {
+    SCOPED_TRACE(c.name);
+    const fs::path wav = Write("range.wav", WavBytes(Quantised(c.signal)));
+    const Qvm2Run run = Run({"--input-file-path", wav.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NEAR(SummaryValue(run.out, "Loudness Range"), c.loudnessRangeLu, c.toleranceLu + 0.05);
+  }
+  // A tone at a quarter of the rate sampled 45 degrees off its peaks: samples at -3 dBFS, true
+  // peak at 0 dBTP (+0.2 / -0.4 dB).
+  testsignals::Signal tone(48000, 2);
+  for (int j = 0; j < 48000 * 4; ++j)
+    for (auto& channel : tone.channels)
+      channel.push_back(0.999 * std::sin(M_PI / 2 * j + M_PI / 4));
+  const fs::path wav = Write("peak.wav", WavBytes(Quantised(tone)));
+  const Qvm2Run run = Run({"--input-file-path", wav.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const double peak = SummaryValue(run.out, "True Peak Max");
+  EXPECT_GE(peak, -0.4 - 0.05);
+  EXPECT_LE(peak, 0.2);
+}
+
 TEST_F(Qvm2Test, SlowInputPrintsProgressLines)
 {
   // A FIFO fed a little at a time keeps the job in its pass for about two seconds.
