@@ -15,6 +15,7 @@
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "platform/NoWindowPlatform.h"
 #include "WDL/IPlug/RecursiveSpinLock.h"
+#include "WDL/IPlug/graphics/IGraphics.h"
 
 #include <memory>
 #include <mutex>
@@ -149,7 +150,11 @@ std::unique_ptr<Quorvan_Meter> ConstructMeter()
   std::lock_guard<std::mutex> guard(constructing);
   try
   {
-    return std::make_unique<Quorvan_Meter>();
+    auto meter = std::make_unique<Quorvan_Meter>();
+    // No tick ever shows the in-editor box: every message goes to standard error at once.
+    if (IGraphics* editor = meter->GetEditorWindow())
+      editor->EnableCustomMessageBox(false);
+    return meter;
   }
   catch (const std::exception&)
   {

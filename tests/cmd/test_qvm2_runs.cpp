@@ -2,6 +2,7 @@
 // progress, results, normalised files, error texts, saved-state inputs and exit codes, and
 // readouts that equal the engine's for the same samples.
 #include "engine/LoudnessMeter.h"
+#include "meter/presets/CustomPresets.h"
 #include "tests/cmd/support_qvm2.h"
 #include "tests/engine/support_loudness.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
@@ -304,6 +305,30 @@ TEST_F(Qvm2Test, StateFileInputLoadsAndADamagedOneFails)
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(refused.Prints("\nAnalyze error: Can't load the file.\n")) << refused.out;
   EXPECT_FALSE(refused.Prints("Summary: "));
+}
+
+TEST_F(Qvm2Test, PresetImportRunsAloneAndItsFailureIsShownOnStandardError)
+{
+  const fs::path wav = Write("tone.wav", WavBytes(SineSignal(48000, 2, 16, 48000)));
+  const fs::path preset = mDir.Path() / "mine.qvmpreset";
+  {
+    auto maker = MakeStateTestMeter();
+    ASSERT_TRUE(SavePresetFile(*maker, "MY IMPORTED", preset.string()));
+  }
+  const Qvm2Run imported = Run({"--input-file-path", wav.string(), "--preset-import-path", preset.string()});
+  EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+  EXPECT_TRUE(imported.Prints("\n\nPreset imported: " + preset.string() + "\n")) << imported.out;
+  EXPECT_FALSE(imported.Prints("Started analyzing"));
+  // The next run finds it among the presets.
+  const Qvm2Run chosen = Run({"--input-file-path", wav.string(), "--preset-name", "IMPORTED"});
+  EXPECT_EQ(chosen.exitCode, 0);
+  EXPECT_TRUE(chosen.Prints("Preset selected: IMPORTED\n\n")) << chosen.out;
+
+  const fs::path junk = Write("junk.qvmpreset", "not a preset");
+  const Qvm2Run refused = Run({"--input-file-path", wav.string(), "--preset-import-path", junk.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.Prints("Error importing preset: " + junk.string() + "\n"));
+  EXPECT_NE(refused.err.find("An error occurred while importing the preset."), std::string::npos) << refused.err;
 }
 
 TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
