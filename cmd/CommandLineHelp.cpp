@@ -81,10 +81,10 @@ bool Selectable(const QuorvanDropDownMenuItem& item)
 }
 }  // namespace
 
-const std::vector<std::string>& CommandLineExportTypes()
+const std::vector<CommandLineExportType>& CommandLineExportTypes()
 {
-  static const std::vector<std::string> types = {"PDF",       "PNG",          "SVG",         "CSV",
-                                                 "DOLBY_CSV", "GRAPH_MEMORY", "TEXT_SUMMARY"};
+  static const std::vector<CommandLineExportType> types = {
+      {"PDF", 0}, {"PNG", 1}, {"SVG", 2}, {"CSV", 3}, {"DOLBY_CSV", 5}, {"GRAPH_MEMORY", 4}, {"TEXT_SUMMARY", 6}};
   return types;
 }
 
@@ -132,8 +132,8 @@ std::string HelpText(Quorvan_Meter* meter)
       text += item.substr(0, item.find(" - ")) + "\n";
   text += "\n";
   text += "--export-type \"type\" available options:\n\n";
-  for (const std::string& type : CommandLineExportTypes())
-    text += type + "\n";
+  for (const CommandLineExportType& type : CommandLineExportTypes())
+    text += std::string(type.text) + "\n";
   return text;
 }
 

@@ -22,5 +22,11 @@ std::vector<std::string> ListSelectableMenuItems(const QuorvanDropDownMenu& menu
 // matches, so "STEREO" does not stop at "MONO-STEREO".
 int FindMenuItemByText(const QuorvanDropDownMenu& menu, const std::string& text);
 
-// The export type texts of the command line, in the help's order.
-const std::vector<std::string>& CommandLineExportTypes();
+// An export type of the command line: its text and its value of Param::ExportFileType.
+struct CommandLineExportType
+{
+  const char* text;
+  int value;
+};
+// In the help's order.
+const std::vector<CommandLineExportType>& CommandLineExportTypes();
