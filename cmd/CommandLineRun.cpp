@@ -79,11 +79,11 @@ std::string ProgressLine(const DragAndDrop& drop)
   }
 }
 
+// The worker publishes the job's end (finished, failed or cancelled) before it counts the job
+// done; a job the worker never took (a stopped pool) leaves nothing pending either.
 bool JobEnded(const DragAndDrop& drop)
 {
-  const int32_t state = drop.GetJobState();
-  return drop.PendingJobs() == 0 &&
-         (state == JobState::kFinished || state == JobState::kFailed || state == JobState::kCancelled);
+  return drop.PendingJobs() == 0;
 }
 
 // The folder of a path: up to, and without, its last separator.
