@@ -49,13 +49,15 @@ const std::pair<const char*, const char*> kOptionHelp[] = {
     {"--export-file-name \"filename\"", "Set the name of the export file. [default: input file name]"},
     {nullptr, nullptr},
     {"--normalize", "Export normalized file."},
-    {"--normalize-folder-path \"path\"", "Set the output path for the normalized file. [default: input path folder]"},
+    {"--normalize-folder-path \"path\"",
+     "Set the output path for the normalized file. [default: input path folder]"},
     {"--rename-normalized-file=\"enabled,disabled\"",
      "If enabled, normalized file measurements will be appended to file name [default: enabled]"},
     {"", nullptr},
     {"--preset-import-path \"path\"", "Import preset from file path."},
     {nullptr, nullptr},
-    {"--print-result", "Print the measurements results to the console. [default: on - if no other command provided]"},
+    {"--print-result",
+     "Print the measurements results to the console. [default: on - if no other command provided]"},
     {nullptr, nullptr},
     {"--help (--h)", "Show help information."},
 };
@@ -67,11 +69,15 @@ const char* const kExamplesHelp[] = {
     "Examples:",
     "",
     "1. Analyze file and print results: --input-file-path \"/file/path/file.wav\"",
-    "2. Analyze file and export png: --input-file-path \"/file/path/file.wav\" --export --export-type \"PNG\"",
-    "3. Analyze file and export png and print summary: --input-file-path \"/file/path/file.wav\" --export-type "
+    "2. Analyze file and export png: --input-file-path \"/file/path/file.wav\" --export --export-type "
+    "\"PNG\"",
+    "3. Analyze file and export png and print summary: --input-file-path \"/file/path/file.wav\" "
+    "--export-type "
     "\"PNG\" --export --print-result",
-    "4. Analyze file and export pdf: --input-file-path \"/file/path/file.wav\" --export --export-type \"PDF\"",
-    "5. Normalize file and export pdf: --input-file-path \"/file/path/file.wav\" --normalize --export --export-type "
+    "4. Analyze file and export pdf: --input-file-path \"/file/path/file.wav\" --export --export-type "
+    "\"PDF\"",
+    "5. Normalize file and export pdf: --input-file-path \"/file/path/file.wav\" --normalize --export "
+    "--export-type "
     "\"PDF\"",
 };
 
@@ -79,12 +85,13 @@ bool Selectable(const QuorvanDropDownMenuItem& item)
 {
   return item.Kind() == kDropDownItem || item.Kind() == kDropDownItemWithoutRow;
 }
-}  // namespace
+} // namespace
 
 const std::vector<CommandLineExportType>& CommandLineExportTypes()
 {
   static const std::vector<CommandLineExportType> types = {
-      {"PDF", 0}, {"PNG", 1}, {"SVG", 2}, {"CSV", 3}, {"DOLBY_CSV", 5}, {"GRAPH_MEMORY", 4}, {"TEXT_SUMMARY", 6}};
+      {"PDF", 0},       {"PNG", 1},          {"SVG", 2},         {"CSV", 3},
+      {"DOLBY_CSV", 5}, {"GRAPH_MEMORY", 4}, {"TEXT_SUMMARY", 6}};
   return types;
 }
 
@@ -113,7 +120,8 @@ std::string HelpText(Quorvan_Meter* meter)
   for (const char* line : kFixedHelp)
     text += std::string(line) + "\n";
   for (const auto& [left, right] : kOptionHelp)
-    text += left == nullptr ? Padded("") : (right == nullptr ? std::string(left) + "\n" : Padded(left, right));
+    text +=
+        left == nullptr ? Padded("") : (right == nullptr ? std::string(left) + "\n" : Padded(left, right));
   for (const char* line : kExamplesHelp)
     text += std::string(line) + "\n";
   if (meter == nullptr)

@@ -28,7 +28,7 @@ bool TakePath(const CommandLineArguments& arguments, const char* key, std::strin
   StripTrailingSeparator(field);
   return accepted;
 }
-}  // namespace
+} // namespace
 
 bool ConvertArguments(CommandLineOptions& options, int argc, const char* const* argv, std::ostream& out)
 {
@@ -65,7 +65,8 @@ bool ReadCommandLineOptions(CommandLineArguments& arguments, CommandLineOptions&
   if (TakeLast(arguments, "--export-file-name", options.exportFileName))
     RemoveInvalidFileNameChars(options.exportFileName);
   options.normalize = arguments.HasKey("--normalize");
-  pathsAccepted = TakePath(arguments, "--normalize-folder-path", options.normalizeFolderPath, out) && pathsAccepted;
+  pathsAccepted =
+      TakePath(arguments, "--normalize-folder-path", options.normalizeFolderPath, out) && pathsAccepted;
   std::string rename;
   if (TakeLast(arguments, "--rename-normalized-file", rename))
     options.renameNormalizedFile = rename != "disabled";

@@ -70,8 +70,9 @@ std::string ProgressLine(const DragAndDrop& drop)
   case JobState::kAnalysing:
     return "Analyzing: " + percent + "%, Remaining: " + FormatDuration(drop.GetRemainingAnalysis());
   case JobState::kNormalising:
-    return "Normalizing (" + FormatInteger(drop.GetAttempt() + 1) + "/" + FormatInteger(drop.GetMaxAttempts()) +
-           "): " + percent + "%, Remaining: " + FormatDuration(drop.GetRemainingAnalysis());
+    return "Normalizing (" + FormatInteger(drop.GetAttempt() + 1) + "/" +
+           FormatInteger(drop.GetMaxAttempts()) + "): " + percent +
+           "%, Remaining: " + FormatDuration(drop.GetRemainingAnalysis());
   case JobState::kExporting:
     return "Exporting: " + percent + "%, Remaining: " + FormatDuration(drop.GetRemainingWrite());
   default:
@@ -137,8 +138,14 @@ std::string SummaryText(Quorvan_Meter& meter)
     file.channelCount = reader.Channels();
     file.lengthSamples = static_cast<int64_t>(reader.Frames());
   }
-  const std::string preset = links.exportControl != nullptr ? links.exportControl->GetPresetName() : std::string();
-  const ExportSource source{meter,  meter.GetEngine(), meter.GetRecalculation(), file, preset, std::string(),
+  const std::string preset =
+      links.exportControl != nullptr ? links.exportControl->GetPresetName() : std::string();
+  const ExportSource source{meter,
+                            meter.GetEngine(),
+                            meter.GetRecalculation(),
+                            file,
+                            preset,
+                            std::string(),
                             meter.GetTransport().StartTimeOfDay()};
   return GetSummaryText(source);
 }
@@ -161,7 +168,7 @@ std::unique_ptr<Quorvan_Meter> ConstructMeter()
     return nullptr;
   }
 }
-}  // namespace
+} // namespace
 
 std::string GetJobErrorText(const DragAndDrop& drop)
 {
@@ -223,8 +230,9 @@ bool RunFileJob(Quorvan_Meter& meter, const CommandLineOptions& options, std::os
   auto layout = static_cast<int32_t>(meter.GetParam(Param::ChannelConfiguration)->Value());
   if (!options.channelConfiguration.empty())
   {
-    const int index =
-        links.channelMenu != nullptr ? FindMenuItemByText(*links.channelMenu, options.channelConfiguration) : -1;
+    const int index = links.channelMenu != nullptr
+                          ? FindMenuItemByText(*links.channelMenu, options.channelConfiguration)
+                          : -1;
     if (index < 0)
       out << "Channel config not found: " << options.channelConfiguration << "\n";
     else
@@ -232,8 +240,10 @@ bool RunFileJob(Quorvan_Meter& meter, const CommandLineOptions& options, std::os
   }
   if (options.normalize)
   {
-    drop->SetNormalizationPath(options.normalizeFolderPath.empty() ? FolderOf(first) : options.normalizeFolderPath);
-    meter.SetParamValue(Param::RenameNormalizedFile, options.renameNormalizedFile ? 1.0 : 0.0, kParamSourceEditor);
+    drop->SetNormalizationPath(options.normalizeFolderPath.empty() ? FolderOf(first)
+                                                                   : options.normalizeFolderPath);
+    meter.SetParamValue(Param::RenameNormalizedFile, options.renameNormalizedFile ? 1.0 : 0.0,
+                        kParamSourceEditor);
     out << "Started normalizing: " << first << "\n\n";
   }
   else
@@ -254,7 +264,8 @@ bool RunFileJob(Quorvan_Meter& meter, const CommandLineOptions& options, std::os
 
   if (drop->GetJobState() != JobState::kFinished)
   {
-    out << "\n" << (options.normalize ? "Normalize error: " : "Analyze error: ") << GetJobErrorText(*drop) << "\n";
+    out << "\n"
+        << (options.normalize ? "Normalize error: " : "Analyze error: ") << GetJobErrorText(*drop) << "\n";
     return false;
   }
   if (options.normalize)
@@ -294,8 +305,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out)
     const MeterEditorLinks& links = meter->GetEditorLinks();
     if (!options.presetImportPath.empty())
     {
-      const bool imported = links.presetMenu != nullptr && links.presetMenu->ImportPresetDirect(options.presetImportPath);
-      out << (imported ? "Preset imported: " : "Error importing preset: ") << options.presetImportPath << "\n";
+      const bool imported =
+          links.presetMenu != nullptr && links.presetMenu->ImportPresetDirect(options.presetImportPath);
+      out << (imported ? "Preset imported: " : "Error importing preset: ") << options.presetImportPath
+          << "\n";
       result = imported ? 0 : 1;
     }
     else

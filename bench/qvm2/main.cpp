@@ -96,7 +96,10 @@ double TimeCommand(const std::string& command)
   return status == 0 ? seconds : -1.0;
 }
 
-std::string Qvm2(const fs::path& file) { return Quoted(QVM2_PATH) + " --input-file-path " + Quoted(file); }
+std::string Qvm2(const fs::path& file)
+{
+  return Quoted(QVM2_PATH) + " --input-file-path " + Quoted(file);
+}
 std::string Ffmpeg(const fs::path& file)
 {
   return "ffmpeg -nostdin -nostats -hide_banner -i " + Quoted(file) + " -af ebur128=peak=true -f null -";
@@ -111,12 +114,13 @@ void Report(const std::string& name, double qvm2, double ffmpeg)
     std::printf("%s: a run failed\n", name.c_str());
   std::fflush(stdout);
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
   const bool own = argc < 2;
-  fs::path folder = own ? fs::temp_directory_path() / ("qvm2_bench_" + std::to_string(::getpid())) : fs::path(argv[1]);
+  fs::path folder =
+      own ? fs::temp_directory_path() / ("qvm2_bench_" + std::to_string(::getpid())) : fs::path(argv[1]);
   fs::create_directories(folder);
   // The analyser's settings stay in the bench's folder.
   setenv("HOME", folder.c_str(), 1);

@@ -42,27 +42,41 @@ TEST(CommandLineOptions, ArgumentVectorsFillTheRecord)
     std::vector<std::string> arguments;
     std::function<void(const CommandLineOptions&)> check;
   } cases[] = {
-      {{"--input-file-path", in}, [&](const CommandLineOptions& o) {
+      {{"--input-file-path", in},
+       [&](const CommandLineOptions& o)
+       {
          EXPECT_EQ(o.inputFilePaths, std::vector<std::string>{in});
          EXPECT_EQ(o.presetName, "DEFAULT");
          EXPECT_FALSE(o.exportRequested || o.normalize || o.printResult || o.help);
          EXPECT_TRUE(o.renameNormalizedFile);
        }},
       {{"--input-file-path", in, "/in/b.wav"},
-       [&](const CommandLineOptions& o) { EXPECT_EQ(o.inputFilePaths, (std::vector<std::string>{in, "/in/b.wav"})); }},
-      {{"--preset-name=A", "B", "--input-file-path", in}, [](const CommandLineOptions& o) { EXPECT_EQ(o.presetName, "B"); }},
-      {{"--preset-name", "--input-file-path", in}, [](const CommandLineOptions& o) { EXPECT_EQ(o.presetName, "DEFAULT"); }},
-      {{"--input-file-path", in, "--export-type", "PDF", "--export-type", "PNG"}, [](const CommandLineOptions& o) {
+       [&](const CommandLineOptions& o) {
+         EXPECT_EQ(o.inputFilePaths, (std::vector<std::string>{in, "/in/b.wav"}));
+       }},
+      {{"--preset-name=A", "B", "--input-file-path", in},
+       [](const CommandLineOptions& o) { EXPECT_EQ(o.presetName, "B"); }},
+      {{"--preset-name", "--input-file-path", in},
+       [](const CommandLineOptions& o) { EXPECT_EQ(o.presetName, "DEFAULT"); }},
+      {{"--input-file-path", in, "--export-type", "PDF", "--export-type", "PNG"},
+       [](const CommandLineOptions& o)
+       {
          EXPECT_EQ(o.exportTypes, std::vector<std::string>{"PNG"});
          EXPECT_TRUE(o.exportRequested);
        }},
       {{"--input-file-path", in, "--export-type", "PDF", "PNG"},
-       [](const CommandLineOptions& o) { EXPECT_EQ(o.exportTypes, (std::vector<std::string>{"PDF", "PNG"})); }},
-      {{"--input-file-path", in, "--export"}, [](const CommandLineOptions& o) {
+       [](const CommandLineOptions& o) {
+         EXPECT_EQ(o.exportTypes, (std::vector<std::string>{"PDF", "PNG"}));
+       }},
+      {{"--input-file-path", in, "--export"},
+       [](const CommandLineOptions& o)
+       {
          EXPECT_TRUE(o.exportRequested);
          EXPECT_TRUE(o.exportTypes.empty());
        }},
-      {{"--input-file-path", in, "--normalize", "yes"}, [&](const CommandLineOptions& o) {
+      {{"--input-file-path", in, "--normalize", "yes"},
+       [&](const CommandLineOptions& o)
+       {
          EXPECT_TRUE(o.normalize);
          EXPECT_EQ(o.inputFilePaths, std::vector<std::string>{in});
        }},
@@ -76,7 +90,8 @@ TEST(CommandLineOptions, ArgumentVectorsFillTheRecord)
        [](const CommandLineOptions& o) { EXPECT_TRUE(o.renameNormalizedFile); }},
       {{"--input-file-path", in, "--export-folder-path", "/out/", "--normalize-folder-path=/norm//",
         "--preset-import-path", "/p/x.qvmpreset"},
-       [](const CommandLineOptions& o) {
+       [](const CommandLineOptions& o)
+       {
          EXPECT_EQ(o.exportFolderPath, "/out");
          EXPECT_EQ(o.normalizeFolderPath, "/norm/");
          EXPECT_EQ(o.presetImportPath, "/p/x.qvmpreset");
@@ -85,7 +100,9 @@ TEST(CommandLineOptions, ArgumentVectorsFillTheRecord)
        [](const CommandLineOptions& o) { EXPECT_EQ(o.exportFileName, "abcdefghij. k"); }},
       {{"--input-file-path", in, "--unknown", "x", "-y", "--", "ab"},
        [](const CommandLineOptions& o) { EXPECT_EQ(o.inputFilePaths.size(), 1u); }},
-      {{"--input-file-path", in, "--print-result", "--channel-config", "5.1"}, [](const CommandLineOptions& o) {
+      {{"--input-file-path", in, "--print-result", "--channel-config", "5.1"},
+       [](const CommandLineOptions& o)
+       {
          EXPECT_TRUE(o.printResult);
          EXPECT_EQ(o.channelConfiguration, "5.1");
        }},
@@ -192,28 +209,32 @@ TEST(CommandLineHelp, FixedTextWithoutTheMeter)
       "\n"
       "Usage: --input-file-path \"path\"              [options]\n" +
       pad45 + "\n" +
-      "--input-file-path \"path\"                     Set the input file path. [can take multiple paths for multi-mono]\n" +
-      pad45 + "\n" +
-      "Options:                                     \n" +
-      pad45 + "\n" +
+      "--input-file-path \"path\"                     Set the input file path. [can take multiple paths for "
+      "multi-mono]\n" +
+      pad45 + "\n" + "Options:                                     \n" + pad45 + "\n" +
       "--preset-name \"name\"                         Set the preset name.\n"
       "--channel-config \"config\"                    Set the channel configuration. [default: auto]\n" +
       pad45 + "\n" +
       "--export                                     Trigger export.\n"
       "--export-folder-path \"path\"                  Set the export path. [default: input path folder]\n"
-      "--export-type \"type\"                         Set the type of the export. [can take multiple arguments], "
+      "--export-type \"type\"                         Set the type of the export. [can take multiple "
+      "arguments], "
       "[default: from current preset]\n"
-      "--export-file-name \"filename\"                Set the name of the export file. [default: input file name]\n" +
+      "--export-file-name \"filename\"                Set the name of the export file. [default: input file "
+      "name]\n" +
       pad45 + "\n" +
       "--normalize                                  Export normalized file.\n"
-      "--normalize-folder-path \"path\"               Set the output path for the normalized file. [default: input "
+      "--normalize-folder-path \"path\"               Set the output path for the normalized file. [default: "
+      "input "
       "path folder]\n"
-      "--rename-normalized-file=\"enabled,disabled\"  If enabled, normalized file measurements will be appended to "
+      "--rename-normalized-file=\"enabled,disabled\"  If enabled, normalized file measurements will be "
+      "appended to "
       "file name [default: enabled]\n"
       "\n"
       "--preset-import-path \"path\"                  Import preset from file path.\n" +
       pad45 + "\n" +
-      "--print-result                               Print the measurements results to the console. [default: on - if "
+      "--print-result                               Print the measurements results to the console. [default: "
+      "on - if "
       "no other command provided]\n" +
       pad45 + "\n" +
       "--help (--h)                                 Show help information.\n"
@@ -223,11 +244,15 @@ TEST(CommandLineHelp, FixedTextWithoutTheMeter)
       "Examples:\n"
       "\n"
       "1. Analyze file and print results: --input-file-path \"/file/path/file.wav\"\n"
-      "2. Analyze file and export png: --input-file-path \"/file/path/file.wav\" --export --export-type \"PNG\"\n"
-      "3. Analyze file and export png and print summary: --input-file-path \"/file/path/file.wav\" --export-type "
+      "2. Analyze file and export png: --input-file-path \"/file/path/file.wav\" --export --export-type "
+      "\"PNG\"\n"
+      "3. Analyze file and export png and print summary: --input-file-path \"/file/path/file.wav\" "
+      "--export-type "
       "\"PNG\" --export --print-result\n"
-      "4. Analyze file and export pdf: --input-file-path \"/file/path/file.wav\" --export --export-type \"PDF\"\n"
-      "5. Normalize file and export pdf: --input-file-path \"/file/path/file.wav\" --normalize --export --export-type "
+      "4. Analyze file and export pdf: --input-file-path \"/file/path/file.wav\" --export --export-type "
+      "\"PDF\"\n"
+      "5. Normalize file and export pdf: --input-file-path \"/file/path/file.wav\" --normalize --export "
+      "--export-type "
       "\"PDF\"\n";
   EXPECT_EQ(HelpText(nullptr), expected);
   std::ostringstream out;
@@ -248,9 +273,11 @@ TEST_F(MeterMenus, HelpListsTheLiveMenus)
   const std::string help = HelpText(&mMeter);
   EXPECT_EQ(help.rfind("Quorvan Meter 2 - V2.5.14\n\nThis command line tool", 0), 0u);
   EXPECT_NE(help.find(HelpText(nullptr)), std::string::npos);
-  const std::string presets = "--preset-name \"name\" available options:\n\nDEFAULT\nITU-R BS.1770-4\nEBU R128\n";
+  const std::string presets =
+      "--preset-name \"name\" available options:\n\nDEFAULT\nITU-R BS.1770-4\nEBU R128\n";
   EXPECT_NE(help.find("\nAdditional info:\n\n" + presets), std::string::npos);
-  const std::string channels = "--channel-config \"config\" available options:\n\nAUTO\nMONO\nSTEREO\n5.1 DTS\n";
+  const std::string channels =
+      "--channel-config \"config\" available options:\n\nAUTO\nMONO\nSTEREO\n5.1 DTS\n";
   EXPECT_NE(help.find("\n\n" + channels), std::string::npos);
   const std::string types = "\n--export-type \"type\" available options:\n\n"
                             "PDF\nPNG\nSVG\nCSV\nDOLBY_CSV\nGRAPH_MEMORY\nTEXT_SUMMARY\n";
@@ -270,9 +297,11 @@ TEST_F(MeterMenus, SearchSkipsGroupHeaders)
     std::string text;
     int id; // -2: no match
   } cases[] = {
-      {mLinks.presetMenu, "DEFAULT", 29},   {mLinks.presetMenu, "STREAMING", 6}, {mLinks.presetMenu, "SPOTIFY", 7},
-      {mLinks.presetMenu, "spotify", -2},   {mLinks.presetMenu, "NOTHING", -2},  {mLinks.channelMenu, "STEREO", 1},
-      {mLinks.channelMenu, "AUTO", 1000},   {mLinks.channelMenu, "SURROUND", -2}, {mLinks.channelMenu, "5.1 ITU", 3},
+      {mLinks.presetMenu, "DEFAULT", 29}, {mLinks.presetMenu, "STREAMING", 6},
+      {mLinks.presetMenu, "SPOTIFY", 7},  {mLinks.presetMenu, "spotify", -2},
+      {mLinks.presetMenu, "NOTHING", -2}, {mLinks.channelMenu, "STEREO", 1},
+      {mLinks.channelMenu, "AUTO", 1000}, {mLinks.channelMenu, "SURROUND", -2},
+      {mLinks.channelMenu, "5.1 ITU", 3},
   };
   for (const Case& c : cases)
   {
@@ -295,4 +324,4 @@ TEST_F(MeterMenus, SearchSkipsGroupHeaders)
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed.front(), mLinks.presetMenu->ItemAt(first).listText);
 }
-}  // namespace
+} // namespace

@@ -35,20 +35,25 @@ TEST_F(FileJobRun, CancelledJobEndsThePollWithAnError)
   const std::filesystem::path fifo = mDir.Path() / "slow.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string bytes = WavBytes(SineSignal(48000, 2, 16, 48000 * 20));
-  std::thread writer([&] {
-    std::ofstream out(fifo, std::ios::binary);
-    for (std::size_t at = 0; at < bytes.size() && out; at += 48000)
-    {
-      out.write(bytes.data() + at, static_cast<std::streamsize>(std::min<std::size_t>(48000, bytes.size() - at)));
-      out.flush();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  std::thread canceller([&] {
-    while (mDrop->GetJobState() != JobState::kAnalysing)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    mDrop->CancelJob();
-  });
+  std::thread writer(
+      [&]
+      {
+        std::ofstream out(fifo, std::ios::binary);
+        for (std::size_t at = 0; at < bytes.size() && out; at += 48000)
+        {
+          out.write(bytes.data() + at,
+                    static_cast<std::streamsize>(std::min<std::size_t>(48000, bytes.size() - at)));
+          out.flush();
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+  std::thread canceller(
+      [&]
+      {
+        while (mDrop->GetJobState() != JobState::kAnalysing)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mDrop->CancelJob();
+      });
   CommandLineOptions options;
   options.inputFilePaths = {fifo.string()};
   std::ostringstream out;
@@ -73,6 +78,7 @@ TEST_F(FileJobRun, ProcessingThatNeverStopsIsReported)
   std::ostringstream out;
   EXPECT_FALSE(RunFileJob(mMeter, options, out));
   stuck.store(0);
-  EXPECT_NE(out.str().find("\nNormalize error: The DSP cannot be blocked!\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\nNormalize error: The DSP cannot be blocked!\n"), std::string::npos)
+      << out.str();
 }
-}  // namespace
+} // namespace

@@ -67,8 +67,9 @@ testsignals::Signal StereoProgramme(double seconds, uint32_t seed)
 
 double FfmpegIntegrated(const fs::path& file)
 {
-  const std::string command = "ffmpeg -nostats -hide_banner -i " + Quoted(file) +
-                              " -af ebur128=peak=true -f null - 2>&1 | grep -A2 'Integrated loudness' | grep 'I:'";
+  const std::string command =
+      "ffmpeg -nostats -hide_banner -i " + Quoted(file) +
+      " -af ebur128=peak=true -f null - 2>&1 | grep -A2 'Integrated loudness' | grep 'I:'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr)
     return std::nan("");
@@ -93,9 +94,9 @@ protected:
   void ExpectEngineReadouts(const Qvm2Run& run, const LoudnessMeter& engine)
   {
     const std::pair<const char*, int> readouts[] = {
-        {"Integrated", kReadoutIntegratedLufs},       {"Loudness Range", kReadoutLoudnessRangeLu},
-        {"Momentary Max", kReadoutMaxMomentaryLufs},  {"Short Term Max", kReadoutMaxShortTermLufs},
-        {"True Peak Max", kReadoutMaxTruePeakDbtp},   {"Average Dynamics (PLR)", kReadoutPlrLu},
+        {"Integrated", kReadoutIntegratedLufs},      {"Loudness Range", kReadoutLoudnessRangeLu},
+        {"Momentary Max", kReadoutMaxMomentaryLufs}, {"Short Term Max", kReadoutMaxShortTermLufs},
+        {"True Peak Max", kReadoutMaxTruePeakDbtp},  {"Average Dynamics (PLR)", kReadoutPlrLu},
     };
     for (const auto& [name, id] : readouts)
       EXPECT_NEAR(SummaryValue(run.out, name), engine.GetReadout(id), 0.051) << name;
@@ -112,10 +113,11 @@ TEST_F(Qvm2Test, AnalysisPrintsTheEnginesReadoutsAndMatchesFfmpeg)
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::string expectedStart = "Quorvan Meter 2 - Command Line Tool - V2.5.14\n\n"
                                     "Preset selected: DEFAULT\n\n"
-                                    "Started analyzing: " + wav.string() + "\n\n";
+                                    "Started analyzing: " +
+                                    wav.string() + "\n\n";
   EXPECT_EQ(run.out.substr(0, expectedStart.size()), expectedStart);
-  EXPECT_TRUE(run.Prints("\nFinished analyzing\n\nChannel preset: STEREO\n\nL : " + wav.string() + "\nR : " +
-                         wav.string() + "\n\nSummary: \n\nQuorvan Meter 2 - V2.5.14\n"))
+  EXPECT_TRUE(run.Prints("\nFinished analyzing\n\nChannel preset: STEREO\n\nL : " + wav.string() +
+                         "\nR : " + wav.string() + "\n\nSummary: \n\nQuorvan Meter 2 - V2.5.14\n"))
       << run.out;
   ExpectEngineReadouts(run, *enginetest::Measure(SignalOf(pcm)));
   EXPECT_NEAR(SummaryValue(run.out, "Integrated"), FfmpegIntegrated(wav), 0.1);
@@ -131,8 +133,9 @@ TEST_F(Qvm2Test, SurroundAndSpeechMatchFfmpeg)
   const PcmSignal pcm = Quantised(surround);
   const fs::path six = Write("surround.wav", WavBytes(pcm));
   const fs::path speech = mDir.Path() / "speech.wav";
-  ASSERT_TRUE(RunTool("espeak-ng -w " + Quoted(speech) +
-                      " 'The quick brown fox jumps over the lazy dog. Loudness is measured over the whole programme.'"));
+  ASSERT_TRUE(RunTool(
+      "espeak-ng -w " + Quoted(speech) +
+      " 'The quick brown fox jumps over the lazy dog. Loudness is measured over the whole programme.'"));
   for (const fs::path& file : {six, speech})
   {
     SCOPED_TRACE(file.filename());
@@ -173,22 +176,25 @@ TEST_F(Qvm2Test, SlowInputPrintsProgressLines)
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const PcmSignal pcm = SineSignal(48000, 2, 16, 48000 * 2);
   const std::string bytes = WavBytes(pcm);
-  std::thread writer([&] {
-    std::ofstream out(fifo, std::ios::binary);
-    const std::size_t chunk = bytes.size() / 40;
-    for (std::size_t at = 0; at < bytes.size(); at += chunk)
-    {
-      out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(chunk, bytes.size() - at)));
-      out.flush();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
+  std::thread writer(
+      [&]
+      {
+        std::ofstream out(fifo, std::ios::binary);
+        const std::size_t chunk = bytes.size() / 40;
+        for (std::size_t at = 0; at < bytes.size(); at += chunk)
+        {
+          out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(chunk, bytes.size() - at)));
+          out.flush();
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      });
   const Qvm2Run run = Run({"--input-file-path", fifo.string()});
   writer.join();
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::regex line(R"(\nAnalyzing: (\d+)%, Remaining: (-?\d+m? ?\d*s|\d+m)\n)");
   int lines = 0, last = -1;
-  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator();
+       ++it)
   {
     const int percent = std::stoi((*it)[1]);
     EXPECT_GE(percent, last);
@@ -207,8 +213,9 @@ TEST_F(Qvm2Test, NormalisesOneFileAndAMultiMonoSet)
   fs::create_directory(out);
   const PcmSignal stereo = SineSignal(48000, 2, 24, 48000 * 6);
   const fs::path song = Write("song.wav", WavBytes(stereo));
-  const Qvm2Run one = Run({"--input-file-path", song.string(), "--normalize", "yes", "--normalize-folder-path",
-                           out.string() + "/", "--rename-normalized-file=disabled"});
+  const Qvm2Run one =
+      Run({"--input-file-path", song.string(), "--normalize", "yes", "--normalize-folder-path",
+           out.string() + "/", "--rename-normalized-file=disabled"});
   ASSERT_EQ(one.exitCode, 0) << one.out << one.err;
   const fs::path written = out / "song.wav";
   EXPECT_TRUE(one.Prints("Started normalizing: " + song.string() + "\n\n")) << one.out;
@@ -222,11 +229,13 @@ TEST_F(Qvm2Test, NormalisesOneFileAndAMultiMonoSet)
   const PcmSignal mono = SineSignal(48000, 1, 24, 48000 * 6);
   const fs::path left = Write("mix.L.wav", WavBytes(mono));
   const fs::path right = Write("mix.R.wav", WavBytes(mono));
-  const Qvm2Run set = Run({"--input-file-path", left.string(), right.string(), "--normalize", "--print-result"});
+  const Qvm2Run set =
+      Run({"--input-file-path", left.string(), right.string(), "--normalize", "--print-result"});
   ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
   // Renamed by default: the measurements go into the names.
-  const std::regex paths("\nNormalized files paths: \n\n(" + mDir.Path().string() + "/mix\\.[^\n]*Integrated[^\n]*L\\.wav)\n(" +
-                         mDir.Path().string() + "/mix\\.[^\n]*Integrated[^\n]*R\\.wav)\n\nChannel preset: STEREO\n\nL : " +
+  const std::regex paths("\nNormalized files paths: \n\n(" + mDir.Path().string() +
+                         "/mix\\.[^\n]*Integrated[^\n]*L\\.wav)\n(" + mDir.Path().string() +
+                         "/mix\\.[^\n]*Integrated[^\n]*R\\.wav)\n\nChannel preset: STEREO\n\nL : " +
                          left.string() + "\nR : " + right.string() + "\n");
   std::smatch match;
   ASSERT_TRUE(std::regex_search(set.out, match, paths)) << set.out;
@@ -251,11 +260,13 @@ TEST_F(Qvm2Test, JobErrorsPrintTheirTextAndExitWithOne)
       {{broken.string()}, "\nAnalyze error: An error occurred while decoding the file!\n"},
       {{text.string()}, "\nAnalyze error: "},
       {{many.string()},
-       "\nAnalyze error: Only 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24 channel configurations are "
+       "\nAnalyze error: Only 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 24 channel "
+       "configurations are "
        "supported!\n"},
       {{stereoL.string(), monoR.string()},
        "\nAnalyze error: An individual file must be mono if using multi-mono analysis!\n"},
-      {{odd.string(), monoR.string()}, "\nAnalyze error: The multi-mono channels are incorrect or missing!\n"},
+      {{odd.string(), monoR.string()},
+       "\nAnalyze error: The multi-mono channels are incorrect or missing!\n"},
       {{"/nowhere/missing.wav"}, "\nAnalyze error: "},
   };
   for (const Case& c : cases)
@@ -328,7 +339,8 @@ TEST_F(Qvm2Test, PresetImportRunsAloneAndItsFailureIsShownOnStandardError)
   const Qvm2Run refused = Run({"--input-file-path", wav.string(), "--preset-import-path", junk.string()});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(refused.Prints("Error importing preset: " + junk.string() + "\n"));
-  EXPECT_NE(refused.err.find("An error occurred while importing the preset."), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("An error occurred while importing the preset."), std::string::npos)
+      << refused.err;
 }
 
 TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
@@ -347,34 +359,61 @@ TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
   } cases[] = {
       {{"--h"}, 0, {"Quorvan Meter 2 - V2.5.14\n" + help, lists}, {"Command Line Tool"}},
       {{"--help", "--input-file-path", in}, 0, {help}, {"Started analyzing"}},
-      {{"x", "--input-file-path", in}, 1, {"Error parsing argument: x\n" "Quorvan Meter 2 - V2.5.14\n", lists},
+      {{"x", "--input-file-path", in},
+       1,
+       {"Error parsing argument: x\n"
+        "Quorvan Meter 2 - V2.5.14\n",
+        lists},
        {"Started analyzing"}},
-      {{}, 1, {"Input file argument is mandatory!\nQuorvan Meter 2 - V2.5.14\n" + help}, {"Started analyzing"}},
-      {{"--input-file-path", "tone.wav"}, 1,
+      {{},
+       1,
+       {"Input file argument is mandatory!\nQuorvan Meter 2 - V2.5.14\n" + help},
+       {"Started analyzing"}},
+      {{"--input-file-path", "tone.wav"},
+       1,
        {"Relative paths are not allowed: tone.wav\nPath will be normalized to: " + in + "\n", help},
        {"Started analyzing"}},
-      {{"--input-file-path", in, "--export-folder-path", "./out"}, 1, {"Relative paths are not allowed: ./out\n", help},
+      {{"--input-file-path", in, "--export-folder-path", "./out"},
+       1,
+       {"Relative paths are not allowed: ./out\n", help},
        {"Started analyzing"}},
-      {{"--input-file-path", in, "--normalize", "--normalize-folder-path", "norm"}, 1,
-       {"Relative paths are not allowed: norm\n"}, {"Started normalizing"}},
-      {{"--input-file-path", in, "--preset-import-path", "p.qvmpreset"}, 1,
-       {"Relative paths are not allowed: p.qvmpreset\n"}, {"Started analyzing", "Preset imported"}},
+      {{"--input-file-path", in, "--normalize", "--normalize-folder-path", "norm"},
+       1,
+       {"Relative paths are not allowed: norm\n"},
+       {"Started normalizing"}},
+      {{"--input-file-path", in, "--preset-import-path", "p.qvmpreset"},
+       1,
+       {"Relative paths are not allowed: p.qvmpreset\n"},
+       {"Started analyzing", "Preset imported"}},
       {{"--input-file-path", "/" + std::string(4096, 'a')}, 1, {help}, {"Started analyzing"}},
-      {{"--input-file-path", in, "--unknown-option", "value"}, 0, {"Started analyzing: " + in, "Summary: "}, {help}},
+      {{"--input-file-path", in, "--unknown-option", "value"},
+       0,
+       {"Started analyzing: " + in, "Summary: "},
+       {help}},
       {{"--preset-name=EBU", "SPOTIFY", "--input-file-path", in}, 0, {"Preset selected: SPOTIFY\n\n"}, {}},
-      {{"--preset-name", "NO SUCH PRESET", "--input-file-path", in}, 0,
-       {"Preset not found: NO SUCH PRESET\nPreset selected: DEFAULT\n\nStarted analyzing", "Summary: "}, {}},
-      {{"--preset-name", "STREAMING", "--input-file-path", in}, 0, {"Preset selected: STREAMING\n\n"},
+      {{"--preset-name", "NO SUCH PRESET", "--input-file-path", in},
+       0,
+       {"Preset not found: NO SUCH PRESET\nPreset selected: DEFAULT\n\nStarted analyzing", "Summary: "},
+       {}},
+      {{"--preset-name", "STREAMING", "--input-file-path", in},
+       0,
+       {"Preset selected: STREAMING\n\n"},
        {"Preset not found"}},
-      {{"--channel-config", "STEREO", "--input-file-path", in}, 0, {"\nChannel preset: STEREO\n"},
+      {{"--channel-config", "STEREO", "--input-file-path", in},
+       0,
+       {"\nChannel preset: STEREO\n"},
        {"Channel config not found"}},
-      {{"--channel-config", "SURROUND", "--input-file-path", in}, 0,
-       {"Channel config not found: SURROUND\nStarted analyzing"}, {}},
+      {{"--channel-config", "SURROUND", "--input-file-path", in},
+       0,
+       {"Channel config not found: SURROUND\nStarted analyzing"},
+       {}},
       {{"--channel-config", "NOPE", "--input-file-path", in}, 0, {"Channel config not found: NOPE\n"}, {}},
       {{"--input-file-path", six}, 0, {"\nChannel preset: 5.1 ITU\n"}, {}},
       {{"--channel-config", "5.1 FILM", "--input-file-path", six}, 0, {"\nChannel preset: 5.1 FILM\n"}, {}},
-      {{"--input-file-path", in, "--preset-import-path", "/nowhere/p.qvmpreset"}, 1,
-       {"Error importing preset: /nowhere/p.qvmpreset\n"}, {"Started analyzing"}},
+      {{"--input-file-path", in, "--preset-import-path", "/nowhere/p.qvmpreset"},
+       1,
+       {"Error importing preset: /nowhere/p.qvmpreset\n"},
+       {"Started analyzing"}},
   };
   for (const Case& c : cases)
   {
@@ -390,4 +429,4 @@ TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
       EXPECT_FALSE(run.Prints(text)) << text;
   }
 }
-}  // namespace
+} // namespace
