@@ -13,6 +13,7 @@
 #include "meter/export/FileNameChars.h"
 #include "platform/WindowSink.h"
 #include "tests/meter/editor/support_control_editor.h"
+#include "tests/meter/editor/support_control_image.h"
 #include "tests/meter/support_state.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,29 @@ TEST_F(ExportSettingsTest, LogoButtonAddsAndRemovesAndKeepsThePathInTheStore)
   EXPECT_EQ(mExport.GetCustomLogoPath(), "");
   EXPECT_EQ(Settings().GetString("Settings", "Custom Logo Path", "(none)"), "");
   EXPECT_EQ(logo->GetShownText(), "ADD");
+}
+
+TEST_F(ExportSettingsTest, GreyedLogoButtonFadesOutAndBack)
+{
+  BrowseExportLogo* logo = Add(new BrowseExportLogo(mMeter.get(), &Settings(), RectF(0, 0, 140, 30), mClock));
+  ControlImage image(*mEditor, 140, 30);
+  const auto alphaInBox = [&] {
+    image.Render(*logo);
+    return static_cast<int>(image.Pixel(12, 15) >> 24);
+  };
+  EXPECT_GT(alphaInBox(), 200) << "the accent box";
+  logo->GrayOut(true);
+  alphaInBox(); // the fade starts at the draw
+  Advance(400);
+  EXPECT_LT(alphaInBox(), 10) << "greyed: faded out";
+  logo->GrayOut(false);
+  alphaInBox();
+  Advance(250);
+  const int halfway = alphaInBox();
+  EXPECT_GT(halfway, 10);
+  EXPECT_LT(halfway, 250) << "0.6 s back";
+  Advance(450);
+  EXPECT_GT(alphaInBox(), 200);
 }
 
 TEST_F(ExportSettingsTest, StateCarriesTheExportNameAndFolderBackToTheFields)
