@@ -34,7 +34,7 @@ ExportPathSelection::ExportPathSelection(IPlugBase* plug, SettingsStore* setting
   mDesktopFolder = DesktopFolder();
   mCustomFolder = mSettings != nullptr ? mSettings->GetString(kSection, kCustomPathKey, mDesktopFolder)
                                        : mDesktopFolder;
-  mFollowedChoice = Choice();
+  mFollowedChoice = ChosenValue();
   SetCurrentFolder(FolderOf(mFollowedChoice));
   ShowCustomFolder(mFollowedChoice == kCustom);
 }
@@ -46,7 +46,7 @@ IGraphics* ExportPathSelection::Graphics() const
   return mEditor != nullptr ? mEditor : IGraphics::FromPlug(mPlug);
 }
 
-int ExportPathSelection::Choice() const
+int ExportPathSelection::ChosenValue() const
 {
   const IParam* param = mPlug != nullptr ? mPlug->GetParam(Param::ExportFolderChoice) : nullptr;
   return param != nullptr ? static_cast<int>(param->Value()) : kDesktop;
@@ -128,7 +128,7 @@ bool ExportPathSelection::OnSelect(int id)
 
 void ExportPathSelection::UpdateStyle()
 {
-  const int choice = Choice();
+  const int choice = ChosenValue();
   if (choice != mFollowedChoice)
   {
     mFollowedChoice = choice;
@@ -141,7 +141,7 @@ void ExportPathSelection::UpdateStyle()
     SetCurrentFolder(mDesktopFolder);
     ShowCustomFolder(false);
   }
-  if (Choice() == kCustom)
+  if (ChosenValue() == kCustom)
   {
     if (mCustomFolder.empty())
       mCustomFolder = mDesktopFolder;
@@ -155,7 +155,7 @@ void ExportPathSelection::UpdateStyle()
 
 void ExportPathSelection::RestoreFolder(const std::string& folder)
 {
-  mFollowedChoice = Choice();
+  mFollowedChoice = ChosenValue();
   if (!IsWritableFolder(folder))
   {
     SetCurrentFolder(FolderOf(mFollowedChoice));

@@ -46,7 +46,8 @@ public:
 
 private:
   IGraphics* Graphics() const;
-  int Choice() const;
+  // Parameter 28's value.
+  int ChosenValue() const;
   std::string DesktopFolder() const;
   std::string DocumentsFolder() const;
   // The folder parameter 28's value stands for.
