@@ -1,6 +1,7 @@
 #include "cmd/CommandLineOptions.h"
 
 #include "cmd/CommandLineArguments.h"
+#include "meter/export/FileNameChars.h"
 
 #include <cstring>
 #include <filesystem>
@@ -116,13 +117,4 @@ void StripTrailingSeparator(std::string& text)
     text.pop_back();
   if (!text.empty() && text.back() == '/')
     text.pop_back();
-}
-
-void RemoveInvalidFileNameChars(std::string& name)
-{
-  std::string kept;
-  for (char c : name)
-    if (std::strchr("\\/:*?\"<>|", c) == nullptr)
-      kept += c;
-  name = kept;
 }

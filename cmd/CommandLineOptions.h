@@ -41,5 +41,3 @@ std::string CheckAbsolutePath(const std::string& text, std::ostream& out);
 std::string MakeAbsolutePath(const std::string& text);
 // Drops one trailing "\" and then one trailing "/".
 void StripTrailingSeparator(std::string& text);
-// Drops the characters a file name cannot hold on any system: \ / : * ? " < > |
-void RemoveInvalidFileNameChars(std::string& name);
