@@ -400,6 +400,7 @@ bool DragAndDrop::NormalizeAndWrite(const FileJobRequest& request)
   source.frames = mReader.Frames();
   source.wavInput = mReader.Kind() == DecoderKind::Wav || source.multiMono;
   source.container = mReader.Container();
+  source.formatTag = mReader.FormatTag();
   source.bitsPerSample = mReader.BitsPerSample();
   source.timeReference = static_cast<uint64_t>(std::max<int64_t>(0, mReader.TimeReference()));
 

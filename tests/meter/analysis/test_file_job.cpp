@@ -149,6 +149,54 @@ TEST_F(FileJobTest, NormalisedCopyMeasuresAtTheTarget)
               mMeter->GetParam(Param::LoudnessTarget)->Value(), 0.1);
 }
 
+// A quiet tone with rare full-scale clicks: normalised to -23 LUFS with the true-peak target
+// off, its clicks go past full scale. "WAV AUTO" keeps a float input float, so the copy holds
+// them; an integer input would clip them and is refused.
+TEST_F(FileJobTest, AutoFormatKeepsFloatPastFullScaleAndRefusesIntegerClipping)
+{
+  PcmSignal pcm = SineSignal(48000, 2, 24, 48000 * 10);
+  for (int64_t k = 0; k < static_cast<int64_t>(pcm.samples.size()); ++k)
+    pcm.samples[k] = k % 9600 == 0 ? 7549747 : pcm.samples[k] / 25;
+  const std::string integer = Write("integer.wav", WavBytes(pcm));
+  const std::string floating = (mConfig.Path() / "floating.wav").string();
+  ASSERT_TRUE(RunTool("ffmpeg -nostdin -y -i " + Quoted(integer) + " -c:a pcm_f32le " + Quoted(floating)));
+  mMeter->GetParam(Param::NormalizationFileFormatIndex)->Set(0.0);
+  mMeter->GetParam(Param::RenameNormalizedFile)->Set(0.0);
+  mMeter->GetParam(Param::TruePeakMax)->Set(mMeter->GetParam(Param::TruePeakMax)->GetMax());
+  mDrop->SetNormalizationPath("");
+
+  Drop({floating}, true);
+  ASSERT_TRUE(WaitForJobs());
+  ASSERT_EQ(mDrop->GetJobState(), JobState::kFinished) << mDrop->GetJobError() << " " << mDrop->ResultMessage();
+  ASSERT_EQ(mDrop->OutputPaths().size(), 1u);
+  EXPECT_EQ(std::filesystem::path(mDrop->OutputPaths().front()).filename(), "floating (1).wav");
+  AudioFileReader reader(nullptr);
+  ASSERT_TRUE(reader.Open(mDrop->OutputPaths().front()) && reader.Prepare(4096));
+  EXPECT_EQ(reader.FormatTag(), kWavFormatFloat);
+  EXPECT_EQ(reader.BitsPerSample(), 32);
+  std::vector<float> samples;
+  ASSERT_TRUE(DecodeAll(reader, samples));
+  float peak = 0.f;
+  testsignals::Signal decoded(reader.SampleRate(), reader.Channels());
+  for (std::size_t k = 0; k < samples.size(); ++k)
+  {
+    peak = std::max(peak, std::fabs(samples[k]));
+    decoded.channels[k % 2].push_back(samples[k]);
+  }
+  EXPECT_GT(peak, 1.5f);
+  EXPECT_NEAR(enginetest::Measure(decoded)->GetReadout(kReadoutIntegratedLufs),
+              mMeter->GetParam(Param::LoudnessTarget)->Value(), 0.1);
+
+  Drop({integer}, true);
+  ASSERT_TRUE(WaitForJobs());
+  EXPECT_EQ(mDrop->GetJobState(), JobState::kFailed);
+  EXPECT_EQ(mDrop->GetJobError(), JobError::kNormalisation);
+  EXPECT_EQ(mDrop->ResultHeadings(), "HEADROOM\n");
+  EXPECT_TRUE(mDrop->OutputPaths().empty());
+  EXPECT_FALSE(std::filesystem::exists(mConfig.Path() / "integer (1).wav"));
+  ExpectLiveMeteringBack();
+}
+
 TEST_F(FileJobTest, EveryEndHandsLiveMeteringBack)
 {
   const std::string good = Write("good.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 30)));
