@@ -555,9 +555,13 @@ void DragAndDrop::UpdateFileInfo(const FileJobRequest& request, int32_t layout, 
   else if (request.normalise)
     line += " | normalized";
 
+  // One path per channel, beside its channel name: a multi-mono set in the order it was
+  // measured (a drop comes in any order), a single file repeated.
   std::vector<std::string> listed = request.files;
   if (request.files.size() == 1)
     listed.assign(names.size(), request.files.front());
+  else if (files.size() == request.files.size() && files.size() == names.size())
+    listed = files;
   MeasurementStateExtras& extras = mPlugin->GetStateExtras();
   extras.dropFileLine = name;
   extras.dropCaptionLine = line;
