@@ -8,6 +8,7 @@
 // hour of audio for the job's analysis, the job with normalise-and-verify and write, and each
 // part, the measuring passes the normalisation ran, and how far each job is above its parts.
 #include "WDL/IPlug/RecursiveSpinLock.h"
+#include "bench/support/BenchProgramme.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/analysis/AudioFileReader.h"
 #include "meter/analysis/DragAndDrop.h"
@@ -17,8 +18,6 @@
 #include "meter/core/ParameterIndex.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "platform/PlatformServices.h"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,34 +43,6 @@ double SecondsSince(Clock::time_point start)
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool WriteProgramme(const fs::path& path, int seconds)
-{
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file)
-    return false;
-  std::vector<float> block(2 * 48000);
-  uint32_t noise = 12345;
-  for (int s = 0; s < seconds; ++s)
-  {
-    // Level steps every 10 s give the programme a loudness range.
-    const double level = 0.15 + 0.1 * ((s / 10) % 3);
-    for (int j = 0; j < 48000; ++j)
-    {
-      noise = noise * 1664525u + 1013904223u;
-      const double t = s + j / 48000.0;
-      const double tone = level * (std::sin(2.0 * M_PI * 440.0 * t) + 0.3 * std::sin(2.0 * M_PI * 3100.0 * t));
-      const double hiss = 0.05 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-      block[2 * j] = static_cast<float>(tone + hiss);
-      block[2 * j + 1] = static_cast<float>(tone - hiss);
-    }
-    sf_writef_float(file, block.data(), 48000);
-  }
-  return sf_close(file) == 0;
-}
 
 std::unique_ptr<Quorvan_Meter> MakeMeter()
 {
@@ -126,15 +97,7 @@ bool TimeParts(const std::string& path, const fs::path& outputFolder, Parts& par
   }
   parts.hours = static_cast<double>(frames) / reader.SampleRate() / 3600.0;
 
-  NormalizeSource source;
-  source.files = reader.Files();
-  source.channels = reader.Channels();
-  source.sampleRate = reader.SampleRate();
-  source.frames = reader.Frames();
-  source.wavInput = reader.Kind() == DecoderKind::Wav;
-  source.container = reader.Container();
-  source.formatTag = reader.FormatTag();
-  source.bitsPerSample = reader.BitsPerSample();
+  const NormalizeSource source = NormalizeSource::FromReader(reader);
   NormalizedWriteOptions options;
   options.layoutChannelNames = {"L", "R"};
   FileReadouts readouts;
@@ -273,7 +236,7 @@ int main(int argc, char** argv)
     return 0;
   }
   const fs::path wav = dir / "programme.wav";
-  if (!WriteProgramme(wav, 600))
+  if (!WriteBenchProgramme(wav, 600))
   {
     std::fprintf(stderr, "file_job: cannot write %s\n", wav.c_str());
     fs::remove_all(dir);

@@ -391,18 +391,7 @@ bool DragAndDrop::NormalizeAndWrite(const FileJobRequest& request)
     return false;
 
   const AutomaticLayout automatic{mPlugin->GetDefaultChannelLayout(mReader.Channels())};
-  NormalizeSource source;
-  source.files = mReader.Files();
-  source.channelNames = mReader.ChannelNames();
-  source.multiMono = mReader.Kind() == DecoderKind::MultiMonoWav;
-  source.channels = mReader.Channels();
-  source.sampleRate = mReader.SampleRate();
-  source.frames = mReader.Frames();
-  source.wavInput = mReader.Kind() == DecoderKind::Wav || source.multiMono;
-  source.container = mReader.Container();
-  source.formatTag = mReader.FormatTag();
-  source.bitsPerSample = mReader.BitsPerSample();
-  source.timeReference = static_cast<uint64_t>(std::max<int64_t>(0, mReader.TimeReference()));
+  const NormalizeSource source = NormalizeSource::FromReader(mReader);
 
   NormalizedWriteRequest write;
   write.folder = GetNormalizationPath();

@@ -63,6 +63,14 @@ protected:
                           std::vector<bool>(paths.size(), false));
   }
 
+  // Cancels the job once its measuring pass runs (or once it has ended).
+  void CancelInsideThePass()
+  {
+    while (mDrop->GetJobState() != JobState::kAnalysing && mDrop->PendingJobs() != 0)
+      std::this_thread::yield();
+    mDrop->CancelJob();
+  }
+
   static testsignals::Signal SignalOf(const PcmSignal& pcm)
   {
     testsignals::Signal signal(pcm.rate, pcm.channels);
@@ -233,11 +241,7 @@ TEST_F(FileJobTest, ParametersWrittenAtTheStartAndTheEnd)
     mMeter->GetParam(Param::BwfTimeReference)->Set(12.0);
     Drop({c.path});
     if (c.cancel)
-    {
-      while (mDrop->GetJobState() != JobState::kAnalysing && mDrop->PendingJobs() != 0)
-        std::this_thread::yield();
-      mDrop->CancelJob();
-    }
+      CancelInsideThePass();
     ASSERT_TRUE(WaitForJobs());
     EXPECT_EQ(mDrop->GetJobState(), c.cancel ? JobState::kCancelled : JobState::kFinished);
     EXPECT_EQ(mMeter->GetParam(Param::CustomWindowLength)->Value(), c.window);
@@ -323,11 +327,7 @@ TEST_F(FileJobTest, EveryEndHandsLiveMeteringBack)
     SCOPED_TRACE(c.what);
     Drop({c.path});
     if (c.cancelInPass)
-    {
-      while (mDrop->GetJobState() != JobState::kAnalysing && mDrop->PendingJobs() != 0)
-        std::this_thread::yield();
-      mDrop->CancelJob();
-    }
+      CancelInsideThePass();
     ASSERT_TRUE(WaitForJobs());
     EXPECT_EQ(mDrop->GetJobState(), c.state);
     EXPECT_EQ(mDrop->GetJobError(), c.error);
