@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WDL/IPlug/graphics/ControlAnimation.h"
 #include "WDL/IPlug/graphics/IControl.h"
 #include "common/QuorvanThreadPool.h"
 #include "meter/analysis/AudioFileReader.h"
@@ -38,7 +39,7 @@ void SleepForMilliseconds(int64_t milliseconds);
 class DragAndDrop : public IControl
 {
 public:
-  DragAndDrop(Quorvan_Meter* plugin, const RectF& rect);
+  DragAndDrop(Quorvan_Meter* plugin, const RectF& rect, const AnimationClock& clock = AnimationClock::Steady());
   ~DragAndDrop() override;
 
   // Folder for normalised files, copied from the NORMALIZE page's folder menu. GUI thread.
@@ -103,6 +104,7 @@ public:
   void OnWindowOpen() override;
   void OnWindowClose() override;
   void OnPluginClosing() override;
+  void OnAttached() override;
 
   // The close button's rectangle, placed by the screens' drawing; all zero until then.
   void SetCloseButtonRect(const RectF& rect) { mCloseButton = rect; }
@@ -110,6 +112,9 @@ public:
   int AnalyseHighlight() const { return mAnalyseHighlight; }
   int NormalizeHighlight() const { return mNormalizeHighlight; }
   float Opacity() const { return mOpacity; }
+  // The error screen's fade: in over 0.6 s when a job fails, held 10 s, out over 0.6 s; the
+  // close button ends the hold.
+  double ErrorScreenFade() const { return mErrorFade.GetValue(); }
 
 private:
   static constexpr int32_t kBlockFrames = 4096;
@@ -138,6 +143,10 @@ private:
   void Throttle();
 
   void PollJob();
+  // The error screen's part of the per-frame screen driver, by the polled state.
+  void UpdateErrorFade();
+  // Back to the drag-target start: the error screen gone at once.
+  void ResetErrorFade();
   void MarkAllDirty(bool invalidate);
 
   Quorvan_Meter* mPlugin;
@@ -176,9 +185,14 @@ private:
   RectF mCloseButton;
   bool mDragActive = false;
   bool mVisible = false;
+  // The error screen's fade-in was started (its fade-out may follow).
+  bool mErrorLatched = false;
+  // The first frame of a job starts from the drag-target position; a start or a drag-over clears it.
+  bool mAnimationsReset = false;
   int mAnalyseHighlight = 0;
   int mNormalizeHighlight = 0;
   float mOpacity = 0.f;
+  ControlAnimation mErrorFade;
 
   // Last: the worker stops before the members it uses go.
   QuorvanThreadPool mPool;

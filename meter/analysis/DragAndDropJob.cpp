@@ -392,17 +392,7 @@ bool DragAndDrop::NormalizeAndWrite(const FileJobRequest& request)
     return false;
 
   const AutomaticLayout automatic{mPlugin->GetDefaultChannelLayout(mReader.Channels())};
-  NormalizeSource source;
-  source.files = mReader.Files();
-  source.channelNames = mReader.ChannelNames();
-  source.multiMono = mReader.Kind() == DecoderKind::MultiMonoWav;
-  source.channels = mReader.Channels();
-  source.sampleRate = mReader.SampleRate();
-  source.frames = mReader.Frames();
-  source.wavInput = mReader.Kind() == DecoderKind::Wav || source.multiMono;
-  source.container = mReader.Container();
-  source.bitsPerSample = mReader.BitsPerSample();
-  source.timeReference = static_cast<uint64_t>(std::max<int64_t>(0, mReader.TimeReference()));
+  const NormalizeSource source = NormalizeSource::FromReader(mReader);
 
   NormalizedWriteRequest write;
   write.folder = GetNormalizationPath();
@@ -555,9 +545,13 @@ void DragAndDrop::UpdateFileInfo(const FileJobRequest& request, int32_t layout, 
   else if (request.normalise)
     line += " | normalized";
 
+  // One path per channel, beside its channel name: a multi-mono set in the order it was
+  // measured (a drop comes in any order), a single file repeated.
   std::vector<std::string> listed = request.files;
   if (request.files.size() == 1)
     listed.assign(names.size(), request.files.front());
+  else if (files.size() == request.files.size() && files.size() == names.size())
+    listed = files;
   MeasurementStateExtras& extras = mPlugin->GetStateExtras();
   extras.dropFileLine = name;
   extras.dropCaptionLine = line;
