@@ -268,12 +268,12 @@ void ExportCreatePDF::RestartPulse()
 void ExportCreatePDF::OnMouseDown(float x, float y, const MouseModifiers&)
 {
   StartClickAnimation(this, x, y);
-  // A pulse still playing stops, so this export's success starts it again.
-  for (AnimationRun* run : {&mExportPulse.GetForwardRun(), &mExportPulse.GetBackwardRun()})
-    run->elapsedMs = run->durationMs;
+  // A pulse still playing stops at rest, so this export's success plays it again from the start.
   mExportPulse.SetOneShot(true);
-  mExportPulse.Update(false);
-  mExportPulse.Update(false);
+  mExportPulse.SetPhase(ControlAnimation::kPhaseIdle);
+  if (mExportPulse.GetDirection() == ControlAnimation::kForward)
+    mExportPulse.StartBackward();
+  mExportPulse.FinishRun();
   Export(true, false);
 }
 

@@ -1,0 +1,338 @@
+// The export control on the meter's headless editor: the file each export type writes and its
+// name, the free "name (N)" of a clash, the replace question's answers, the file in use, the
+// messages of failed writes, the automatic export after a file analysis, and the EXPORT button's
+// done tick on the manual clock, drawn.
+#include "tests/meter/editor/support_control_editor.h"
+#include "tests/meter/editor/support_control_image.h"
+
+#include "meter/analysis/DragAndDrop.h"
+#include "meter/core/ParameterIndex.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "meter/export/ExportOverwriteAnswer.h"
+#include "tests/meter/analysis/support_audio_fixtures.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int kText = 6;
+
+class ExportControlTest : public ControlEditorTest
+{
+protected:
+  void SetUp() override
+  {
+    ControlEditorTest::SetUp();
+    mFolder = mConfig.Path() / "exports";
+    fs::create_directories(mFolder);
+    mExport = Add(new ExportCreatePDF(nullptr, nullptr, mMeter.get(), RectF(40, 60, 340, 100), mClock));
+    mExport->SetFileName("Report");
+    mExport->SetExportFolder(mFolder.string());
+    P(Param::ExportFileResolution).Set(0.0); // small pages: 1280 x 720
+    SetType(kText);
+  }
+  void SetType(int type) { P(Param::ExportFileType).Set(type); }
+  std::string In(const std::string& name) const { return (mFolder / name).string(); }
+  std::vector<std::string> Texts() const
+  {
+    std::vector<std::string> texts;
+    for (const RecordingMessageBox::Box& box : mMessages->boxes)
+      texts.push_back(box.text);
+    return texts;
+  }
+
+  fs::path mFolder;
+  ExportCreatePDF* mExport = nullptr; // owned by the editor
+};
+
+TEST_F(ExportControlTest, EachTypeWritesItsExtensionAndAClashGetsTheFirstFreeNumber)
+{
+  const struct
+  {
+    int type;
+    const char* extension;
+  } kTypes[] = {{0, "pdf"}, {1, "png"}, {2, "svg"}, {3, "csv"}, {4, "qvms"}, {5, "csv"}, {6, "txt"}};
+  for (const auto& row : kTypes)
+  {
+    SCOPED_TRACE(row.type);
+    const fs::path folder = mFolder / std::to_string(row.type);
+    fs::create_directories(folder);
+    mExport->SetExportFolder(folder.string());
+    SetType(row.type);
+    const std::string ext = row.extension;
+    ASSERT_TRUE(mExport->Export(false, false));
+    EXPECT_EQ(std::string(mExport->ExportPath().Get()), (folder / ("Report." + ext)).string());
+    EXPECT_TRUE(fs::is_regular_file(folder / ("Report." + ext)));
+    EXPECT_GT(fs::file_size(folder / ("Report." + ext)), 0u);
+    ASSERT_TRUE(mExport->Export(false, false)) << "a clash without the question takes a new name";
+    EXPECT_TRUE(fs::is_regular_file(folder / ("Report (1)." + ext)));
+    ASSERT_TRUE(mExport->Export(false, false));
+    EXPECT_TRUE(fs::is_regular_file(folder / ("Report (2)." + ext)));
+  }
+  EXPECT_TRUE(mMessages->boxes.empty()) << ::testing::PrintToString(Texts());
+}
+
+TEST_F(ExportControlTest, ThePathJoinsFolderAndNameWithOneSlashAndAnEmptyNameTakesTheDefault)
+{
+  const struct
+  {
+    std::string folderSuffix, name, file;
+  } kCases[] = {
+      {"", "Report", "Report.txt"},
+      {"/", "Mix: final?", "Mix final.txt"},
+      {"/", "", "Quorvan Meter Export.txt"},
+  };
+  for (const auto& c : kCases)
+  {
+    SCOPED_TRACE(c.name);
+    mExport->SetExportFolder(mFolder.string() + c.folderSuffix);
+    std::string name = c.name;
+    RemoveInvalidFileNameChars(name);
+    mExport->SetFileName(name);
+    ASSERT_TRUE(mExport->Export(false, false));
+    EXPECT_EQ(std::string(mExport->ExportPath().Get()), In(c.file));
+    EXPECT_TRUE(fs::is_regular_file(In(c.file)));
+  }
+  EXPECT_EQ(mExport->GetFileName(), "") << "the default is used for the file, not stored";
+}
+
+TEST(RemoveInvalidFileNameChars, RemovesTheNineCharactersAndKeepsTheRest)
+{
+  const struct
+  {
+    const char* in;
+    const char* out;
+  } kCases[] = {
+      {"a/b:c?", "abc"},
+      {"\\/:*?\"<>|", ""},
+      {"a\\b*c\"d<e>f|g", "abcdefg"},
+      {" .name. with spaces. ", " .name. with spaces. "},
+      {"Mischung \xC3\xA4\xC3\xB6 \xE2\x80\x94 1", "Mischung \xC3\xA4\xC3\xB6 \xE2\x80\x94 1"},
+  };
+  for (const auto& c : kCases)
+  {
+    std::string name = c.in;
+    RemoveInvalidFileNameChars(name);
+    EXPECT_EQ(name, c.out) << c.in;
+  }
+}
+
+TEST_F(ExportControlTest, AnExistingFileAsksAndEachAnswerDoesItsPart)
+{
+  const struct
+  {
+    int answer;
+    const char* targetAfter; // "old" or "new"
+    bool numbered;
+  } kAnswers[] = {{kAnswerYes, "new", false}, {kAnswerNo, "old", true}, {kAnswerCancel, "old", false}};
+  for (const auto& row : kAnswers)
+  {
+    SCOPED_TRACE(row.answer);
+    fs::remove_all(mFolder);
+    fs::create_directories(mFolder);
+    mMessages->boxes.clear();
+    WriteTestFile(In("Report.txt"), "old");
+    EXPECT_FALSE(mExport->Export(true, false)) << "the answer comes after the call";
+    ASSERT_EQ(mMessages->boxes.size(), 1u);
+    EXPECT_EQ(mMessages->boxes[0].text, kExportExistsMessage);
+    EXPECT_EQ(mMessages->boxes[0].title, "Warning");
+    EXPECT_EQ(mMessages->boxes[0].kind, kBoxYesNoCancel);
+    EXPECT_EQ(ReadTestFile(In("Report.txt")), "old") << "nothing before the answer";
+
+    mMessages->Answer(0, row.answer);
+    const std::string target = ReadTestFile(In("Report.txt"));
+    EXPECT_EQ(target == "old" ? "old" : "new", std::string(row.targetAfter));
+    if (std::string(row.targetAfter) == "new")
+      EXPECT_EQ(target.rfind("Quorvan Meter 2 - V2.5.14", 0), 0u) << target;
+    EXPECT_EQ(fs::exists(In("Report (1).txt")), row.numbered);
+    EXPECT_EQ(mMessages->boxes.size(), 1u);
+  }
+}
+
+TEST_F(ExportControlTest, YesOnAFileInUseSaysSoAndWritesNothing)
+{
+  WriteTestFile(In("Report.txt"), "old");
+  FileLockHolder holder(In("Report.txt"));
+  ASSERT_TRUE(holder.Held());
+  EXPECT_FALSE(mExport->Export(true, false));
+  mMessages->Answer(0, kAnswerYes);
+  holder.Release();
+  EXPECT_EQ(ReadTestFile(In("Report.txt")), "old");
+  ASSERT_EQ(mMessages->boxes.size(), 2u);
+  EXPECT_EQ(mMessages->boxes[1].text, kExportInUseMessage);
+  EXPECT_EQ(mMessages->boxes[1].title, "Error");
+  EXPECT_FALSE(fs::exists(In("Report (1).txt")));
+}
+
+TEST_F(ExportControlTest, AFailedWriteOfEveryTypeShowsItsMessage)
+{
+  const fs::path missing = mConfig.Path() / "no such folder";
+  mExport->SetExportFolder(missing.string());
+  for (int type = 0; type <= 6; ++type)
+  {
+    SCOPED_TRACE(type);
+    SetType(type);
+    mMessages->boxes.clear();
+    EXPECT_FALSE(mExport->Export(false, false));
+    ASSERT_EQ(mMessages->boxes.size(), 1u);
+    const std::string expected = type <= 2 ? "An error occurred while creating the image file." : kExportFileNotSavedMessage;
+    EXPECT_EQ(mMessages->boxes[0].text.rfind(expected, 0), 0u) << mMessages->boxes[0].text;
+    EXPECT_EQ(mMessages->boxes[0].title, "Error");
+  }
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// A name whose temporary file name is too long for the file system: the target can exist, every
+// write to it (or to its numbered name) fails.
+TEST_F(ExportControlTest, AWriteThatFailsAfterYesOrNoShowsItsMessage)
+{
+  const std::string name(240, 'n');
+  mExport->SetFileName(name);
+  for (int type : {3, kText})
+    for (int answer : {kAnswerYes, kAnswerNo})
+    {
+      SCOPED_TRACE(::testing::Message() << type << " " << answer);
+      SetType(type);
+      const std::string target = In(name + (type == 3 ? ".csv" : ".txt"));
+      WriteTestFile(target, "old");
+      mMessages->boxes.clear();
+      EXPECT_FALSE(mExport->Export(true, false));
+      mMessages->Answer(0, answer);
+      ASSERT_EQ(mMessages->boxes.size(), 2u);
+      EXPECT_EQ(mMessages->boxes[1].text, kExportFileNotSavedMessage);
+      EXPECT_EQ(ReadTestFile(target), "old");
+    }
+}
+
+TEST_F(ExportControlTest, AFinishedAnalysisExportsIntoTheInputFolderWithoutAsking)
+{
+  auto* drop = Add(new DragAndDrop(mMeter.get(), RectF(0, 0, 400, 200)));
+  mExport->SetDragAndDrop(drop);
+  const fs::path inputFolder = mConfig.Path() / "input";
+  fs::create_directories(inputFolder);
+  const std::string input = (inputFolder / "mix.wav").string();
+  WriteTestFile(input, WavBytes(SineSignal(48000, 2, 16, 48000 * 2)));
+  WriteTestFile((inputFolder / "Report.txt").string(), "old");
+  P(Param::AnalyzeAutoExport).Set(1.0);
+
+  drop->StartJob({input}, kAutomaticChannelLayout, false, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (drop->PendingJobs() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(drop->PendingJobs(), 0);
+  mMeter->RunEditorTasks();
+
+  Advance(IGraphicsWin::kTimerPeriodMs); // the control's tick
+  const fs::path written = inputFolder / "Report (1).txt";
+  ASSERT_TRUE(fs::is_regular_file(written));
+  EXPECT_NE(ReadTestFile(written.string()).find("mix.wav"), std::string::npos) << "the summary names the input";
+  EXPECT_EQ(ReadTestFile((inputFolder / "Report.txt").string()), "old");
+  EXPECT_TRUE(mMessages->boxes.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(mExport->GetExportFolder(), mFolder.string()) << "the configured folder comes back";
+  EXPECT_TRUE(fs::is_empty(mFolder));
+
+  Advance(IGraphicsWin::kTimerPeriodMs);
+  EXPECT_FALSE(fs::exists(inputFolder / "Report (2).txt")) << "one request, one export";
+
+  // SAVE IN INPUT FILE FOLDER does the same for a press of the button.
+  P(Param::ExportToInputFolder).Set(1.0);
+  EXPECT_TRUE(mExport->Export(false, false));
+  EXPECT_TRUE(fs::exists(inputFolder / "Report (2).txt"));
+  P(Param::ExportToInputFolder).Set(0.0);
+  EXPECT_TRUE(mExport->Export(false, false));
+  EXPECT_TRUE(fs::exists(In("Report.txt")));
+}
+
+// The button drawn on its own after a written file, a window timer period at a time.
+class ExportButtonTick : public ExportControlTest
+{
+protected:
+  void Step(ControlImage& image)
+  {
+    Advance(IGraphicsWin::kTimerPeriodMs);
+    image.Render(*mExport);
+    mMs += IGraphicsWin::kTimerPeriodMs;
+  }
+  double mMs = 0.0;
+};
+
+TEST_F(ExportButtonTick, AWrittenFilePulsesAndTheTickFadesInAndOut)
+{
+  ControlImage image(*mEditor, 400, 200);
+  image.Render(*mExport);
+  const double restingLight = image.LightPixels(40, 60, 340, 100, 240);
+  ASSERT_TRUE(mExport->Export(false, false));
+
+  double pulsePeakMs = -1, tickStartMs = -1, tickPeak = 0, tickPeakMs = -1, tickGoneMs = -1;
+  double pulsePeak = 0;
+  while (mMs < 2500)
+  {
+    Step(image);
+    const double pulse = mExport->ExportPulse().GetValue();
+    const double tick = mExport->ExportTick().GetValue();
+    if (pulse > pulsePeak)
+      pulsePeak = pulse, pulsePeakMs = mMs;
+    if (tick > 0 && tickStartMs < 0)
+      tickStartMs = mMs;
+    if (tick > tickPeak)
+      tickPeak = tick, tickPeakMs = mMs;
+    if (tickPeakMs > 0 && tick == 0 && tickGoneMs < 0)
+      tickGoneMs = mMs;
+  }
+  EXPECT_NEAR(pulsePeak, 1.0, 1e-6);
+  EXPECT_NEAR(pulsePeakMs, 300, 20);
+  EXPECT_GT(tickStartMs, 0);
+  EXPECT_LT(tickStartMs, 100) << "the tick starts once the pulse passes 0.5";
+  EXPECT_GT(tickPeak, 0.95);
+  // The pulse's eased fall (0.6 s) is below 0.001 after 0.749 of it, at 749 ms: the tick,
+  // nearly in by then, fades out over 0.6 s.
+  EXPECT_NEAR(tickPeakMs, 749, 30);
+  EXPECT_NEAR(tickGoneMs, 1349, 40);
+  EXPECT_EQ(mExport->ExportPulse().GetValue(), 0.0);
+  EXPECT_EQ(image.LightPixels(40, 60, 340, 100, 240), restingLight) << "at rest the button is drawn as before";
+}
+
+TEST_F(ExportButtonTick, TheTickReplacesTheCaptionWhileShown)
+{
+  ControlImage image(*mEditor, 400, 200);
+  image.Render(*mExport);
+  // The tick's square is 180 wide around the centre (190, 80); its arc passes outside the box.
+  const int captionLight = image.LightPixels(150, 70, 230, 90, 200);
+  const int arcBandLight = image.LightPixels(100, 60, 280, 64, 200);
+  ASSERT_GT(captionLight, 20) << "the caption EXPORT";
+
+  ASSERT_TRUE(mExport->Export(false, false));
+  while (mMs < 700)
+    Step(image);
+  ASSERT_GT(mExport->ExportTick().GetValue(), 0.95);
+  image.Render(*mExport);
+  EXPECT_LT(image.LightPixels(150, 70, 230, 90, 200), captionLight) << "the caption faded out";
+  EXPECT_GT(image.LightPixels(0, 0, 400, 200, 200), image.LightPixels(150, 70, 230, 90, 200));
+  EXPECT_GT(image.LightPixels(100, 0, 280, 200, 200), arcBandLight + 40) << "the tick and its arc are drawn";
+}
+
+TEST_F(ExportButtonTick, APressStopsAPlayingPulseAndItsExportStartsItAgain)
+{
+  ControlImage image(*mEditor, 400, 200);
+  ASSERT_TRUE(mExport->Export(false, false));
+  while (mMs < 150)
+    Step(image);
+  ASSERT_GT(mExport->ExportPulse().GetValue(), 0.5);
+  Click(190, 80); // writes "Report (1).txt" after the question: the target exists
+  ASSERT_EQ(mMessages->boxes.size(), 1u);
+  EXPECT_EQ(mExport->ExportPulse().GetPhase(), ControlAnimation::kPhaseIdle) << "stopped at the press";
+  EXPECT_EQ(mExport->ExportPulse().GetValue(), 0.0);
+  mMessages->Answer(0, kAnswerNo);
+  EXPECT_TRUE(fs::exists(In("Report (1).txt")));
+  EXPECT_EQ(mExport->ExportPulse().GetPhase(), ControlAnimation::kPhaseForward) << "the answer's write restarts it";
+}
+} // namespace
