@@ -1,12 +1,13 @@
 // The export control on the meter's headless editor: the file each export type writes and its
 // name, the free "name (N)" of a clash, the replace question's answers, the file in use, the
-// messages of failed writes, the automatic export after a file analysis, and the EXPORT button's
-// done tick on the manual clock, drawn.
+// messages of failed writes, the automatic export after a file analysis, the EXPORT button's
+// done tick on the manual clock, drawn; and the COPY SUMMARY button with its clipboard.
 #include "tests/meter/editor/support_control_editor.h"
 #include "tests/meter/editor/support_control_image.h"
 
 #include "meter/analysis/DragAndDrop.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/export/ExportCopyToClipboardIcon.h"
 #include "meter/export/ExportCreatePDF.h"
 #include "meter/export/ExportOverwriteAnswer.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
@@ -334,5 +335,99 @@ TEST_F(ExportButtonTick, APressStopsAPlayingPulseAndItsExportStartsItAgain)
   mMessages->Answer(0, kAnswerNo);
   EXPECT_TRUE(fs::exists(In("Report (1).txt")));
   EXPECT_EQ(mExport->ExportPulse().GetPhase(), ControlAnimation::kPhaseForward) << "the answer's write restarts it";
+}
+} // namespace
+
+namespace
+{
+class CopySummaryButton : public ExportControlTest
+{
+protected:
+  void SetUp() override
+  {
+    ExportControlTest::SetUp();
+    mCopy = Add(new ExportCopyToClipboardIcon(RectF(40, 120, 340, 160), mClock));
+    mCopy->SetExportControl(mExport);
+  }
+  ExportCopyToClipboardIcon* mCopy = nullptr; // owned by the editor
+};
+
+TEST_F(CopySummaryButton, APressPutsTheSummaryOnTheClipboardAndPlaysCopied)
+{
+  mExport->SetFileName("Mischung \xC3\xA4");
+  Click(190, 140);
+  ASSERT_TRUE(mPlatform.desktop.clipboardHasText);
+  EXPECT_EQ(mPlatform.desktop.clipboardText, mExport->GetSummaryText());
+  EXPECT_EQ(mPlatform.desktop.clipboardText.rfind("Quorvan Meter 2 - V2.5.14\n", 0), 0u);
+  EXPECT_EQ(mPlatform.desktop.clipboardText.find('\r'), std::string::npos) << "the clipboard takes \\n line ends";
+
+  // 0.9 s up, 0.6 s held, 0.6 s down.
+  std::vector<std::pair<double, double>> samples;
+  for (double ms = 0; ms < 2300; ms += IGraphicsWin::kTimerPeriodMs)
+  {
+    Advance(IGraphicsWin::kTimerPeriodMs);
+    samples.push_back({ms + IGraphicsWin::kTimerPeriodMs, mCopy->Copied().GetValue()});
+  }
+  auto at = [&](double ms) {
+    for (const auto& s : samples)
+      if (s.first >= ms)
+        return s.second;
+    return -1.0;
+  };
+  EXPECT_GT(at(450), 0.9) << "quintic ease-out rises fast";
+  EXPECT_LT(at(450), 1.0);
+  EXPECT_NEAR(at(950), 1.0, 1e-9);
+  EXPECT_NEAR(at(1450), 1.0, 1e-9);
+  EXPECT_LT(at(1700), 1.0);
+  EXPECT_GT(at(1700), 0.0);
+  EXPECT_NEAR(at(2200), 0.0, 1e-9);
+}
+
+TEST_F(CopySummaryButton, ASecondPressRestartsCopiedFromZero)
+{
+  Click(190, 140);
+  Advance(1200);
+  ASSERT_NEAR(mCopy->Copied().GetValue(), 1.0, 1e-9);
+  Click(190, 140);
+  Advance(IGraphicsWin::kTimerPeriodMs);
+  EXPECT_LT(mCopy->Copied().GetValue(), 0.2);
+  Advance(950);
+  EXPECT_NEAR(mCopy->Copied().GetValue(), 1.0, 1e-9);
+}
+
+TEST_F(CopySummaryButton, ARefusedClipboardShowsNoCopied)
+{
+  mPlatform.desktop.clipboardTakesText = false;
+  Click(190, 140);
+  Advance(500);
+  EXPECT_EQ(mCopy->Copied().GetValue(), 0.0);
+
+  // Without the export control there is nothing to copy.
+  mPlatform.desktop.clipboardTakesText = true;
+  mCopy->SetExportControl(nullptr);
+  Click(190, 140);
+  Advance(500);
+  EXPECT_FALSE(mPlatform.desktop.clipboardHasText);
+  EXPECT_EQ(mCopy->Copied().GetValue(), 0.0);
+}
+
+TEST_F(CopySummaryButton, CopiedReplacesTheCaptionAndTheIconWithTheMark)
+{
+  ControlImage image(*mEditor, 400, 200);
+  image.Render(*mCopy);
+  // The icon square: 20 high at the right end of the text area (300 to 320).
+  const int iconLight = image.LightPixels(298, 128, 322, 152, 215);
+  const int textLight = image.LightPixels(60, 130, 200, 150, 215);
+  ASSERT_GT(iconLight, 10);
+  ASSERT_GT(textLight, 30) << "COPY SUMMARY";
+  Click(190, 140);
+  Advance(1200);
+  image.Render(*mCopy);
+  EXPECT_LT(image.LightPixels(60, 130, 200, 150, 215), textLight) << "COPIED is shorter than COPY SUMMARY";
+  EXPECT_GT(image.LightPixels(60, 130, 200, 150, 215), 10) << "COPIED is shown";
+  EXPECT_GT(image.LightPixels(280, 120, 340, 160, 215), 0) << "the mark is drawn";
+  Advance(1200);
+  image.Render(*mCopy);
+  EXPECT_EQ(image.LightPixels(60, 130, 200, 150, 215), textLight) << "back to COPY SUMMARY";
 }
 } // namespace
