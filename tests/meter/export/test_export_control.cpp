@@ -7,6 +7,7 @@
 
 #include "meter/analysis/DragAndDrop.h"
 #include "meter/core/ParameterIndex.h"
+#include "meter/editor/MeterEditorLinks.h"
 #include "meter/export/ExportCopyToClipboardIcon.h"
 #include "meter/export/ExportCreatePDF.h"
 #include "meter/export/ExportOverwriteAnswer.h"
@@ -429,5 +430,30 @@ TEST_F(CopySummaryButton, CopiedReplacesTheCaptionAndTheIconWithTheMark)
   Advance(1200);
   image.Render(*mCopy);
   EXPECT_EQ(image.LightPixels(60, 130, 200, 150, 215), textLight) << "back to COPY SUMMARY";
+}
+} // namespace
+
+namespace
+{
+// The command-line analyser's way: a meter whose editor never opens, and a control it owns
+// without adding it to the editor.
+TEST(ExportControlWithoutWindow, ExportsAfterTheAnalyserSetItsFields)
+{
+  TempConfigDir config;
+  std::unique_ptr<StateTestMeter> meter = MakeStateTestMeter();
+  MeasureProgramme(*meter, 5.0, 3);
+  ExportCreatePDF control(nullptr, &meter->GetFallbackFonts(), meter.get(), RectF(0, 0, 300, 40));
+  control.SetDragAndDrop(meter->GetEditorLinks().dropZone);
+  control.SetFileName("cli");
+  control.SetExportFolder(config.Path().string());
+  meter->GetParam(Param::ExportToInputFolder)->Set(0.0);
+  meter->GetParam(Param::ExportFileResolution)->Set(0.0);
+  for (const auto& [type, file] : {std::pair<int, const char*>{1, "cli.png"}, {6, "cli.txt"}, {6, "cli (1).txt"}})
+  {
+    meter->GetParam(Param::ExportFileType)->Set(type);
+    EXPECT_TRUE(control.Export(false, false)) << file;
+    EXPECT_TRUE(fs::is_regular_file(config.Path() / file)) << file;
+  }
+  EXPECT_NE(control.GetSummaryText().find("Quorvan Meter 2 - V2.5.14"), std::string::npos);
 }
 } // namespace
