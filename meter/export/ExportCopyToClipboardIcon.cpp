@@ -19,11 +19,6 @@ const ColorARGB kLightColor(255, 250, 250, 250);
 constexpr float kTextSize = 13.f;
 constexpr float kIconLineUnit = 1.5f;
 
-ColorARGB WithAlpha(int red, int green, int blue, double opacity)
-{
-  return ColorARGB(static_cast<int>(std::lround(255.0 * std::clamp(opacity, 0.0, 1.0))), red, green, blue);
-}
-
 void SetUpGroup(KeyframeAnimation& animation, KeyframeGroup& group)
 {
   animation.Reset(group, kEaseQuintOut);
@@ -106,14 +101,14 @@ void ExportCopyToClipboardIcon::Draw(IGraphics& graphics)
 
   const RectF inner(r.left + 20.f, r.top + 10.f, r.right - 20.f, r.bottom - 10.f);
   const char* font = DefaultLabelFont(graphics);
-  graphics.DrawText(TextStyle(font, kTextSize, WithAlpha(250, 250, 250, std::max(0.0, 1.0 - e)), TextStyle::kLeft),
+  graphics.DrawText(TextStyle(font, kTextSize, kLightColor.WithOpacity(static_cast<float>(1.0 - e)), TextStyle::kLeft),
                     "COPY SUMMARY", inner);
-  graphics.DrawText(TextStyle(font, kTextSize, WithAlpha(250, 250, 250, e), TextStyle::kLeft), "COPIED", inner);
+  graphics.DrawText(TextStyle(font, kTextSize, kLightColor.WithOpacity(static_cast<float>(e)), TextStyle::kLeft), "COPIED", inner);
 
   const float side = r.H() - 20.f;
   const RectF square(inner.right - side, inner.top, inner.right, inner.top + side);
   const int grey = static_cast<int>(std::lround(225.0 + 25.0 * h));
-  const FillPattern stroke = FillPattern::MakeSolid(WithAlpha(grey, grey, grey, 1.0 - e));
+  const FillPattern stroke = FillPattern::MakeSolid(ColorARGB(255, grey, grey, grey).WithOpacity(static_cast<float>(1.0 - e)));
   const FillPattern fill = FillPattern::MakeSolid(ColorARGB(0, 0, 0, 0));
   const RectF grown(square.left - 2.f, square.top - 2.f, square.right + 2.f, square.bottom + 2.f);
   graphics.DrawClipboardIcon(grown, fill, stroke, kIconLineUnit, static_cast<float>(h));

@@ -319,10 +319,9 @@ void ExportCreatePDF::Draw(IGraphics& graphics)
   DrawBox(*ctx, r, kAccentColor, false, true, kLightColor);
   DrawButtonBackground(*ctx, r);
   const double tick = mExportTick.GetValue();
-  const double captionAlpha = std::clamp(1.0 - tick, 0.0, 1.0);
-  const ColorARGB caption(static_cast<int32_t>(std::lround(255.0 * captionAlpha)), kLightColor.r, kLightColor.g,
-                          kLightColor.b);
-  graphics.DrawText(TextStyle(DefaultLabelFont(graphics), kCaptionSize, caption), kCaption, r);
+  graphics.DrawText(
+      TextStyle(DefaultLabelFont(graphics), kCaptionSize, kLightColor.WithOpacity(static_cast<float>(1.0 - tick))),
+      kCaption, r);
   FollowPulse();
   const double side = (r.right - r.left) - 2.0 * kTickSquareInset;
   const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
