@@ -36,7 +36,7 @@ protected:
     ControlEditorTest::SetUp();
     mFolder = mConfig.Path() / "exports";
     fs::create_directories(mFolder);
-    mExport = Add(new ExportCreatePDF(nullptr, nullptr, mMeter.get(), RectF(40, 60, 340, 100), mClock));
+    mExport = Add(new ExportCreatePDF(nullptr, nullptr, mMeter.get(), RectF(40, 60, 190, 100), mClock));
     mExport->SetFileName("Report");
     mExport->SetExportFolder(mFolder.string());
     P(Param::ExportFileResolution).Set(0.0); // small pages: 1280 x 720
@@ -271,7 +271,7 @@ TEST_F(ExportButtonTick, AWrittenFilePulsesAndTheTickFadesInAndOut)
 {
   ControlImage image(*mEditor, 400, 200);
   image.Render(*mExport);
-  const double restingLight = image.LightPixels(40, 60, 340, 100, 240);
+  const double restingLight = image.LightPixels(40, 60, 190, 100, 240);
   ASSERT_TRUE(mExport->Export(false, false));
 
   double pulsePeakMs = -1, tickStartMs = -1, tickPeak = 0, tickPeakMs = -1, tickGoneMs = -1;
@@ -300,26 +300,32 @@ TEST_F(ExportButtonTick, AWrittenFilePulsesAndTheTickFadesInAndOut)
   EXPECT_NEAR(tickPeakMs, 749, 30);
   EXPECT_NEAR(tickGoneMs, 1349, 40);
   EXPECT_EQ(mExport->ExportPulse().GetValue(), 0.0);
-  EXPECT_EQ(image.LightPixels(40, 60, 340, 100, 240), restingLight) << "at rest the button is drawn as before";
+  EXPECT_EQ(image.LightPixels(40, 60, 190, 100, 240), restingLight) << "at rest the button is drawn as before";
 }
 
 TEST_F(ExportButtonTick, TheTickReplacesTheCaptionWhileShown)
 {
+  // The button is 150 wide: the tick's square is 30 wide around the centre (115, 80) and its arc
+  // has the radius 30 / 1.57. The caption's "E" lies left of the arc, the arc's top above the
+  // caption.
+  const RectF captionStart(84, 70, 94, 90), arcTop(110, 60, 120, 64), tickBody(104, 70, 126, 90);
   ControlImage image(*mEditor, 400, 200);
+  auto light = [&](const RectF& r) {
+    return image.LightPixels(static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                             static_cast<int>(r.bottom), 200);
+  };
   image.Render(*mExport);
-  // The tick's square is 180 wide around the centre (190, 80); its arc passes outside the box.
-  const int captionLight = image.LightPixels(150, 70, 230, 90, 200);
-  const int arcBandLight = image.LightPixels(100, 60, 280, 64, 200);
-  ASSERT_GT(captionLight, 20) << "the caption EXPORT";
+  ASSERT_GT(light(captionStart), 10) << "the caption EXPORT";
+  EXPECT_EQ(light(arcTop), 0);
 
   ASSERT_TRUE(mExport->Export(false, false));
   while (mMs < 700)
     Step(image);
   ASSERT_GT(mExport->ExportTick().GetValue(), 0.95);
   image.Render(*mExport);
-  EXPECT_LT(image.LightPixels(150, 70, 230, 90, 200), captionLight) << "the caption faded out";
-  EXPECT_GT(image.LightPixels(0, 0, 400, 200, 200), image.LightPixels(150, 70, 230, 90, 200));
-  EXPECT_GT(image.LightPixels(100, 0, 280, 200, 200), arcBandLight + 40) << "the tick and its arc are drawn";
+  EXPECT_EQ(light(captionStart), 0) << "the caption faded out";
+  EXPECT_GT(light(arcTop), 5) << "the arc";
+  EXPECT_GT(light(tickBody), 20) << "the tick";
 }
 
 TEST_F(ExportButtonTick, APressStopsAPlayingPulseAndItsExportStartsItAgain)
@@ -329,7 +335,7 @@ TEST_F(ExportButtonTick, APressStopsAPlayingPulseAndItsExportStartsItAgain)
   while (mMs < 150)
     Step(image);
   ASSERT_GT(mExport->ExportPulse().GetValue(), 0.5);
-  Click(190, 80); // writes "Report (1).txt" after the question: the target exists
+  Click(115, 80); // writes "Report (1).txt" after the question: the target exists
   ASSERT_EQ(mMessages->boxes.size(), 1u);
   EXPECT_EQ(mExport->ExportPulse().GetPhase(), ControlAnimation::kPhaseIdle) << "stopped at the press";
   EXPECT_EQ(mExport->ExportPulse().GetValue(), 0.0);
