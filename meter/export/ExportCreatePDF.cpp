@@ -253,10 +253,25 @@ void ExportCreatePDF::ReleaseCachedSurfaces()
   mPage->renderer.ReleaseCachedSurfaces();
 }
 
-void ExportCreatePDF::RestartPulse()
+void ExportCreatePDF::OnAttached()
 {
+  mAttached = true;
+  RegisterAnimations();
+}
+
+void ExportCreatePDF::RegisterAnimations()
+{
+  // A control the editor does not own (the analyser's) leaves the editor's list alone: the
+  // editor would outlive the animations.
+  if (!mAttached)
+    return;
   RegisterOnce(mExportPulse, this);
   RegisterOnce(mExportTick, this);
+}
+
+void ExportCreatePDF::RestartPulse()
+{
+  RegisterAnimations();
   const int phase = mExportPulse.GetPhase();
   if (phase == ControlAnimation::kPhaseIdle || phase == ControlAnimation::kPhaseDone)
   {
@@ -289,8 +304,7 @@ void ExportCreatePDF::OnMouseOut()
 
 void ExportCreatePDF::OnTick()
 {
-  RegisterOnce(mExportPulse, this);
-  RegisterOnce(mExportTick, this);
+  RegisterAnimations();
   bool requested = mAutomaticExport.exchange(false);
   if (mDropZone != nullptr && mDropZone->TakeAutomaticExportRequest())
     requested = true;

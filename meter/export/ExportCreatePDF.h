@@ -76,6 +76,7 @@ public:
   void OnTick() override;
   void Draw(IGraphics& graphics) override;
   void OnWindowClose() override { ReleaseCachedSurfaces(); }
+  void OnAttached() override;
 
   // The preset name printed in exports. GUI thread.
   void SetPresetName(const std::string& name) { mPresetName = name; }
@@ -114,6 +115,7 @@ private:
   // The folder of the analysed file's last input path, when that folder exists; else empty.
   std::string InputFileFolder() const;
   bool WriteTableOrText(int type);
+  void RegisterAnimations();
   void RestartPulse();
   void FollowPulse();
 
@@ -131,6 +133,7 @@ private:
   int mDensityFactor = 1;
   std::atomic<bool> mGraphStroke{true};
   std::atomic<bool> mAutomaticExport{false};
+  bool mAttached = false; // added to an editor, which owns it
   // The report page with its scale painter and graph renderer.
   std::unique_ptr<ReportPage> mPage;
   ControlAnimation mExportPulse;

@@ -461,5 +461,8 @@ TEST(ExportControlWithoutWindow, ExportsAfterTheAnalyserSetItsFields)
     EXPECT_TRUE(fs::is_regular_file(config.Path() / file)) << file;
   }
   EXPECT_NE(control.GetSummaryText().find("Quorvan Meter 2 - V2.5.14"), std::string::npos);
+  // The meter's editor outlives this control: it must hold none of its animations.
+  EXPECT_FALSE(control.ExportPulse().IsRegistered());
+  EXPECT_FALSE(control.ExportTick().IsRegistered());
 }
 } // namespace
