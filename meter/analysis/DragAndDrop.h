@@ -83,6 +83,9 @@ public:
   // The export after a finished analysis ("EXPORT AFTER FILE ANALYSIS"): set by the job, taken
   // once by the export control at its tick.
   bool TakeAutomaticExportRequest() { return mAutomaticExport.exchange(0) != 0; }
+  // The last job finished its analysis: the reader's files, rate, channels and frames and the
+  // job's channel names describe the measurement (read them while no job is pending).
+  bool HasAnalysedFile() const { return mFileAnalysed.load() != 0; }
   // The draw's stage percentages: analyse, normalise, export.
   int32_t StagePercent(int stage) const { return mStagePercent[stage]; }
 
@@ -160,6 +163,7 @@ private:
   std::atomic<uint64_t> mCancelEpoch{0};
   std::atomic<uint8_t> mResultsShown{0};
   std::atomic<uint8_t> mAutomaticExport{0};
+  std::atomic<uint8_t> mFileAnalysed{0};
   // Set while an editor window is open: only then does the job yield to the drawing.
   std::atomic<uint8_t> mEditorOpen{0};
   std::string mResultTitle, mResultMessage, mResultHeadings, mResultValues;

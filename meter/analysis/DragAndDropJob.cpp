@@ -74,9 +74,13 @@ void DragAndDrop::SetParam(int index, double value, int source)
 
 void DragAndDrop::RunJob(const FileJobRequest& request)
 {
+  mFileAnalysed.store(0);
   AnalyzeAndNormalize(request);
-  // Only a finished measurement is exported as one: a cancelled job's is partial.
-  if (mReader.GetState() == JobState::kFinished && mPlugin->GetParam(Param::AnalyzeAutoExport)->Bool())
+  const bool finished = mReader.GetState() == JobState::kFinished;
+  mFileAnalysed.store(finished ? 1 : 0);
+  // Only a finished measurement is exported as one: a cancelled job's is partial. The export
+  // control takes the request at its tick (ExportCreatePDF::OnTick).
+  if (finished && mPlugin->GetParam(Param::AnalyzeAutoExport)->Bool())
     mAutomaticExport.store(1);
   mPendingJobs.fetch_sub(1);
 }

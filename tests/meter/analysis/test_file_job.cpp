@@ -420,7 +420,7 @@ TEST_F(FileJobTest, OnlyAFinishedJobAsksForTheAutomaticExport)
 
 TEST_F(FileJobTest, UseInputFileNameHandsTheInputsNameToTheExportField)
 {
-  ExportCreatePDF exportControl;
+  ExportCreatePDF exportControl(nullptr, nullptr, mMeter.get(), RectF(0, 0, 300, 40));
   ExportFileNameSelector field(mMeter.get(), RectF(0, 0, 200, 30), &exportControl);
   mMeter->GetEditorLinks().exportFileNameSelector = &field;
   const std::string wav = WavBytes(SineSignal(48000, 2, 16, 4800));
