@@ -8,15 +8,15 @@
 #include "meter/analysis/DragAndDrop.h"
 #include "meter/analysis/JobCodes.h"
 #include "meter/controls/ChannelDropDownMenu.h"
+#include "meter/displays/DisplayProperties.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/export/ExportCreatePDF.h"
-#include "meter/export/ExportSource.h"
-#include "meter/export/SummaryText.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "platform/NoWindowPlatform.h"
 #include "WDL/IPlug/RecursiveSpinLock.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -123,31 +123,22 @@ bool LoadStateInput(Quorvan_Meter& meter, DragAndDrop& drop, const std::string& 
   return true;
 }
 
-// The text summary of the measurement, with the analysed file's record from the drop zone.
-std::string SummaryText(Quorvan_Meter& meter)
+// The export file name of the options, else the first input's file name without its
+// extension, else "qvm2 export".
+std::string ExportFileName(const CommandLineOptions& options)
 {
-  const MeterEditorLinks& links = meter.GetEditorLinks();
-  AnalysedFileRecord file;
-  if (links.dropZone != nullptr && links.dropZone->GetJobState() == JobState::kFinished)
-  {
-    const AudioFileReader& reader = links.dropZone->Reader();
-    file.analysed = true;
-    file.inputPaths = reader.Files();
-    file.channelNames = links.dropZone->JobChannelNames();
-    file.sampleRate = reader.SampleRate();
-    file.channelCount = reader.Channels();
-    file.lengthSamples = static_cast<int64_t>(reader.Frames());
-  }
-  const std::string preset =
-      links.exportControl != nullptr ? links.exportControl->GetPresetName() : std::string();
-  const ExportSource source{meter,
-                            meter.GetEngine(),
-                            meter.GetRecalculation(),
-                            file,
-                            preset,
-                            std::string(),
-                            meter.GetTransport().StartTimeOfDay()};
-  return GetSummaryText(source);
+  if (!options.exportFileName.empty())
+    return options.exportFileName;
+  std::string name = options.inputFilePaths.empty() ? std::string() : options.inputFilePaths.front();
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\'))
+    name.pop_back();
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos)
+    name = name.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos)
+    name = name.substr(0, dot);
+  return name.empty() ? std::string("qvm2 export") : name;
 }
 
 std::unique_ptr<Quorvan_Meter> ConstructMeter()
@@ -282,6 +273,90 @@ bool RunFileJob(Quorvan_Meter& meter, const CommandLineOptions& options, std::os
   return true;
 }
 
+bool ExportResults(Quorvan_Meter& meter, ExportCreatePDF& control, const CommandLineOptions& options,
+                   std::ostream& out)
+{
+  const MeterEditorLinks& links = meter.GetEditorLinks();
+  control.SetFileName(ExportFileName(options));
+  const bool ownFolder = !options.exportFolderPath.empty();
+  meter.GetParam(Param::ExportToInputFolder)->Set(ownFolder ? 0.0 : 1.0);
+  if (ownFolder)
+    control.SetExportFolder(options.exportFolderPath);
+  // The display copies of the histories that the report page draws.
+  if (links.displayProperties != nullptr)
+    links.displayProperties->OnTick();
+
+  if (options.exportTypes.empty())
+  {
+    if (!control.Export(false, false))
+    {
+      out << "Error exporting file\n";
+      return false;
+    }
+    out << "\nFinished exporting\n\nExport file path: " << control.ExportPath().Get() << "\n";
+    return true;
+  }
+  bool allWritten = true;
+  for (const std::string& text : options.exportTypes)
+  {
+    const auto& types = CommandLineExportTypes();
+    const auto type = std::find_if(types.begin(), types.end(),
+                                   [&](const CommandLineExportType& t) { return text == t.text; });
+    if (type == types.end())
+    {
+      out << "\nInvalid export file type: " << text << "\n";
+      return false;
+    }
+    meter.GetParam(Param::ExportFileType)->Set(type->value);
+    if (control.Export(false, false))
+      out << "\nFinished exporting: " << text << "\n\nExport file path: " << control.ExportPath().Get()
+          << "\n";
+    else
+    {
+      out << "Error exporting file: " << text << "\n";
+      allWritten = false;
+    }
+  }
+  return allWritten;
+}
+
+// Preset, file job, exports, stores and summary; the exit code.
+int RunAnalysis(Quorvan_Meter& meter, const CommandLineOptions& options, std::ostream& out)
+{
+  const MeterEditorLinks& links = meter.GetEditorLinks();
+  // The editor builds no export control of its own yet: the run then owns one, which reaches
+  // the measurement and the analysed file as the editor's would.
+  std::unique_ptr<ExportCreatePDF> ownExportControl;
+  if (links.exportControl == nullptr)
+  {
+    ownExportControl = std::make_unique<ExportCreatePDF>(nullptr, &meter.GetFallbackFonts(), &meter,
+                                                         RectF(0.f, 0.f, 300.f, 40.f));
+    ownExportControl->SetDragAndDrop(links.dropZone);
+  }
+  ExportCreatePDF& exportControl = links.exportControl != nullptr ? *links.exportControl : *ownExportControl;
+
+  // The host-dependent defaults, decided and stored before any work as a host's first block
+  // and the editor's tick would; decided later, their store would reset the file's
+  // measurement after the job.
+  meter.PrepareOfflineFeed();
+  RunPostedEditorWork(meter);
+  SelectPreset(meter, options, out);
+  // The preset's posted work (its reset among it) runs before the job measures.
+  RunPostedEditorWork(meter);
+  if (ownExportControl != nullptr && links.presetMenu != nullptr)
+    ownExportControl->SetPresetName(links.presetMenu->GetSelectedPresetName());
+  if (!RunFileJob(meter, options, out))
+    return 1;
+
+  // A report that was asked for and not written fails the run, so scripts can tell.
+  const bool exported = !options.exportRequested || ExportResults(meter, exportControl, options, out);
+  meter.GetSettingsStore().Save();
+  meter.GetNewsStore().Save();
+  if (options.printResult || (!options.exportRequested && !options.normalize))
+    out << "\nSummary: \n\n" << exportControl.GetSummaryText() << "\n";
+  return exported ? 0 : 1;
+}
+
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out)
 {
   CommandLineOptions options;
@@ -312,25 +387,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out)
       result = imported ? 0 : 1;
     }
     else
-    {
-      // The host-dependent defaults, decided and stored before any work as a host's first
-      // block and the editor's tick would; decided later, their store would reset the
-      // file's measurement after the job.
-      meter->PrepareOfflineFeed();
-      RunPostedEditorWork(*meter);
-      SelectPreset(*meter, options, out);
-      // The preset's posted work (its reset among it) runs before the job measures.
-      RunPostedEditorWork(*meter);
-      if (!RunFileJob(*meter, options, out))
-        result = 1;
-      else
-      {
-        meter->GetSettingsStore().Save();
-        meter->GetNewsStore().Save();
-        if (options.printResult || (!options.exportRequested && !options.normalize))
-          out << "\nSummary: \n\n" << SummaryText(*meter) << "\n";
-      }
-    }
+      result = RunAnalysis(*meter, options, out);
   }
   meter.reset();
   out.flush();

@@ -7,6 +7,7 @@
 #include <string>
 
 class DragAndDrop;
+class ExportCreatePDF;
 class Quorvan_Meter;
 struct CommandLineOptions;
 
@@ -18,5 +19,9 @@ void SelectPreset(Quorvan_Meter& meter, const CommandLineOptions& options, std::
 // Runs the analysis or normalisation (or loads a saved state) and prints its outcome; false
 // when it failed.
 bool RunFileJob(Quorvan_Meter& meter, const CommandLineOptions& options, std::ostream& out);
+// The requested exports through the export control; false when one was not written or a type
+// was not known (the types after an unknown one are not exported).
+bool ExportResults(Quorvan_Meter& meter, ExportCreatePDF& control, const CommandLineOptions& options,
+                   std::ostream& out);
 // The message for the job's error code.
 std::string GetJobErrorText(const DragAndDrop& dropZone);

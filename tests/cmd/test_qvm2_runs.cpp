@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -244,6 +245,107 @@ TEST_F(Qvm2Test, NormalisesOneFileAndAMultiMonoSet)
   EXPECT_TRUE(set.Prints("\nSummary: \n\n"));
 }
 
+// Each export type written and readable; the exit code says whether every requested export was written.
+TEST_F(Qvm2Test, ExportsEveryTypeReadably)
+{
+  const fs::path wav = Write("tone.wav", WavBytes(SineSignal(48000, 2, 24, 48000 * 6)));
+  const fs::path out = mDir.Path() / "reports";
+  fs::create_directory(out);
+  const Qvm2Run run =
+      Run({"--input-file-path", wav.string(), "--export-folder-path", out.string() + "/", "--export-type",
+           "PDF", "PNG", "SVG", "CSV", "DOLBY_CSV", "GRAPH_MEMORY", "TEXT_SUMMARY"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // Exporting alone prints no summary.
+  EXPECT_FALSE(run.Prints("Summary: "));
+  std::map<std::string, fs::path> written;
+  const std::regex line("\nFinished exporting: ([A-Z_]+)\n\nExport file path: ([^\n]+)\n");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator();
+       ++it)
+    written[(*it)[1]] = fs::path((*it)[2].str());
+  ASSERT_EQ(written.size(), 7u) << run.out;
+  for (const auto& [type, path] : written)
+  {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(path.parent_path(), out);
+    EXPECT_EQ(path.stem().string().rfind("tone", 0), 0u);
+    EXPECT_TRUE(fs::is_regular_file(path));
+  }
+  EXPECT_TRUE(RunTool("pdfinfo " + Quoted(written["PDF"])));
+  const std::string png = ReadTestFile(written["PNG"]);
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&](std::size_t at)
+  {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_GT(be32(16), 100u);
+  EXPECT_GT(be32(20), 100u);
+  EXPECT_NE(ReadTestFile(written["SVG"]).find("<svg"), std::string::npos);
+  const std::string csv = ReadTestFile(written["CSV"]);
+  EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 3);
+  EXPECT_NE(csv.find("\r\n"), std::string::npos);
+  EXPECT_NE(ReadTestFile(written["TEXT_SUMMARY"]).find("Integrated = "), std::string::npos);
+  EXPECT_GT(fs::file_size(written["DOLBY_CSV"]), 0u);
+  // The graph-memory file loads back as an input.
+  const Qvm2Run loaded = Run({"--input-file-path", written["GRAPH_MEMORY"].string()});
+  EXPECT_EQ(loaded.exitCode, 0) << loaded.out;
+  EXPECT_NEAR(SummaryValue(loaded.out, "Integrated"),
+              SummaryValue(Run({"--input-file-path", wav.string()}).out, "Integrated"), 0.051);
+}
+
+TEST_F(Qvm2Test, ExportTypeListsAndFailures)
+{
+  const fs::path wav = Write("tone.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 2)));
+  const std::string in = wav.string();
+  const std::string folder = mDir.Path().string();
+  struct Case
+  {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> prints;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {{"--export-type", "PDF", "--export-type", "CSV"},
+       0,
+       {"Finished exporting: CSV\n\nExport file path: " + folder + "/tone.csv\n"},
+       {"Finished exporting: PDF"}},
+      {{"--export-type", "TEXT_SUMMARY", "CSV", "--export-file-name", "my:report"},
+       0,
+       {"Export file path: " + folder + "/myreport.txt\n", "Export file path: " + folder + "/myreport.csv\n"},
+       {}},
+      {{"--export"}, 0, {"\nFinished exporting\n\nExport file path: " + folder + "/tone."}, {"Summary: "}},
+      {{"--export-type", "CSV", "--print-result"}, 0, {"Finished exporting: CSV", "\nSummary: \n\n"}, {}},
+      {{"--export-type", "CSV", "BOGUS", "TEXT_SUMMARY"},
+       1,
+       {"Finished exporting: CSV\n", "\nInvalid export file type: BOGUS\n"},
+       {"Finished exporting: TEXT_SUMMARY"}},
+      {{"--export-type", "CSV", "TEXT_SUMMARY", "--export-folder-path", "/nowhere/reports"},
+       1,
+       {"Error exporting file: CSV\n", "Error exporting file: TEXT_SUMMARY\n"},
+       {"Finished exporting"}},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<std::string> arguments = {"--input-file-path", in};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::string joined;
+    for (const std::string& a : c.arguments)
+      joined += a + " ";
+    SCOPED_TRACE(joined);
+    // Each case writes its exports afresh: no earlier file takes their names.
+    for (const auto& entry : fs::directory_iterator(mDir.Path()))
+      if (entry.path().extension() != ".wav" && entry.is_regular_file())
+        fs::remove(entry.path());
+    const Qvm2Run run = Run(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    for (const std::string& text : c.prints)
+      EXPECT_TRUE(run.Prints(text)) << text << "\n---\n" << run.out;
+    for (const std::string& text : c.absent)
+      EXPECT_FALSE(run.Prints(text)) << text;
+  }
+}
+
 TEST_F(Qvm2Test, JobErrorsPrintTheirTextAndExitWithOne)
 {
   const fs::path broken = Write("broken.wav", "RIFF....WAVEjunk");
@@ -397,7 +499,7 @@ TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
        {}},
       {{"--preset-name", "STREAMING", "--input-file-path", in},
        0,
-       {"Preset selected: STREAMING\n\n"},
+       {"Preset selected: STREAMING\n\n", "\nPreset Name: AES STREAMING\n"},
        {"Preset not found"}},
       {{"--channel-config", "STEREO", "--input-file-path", in},
        0,
