@@ -80,6 +80,15 @@ double FfmpegIntegrated(const fs::path& file)
   return read ? std::strtod(std::strchr(line, ':') + 1, nullptr) : std::nan("");
 }
 
+// One run of a table: its arguments, exit code, texts it prints and texts it must not print.
+struct RunCase
+{
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::vector<std::string> prints;
+  std::vector<std::string> absent;
+};
+
 class Qvm2Test : public ::testing::Test
 {
 protected:
@@ -101,6 +110,22 @@ protected:
     };
     for (const auto& [name, id] : readouts)
       EXPECT_NEAR(SummaryValue(run.out, name), engine.GetReadout(id), 0.051) << name;
+  }
+
+  // Runs the case after the leading arguments and checks its outcome.
+  void ExpectOutcome(const RunCase& c, std::vector<std::string> arguments = {})
+  {
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::string joined;
+    for (const std::string& a : c.arguments)
+      joined += a.substr(0, 60) + " ";
+    SCOPED_TRACE(joined);
+    const Qvm2Run run = Run(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    for (const std::string& text : c.prints)
+      EXPECT_TRUE(run.Prints(text)) << text << "\n---\n" << run.out;
+    for (const std::string& text : c.absent)
+      EXPECT_FALSE(run.Prints(text)) << text;
   }
 
   TempConfigDir mDir;
@@ -299,13 +324,7 @@ TEST_F(Qvm2Test, ExportTypeListsAndFailures)
   const fs::path wav = Write("tone.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 2)));
   const std::string in = wav.string();
   const std::string folder = mDir.Path().string();
-  struct Case
-  {
-    std::vector<std::string> arguments;
-    int exitCode;
-    std::vector<std::string> prints;
-    std::vector<std::string> absent;
-  } cases[] = {
+  const RunCase cases[] = {
       {{"--export-type", "PDF", "--export-type", "CSV"},
        0,
        {"Finished exporting: CSV\n\nExport file path: " + folder + "/tone.csv\n"},
@@ -325,24 +344,13 @@ TEST_F(Qvm2Test, ExportTypeListsAndFailures)
        {"Error exporting file: CSV\n", "Error exporting file: TEXT_SUMMARY\n"},
        {"Finished exporting"}},
   };
-  for (const Case& c : cases)
+  for (const RunCase& c : cases)
   {
-    std::vector<std::string> arguments = {"--input-file-path", in};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    std::string joined;
-    for (const std::string& a : c.arguments)
-      joined += a + " ";
-    SCOPED_TRACE(joined);
     // Each case writes its exports afresh: no earlier file takes their names.
     for (const auto& entry : fs::directory_iterator(mDir.Path()))
       if (entry.path().extension() != ".wav" && entry.is_regular_file())
         fs::remove(entry.path());
-    const Qvm2Run run = Run(arguments);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-    for (const std::string& text : c.prints)
-      EXPECT_TRUE(run.Prints(text)) << text << "\n---\n" << run.out;
-    for (const std::string& text : c.absent)
-      EXPECT_FALSE(run.Prints(text)) << text;
+    ExpectOutcome(c, {"--input-file-path", in});
   }
 }
 
@@ -452,13 +460,7 @@ TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
   const std::string six = Write("six.wav", WavBytes(SineSignal(48000, 6, 16, 48000))).string();
   const std::string help = "\nThis command line tool can be used";
   const std::string lists = "\nAdditional info:\n\n";
-  struct Case
-  {
-    std::vector<std::string> arguments;
-    int exitCode;
-    std::vector<std::string> prints;
-    std::vector<std::string> absent;
-  } cases[] = {
+  const RunCase cases[] = {
       {{"--h"}, 0, {"Quorvan Meter 2 - V2.5.14\n" + help, lists}, {"Command Line Tool"}},
       {{"--help", "--input-file-path", in}, 0, {help}, {"Started analyzing"}},
       {{"x", "--input-file-path", in},
@@ -517,18 +519,7 @@ TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
        {"Error importing preset: /nowhere/p.qvmpreset\n"},
        {"Started analyzing"}},
   };
-  for (const Case& c : cases)
-  {
-    std::string joined;
-    for (const std::string& a : c.arguments)
-      joined += a.substr(0, 60) + " ";
-    SCOPED_TRACE(joined);
-    const Qvm2Run run = Run(c.arguments);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-    for (const std::string& text : c.prints)
-      EXPECT_TRUE(run.Prints(text)) << text << "\n---\n" << run.out;
-    for (const std::string& text : c.absent)
-      EXPECT_FALSE(run.Prints(text)) << text;
-  }
+  for (const RunCase& c : cases)
+    ExpectOutcome(c);
 }
 } // namespace
