@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/CpuFeatures.h"
+
 // Second-order low-pass stages sharing one coefficient set, each with its own state.
 class ResamplerLowPass {
 public:
@@ -63,6 +65,10 @@ public:
     const double* TableRow(int row) const { return tableTaps_ ? table_.data() + size_t(row) * size_t(tableStride_) : nullptr; }
     // Builds the sinc table for the cut-off now (normally done by the first Process).
     void BuildTable(double cutoff);
+    // The sinc kernels of a level, for checks of one level against another; a level the
+    // processor lacks gives its widest. The constructor takes the widest.
+    void UseKernelLevel(SimdLevel level);
+    SimdLevel KernelLevel() const { return kernelLevel_; }
 
 private:
     bool EnsureHistory(int64_t samples);
@@ -90,4 +96,5 @@ private:
     bool feedMode_ = false;  // when set, PrepareInput's count is an input count
     bool tableExact_ = false;
     bool tableCurrent_ = false;  // the table fits the present mode and rates
+    SimdLevel kernelLevel_;
 };
