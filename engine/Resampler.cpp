@@ -321,6 +321,34 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const dou
     __builtin_memcpy(sums, &r, sizeof r);
 }
 
+// Four outputs, each of its own row. Each sum is formed as DotAvx forms it: alternate
+// steps of four taps in two sums, the odd last step to the first.
+__attribute__((target("avx2,fma"), always_inline)) inline void RowDot4Avx(const double* const* a,
+                                                                           const double* const* rows, int count,
+                                                                           double* sums)
+{
+    Double4 e0 = {0, 0, 0, 0}, e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        e0 += Load4(a[0] + j) * Load4(rows[0] + j);
+        o0 += Load4(a[0] + j + 4) * Load4(rows[0] + j + 4);
+        e1 += Load4(a[1] + j) * Load4(rows[1] + j);
+        o1 += Load4(a[1] + j + 4) * Load4(rows[1] + j + 4);
+        e2 += Load4(a[2] + j) * Load4(rows[2] + j);
+        o2 += Load4(a[2] + j + 4) * Load4(rows[2] + j + 4);
+        e3 += Load4(a[3] + j) * Load4(rows[3] + j);
+        o3 += Load4(a[3] + j + 4) * Load4(rows[3] + j + 4);
+    }
+    if (j + 4 <= count) {
+        e0 += Load4(a[0] + j) * Load4(rows[0] + j);
+        e1 += Load4(a[1] + j) * Load4(rows[1] + j);
+        e2 += Load4(a[2] + j) * Load4(rows[2] + j);
+        e3 += Load4(a[3] + j) * Load4(rows[3] + j);
+    }
+    const Double4 r = LaneSums4(e0 + o0, e1 + o1, e2 + o2, e3 + o3);
+    __builtin_memcpy(sums, &r, sizeof r);
+}
+
 // Four interpolated outputs, each between its own two rows: eight sums in flight where
 // one output alone has two, so the multiply-adds do not wait on each other's latency.
 // Each pair of sums is formed as DualDotAvx forms it.
@@ -347,8 +375,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline void DualDot4Avx(const
     __builtin_memcpy(sumsB, &lower, sizeof lower);
 }
 
-// Four outputs at a time with their sums side by side (of an exact one-row table, or
-// each interpolated between its own two rows), then the pairs loop for the rest.
+// Four outputs at a time with their sums side by side (of an exact one-row table, each
+// of its own row of an exact table, or each interpolated between its own two rows), then
+// the pairs loop for the rest.
 // Positions advance as in the pairs loop and every output is the same to the bit.
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
@@ -366,7 +395,25 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
             produced += 4;
             p = q3 + job.ratio;
         }
-    } else if ((t & 3) == 0 && !job.exact) {
+    } else if ((t & 3) == 0 && job.exact) {
+        while (produced + 3 < count) {
+            double q[4];
+            q[0] = p;
+            for (int k = 1; k < 4; ++k) q[k] = q[k - 1] + job.ratio;
+            if (!(static_cast<int64_t>(q[3]) < job.end - t - 1)) break;
+            const double* a[4];
+            const double* rows[4];
+            for (int k = 0; k < 4; ++k) {
+                const int64_t i = static_cast<int64_t>(q[k]);
+                const double frac = q[k] - static_cast<double>(i);
+                a[k] = job.history + i;
+                rows[k] = job.table + static_cast<size_t>(r - static_cast<int>(frac * r + 0.5)) * t;
+            }
+            RowDot4Avx(a, rows, t, out + produced);
+            produced += 4;
+            p = q[3] + job.ratio;
+        }
+    } else if ((t & 3) == 0) {
         while (produced + 3 < count) {
             double q[4];
             q[0] = p;
@@ -500,6 +547,7 @@ void Resampler::SetMode(bool linear, int stageCount, bool sinc, int sincTaps, in
     feedMode_ = false;
     tableCurrent_ = false;
     if (sincTaps_ == 0) {
+        phaseRows_ = 0;
         tableTaps_ = 0;
         tableCutoff_ = -1.0;
         tableExact_ = false;
@@ -608,7 +656,10 @@ void Resampler::BuildTable(double cutoff)
     if (ideal > 0.0 && ideal <= 2.0 * wanted) rows = static_cast<int>(ideal);
     const bool exact = ideal == static_cast<double>(rows);
 
-    if (tableTaps_ == taps && tableRows_ == rows && tableCutoff_ == cutoff) return;
+    if (tableTaps_ == taps && tableRows_ == rows && tableCutoff_ == cutoff) {
+        BuildPhaseTable();
+        return;
+    }
     tableCutoff_ = cutoff;
     tableRows_ = rows;
     tableExact_ = exact;
@@ -667,6 +718,57 @@ void Resampler::BuildTable(double cutoff)
         table_.swap(padded);
     }
     tableStride_ = stride;
+    BuildPhaseTable();
+}
+
+void Resampler::BuildPhaseTable()
+{
+    // Whole rates with a short cycle of fractions (44.1 to 16 kHz: 160): one row per
+    // fraction, blended once here from the two rows around it as the interpolated path
+    // blends their sums.
+    int phases = 0;
+    if (usePhaseTable_ && tableTaps_ != 0 && !tableExact_ && tableRows_ >= 1 && IsWhole(inputRate_) &&
+        IsWhole(outputRate_) && inputRate_ <= 1e9 && outputRate_ <= 1e9) {
+        int64_t a = static_cast<int64_t>(outputRate_);
+        int64_t b = static_cast<int64_t>(inputRate_);
+        while (b != 0) {
+            const int64_t rest = a % b;
+            a = b;
+            b = rest;
+        }
+        const int64_t cycle = static_cast<int64_t>(outputRate_) / a;
+        if (cycle >= 2 && cycle <= kMaxPhaseRows) phases = static_cast<int>(cycle);
+    }
+    if (phases == 0) {
+        phaseRows_ = 0;
+        return;
+    }
+    const int stride = tableStride_;
+    const int r = tableRows_;
+    try {
+        phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride), 0.0);
+    } catch (const std::bad_alloc&) {
+        phaseRows_ = 0;
+        return;
+    }
+    // Row s serves the fraction (phases - s) / phases, as in an exact table.
+    for (int s = 0; s <= phases; ++s) {
+        const double x = static_cast<double>(phases - s) / phases * r;
+        const int ix = std::min(static_cast<int>(x), r);
+        const double f = ix == r ? 0.0 : x - ix;
+        const double* upper = table_.data() + static_cast<size_t>(r - ix) * stride;
+        const double* lower = ix == r ? upper : upper - stride;
+        double* row = phaseTable_.data() + static_cast<size_t>(s) * stride;
+        for (int j = 0; j < stride; ++j) row[j] = (1.0 - f) * upper[j] + f * lower[j];
+    }
+    phaseRows_ = phases;
+}
+
+void Resampler::UsePhaseTable(bool use)
+{
+    usePhaseTable_ = use;
+    tableCurrent_ = false;
+    if (!use) phaseRows_ = 0;
 }
 
 int Resampler::Process(double* destination, int inputCount, int outputCount)
@@ -711,17 +813,20 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
             tableCurrent_ = tableTaps_ != 0;
         }
         const int t = tableTaps_;
-        const int r = tableRows_;
+        const bool phased = phaseRows_ > 0;
+        const int r = phased ? phaseRows_ : tableRows_;
+        const double* table = phased ? phaseTable_.data() : table_.data();
+        const bool exact = phased || tableExact_;
         if (t != 0) {
             // The padded taps read a few samples past the end: make them zeros.
             const int64_t pad = tableStride_ - t;
             if (pad > 0 && EnsureHistory(end + pad)) {
                 std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
                 hist = history_.data();
-                const SincJob job{hist, table_.data(), tableStride_, r, tableExact_, ratio_, end + pad};
+                const SincJob job{hist, table, tableStride_, r, exact, ratio_, end + pad};
                 produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
             } else if (pad == 0) {
-                const SincJob job{hist, table_.data(), t, r, tableExact_, ratio_, end};
+                const SincJob job{hist, table, t, r, exact, ratio_, end};
                 produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
             }
         }
@@ -757,6 +862,7 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
     const int64_t drop = std::min<int64_t>(static_cast<int64_t>(p), historyFill_);
     p -= static_cast<double>(drop);
     if (taps != 0 && tableExact_ && tableRows_ > 0) p = std::floor(tableRows_ * p + 0.5) / tableRows_;
+    if (taps != 0 && phaseRows_ > 0) p = std::floor(phaseRows_ * p + 0.5) / phaseRows_;
     position_ = p;
     if (drop > 0) {
         const int64_t keep = historyFill_ - drop;

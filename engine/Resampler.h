@@ -69,9 +69,17 @@ public:
     // processor lacks gives its widest. The constructor takes the widest.
     void UseKernelLevel(SimdLevel level);
     SimdLevel KernelLevel() const { return kernelLevel_; }
+    // An interpolated table at whole rates whose fractions repeat within kMaxPhaseRows
+    // outputs also gets one blended row per fraction, so each output is one dot product
+    // instead of two (results equal to rounding). On by default; off gives the
+    // interpolation itself, for comparison.
+    static constexpr int kMaxPhaseRows = 512;
+    void UsePhaseTable(bool use);
+    int PhaseRows() const { return phaseRows_; }  // 0: none in use
 
 private:
     bool EnsureHistory(int64_t samples);
+    void BuildPhaseTable();
 
     double inputRate_ = 44100.0;
     double outputRate_ = 44100.0;
@@ -97,4 +105,7 @@ private:
     bool tableExact_ = false;
     bool tableCurrent_ = false;  // the table fits the present mode and rates
     SimdLevel kernelLevel_;
+    std::vector<double> phaseTable_;  // (phaseRows_ + 1) x tableStride_
+    int phaseRows_ = 0;
+    bool usePhaseTable_ = true;
 };
