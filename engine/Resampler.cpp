@@ -375,6 +375,15 @@ __attribute__((target("avx2,fma"), always_inline)) inline void DualDot4Avx(const
     __builtin_memcpy(sumsB, &lower, sizeof lower);
 }
 
+// The positions of the next four outputs from p, stepped as the pairs loop steps them;
+// false when the last of them reads past the history.
+inline bool NextFourPositions(const SincJob& job, double p, double* q)
+{
+    q[0] = p;
+    for (int k = 1; k < 4; ++k) q[k] = q[k - 1] + job.ratio;
+    return static_cast<int64_t>(q[3]) < job.end - job.taps - 1;
+}
+
 // Four outputs at a time with their sums side by side (of an exact one-row table, each
 // of its own row of an exact table, or each interpolated between its own two rows), then
 // the pairs loop for the rest.
@@ -385,22 +394,17 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
-        while (produced + 3 < count) {
-            const double q1 = p + job.ratio, q2 = q1 + job.ratio, q3 = q2 + job.ratio;
-            const int64_t last = static_cast<int64_t>(q3);
-            if (!(last < job.end - t - 1)) break;
-            const double* const a[4] = {job.history + static_cast<int64_t>(p), job.history + static_cast<int64_t>(q1),
-                                        job.history + static_cast<int64_t>(q2), job.history + last};
+        double q[4];
+        while (produced + 3 < count && NextFourPositions(job, p, q)) {
+            const double* a[4];
+            for (int k = 0; k < 4; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
             Dot4Avx(a, job.table + t, t, out + produced);
             produced += 4;
-            p = q3 + job.ratio;
+            p = q[3] + job.ratio;
         }
     } else if ((t & 3) == 0 && job.exact) {
-        while (produced + 3 < count) {
-            double q[4];
-            q[0] = p;
-            for (int k = 1; k < 4; ++k) q[k] = q[k - 1] + job.ratio;
-            if (!(static_cast<int64_t>(q[3]) < job.end - t - 1)) break;
+        double q[4];
+        while (produced + 3 < count && NextFourPositions(job, p, q)) {
             const double* a[4];
             const double* rows[4];
             for (int k = 0; k < 4; ++k) {
@@ -414,11 +418,8 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
             p = q[3] + job.ratio;
         }
     } else if ((t & 3) == 0) {
-        while (produced + 3 < count) {
-            double q[4];
-            q[0] = p;
-            for (int k = 1; k < 4; ++k) q[k] = q[k - 1] + job.ratio;
-            if (!(static_cast<int64_t>(q[3]) < job.end - t - 1)) break;
+        double q[4];
+        while (produced + 3 < count && NextFourPositions(job, p, q)) {
             const double* a[4];
             const double* rowA[4];
             const double* rowB[4];

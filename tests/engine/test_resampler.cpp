@@ -328,7 +328,8 @@ TEST(Resampler, EveryKernelLevelAndPathGivesTheTableSumsAtTheSpeechDetectorRates
                     double want = 0;
                     for (int j = 0; j < taps; ++j) {
                         const int64_t n = i + j - lead;
-                        if (n >= 0 && n < int64_t(in.size())) want += in[size_t(n)] * ((1 - f) * upper[j] + f * lower[j]);
+                        if (n >= 0 && n < int64_t(in.size()))
+                            want += in[size_t(n)] * ((1 - f) * upper[j] + f * lower[j]);
                     }
                     ASSERT_NEAR(out[o], want, 1e-9) << row.rate << " Hz " << level.name << (phased ? " phased" : "")
                                                     << " output " << o;
