@@ -150,6 +150,9 @@ public:
     int64_t HistoryLength() const;
 
     const SpeechDetector& Detector() const { return detector_; }
+    // The engine's reference path: the converters interpolate between table rows instead
+    // of using their per-fraction rows.
+    void UseInterpolatedConversion(bool interpolated) { detector_.UsePhaseTables(!interpolated); }
     int DetectorDelayFrames() const { return delayFrames_; }
 
 private:

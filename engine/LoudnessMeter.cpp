@@ -193,6 +193,7 @@ void LoudnessMeter::UpdateWindowSegments() {
 
 void LoudnessMeter::SetReferencePath(bool reference) {
     referencePath_ = reference;
+    dialogue_.UseInterpolatedConversion(reference);
     RestartWindows();
 }
 

@@ -113,9 +113,9 @@ public:
     // unfed; the meter always feeds it.
     void SetDialogueEnabled(bool enabled) { dialogueEnabled_ = enabled; }
     // Set-up: the engine's first, plain kernels (both biquads sample by sample, the sliding
-    // windows entry by entry, the true peak sample by sample in double) instead of the
-    // vectorised ones, as the reference the fast path is compared with. Restarts the
-    // filters and windows.
+    // windows entry by entry, the true peak sample by sample in double, the speech
+    // converters interpolating between table rows) instead of the vectorised ones, as the
+    // reference the fast path is compared with. Restarts the filters and windows.
     void SetReferencePath(bool reference);
     bool ReferencePath() const { return referencePath_; }
 

@@ -218,18 +218,6 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot2Avx51
     sumB = Sum4(sb4);
 }
 
-enum class SincKernel { kSse, kAvx2, kAvx512 };
-
-SincKernel BestSincKernel()
-{
-    switch (BestSimdLevel()) {
-    case SimdLevel::Avx512: return SincKernel::kAvx512;
-    case SimdLevel::Avx2: return SincKernel::kAvx2;
-    case SimdLevel::Sse: break;
-    }
-    return SincKernel::kSse;
-}
-
 // One run of sinc outputs over the history: the table is exact (one row per output) or
 // interpolated between two neighbouring rows.
 struct SincJob {
@@ -306,6 +294,16 @@ __attribute__((target("avx2,fma"))) int SincPairsAvx(const SincJob& job, double&
     QV_SINC_LOOP(DotAvx, DualDotAvx, Dot2Avx)
 }
 
+// The lane sums (0 + 1) + (2 + 3) of four vectors at once, in the order Dot2Avx forms
+// each one, so the results are the same to the bit.
+__attribute__((target("avx2,fma"), always_inline)) inline Double4 LaneSums4(Double4 f0, Double4 f1, Double4 f2,
+                                                                           Double4 f3)
+{
+    const Double4 t0 = __builtin_shufflevector(f0, f1, 0, 4, 2, 6) + __builtin_shufflevector(f0, f1, 1, 5, 3, 7);
+    const Double4 t1 = __builtin_shufflevector(f2, f3, 0, 4, 2, 6) + __builtin_shufflevector(f2, f3, 1, 5, 3, 7);
+    return __builtin_shufflevector(t0, t1, 0, 1, 4, 5) + __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+}
+
 // Four outputs of one row: the row is loaded once for all four. Each sum is formed
 // exactly as Dot2Avx forms it, so the outputs are the same to the bit.
 __attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const double* const* a, const double* row,
@@ -319,15 +317,130 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const dou
         s2 += Load4(a[2] + j) * w;
         s3 += Load4(a[3] + j) * w;
     }
-    sums[0] = (s0[0] + s0[1]) + (s0[2] + s0[3]);
-    sums[1] = (s1[0] + s1[1]) + (s1[2] + s1[3]);
-    sums[2] = (s2[0] + s2[1]) + (s2[2] + s2[3]);
-    sums[3] = (s3[0] + s3[1]) + (s3[2] + s3[3]);
+    const Double4 r = LaneSums4(s0, s1, s2, s3);
+    __builtin_memcpy(sums, &r, sizeof r);
 }
 
+// Four outputs, each of its own row. Each sum is formed as DotAvx forms it: alternate
+// steps of four taps in two sums, the odd last step to the first.
+__attribute__((target("avx2,fma"), always_inline)) inline void RowDot4Avx(const double* const* a,
+                                                                           const double* const* rows, int count,
+                                                                           double* sums)
+{
+    Double4 e0 = {0, 0, 0, 0}, e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        e0 += Load4(a[0] + j) * Load4(rows[0] + j);
+        o0 += Load4(a[0] + j + 4) * Load4(rows[0] + j + 4);
+        e1 += Load4(a[1] + j) * Load4(rows[1] + j);
+        o1 += Load4(a[1] + j + 4) * Load4(rows[1] + j + 4);
+        e2 += Load4(a[2] + j) * Load4(rows[2] + j);
+        o2 += Load4(a[2] + j + 4) * Load4(rows[2] + j + 4);
+        e3 += Load4(a[3] + j) * Load4(rows[3] + j);
+        o3 += Load4(a[3] + j + 4) * Load4(rows[3] + j + 4);
+    }
+    if (j + 4 <= count) {
+        e0 += Load4(a[0] + j) * Load4(rows[0] + j);
+        e1 += Load4(a[1] + j) * Load4(rows[1] + j);
+        e2 += Load4(a[2] + j) * Load4(rows[2] + j);
+        e3 += Load4(a[3] + j) * Load4(rows[3] + j);
+    }
+    const Double4 r = LaneSums4(e0 + o0, e1 + o1, e2 + o2, e3 + o3);
+    __builtin_memcpy(sums, &r, sizeof r);
+}
+
+// Four interpolated outputs, each between its own two rows: eight sums in flight where
+// one output alone has two, so the multiply-adds do not wait on each other's latency.
+// Each pair of sums is formed as DualDotAvx forms it.
+__attribute__((target("avx2,fma"), always_inline)) inline void DualDot4Avx(const double* const* a,
+                                                                            const double* const* rowA,
+                                                                            const double* const* rowB, int count,
+                                                                            double* sumsA, double* sumsB)
+{
+    Double4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (int j = 0; j < count; j += 4) {
+        const Double4 x0 = Load4(a[0] + j), x1 = Load4(a[1] + j), x2 = Load4(a[2] + j), x3 = Load4(a[3] + j);
+        a0 += x0 * Load4(rowA[0] + j);
+        b0 += x0 * Load4(rowB[0] + j);
+        a1 += x1 * Load4(rowA[1] + j);
+        b1 += x1 * Load4(rowB[1] + j);
+        a2 += x2 * Load4(rowA[2] + j);
+        b2 += x2 * Load4(rowB[2] + j);
+        a3 += x3 * Load4(rowA[3] + j);
+        b3 += x3 * Load4(rowB[3] + j);
+    }
+    const Double4 upper = LaneSums4(a0, a1, a2, a3);
+    const Double4 lower = LaneSums4(b0, b1, b2, b3);
+    __builtin_memcpy(sumsA, &upper, sizeof upper);
+    __builtin_memcpy(sumsB, &lower, sizeof lower);
+}
+
+// The positions of the next four outputs from p, stepped as the pairs loop steps them;
+// false when the last of them reads past the history.
+inline bool NextFourPositions(const SincJob& job, double p, double* q)
+{
+    q[0] = p;
+    for (int k = 1; k < 4; ++k) q[k] = q[k - 1] + job.ratio;
+    return static_cast<int64_t>(q[3]) < job.end - job.taps - 1;
+}
+
+// Four outputs at a time with their sums side by side (of an exact one-row table, each
+// of its own row of an exact table, or each interpolated between its own two rows), then
+// the pairs loop for the rest.
+// Positions advance as in the pairs loop and every output is the same to the bit.
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
-    QV_SINC_QUADS(Dot4Avx, SincPairsAvx)
+    int produced = 0;
+    const int t = job.taps;
+    const int r = job.rows;
+    if ((t & 3) == 0 && job.exact && r == 1) {
+        double q[4];
+        while (produced + 3 < count && NextFourPositions(job, p, q)) {
+            const double* a[4];
+            for (int k = 0; k < 4; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
+            Dot4Avx(a, job.table + t, t, out + produced);
+            produced += 4;
+            p = q[3] + job.ratio;
+        }
+    } else if ((t & 3) == 0 && job.exact) {
+        double q[4];
+        while (produced + 3 < count && NextFourPositions(job, p, q)) {
+            const double* a[4];
+            const double* rows[4];
+            for (int k = 0; k < 4; ++k) {
+                const int64_t i = static_cast<int64_t>(q[k]);
+                const double frac = q[k] - static_cast<double>(i);
+                a[k] = job.history + i;
+                rows[k] = job.table + static_cast<size_t>(r - static_cast<int>(frac * r + 0.5)) * t;
+            }
+            RowDot4Avx(a, rows, t, out + produced);
+            produced += 4;
+            p = q[3] + job.ratio;
+        }
+    } else if ((t & 3) == 0) {
+        double q[4];
+        while (produced + 3 < count && NextFourPositions(job, p, q)) {
+            const double* a[4];
+            const double* rowA[4];
+            const double* rowB[4];
+            double f[4];
+            for (int k = 0; k < 4; ++k) {
+                const int64_t i = static_cast<int64_t>(q[k]);
+                const double x = (q[k] - static_cast<double>(i)) * r;
+                const int ix = static_cast<int>(x);
+                f[k] = x - ix;
+                a[k] = job.history + i;
+                rowA[k] = job.table + static_cast<size_t>(r - ix) * t;
+                rowB[k] = job.table + static_cast<size_t>(r - ix - 1) * t;
+            }
+            double upper[4], lower[4];
+            DualDot4Avx(a, rowA, rowB, t, upper, lower);
+            for (int k = 0; k < 4; ++k) out[produced + k] = (1.0 - f[k]) * upper[k] + f[k] * lower[k];
+            produced += 4;
+            p = q[3] + job.ratio;
+        }
+    }
+    return produced + SincPairsAvx(job, p, out + produced, count - produced);
 }
 
 __attribute__((target("avx512f,avx2,fma"))) int SincPairsAvx512(const SincJob& job, double& p, double* out, int count)
@@ -370,12 +483,12 @@ __attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& jo
     QV_SINC_QUADS(Dot4Avx512, SincPairsAvx512)
 }
 
-int RunSincLoop(const SincJob& job, double& p, double* out, int count)
+int RunSincLoop(SimdLevel level, const SincJob& job, double& p, double* out, int count)
 {
-    switch (BestSincKernel()) {
-    case SincKernel::kAvx512: return SincLoopAvx512(job, p, out, count);
-    case SincKernel::kAvx2: return SincLoopAvx(job, p, out, count);
-    case SincKernel::kSse: break;
+    switch (level) {
+    case SimdLevel::Avx512: return SincLoopAvx512(job, p, out, count);
+    case SimdLevel::Avx2: return SincLoopAvx(job, p, out, count);
+    case SimdLevel::Sse: break;
     }
     return SincLoopSse(job, p, out, count);
 }
@@ -422,7 +535,7 @@ void ResamplerLowPass::ClearStates()
     for (State& s : states_) s = State{};
 }
 
-Resampler::Resampler() = default;
+Resampler::Resampler() : kernelLevel_(BestSimdLevel()) {}
 Resampler::~Resampler() = default;
 
 void Resampler::SetMode(bool linear, int stageCount, bool sinc, int sincTaps, int sincOversampling)
@@ -435,10 +548,16 @@ void Resampler::SetMode(bool linear, int stageCount, bool sinc, int sincTaps, in
     feedMode_ = false;
     tableCurrent_ = false;
     if (sincTaps_ == 0) {
+        phaseRows_ = 0;
         tableTaps_ = 0;
         tableCutoff_ = -1.0;
         tableExact_ = false;
     }
+}
+
+void Resampler::UseKernelLevel(SimdLevel level)
+{
+    kernelLevel_ = CpuFeatures::Get().Supports(level) ? level : BestSimdLevel();
 }
 
 void Resampler::SetFilterParameters(double position, double q)
@@ -538,7 +657,10 @@ void Resampler::BuildTable(double cutoff)
     if (ideal > 0.0 && ideal <= 2.0 * wanted) rows = static_cast<int>(ideal);
     const bool exact = ideal == static_cast<double>(rows);
 
-    if (tableTaps_ == taps && tableRows_ == rows && tableCutoff_ == cutoff) return;
+    if (tableTaps_ == taps && tableRows_ == rows && tableCutoff_ == cutoff) {
+        BuildPhaseTable();
+        return;
+    }
     tableCutoff_ = cutoff;
     tableRows_ = rows;
     tableExact_ = exact;
@@ -597,6 +719,57 @@ void Resampler::BuildTable(double cutoff)
         table_.swap(padded);
     }
     tableStride_ = stride;
+    BuildPhaseTable();
+}
+
+void Resampler::BuildPhaseTable()
+{
+    // Whole rates with a short cycle of fractions (44.1 to 16 kHz: 160): one row per
+    // fraction, blended once here from the two rows around it as the interpolated path
+    // blends their sums.
+    int phases = 0;
+    if (usePhaseTable_ && tableTaps_ != 0 && !tableExact_ && tableRows_ >= 1 && IsWhole(inputRate_) &&
+        IsWhole(outputRate_) && inputRate_ <= 1e9 && outputRate_ <= 1e9) {
+        int64_t a = static_cast<int64_t>(outputRate_);
+        int64_t b = static_cast<int64_t>(inputRate_);
+        while (b != 0) {
+            const int64_t rest = a % b;
+            a = b;
+            b = rest;
+        }
+        const int64_t cycle = static_cast<int64_t>(outputRate_) / a;
+        if (cycle >= 2 && cycle <= kMaxPhaseRows) phases = static_cast<int>(cycle);
+    }
+    if (phases == 0) {
+        phaseRows_ = 0;
+        return;
+    }
+    const int stride = tableStride_;
+    const int r = tableRows_;
+    try {
+        phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride), 0.0);
+    } catch (const std::bad_alloc&) {
+        phaseRows_ = 0;
+        return;
+    }
+    // Row s serves the fraction (phases - s) / phases, as in an exact table.
+    for (int s = 0; s <= phases; ++s) {
+        const double x = static_cast<double>(phases - s) / phases * r;
+        const int ix = std::min(static_cast<int>(x), r);
+        const double f = ix == r ? 0.0 : x - ix;
+        const double* upper = table_.data() + static_cast<size_t>(r - ix) * stride;
+        const double* lower = ix == r ? upper : upper - stride;
+        double* row = phaseTable_.data() + static_cast<size_t>(s) * stride;
+        for (int j = 0; j < stride; ++j) row[j] = (1.0 - f) * upper[j] + f * lower[j];
+    }
+    phaseRows_ = phases;
+}
+
+void Resampler::UsePhaseTable(bool use)
+{
+    usePhaseTable_ = use;
+    tableCurrent_ = false;
+    if (!use) phaseRows_ = 0;
 }
 
 int Resampler::Process(double* destination, int inputCount, int outputCount)
@@ -641,18 +814,21 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
             tableCurrent_ = tableTaps_ != 0;
         }
         const int t = tableTaps_;
-        const int r = tableRows_;
+        const bool phased = phaseRows_ > 0;
+        const int r = phased ? phaseRows_ : tableRows_;
+        const double* table = phased ? phaseTable_.data() : table_.data();
+        const bool exact = phased || tableExact_;
         if (t != 0) {
             // The padded taps read a few samples past the end: make them zeros.
             const int64_t pad = tableStride_ - t;
             if (pad > 0 && EnsureHistory(end + pad)) {
                 std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
                 hist = history_.data();
-                const SincJob job{hist, table_.data(), tableStride_, r, tableExact_, ratio_, end + pad};
-                produced = RunSincLoop(job, p, destination, outputCount);
+                const SincJob job{hist, table, tableStride_, r, exact, ratio_, end + pad};
+                produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
             } else if (pad == 0) {
-                const SincJob job{hist, table_.data(), t, r, tableExact_, ratio_, end};
-                produced = RunSincLoop(job, p, destination, outputCount);
+                const SincJob job{hist, table, t, r, exact, ratio_, end};
+                produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
             }
         }
     } else if (linear_) {
@@ -687,6 +863,7 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
     const int64_t drop = std::min<int64_t>(static_cast<int64_t>(p), historyFill_);
     p -= static_cast<double>(drop);
     if (taps != 0 && tableExact_ && tableRows_ > 0) p = std::floor(tableRows_ * p + 0.5) / tableRows_;
+    if (taps != 0 && phaseRows_ > 0) p = std::floor(phaseRows_ * p + 0.5) / phaseRows_;
     position_ = p;
     if (drop > 0) {
         const int64_t keep = historyFill_ - drop;

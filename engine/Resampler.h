@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/CpuFeatures.h"
+
 // Second-order low-pass stages sharing one coefficient set, each with its own state.
 class ResamplerLowPass {
 public:
@@ -63,9 +65,21 @@ public:
     const double* TableRow(int row) const { return tableTaps_ ? table_.data() + size_t(row) * size_t(tableStride_) : nullptr; }
     // Builds the sinc table for the cut-off now (normally done by the first Process).
     void BuildTable(double cutoff);
+    // The sinc kernels of a level, for checks of one level against another; a level the
+    // processor lacks gives its widest. The constructor takes the widest.
+    void UseKernelLevel(SimdLevel level);
+    SimdLevel KernelLevel() const { return kernelLevel_; }
+    // An interpolated table at whole rates whose fractions repeat within kMaxPhaseRows
+    // outputs also gets one blended row per fraction, so each output is one dot product
+    // instead of two (results equal to rounding). On by default; off gives the
+    // interpolation itself, for comparison.
+    static constexpr int kMaxPhaseRows = 512;
+    void UsePhaseTable(bool use);
+    int PhaseRows() const { return phaseRows_; }  // 0: none in use
 
 private:
     bool EnsureHistory(int64_t samples);
+    void BuildPhaseTable();
 
     double inputRate_ = 44100.0;
     double outputRate_ = 44100.0;
@@ -90,4 +104,8 @@ private:
     bool feedMode_ = false;  // when set, PrepareInput's count is an input count
     bool tableExact_ = false;
     bool tableCurrent_ = false;  // the table fits the present mode and rates
+    SimdLevel kernelLevel_;
+    std::vector<double> phaseTable_;  // (phaseRows_ + 1) x tableStride_
+    int phaseRows_ = 0;
+    bool usePhaseTable_ = true;
 };

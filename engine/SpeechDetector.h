@@ -42,6 +42,12 @@ public:
     int BlockLength() const { return blockLength_; }  // 100 ms of input frames
     int SincLength() const { return sincLength_; }
     const Resampler& Converter(int group) const { return converters_[group]; }
+    // Resampler::UsePhaseTable for every converter (set-up only; the tables follow at the
+    // next conversion).
+    void UsePhaseTables(bool use)
+    {
+        for (Resampler& r : converters_) r.UsePhaseTable(use);
+    }
 
     // The 100 ms clock of the dialogue meter, in input frames.
     int ClockCounter() const { return clockCounter_; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -265,5 +267,74 @@ TEST(Resampler, IntegerDownConversionIsTheTableRowAsAFilter)
             if (n >= 0 && n < int64_t(in.size())) want += in[size_t(n)] * row[j];
         }
         ASSERT_NEAR(out[o], want, 1e-12) << "output " << o;
+    }
+}
+
+TEST(Resampler, EveryKernelLevelAndPathGivesTheTableSumsAtTheSpeechDetectorRates)
+{
+    // Each output, worked out here tap by tap: the input from floor(p) back by the lead-in
+    // of half the taps less one, weighted by its row (exact tables) or by the two rows
+    // around its fraction (interpolated ones), with p = o * ratio. The converter adds the
+    // ratio step by step, so where p falls a rounding away from a row it may take the
+    // neighbouring pair, whose end taps differ by the window's edge value: those few
+    // outputs are left out. Interpolated tables run blended per-fraction rows and the
+    // interpolation itself; both give these sums.
+    struct Row { int rate, taps; };
+    const Row rows[] = {{22050, 22}, {32000, 26}, {44100, 34}, {48000, 38}, {88200, 72}, {96000, 76}};
+    const struct { const char* name; SimdLevel level; } levels[] = {
+        {"sse", SimdLevel::Sse}, {"avx2", SimdLevel::Avx2}, {"avx512", SimdLevel::Avx512}};
+    std::vector<double> in(30000);
+    uint32_t seed = 7;
+    for (double& v : in) {
+        seed = seed * 1664525u + 1013904223u;
+        v = double(seed >> 8) / double(1 << 24) - 0.5;
+    }
+    for (const Row& row : rows) {
+        for (const auto& level : levels) {
+            for (const bool phased : {true, false}) {
+                if (!CpuFeatures::Get().Supports(level.level)) continue;
+                Resampler r;
+                r.UseKernelLevel(level.level);
+                ASSERT_EQ(r.KernelLevel(), level.level);
+                r.UsePhaseTable(phased);
+                SetSinc(r, row.rate, 16000, row.taps, row.taps / 2);
+                const auto out = Convert(r, in);
+                // 44.1 kHz: fractions repeat every 160 outputs; 22.05 kHz every 320, 88.2 kHz every 40.
+                const int cycle = 16000 / std::gcd(row.rate, 16000);
+                EXPECT_EQ(r.PhaseRows(), phased && !r.TableIsExact() ? cycle : 0) << row.rate << " Hz";
+                const int rowsR = r.TableRows();
+                const int taps = r.TableTaps();
+                const int lead = taps / 2 - 1;
+                const size_t checked = 3000;
+                ASSERT_GE(out.size(), checked) << row.rate << " Hz " << level.name;
+                for (size_t o = 0; o < checked; ++o) {
+                    const double p = double(o) * r.Ratio();
+                    const auto i = static_cast<int64_t>(p);
+                    const double frac = p - double(i);
+                    const double* upper;
+                    const double* lower;
+                    double f;
+                    if (r.TableIsExact()) {
+                        upper = lower = r.TableRow(rowsR - static_cast<int>(frac * rowsR + 0.5));
+                        f = 0;
+                    } else {
+                        const double x = frac * rowsR;
+                        if (std::fabs(x - std::round(x)) < 1e-6) continue;
+                        const int ix = static_cast<int>(x);
+                        f = x - ix;
+                        upper = r.TableRow(rowsR - ix);
+                        lower = r.TableRow(rowsR - ix - 1);
+                    }
+                    double want = 0;
+                    for (int j = 0; j < taps; ++j) {
+                        const int64_t n = i + j - lead;
+                        if (n >= 0 && n < int64_t(in.size()))
+                            want += in[size_t(n)] * ((1 - f) * upper[j] + f * lower[j]);
+                    }
+                    ASSERT_NEAR(out[o], want, 1e-9) << row.rate << " Hz " << level.name << (phased ? " phased" : "")
+                                                    << " output " << o;
+                }
+            }
+        }
     }
 }
