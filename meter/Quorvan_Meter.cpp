@@ -9,6 +9,7 @@
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "meter/controls/ChannelDropDownMenu.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/news/NewsPannel.h"
 #include "meter/displays/GraphSelection.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
@@ -201,4 +202,16 @@ void Quorvan_Meter::PublishMenuGroupStates()
   SpinLockGuard guard(GetSpinLock());
   extras.presetGroupStates = std::move(preset);
   extras.channelGroupStates = std::move(channel);
+}
+
+void Quorvan_Meter::TickNewsPanel()
+{
+  if (NewsPannel* panel = mEditorLinks.newsPanel)
+    panel->OnTick();
+}
+
+bool Quorvan_Meter::WaitForNewsRequest(std::chrono::milliseconds limit)
+{
+  NewsPannel* panel = mEditorLinks.newsPanel;
+  return panel == nullptr || panel->WaitForRequest(limit);
 }
