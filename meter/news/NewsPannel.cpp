@@ -59,6 +59,15 @@ void NewsPannel::OnAttached()
   LoadSettings();
 }
 
+void NewsPannel::Hide(bool)
+{
+}
+
+bool NewsPannel::IsHit(float x, float y)
+{
+  return !IsHidden() && IControl::IsHit(x, y);
+}
+
 void NewsPannel::LoadSettings()
 {
   mLastCheckSeconds = mSettings.GetInt64(kSettingsSection, news_keys::kLastCheckedSeconds, 0);
@@ -212,8 +221,8 @@ void NewsPannel::Draw(IGraphics& graphics)
   {
     if (mTitle.empty() || mMainText.empty() || mSkipText.empty())
     {
-      IControl::Hide(true);
       Close();
+      IControl::Hide(true);
       return;
     }
     // The box covers the graphs' corner: the histogram graph comes into view under it.

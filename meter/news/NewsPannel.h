@@ -50,6 +50,10 @@ public:
   ~NewsPannel() override;
 
   void OnAttached() override;
+  // The panel shows and hides itself with its open animation; a container shown around it
+  // leaves it as it is.
+  void Hide(bool hidden) override;
+  bool IsHit(float x, float y) override;
   // Reads the news keys of "Settings" and applies the day rule of the enable question.
   void LoadSettings();
   // The editor's redraw check; the analyser, which has no redraw check, calls it once.
