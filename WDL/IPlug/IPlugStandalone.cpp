@@ -1,29 +1,13 @@
 #include "WDL/IPlug/IPlugStandalone.h"
 
-#include "WDL/IPlug/HostId.h"
-
 IPlugStandalone::IPlugStandalone(const StandaloneMidi& midi, const IPlugConfig& config)
-    : IPlugBase(config), mMidiOutput(midi.output), mMidiOutputChannel(midi.outputChannel)
+    : IPlugOwnHost(config, "standalone"), mMidiOutput(midi.output), mMidiOutputChannel(midi.outputChannel)
 {
-  SetInputChannelConnections(0, NInChannels(), true);
-  SetOutputChannelConnections(0, NOutChannels(), true);
-  if (GetBlockSize() != kBlockSize)
-    SetBlockSize(kBlockSize);
-  SetHostId(LookupHostId("standalone"));
-  SetHostVersion(static_cast<int>(GetVersion()));
-  CreateIdleTimer();
-}
-
-void IPlugStandalone::GetTimeInfo(TimeInfo* info)
-{
-  if (info)
-    *info = TimeInfo::NoHostTransport();
 }
 
 bool IPlugStandalone::ResizeEditor(int width, int height)
 {
-  if (GetGraphics())
-    OnEditorResized(width, height);
+  TellEditorResized(width, height);
   return mResizeFromWindow;
 }
 

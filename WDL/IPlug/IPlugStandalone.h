@@ -1,13 +1,12 @@
 #pragma once
-// Wrapper of the standalone program: the plug-in object is its own host. Host questions get
-// fixed answers (tempo 120, 4/4, running, no positions), an editor resize is allowed only
-// while the main window resizes the editor itself, and MIDI goes to the program's MIDI output
-// for a plug-in that declares one.
+// Wrapper of the standalone program (host id 24 from "standalone"): the plug-in object is its
+// own host (IPlugOwnHost), an editor resize is allowed only while the main window resizes the
+// editor itself, and MIDI goes to the program's MIDI output for a plug-in that declares one.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "WDL/IPlug/IPlugBase.h"
+#include "WDL/IPlug/IPlugOwnHost.h"
 
 // The program's MIDI output device; the program's audio and MIDI code implements it.
 class MidiOutputPort
@@ -24,25 +23,13 @@ struct StandaloneMidi
   const uint16_t* outputChannel = nullptr;  // the settings' MIDI output channel (1 to 16)
 };
 
-class IPlugStandalone : public IPlugBase
+class IPlugStandalone : public IPlugOwnHost
 {
 public:
-  static constexpr int kBlockSize = 1024;
-
   explicit IPlugStandalone(const StandaloneMidi& midi = StandaloneMidi(),
                            const IPlugConfig& config = IPlugConfig());
   ~IPlugStandalone() override = default;
 
-  void HostBeginParamEdit(int paramIdx) override {}
-  void HostSetParamValue(int paramIdx, double normalized) override {}
-  void HostEndParamEdit(int paramIdx) override {}
-  void HostUpdateDisplay() override {}
-  double GetSamplePosition() override { return 0.0; }
-  double GetTempo() override { return 120.0; }
-  // Leaves the outputs as they are: the program keeps no time signature.
-  void GetTimeSignature(int* numerator, int* denominator) override {}
-  // Tempo 120, every position -1, 4/4, running, no loop; nothing for null.
-  void GetTimeInfo(TimeInfo* info) override;
   // Tells the plug-in (with an editor attached); true only while the main window resizes
   // the editor itself.
   bool ResizeEditor(int width, int height) override;

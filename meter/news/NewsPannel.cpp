@@ -29,9 +29,8 @@ const ColorARGB kSkipButton(76, 200, 200, 200);
 
 void SetSource(qg_context& ctx, const ColorARGB& c)
 {
-  ctx.set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+  selection::SetColor(ctx, c, c.a / 255.0);
 }
-
 } // namespace
 
 NewsPannel::NewsPannel(IPlugBase* plug, SettingsStore& settings, SettingsStore& news, const RectF& rect,
@@ -142,7 +141,9 @@ void NewsPannel::OnTick()
   if (mEnabled && mDownloader.TakeDone())
     ProcessNews();
 
-  IControl::Hide(mOpen.GetValue() <= 0.0 && !IsOpening());
+  const bool closed = mOpen.GetValue() <= 0.0 && !IsOpening();
+  if (closed != IsHidden())
+    IControl::Hide(closed);
   mTicked = true;
 }
 
@@ -199,7 +200,7 @@ void NewsPannel::Close()
 {
   mOpenTarget = false;
   HeadToward(mOpen, false);
-  if (mOpen.GetValue() <= 0.0)
+  if (mOpen.GetValue() <= 0.0 && !IsHidden())
     IControl::Hide(true);
 }
 
