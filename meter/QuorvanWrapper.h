@@ -4,7 +4,8 @@
 // program's build sets one QV_WRAPPER_* definition; its branch below names the wrapper
 // class (QuorvanWrapper), the argument that the wrapper's constructor takes
 // (QuorvanInstanceInfo, passed on unchanged) and whether the build is the command-line
-// analyser (kQuorvanCommandLineBuild), which differs from the others in a few defaults.
+// analyser (kQuorvanCommandLineBuild), which differs from the others in a few defaults, and the
+// build's word in the news request (kQuorvanBuildWord).
 
 #if defined(QV_WRAPPER_CMD)
 
@@ -13,6 +14,7 @@
 using QuorvanWrapper = IPlugCMD;
 using QuorvanInstanceInfo = IPlugConfig;
 inline constexpr bool kQuorvanCommandLineBuild = true;
+inline constexpr const char* kQuorvanBuildWord = "cmd";
 
 #elif defined(QV_WRAPPER_VST3)
 
@@ -21,6 +23,7 @@ inline constexpr bool kQuorvanCommandLineBuild = true;
 using QuorvanWrapper = IPlugVST3;
 using QuorvanInstanceInfo = IPlugConfig; // the wrapper sets its API kind (kApiVst3)
 inline constexpr bool kQuorvanCommandLineBuild = false;
+inline constexpr const char* kQuorvanBuildWord = "vst3";
 
 #else
 #error "Quorvan_Meter needs a wrapper: define QV_WRAPPER_CMD (or another program's QV_WRAPPER_*)"

@@ -12,6 +12,7 @@
 #include "meter/export/ExportCreatePDF.h"
 #include "meter/export/ExportFileNameSelector.h"
 #include "meter/export/ExportPathSelection.h"
+#include "meter/news/NewsPannel.h"
 #include "meter/displays/GraphSelection.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
@@ -243,4 +244,16 @@ void Quorvan_Meter::PublishMenuGroupStates()
   SpinLockGuard guard(GetSpinLock());
   extras.presetGroupStates = std::move(preset);
   extras.channelGroupStates = std::move(channel);
+}
+
+void Quorvan_Meter::TickNewsPanel()
+{
+  if (NewsPannel* panel = mEditorLinks.newsPanel)
+    panel->OnTick();
+}
+
+bool Quorvan_Meter::WaitForNewsRequest(std::chrono::milliseconds limit)
+{
+  NewsPannel* panel = mEditorLinks.newsPanel;
+  return panel == nullptr || panel->WaitForRequest(limit);
 }

@@ -18,6 +18,7 @@
 #include "meter/core/MeterSettings.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -159,6 +160,14 @@ public:
   // GUI thread (its tick): after a state read, or for a new editor, the export fields take
   // the state's file name and folder; then the current ones go into the measurement state.
   void FollowExportFields();
+  // ---- News (meter/news/) ----
+  // One tick of the news panel, for the analyser, which has no redraw check (a headless editor
+  // is enough): it may ask the enable question or start the day's request. Nothing without the
+  // panel.
+  void TickNewsPanel();
+  // Waits, at most `limit`, until no news request runs; true when none runs. The analyser calls
+  // it before it deletes the plug-in.
+  bool WaitForNewsRequest(std::chrono::milliseconds limit);
 
   TransportTracker& GetTransport() { return mProcessor.Transport(); }
   MeterProcessingState& GetProcessingState() { return mProcessor.State(); }

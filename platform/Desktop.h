@@ -3,9 +3,10 @@
 // clipboard, links, downloads, revealing a file, the standard folders and the host executable's
 // name. Implementations: the X11 desktop (zenity or kdialog, X selections, xdg-open), the
 // ScriptedDesktop of the tests and the NoWindowDesktop of the command-line analyser. Texts are
-// UTF-8. GUI thread only, except DownloadUrl.
+// UTF-8. GUI thread only, except DownloadUrl and the operation DownloadOperation returns.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ inline constexpr int kDefaultButton3 = 0x200;
 // The answer of the box's default button (the first unless the kind flags say otherwise).
 int DefaultAnswer(int kindFlags);
 } // namespace DesktopBox
+
+// Downloads a URL into a file and tells whether the file now holds the whole answer.
+using UrlDownloadOperation = std::function<bool(const std::string& url, const std::string& destinationPath)>;
 
 struct RgbColor
 {
@@ -57,6 +61,9 @@ public:
   virtual bool OpenUrl(const std::string& url) = 0;
   // Blocks until the download ends; any thread.
   virtual bool DownloadUrl(const std::string& url, const std::string& destinationPath) = 0;
+  // The same download as an operation that holds nothing of this desktop or of an editor, so
+  // that a download thread may still run it after both are gone.
+  virtual UrlDownloadOperation DownloadOperation() = 0;
   virtual bool RevealFile(const std::string& path, bool select) = 0;
 
   // Folders without a trailing separator; empty when unknown.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Desktop.h"
+#include "platform/x11/UrlDownload.h"
 
 class NoWindowDesktop : public Desktop
 {
@@ -25,6 +26,7 @@ public:
   bool SetClipboardText(const std::string& text) override;
   bool OpenUrl(const std::string& url) override;
   bool DownloadUrl(const std::string& url, const std::string& destinationPath) override;
+  UrlDownloadOperation DownloadOperation() override { return UrlDownloadToFileOperation(); }
   bool RevealFile(const std::string& path, bool select) override;
   std::string DesktopFolder() override;
   std::string DocumentsFolder() override;

@@ -38,6 +38,7 @@ SpinLockGuard::SpinLockGuard(IPlugBase& plug) : mLock(plug.GetSpinLock())
 
 IPlugBase::IPlugBase(const IPlugConfig& config)
     : mUniqueID(config.uniqueId), mMfrID(config.mfrId), mVersion(config.version), mApiKind(config.apiKind),
+      mMidiOutput(config.midiOutput),
       mFirstGroupParamCount(config.firstGroupParamCount > 0 ? config.firstGroupParamCount : 0),
       mSecondGroupParamCount(config.secondGroupParamCount > 0 ? config.secondGroupParamCount : 0)
 {
@@ -423,6 +424,41 @@ void IPlugBase::SetOutputChannelConnections(int first, int count, bool connected
       PointSlotAtScratch(channel);
     }
   }
+}
+
+void IPlugBase::SetChannelCounts(int inputs, int outputs)
+{
+  const size_t nIn = static_cast<size_t>(inputs > 0 ? inputs : 0);
+  const size_t nOut = static_cast<size_t>(outputs > 0 ? outputs : 0);
+  mInputPointers.assign(nIn, nullptr);
+  mOutputPointers.assign(nOut, nullptr);
+  mInChannels.resize(nIn);
+  mOutChannels.resize(nOut);
+  // A new record gets scratch room for the block as the existing ones have: the host buffers
+  // of a block are converted into it.
+  for (size_t i = 0; i < nIn; ++i)
+  {
+    const bool fresh = !mInChannels[i];
+    if (fresh)
+      mInChannels[i] = std::make_unique<InputChannel>();
+    mInChannels[i]->slot = &mInputPointers[i];
+    if (fresh)
+      SizeScratch(*mInChannels[i], mBlockSize);
+  }
+  for (size_t i = 0; i < nOut; ++i)
+  {
+    const bool fresh = !mOutChannels[i];
+    if (fresh)
+      mOutChannels[i] = std::make_unique<OutputChannel>();
+    mOutChannels[i]->slot = &mOutputPointers[i];
+    mOutChannels[i]->hostFloats = nullptr;
+    if (fresh)
+      SizeScratch(*mOutChannels[i], mBlockSize);
+  }
+  SetInputChannelConnections(0, NInChannels(), false);
+  SetOutputChannelConnections(0, NOutChannels(), false);
+  SetInputChannelConnections(0, NInChannels(), true);
+  SetOutputChannelConnections(0, NOutChannels(), true);
 }
 
 InputChannel* IPlugBase::GetInChannel(int index) const

@@ -234,6 +234,13 @@ public:
   int GetTailSize() const { return mTailSize; }
   void SetTailSize(int frames) { mTailSize = frames; }
 
+  // Whether the plug-in declares a MIDI output (IPlugConfig::midiOutput).
+  bool DoesMidiOutput() const { return mMidiOutput; }
+  // Gives the plug-in exactly this many input and output channels (a negative count is 0),
+  // every one connected; records beyond a count go, new ones get block-size scratch buffers.
+  // Only while no audio is processed.
+  void SetChannelCounts(int inputs, int outputs);
+
   int NChannelIO() const { return static_cast<int>(mChannelIO.size()); }
   const ChannelIOPair& GetChannelIO(int index) const { return mChannelIO[index]; }
   bool IsLegalIO(int inputs, int outputs) const;
@@ -296,6 +303,7 @@ private:
   uint32_t mMfrID = 0;
   uint32_t mVersion = 0;
   ApiKind mApiKind = kApiStandalone;
+  bool mMidiOutput = false;
   int32_t mHostId = kHostUninit;
   int32_t mHostVersion = 0;
   double mSampleRate = kPlugDefaultSampleRate;

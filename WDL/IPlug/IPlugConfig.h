@@ -48,4 +48,6 @@ struct IPlugConfig
   const char* channelIOList = kPlugChannelIOList;
   int firstGroupParamCount = 0;
   int secondGroupParamCount = kPlugParamCount;
+  // The meter sends no MIDI; a wrapper passes MIDI on only for a plug-in that declares it.
+  bool midiOutput = false;
 };

@@ -1,6 +1,7 @@
-// The report page of a 24-hour measurement: seconds and peak memory per page, at 3840 x 2160
-// and at 32000 x 8640, as PNG and as PDF. The panels draw a fixed number of points per unit of
-// width, so the time should follow the page's pixels.
+// The report page of a 24-hour measurement (or of the hours given as the argument): seconds and
+// peak memory per page, at 3840 x 2160 and at 32000 x 8640, as PNG and as PDF. The panels draw
+// a fixed number of points per unit of width, so the time should follow the page's pixels and
+// not the history's length.
 #include "bench/support/BenchHistories.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/core/ParameterIndex.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -26,12 +28,13 @@ double PeakMegabytes()
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+  const long hours = argc > 1 ? std::clamp(std::strtol(argv[1], nullptr, 10), 1L, 24L) : 24L;
   auto meter = std::make_unique<Quorvan_Meter>();
-  meter->GetParam(Param::RamUsageSettings)->Set(24);
+  meter->GetParam(Param::RamUsageSettings)->Set(static_cast<double>(hours));
   meter->ApplyHistoryCapacity();
-  const std::int64_t positions = 24LL * 3600 * 100;
+  const std::int64_t positions = hours * 3600LL * 100;
   {
     LoudnessMeter::HistoryRestore engine(meter->GetEngine());
     FillBenchHistories100Hz(engine, 0, positions);

@@ -98,8 +98,13 @@ void GraphsDraw::DrawBytesBand(qg_context& ctx, std::span<const std::uint8_t> fl
   }
   else if (samplingType == 1)
   {
-    mByteColumns.resize(static_cast<std::size_t>(columns));
-    ResampleBytesMax(mSampler, flags, mByteColumns, first, n, columns);
+    if (IsSampled(flags.data(), first, n, columns))
+      mByteColumns.assign(flags.begin(), flags.end());
+    else
+    {
+      mByteColumns.resize(static_cast<std::size_t>(columns));
+      ResampleBytesMax(mSampler, flags, mByteColumns, first, n, columns);
+    }
     bands(mByteColumns, 0, columns);
   }
   else

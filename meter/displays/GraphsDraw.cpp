@@ -9,6 +9,8 @@
 #include "qgraphics/qg_context.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -24,13 +26,53 @@ int ClampChannel(double c)
   return static_cast<int>(std::min(std::max(c, 0.0), 255.0));
 }
 
+// Copies what a draw of history[start .. start + count) reads: from `start` rounded down to a
+// multiple of the smallest power of two P >= count (the decimations read blocks aligned to
+// absolute multiples of a power of two up to P) to the range's end. Returns the first copied
+// index, so positions in the copy keep their remainders modulo P.
 template <typename T>
-void CopyHistory(const MeasurementHistory<T>& history, std::vector<T>& into, int end)
+int CopyDrawnRange(const MeasurementHistory<T>& history, std::vector<T>& into, int start, int count)
 {
-  const int length = static_cast<int>(std::min<int64_t>(std::max(end, 0), history.Length()));
+  const int end = static_cast<int>(std::min<int64_t>(std::max(start + count, 0), history.Length()));
+  const int base = start > 0 ? static_cast<int>(start - start % static_cast<int64_t>(std::bit_ceil(
+                                                                    static_cast<unsigned>(std::max(count, 2)))))
+                             : 0;
+  const int length = std::max(end - base, 0);
   into.resize(static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i)
-    into[static_cast<std::size_t>(i)] = history.Get(i);
+    into[static_cast<std::size_t>(i)] = history.Get(base + i);
+  return base;
+}
+
+// What sampling type 1 makes of history[first .. first + n) in `columns` columns, reading in
+// place only the positions each column visits, as the sampler would over a copy of the history
+// up to `size`: the maximum of the visited positions, or the point interpolated between a
+// position and the next where a column covers one position or less.
+template <typename T, typename Point>
+void SampleHistoryColumns(const SamplerSettings& settings, const MeasurementHistory<T>& history, int first, int n,
+                          int size, int columns, T none, std::vector<T>& into, Point&& point)
+{
+  into.resize(static_cast<std::size_t>(columns));
+  const double step = static_cast<double>(n) / columns;
+  for (int i = 0; i < columns; ++i)
+  {
+    const double position = i * step;
+    if (step <= 1.0)
+    {
+      const int index = static_cast<int>(position);
+      const int next = first + std::clamp(index + 1, 0, std::max(n - 1, 0));
+      const T pair[2] = {first + index < size ? history.Get(first + index) : T{},
+                         next < size ? history.Get(next) : T{}};
+      into[static_cast<std::size_t>(i)] = point(std::span<const T>(pair), position - index);
+      continue;
+    }
+    T maximum = none;
+    quorvan_array_smooth::VisitSpan(settings, position, step, [&](int k, double) {
+      if (first + k < size)
+        maximum = std::max(maximum, history.Get(first + k));
+    });
+    into[static_cast<std::size_t>(i)] = maximum;
+  }
 }
 } // namespace
 
@@ -64,6 +106,11 @@ void GraphsDraw::PrepareSampler()
 
 void GraphsDraw::SampleColumns(std::span<const float> values, int first, int n, int columns)
 {
+  if (IsSampled(values.data(), first, n, columns))
+  {
+    mCurveColumns.assign(values.begin(), values.end());
+    return;
+  }
   mCurveColumns.resize(static_cast<std::size_t>(std::max(columns, 0)));
   const double step = static_cast<double>(n) / columns;
   RangeSample sample;
@@ -84,7 +131,7 @@ void GraphsDraw::SetColor(qg_context& ctx, const ColorARGB& c)
   ctx.set_source_rgba(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
 }
 
-std::span<const float> GraphsDraw::FloatSeries(int id, int& start, int& count)
+std::span<const float> GraphsDraw::FloatSeries(int id, int& start, int& count, int samplingType, int columns)
 {
   if (fullResolution)
   {
@@ -92,8 +139,20 @@ std::span<const float> GraphsDraw::FloatSeries(int id, int& start, int& count)
       return {};
     const FloatHistory* histories[] = {&engine->momentaryDb, &engine->shortTermDb, &engine->truePeakDb,
                                        &engine->dynamicsDb};
-    CopyHistory(*histories[id], mFullFloat[id], start + count);
-    return mFullFloat[id];
+    const FloatHistory& history = *histories[id];
+    std::vector<float>& into = mFullFloat[id];
+    if (samplingType == 1)
+    {
+      if (!SampleInPlace(history.Length(), start, count, columns))
+        return {};
+      SampleHistoryColumns(mSampler, history, start, count, mSampledSize, columns, -FLT_MAX, into,
+                           [](std::span<const float> pair, double fraction) {
+                             return Interpolate(pair, 0, 0, fraction, 1, kLinear);
+                           });
+      return TakeSampled(into, start, count);
+    }
+    start -= CopyDrawnRange(history, into, start, count);
+    return into;
   }
   if (series == nullptr)
     return {};
@@ -103,15 +162,27 @@ std::span<const float> GraphsDraw::FloatSeries(int id, int& start, int& count)
   return all[id] != nullptr ? std::span<const float>(*all[id]) : std::span<const float>();
 }
 
-std::span<const std::uint8_t> GraphsDraw::ByteSeries(int id, int& start, int& count)
+std::span<const std::uint8_t> GraphsDraw::ByteSeries(int id, int& start, int& count, int samplingType, int columns)
 {
   if (fullResolution)
   {
     if (engine == nullptr)
       return {};
     const ByteHistory* histories[] = {&engine->pauseFlags, &engine->states100, &engine->speechFlags};
-    CopyHistory(*histories[id], mFullBytes[id], start + count);
-    return mFullBytes[id];
+    const ByteHistory& history = *histories[id];
+    std::vector<std::uint8_t>& into = mFullBytes[id];
+    if (samplingType == 1)
+    {
+      if (!SampleInPlace(history.Length(), start, count, columns))
+        return {};
+      SampleHistoryColumns(mSampler, history, start, count, mSampledSize, columns, std::uint8_t{0}, into,
+                           [](std::span<const std::uint8_t> pair, double fraction) {
+                             return static_cast<std::uint8_t>(LerpByte(pair, 0, 0, fraction, 1));
+                           });
+      return TakeSampled(into, start, count);
+    }
+    start -= CopyDrawnRange(history, into, start, count);
+    return into;
   }
   if (series == nullptr)
     return {};
@@ -119,6 +190,29 @@ std::span<const std::uint8_t> GraphsDraw::ByteSeries(int id, int& start, int& co
   start = static_cast<int>(start * series->ratio);
   count = static_cast<int>(count * series->ratio);
   return all[id] != nullptr ? std::span<const std::uint8_t>(*all[id]) : std::span<const std::uint8_t>();
+}
+
+bool GraphsDraw::SampleInPlace(int64_t length, int start, int& count, int columns)
+{
+  // The positions a draw over a copy up to the range's end would take.
+  mSampled = nullptr;
+  mSampledSize = static_cast<int>(std::min<int64_t>(std::max(start + count, 0), length));
+  if (start < 0 || start >= mSampledSize || columns < 1)
+    return false;
+  count = std::min(mSampledSize - start, count);
+  if (count < 1)
+    return false;
+  PrepareSampler();
+  return true;
+}
+
+template <typename T>
+std::span<const T> GraphsDraw::TakeSampled(const std::vector<T>& columns, int& start, int& count)
+{
+  mSampled = columns.data();
+  start = 0;
+  count = static_cast<int>(columns.size());
+  return columns;
 }
 
 // ---------------------------------------------------------------- zones and colours
@@ -267,7 +361,7 @@ void GraphsDraw::DrawTruePeakColoredBackground(qg_context& ctx, const RectF& rec
 void GraphsDraw::DrawLoudnessGraph(qg_context& ctx, int id, int start, int count, const RectF& rect,
                                    double lineWidth, int samplingType)
 {
-  const std::span<const float> values = FloatSeries(id, start, count);
+  const std::span<const float> values = FloatSeries(id, start, count, samplingType, Columns(rect));
   const int top = static_cast<int>(Param(Param::LoudnessScaleOffset));
   const int span = std::max(1, static_cast<int>(Param(Param::LoudnessScaleRange)));
   const int bottom = top - span;
@@ -308,7 +402,7 @@ void GraphsDraw::DrawMomentaryGraph(qg_context& ctx, int start, int count, const
 void GraphsDraw::DrawLine(qg_context& ctx, int id, int start, int count, const RectF& rect, double lineWidth,
                           int samplingType, const ColorARGB& color)
 {
-  const std::span<const float> values = FloatSeries(id, start, count);
+  const std::span<const float> values = FloatSeries(id, start, count, samplingType, Columns(rect));
   const int top = static_cast<int>(Param(Param::LoudnessScaleOffset));
   const int span = std::max(1, static_cast<int>(Param(Param::LoudnessScaleRange)));
   DrawCurve(ctx, values, start, count, top - span, top, rect, color, lineWidth, samplingType, false, 1.0f);
@@ -331,7 +425,7 @@ void GraphsDraw::DrawMomentaryLine(qg_context& ctx, int start, int count, const 
 void GraphsDraw::DrawTruePeakGraph(qg_context& ctx, int start, int count, const RectF& rect, double lineWidth,
                                    int samplingType, bool strip, bool curve, bool grey)
 {
-  const std::span<const float> values = FloatSeries(kTruePeakSeries, start, count);
+  const std::span<const float> values = FloatSeries(kTruePeakSeries, start, count, samplingType, Columns(rect));
   if (curve)
   {
     BuildTruePeakZones(mPositions, mColors, grey);
@@ -368,14 +462,14 @@ void GraphsDraw::DrawTruePeakGraph(qg_context& ctx, int start, int count, const 
 void GraphsDraw::DrawStateShading(qg_context& ctx, int start, int count, const RectF& rect, int samplingType,
                                   bool lightPage)
 {
-  const std::span<const std::uint8_t> flags = ByteSeries(kPauseSeries, start, count);
+  const std::span<const std::uint8_t> flags = ByteSeries(kPauseSeries, start, count, samplingType, Columns(rect));
   DrawFlagBand(ctx, flags, start, count, rect, lightPage ? ColorARGB{25, 0, 0, 0} : ColorARGB{25, 255, 255, 255},
                samplingType);
 }
 
 void GraphsDraw::DrawWarmUpShading(qg_context& ctx, int start, int count, const RectF& rect, int samplingType)
 {
-  const std::span<const std::uint8_t> states = ByteSeries(kStateSeries, start, count);
+  const std::span<const std::uint8_t> states = ByteSeries(kStateSeries, start, count, samplingType, Columns(rect));
   DrawClearFlagBand(ctx, states, start, count, rect, {25, 255, 0, 0}, samplingType);
 }
 
@@ -391,14 +485,14 @@ void GraphsDraw::DrawDialogueBar(qg_context& ctx, int start, int count, RectF& r
   rect = RectF(rect.left, barTop, right, barTop + barHeight);
   int first = start + kDialogueLead;
   int shown = count - missing;
-  const std::span<const std::uint8_t> flags = ByteSeries(kSpeechSeries, first, shown);
+  const std::span<const std::uint8_t> flags = ByteSeries(kSpeechSeries, first, shown, samplingType, Columns(rect));
   DrawFlagBand(ctx, flags, first, shown, rect, {255, 124, 114, 255}, samplingType);
 }
 
 void GraphsDraw::DrawDynamicsGraph(qg_context& ctx, int start, int count, const RectF& rect, double extent,
                                    double lineWidth, int samplingType)
 {
-  const std::span<const float> values = FloatSeries(kDynamicsSeries, start, count);
+  const std::span<const float> values = FloatSeries(kDynamicsSeries, start, count, samplingType, Columns(rect));
   DrawMirroredColorMapCurve(ctx, values, start, count, 0.0, Param(Param::DynamicsScaleRange), rect, extent,
                             lineWidth, samplingType, static_cast<float>(Param(Param::GraphFillOpacity) / 100.0));
 }

@@ -215,10 +215,22 @@ private:
   double Param(int index) const;
   bool ParamOn(int index) const { return Param(index) >= 0.5; }
   float Contrast() const;
-  // The series to draw and the range on it (scaled by the display ratio, or the engine's own
-  // history copied whole up to the range's end in full-resolution mode).
-  std::span<const float> FloatSeries(int id, int& start, int& count);
-  std::span<const std::uint8_t> ByteSeries(int id, int& start, int& count);
+  // The series to draw and the range on it: the display series with the range scaled by the
+  // display ratio or, in full-resolution mode, the engine's own history. There sampling type 1
+  // reads the history in place and gives its `columns` columns (the range becomes 0 ..
+  // columns), so a draw takes time by the columns, not by the range; the other types get a copy
+  // of just the drawn range, with `start` moved onto the copy.
+  std::span<const float> FloatSeries(int id, int& start, int& count, int samplingType, int columns);
+  std::span<const std::uint8_t> ByteSeries(int id, int& start, int& count, int samplingType, int columns);
+  // Clamps the range to the history as a copy up to its end would; false when nothing is drawn.
+  bool SampleInPlace(int64_t length, int start, int& count, int columns);
+  template <typename T>
+  std::span<const T> TakeSampled(const std::vector<T>& columns, int& start, int& count);
+  // Whether a series is the columns the last in-place sampling made for this draw.
+  bool IsSampled(const void* data, int first, int n, int columns) const
+  {
+    return data != nullptr && data == mSampled && first == 0 && n == columns;
+  }
   void PrepareSampler();
   // Sampling type 1: one value per column, the maximum of its span (interpolated under 1).
   void SampleColumns(std::span<const float> series, int first, int n, int columns);
@@ -256,6 +268,8 @@ private:
   std::vector<std::uint8_t> mByteColumns;
   std::vector<float> mFullFloat[4];
   std::vector<std::uint8_t> mFullBytes[3];
+  const void* mSampled = nullptr; // the columns of the last in-place sampling
+  int mSampledSize = 0;           // where a copy up to the drawn range's end would have ended
   std::vector<double> mPositions;
   std::vector<ColorARGB> mColors;
   std::vector<float> mDistributionFull;

@@ -8,27 +8,6 @@
 
 namespace
 {
-// Visits the positions of one aggregated column: position + k x step while the sample index
-// stays below trunc(position + span); the partly covered last sample is never visited.
-template <typename Visit>
-void VisitSpan(const SamplerSettings& settings, double position, double span, Visit&& visit)
-{
-  const int first = static_cast<int>(position);
-  const int end = static_cast<int>(position + span);
-  const int covered = end - first;
-  int limit = settings.maxSamplesPerSpan == -1 ? covered : std::min(settings.maxSamplesPerSpan, covered);
-  limit = std::max(limit, 1);
-  const double step = span / limit;
-  for (int k = 0;; ++k)
-  {
-    const double p = position + k * step;
-    const int i = static_cast<int>(p);
-    if (i >= end)
-      break;
-    visit(i, p - i);
-  }
-}
-
 int SpanLimit(const SamplerSettings& settings, double position, double span)
 {
   const int covered = static_cast<int>(position + span) - static_cast<int>(position);
@@ -49,7 +28,7 @@ void quorvan_array_smooth::SampleRange(const SamplerSettings& settings, RangeSam
   float minimum = FLT_MAX;
   float sum = 0.f;
   const std::size_t size = series.size();
-  VisitSpan(settings, position, span, [&](int i, double fraction) {
+  quorvan_array_smooth::VisitSpan(settings, position, span, [&](int i, double fraction) {
     const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(i);
     if (offset + i < 0 || at >= size)
       return;
@@ -139,7 +118,7 @@ void quorvan_array_smooth::SampleByteRange(const SamplerSettings& settings, Byte
     return;
   int maximum = 0;
   const std::size_t size = series.size();
-  VisitSpan(settings, position, span, [&](int i, double fraction) {
+  quorvan_array_smooth::VisitSpan(settings, position, span, [&](int i, double fraction) {
     const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(i);
     if (offset + i < 0 || at >= size)
       return;

@@ -4,6 +4,7 @@
 // or aggregated over the samples the column covers. Plain computations on caller-owned arrays:
 // no lock, and no allocation except resizing an output vector the caller passes.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -81,6 +82,28 @@ public:
                                std::vector<std::uint8_t>& destination, int start, int sourceCount,
                                int destinationCount);
   static int LerpByte(std::span<const std::uint8_t> series, int offset, int index, double fraction, int lastIndex);
+
+  // Visits the positions of one aggregated column: position + k x step while the sample index
+  // stays below trunc(position + span); the partly covered last sample is never visited.
+  // visit(index, fraction) gets each position's sample index and its fractional part.
+  template <typename Visit>
+  static void VisitSpan(const SamplerSettings& settings, double position, double span, Visit&& visit)
+  {
+    const int first = static_cast<int>(position);
+    const int end = static_cast<int>(position + span);
+    const int covered = end - first;
+    int limit = settings.maxSamplesPerSpan == -1 ? covered : std::min(settings.maxSamplesPerSpan, covered);
+    limit = std::max(limit, 1);
+    const double step = span / limit;
+    for (int k = 0;; ++k)
+    {
+      const double p = position + k * step;
+      const int i = static_cast<int>(p);
+      if (i >= end)
+        break;
+      visit(i, p - i);
+    }
+  }
 
 private:
   static void ResampleInto(const SamplerSettings& settings, std::span<const float> source, float* destination,

@@ -25,6 +25,7 @@ class QuorvanPeakMeterBars;
 class DragAndDropFileText;
 class QuorvanMessageBox;
 class ReadoutText;
+class NewsPannel;
 
 // The plug-in's non-owning pointers to the editor's objects that parameter changes act on.
 // The editor builder fills them; every pointer is null until then and stays valid while the
@@ -128,6 +129,7 @@ struct MeterEditorLinks
   QuorvanPeakMeterBars* peakMeterBars = nullptr;
   DragAndDropFileText* droppedFileText = nullptr;
   QuorvanMessageBox* messageBox = nullptr;
+  NewsPannel* newsPanel = nullptr; // the top layer's news box
   // The main page's readouts by readout kind (1 to 12); the big integrated readout apart.
   std::array<ReadoutText*, 13> readouts{};
   ReadoutText* bigIntegratedReadout = nullptr;

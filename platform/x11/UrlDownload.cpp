@@ -141,3 +141,10 @@ bool DownloadUrlToFile(const std::string& url, const std::string& destinationPat
   }
   return true;
 }
+
+UrlDownloadOperation UrlDownloadToFileOperation()
+{
+  return [](const std::string& url, const std::string& destinationPath) {
+    return DownloadUrlToFile(url, destinationPath);
+  };
+}

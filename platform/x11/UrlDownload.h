@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/Desktop.h"
+
 struct DownloadOptions
 {
   long connectTimeoutMs = 15000;
@@ -26,3 +28,6 @@ bool DownloadUrlToFile(const std::string& url, const std::string& destinationPat
 // The protocols a redirect of that URL may lead to: "https" for an https URL (case as typed or
 // not), else "http,https".
 const char* AllowedRedirectProtocols(const std::string& url);
+
+// DownloadUrlToFile with the default options, as a desktop's download operation.
+UrlDownloadOperation UrlDownloadToFileOperation();

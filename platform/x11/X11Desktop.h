@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/Desktop.h"
+#include "platform/x11/UrlDownload.h"
 
 class X11Connection;
 
@@ -28,6 +29,7 @@ public:
   bool SetClipboardText(const std::string& text) override;
   bool OpenUrl(const std::string& url) override;
   bool DownloadUrl(const std::string& url, const std::string& destinationPath) override;
+  UrlDownloadOperation DownloadOperation() override { return UrlDownloadToFileOperation(); }
   bool RevealFile(const std::string& path, bool select) override;
   std::string DesktopFolder() override;
   std::string DocumentsFolder() override;

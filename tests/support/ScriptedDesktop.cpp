@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedDesktop.h"
 
+#include "platform/x11/UrlDownload.h"
+
 int ScriptedDesktop::MessageBox(void* owner, const std::string& message, const std::string& caption,
                                 int kindFlags)
 {
@@ -78,10 +80,19 @@ bool ScriptedDesktop::OpenUrl(const std::string& url)
   return urlOpens;
 }
 
-bool ScriptedDesktop::DownloadUrl(const std::string&, const std::string&)
+bool ScriptedDesktop::DownloadUrl(const std::string& url, const std::string& destinationPath)
+{
+  return DownloadOperation()(url, destinationPath);
+}
+
+UrlDownloadOperation ScriptedDesktop::DownloadOperation()
 {
   // Tests never reach the network.
-  return false;
+  if (!downloadsReachLoopback)
+    return [](const std::string&, const std::string&) { return false; };
+  return [](const std::string& url, const std::string& destinationPath) {
+    return url.rfind("http://127.0.0.1:", 0) == 0 && DownloadUrlToFile(url, destinationPath);
+  };
 }
 
 bool ScriptedDesktop::RevealFile(const std::string& path, bool)

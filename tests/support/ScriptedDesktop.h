@@ -56,6 +56,7 @@ public:
   bool SetClipboardText(const std::string& text) override;
   bool OpenUrl(const std::string& url) override;
   bool DownloadUrl(const std::string& url, const std::string& destinationPath) override;
+  UrlDownloadOperation DownloadOperation() override;
   bool RevealFile(const std::string& path, bool select) override;
   std::string DesktopFolder() override { return desktopFolder; }
   std::string DocumentsFolder() override { return documentsFolder; }
@@ -76,6 +77,8 @@ public:
   std::string clipboardText;
   bool clipboardTakesText = true; // false: another program holds the clipboard open
   bool urlOpens = true;
+  // Downloads fail unless set; then they reach the loopback address only (a test's server).
+  bool downloadsReachLoopback = false;
   std::string desktopFolder = "/home/user/Desktop";
   std::string documentsFolder = "/home/user/Documents";
   std::string programFolder = "/opt/quorvan/";

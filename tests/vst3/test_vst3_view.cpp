@@ -8,6 +8,8 @@
 
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
+#include "tests/support/NewsQuestionAnswered.h"
+#include "tests/support/TempConfigDir.h"
 #include "tests/platform/x11/display/support_xserver.h"
 #include "tests/vst3/support_vst3_host.h"
 
@@ -85,7 +87,9 @@ protected:
   {
     if (!XServerRunning())
       GTEST_SKIP() << "no Xvfb";
+    StoreNewsQuestionAnswered();
   }
+  TempConfigDir config;
   X11EventLoop loop;
   TestRunLoop runLoop{loop};
   TestPlugFrame frame{runLoop};

@@ -19,6 +19,7 @@
 #include "qgraphics/IGraphicsDrawing.h"
 #include "WDL/IPlug/IPlugEditorLink.h"
 #include "WDL/IPlug/graphics/PlatformFont.h"
+#include "platform/Desktop.h"
 #include "qgraphics/TextStyle.h"
 #include "common/WDL_String.h"
 #include "qgraphics/qg_editor.h"
@@ -104,6 +105,8 @@ public:
     return false;
   }
   virtual bool DownloadURL(const char* url, const char* destinationPath) { return false; }
+  // The platform's download for a thread that may outlive this editor; empty without one.
+  virtual UrlDownloadOperation GetDownloadOperation() { return nullptr; }
   // Opens the window inside the parent; returns the window handle (null when none was made).
   virtual void* OpenWindow(void* parent) { return nullptr; }
   virtual void CloseWindow() {}

@@ -67,6 +67,7 @@ public:
   bool OpenURL(const char* url, const char* title, const char* confirmMessage,
                const char* errorMessage) override;
   bool DownloadURL(const char* url, const char* destinationPath) override;
+  UrlDownloadOperation GetDownloadOperation() override;
   void* OpenWindow(void* parent) override;
   void CloseWindow() override;
   void* GetWindowHandle() override;

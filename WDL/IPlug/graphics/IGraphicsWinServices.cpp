@@ -146,6 +146,11 @@ bool IGraphicsWin::DownloadURL(const char* url, const char* destinationPath)
          mServices.desktop->DownloadUrl(url, destinationPath);
 }
 
+UrlDownloadOperation IGraphicsWin::GetDownloadOperation()
+{
+  return mServices.desktop != nullptr ? mServices.desktop->DownloadOperation() : nullptr;
+}
+
 bool IGraphicsWin::RevealFile(const char* path, bool select)
 {
   if (path == nullptr || path[0] == '\0' || mServices.desktop == nullptr)

@@ -10,6 +10,7 @@
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/QuorvanMessageBox.h"
 #include "meter/editor/builder/MainPageSections.h"
+#include "meter/news/NewsPannel.h"
 
 namespace
 {
@@ -19,6 +20,7 @@ const RectF kTooltipBar(0.f, 605.f, 1390.f, 630.f);
 const RectF kDesignArea(0.f, 0.f, 1390.f, 630.f);
 // Beside the preset menu in the bottom bar.
 const RectF kPresetInfoIcon(310.f, 570.f, 330.f, 590.f);
+const RectF kNewsBox(200.f, 100.f, 1190.f, 500.f);
 } // namespace
 
 void BuildTopLayer(EditorBuildContext& build)
@@ -29,6 +31,11 @@ void BuildTopLayer(EditorBuildContext& build)
   build.End();
 
   build.Begin(build.links.root, {kAnchorAll});
+  // Above the pages and windows; the daily check runs in its tick.
+  const NewsPanelOptions news{kQuorvanBuildWord, kQuorvanCommandLineBuild};
+  build.links.newsPanel = build.Add(
+      new NewsPannel(&build.plug, build.plug.GetSettingsStore(), build.plug.GetNewsStore(), kNewsBox, news),
+      {kAnchorBottom, kAnchorRight});
   // The one list that every drop-down button opens, above every page and window.
   build.Add(new QuorvanDropDownMenuGlobal(kPageArea), {kAnchorBottom, kAnchorRight});
   // Over every page control, stretching with the editor: files enter the analysis here.

@@ -4,9 +4,9 @@
 
 class EditorBuildContext;
 
-// Inside the open root container: the preset-information holder and the top layer with the shared
-// pop-up list. The news panel, the hidden game and the drop zone join the top layer with their own
-// parts of the editor.
+// Inside the open root container: the preset-information holder and the top layer with the news
+// panel, the shared pop-up list and the drop zone. The hidden game joins the top layer with its own
+// part of the editor.
 void BuildTopLayer(EditorBuildContext& build);
 // The second tree, with the tooltip bar only. The root tree must be closed.
 void BuildTooltipBar(EditorBuildContext& build);

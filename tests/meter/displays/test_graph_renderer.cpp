@@ -2,6 +2,7 @@
 // probed for the default zone colours, the fill-colour adjustment, zone edges, the clipping
 // strip, pause and warm-up shading, the dialogue bar, the relative-gate line, every byte value
 // in the flag series, degenerate ranges and the surface release.
+#include "engine/LoudnessMeter.h"
 #include "meter/core/ParameterIndex.h"
 #include "meter/displays/GraphsDraw.h"
 #include "tests/engine/support_loudness.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -309,4 +311,93 @@ TEST_F(GraphRenderer, FullResolutionDrawsTheEngineHistories)
   plug.Set(Param::LoudnessGraphColors, 0);
   graphs.DrawShortTermGraph(target.Ctx(), 0, length, RectF(0, 0, kW, kH), 2.0, 1);
   EXPECT_FALSE(IsBackground(kW - 5, kH - 2)) << "the curve is drawn from the engine's own series";
+}
+
+namespace
+{
+// Histories [0, length) of a level pattern with runs of flags, written the same into every
+// engine, so that two engines agree on any range both hold.
+void WritePatternHistories(LoudnessMeter& engine, int length)
+{
+  LoudnessMeter::HistoryRestore h(engine);
+  for (int i = 0; i < length; ++i)
+  {
+    const float level = -70.0f + static_cast<float>((i * 37) % 101) * 0.5f + static_cast<float>(i % 7);
+    h.shortTermDb.Set(i, level);
+    h.momentaryDb.Set(i, level + static_cast<float>((i * 13) % 9) - 4.0f);
+    h.truePeakDb.Set(i, static_cast<float>((i * 29) % 23) - 20.0f);
+    h.dynamicsDb.Set(i, static_cast<float>((i * 11) % 17));
+    h.pauseFlags.Set(i, static_cast<std::uint8_t>(i / 97 % 3 == 0));
+    h.states100.Set(i, static_cast<std::uint8_t>(i / 151 % 3));
+    h.speechFlags.Set(i, static_cast<std::uint8_t>(i / 61 % 2));
+  }
+}
+
+template <typename T>
+std::vector<T> CopyUpTo(const MeasurementHistory<T>& history, int end)
+{
+  std::vector<T> values(static_cast<std::size_t>(std::min<int64_t>(end, history.Length())));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = history.Get(static_cast<int64_t>(i));
+  return values;
+}
+
+// Every history operation of the renderer over one range.
+void DrawEveryHistoryLayer(GraphsDraw& graphs, qg_context& ctx, int start, int count, int samplingType)
+{
+  const RectF rect(0, 0, kW, kH);
+  graphs.DrawShortTermGraph(ctx, start, count, rect, 2.0, samplingType);
+  graphs.DrawMomentaryLine(ctx, start, count, rect, 1.0, samplingType, false);
+  graphs.DrawTruePeakGraph(ctx, start, count, rect, 1.0, samplingType, true, true, false);
+  graphs.DrawDynamicsGraph(ctx, start, count, RectF(0, kH / 2, kW, kH), kW, 1.0, samplingType);
+  graphs.DrawStateShading(ctx, start, count, rect, samplingType, false);
+  graphs.DrawWarmUpShading(ctx, start, count, rect, samplingType);
+  RectF bar = rect;
+  graphs.DrawDialogueBar(ctx, start, count, bar, samplingType, 0);
+}
+} // namespace
+
+TEST_F(GraphRenderer, FullResolutionDependsOnlyOnTheDrawnRange)
+{
+  // The picture of a range drawn from the engine equals the one drawn from a copy of the
+  // history up to the range's end, and a long history draws the range as a short one that
+  // ends with it. Starts off the power-of-two blocks, ranges wider and narrower than the
+  // 400 columns, and one running past the history's end.
+  constexpr int kLong = 20000;
+  auto longEngine = enginetest::MakeEngine(48000.0, 2);
+  WritePatternHistories(*longEngine, kLong);
+  struct Case
+  {
+    int start, count;
+  } const cases[] = {{5003, 3001}, {5003, 150}, {4096, 4096}, {1, 399}, {19700, 900}, {0, kLong}};
+  plug.Set(Param::LoudnessGraphColors, 2);
+  plug.Set(Param::TruePeakGraphColors, 1);
+  for (const Case& c : cases)
+  {
+    auto shortEngine = enginetest::MakeEngine(48000.0, 2);
+    WritePatternHistories(*shortEngine, std::min(c.start + c.count, kLong));
+    momentary = CopyUpTo(longEngine->momentaryDb, c.start + c.count);
+    shortTerm = CopyUpTo(longEngine->shortTermDb, c.start + c.count);
+    truePeak = CopyUpTo(longEngine->truePeakDb, c.start + c.count);
+    dynamics = CopyUpTo(longEngine->dynamicsDb, c.start + c.count);
+    pause = CopyUpTo(longEngine->pauseFlags, c.start + c.count);
+    states = CopyUpTo(longEngine->states100, c.start + c.count);
+    speech = CopyUpTo(longEngine->speechFlags, c.start + c.count);
+    for (int type : {0, 1, 2})
+    {
+      SCOPED_TRACE(::testing::Message() << "range " << c.start << " + " << c.count << ", sampling " << type);
+      RenderTarget copied(kW, kH), fromLong(kW, kH), fromShort(kW, kH);
+      graphs.fullResolution = false;
+      DrawEveryHistoryLayer(graphs, copied.Ctx(), c.start, c.count, type);
+      graphs.fullResolution = true;
+      graphs.engine = longEngine.get();
+      DrawEveryHistoryLayer(graphs, fromLong.Ctx(), c.start, c.count, type);
+      graphs.engine = shortEngine.get();
+      DrawEveryHistoryLayer(graphs, fromShort.Ctx(), c.start, c.count, type);
+      graphs.engine = nullptr;
+      EXPECT_FALSE(copied.SameAs(RenderTarget(kW, kH), 0)) << "the range draws something";
+      EXPECT_TRUE(fromLong.SameAs(copied, 0)) << "the long history draws as its copy";
+      EXPECT_TRUE(fromShort.SameAs(fromLong, 0)) << "a short history ending with the range draws the same";
+    }
+  }
 }

@@ -14,10 +14,12 @@
 #include "meter/editor/GUIResizeCustomized.h"
 #include "meter/editor/InformationPanels.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/news/NewsPannel.h"
 #include "meter/editor/QGraphicsBackground.h"
 #include "meter/editor/QuorvanMessageBox.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "tests/meter/support_state.h"
+#include "tests/support/NewsQuestionAnswered.h"
 #include "tests/support/HeadlessPlatform.h"
 #include "tests/support/TempConfigDir.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
@@ -101,7 +103,9 @@ TEST_F(EditorBuilder, TheListEndsWithTheTopLayerTooltipBarMessageBoxAndResizeCon
   EXPECT_EQ(typeid(*FromEnd(4)), typeid(ToolTipControl));
   EXPECT_EQ(FromEnd(5), static_cast<IControl*>(l.dropZone)) << "the drop zone lies above the pop-up list";
   EXPECT_EQ(typeid(*FromEnd(6)), typeid(QuorvanDropDownMenuGlobal));
-  EXPECT_EQ(FromEnd(7), l.presetInfo);
+  EXPECT_EQ(FromEnd(7), static_cast<IControl*>(l.newsPanel)) << "the news panel lies below the pop-up list";
+  EXPECT_TRUE(l.newsPanel->IsHidden()) << "closed until an answer opens it";
+  EXPECT_EQ(FromEnd(8), l.presetInfo);
   EXPECT_EQ(typeid(*l.presetInfo), typeid(PresetTargetsInfo));
 
   std::map<IControl*, LayoutContainer*> root, tooltips;
@@ -118,6 +122,7 @@ TEST_F(EditorBuilder, TheListEndsWithTheTopLayerTooltipBarMessageBoxAndResizeCon
       {l.presetInfo, {310, 570, 330, 590}, {8}, l.root, {6, 8}},
       {FromEnd(5), {0, 0, 1390, 605}, {4, 3}, l.root, {1, 2, 3, 4}},
       {FromEnd(6), {0, 0, 1390, 605}, {4, 3}, l.root, {1, 2, 3, 4}},
+      {FromEnd(7), {200, 100, 1190, 500}, {4, 3}, l.root, {1, 2, 3, 4}},
       {FromEnd(4), {0, 605, 1390, 630}, {8, 3}, nullptr, {}},
       // Laid out since: the editor's area above the tooltip bar.
       {FromEnd(3),
@@ -371,6 +376,7 @@ bool Near(unsigned int argb, int r, int g, int b, int tolerance)
 TEST_P(MainPageFrame, ShowsThePanelsAndTheMeasuredLevels)
 {
   const int s = GetParam();
+  StoreNewsQuestionAnswered();
   auto meter = MakeStateTestMeter(platform.Services());
   auto* editor = dynamic_cast<IGraphicsWin*>(meter->GetEditorWindow());
   ASSERT_NE(editor, nullptr);

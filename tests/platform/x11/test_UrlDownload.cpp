@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TempConfigDir.h"
 #include "platform/x11/UrlDownload.h"
@@ -20,105 +15,45 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// A small HTTP/1.1 server on 127.0.0.1 with fixed routes, one connection at a time.
-class LoopbackServer
+std::string Body() { return std::string(50000, 'x') + "end of the news"; }
+
+// The fixed routes of these tests.
+void Answer(LoopbackServer& server, int client, const std::string& path)
 {
-public:
-  LoopbackServer()
+  const std::string body = Body();
+  if (path == "/news")
+    LoopbackServer::Respond(client, "200 OK", body);
+  else if (path == "/moved")
+    LoopbackServer::Send(client, "HTTP/1.1 302 Found\r\nLocation: /news\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  else if (path == "/to-file")
+    LoopbackServer::Send(client, "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  else if (path == "/cut")
+    LoopbackServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + body.substr(0, 1000));
+  else if (path == "/cut-chunked")
+    LoopbackServer::Send(client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n10\r\n0123456789abcdef\r\n");
+  else if (path == "/endless")
   {
-    mListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(mListen, 8);
-    socklen_t length = sizeof address;
-    ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
-    mPort = ntohs(address.sin_port);
-    mThread = std::thread([this] { Serve(); });
+    // A body without a length that goes on until the client hangs up (bounded: 64 MiB or
+    // 10 s, then the server gives up by itself).
+    LoopbackServer::Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    const std::string block(65536, 'n');
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 1024 && !server.Stopping() && std::chrono::steady_clock::now() < end; ++i)
+      if (::send(client, block.data(), block.size(), MSG_NOSIGNAL) <= 0)
+        break;
   }
-  ~LoopbackServer()
+  else if (path == "/huge-declared")
+    LoopbackServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\n" + body);
+  else if (path == "/stall")
   {
-    mStop = true;
-    mThread.join();
-    ::close(mListen);
+    LoopbackServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nabc");
+    for (int i = 0; i < 100 && !server.Stopping(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
-
-  static std::string Body() { return std::string(50000, 'x') + "end of the news"; }
-
-private:
-  void Serve()
-  {
-    while (!mStop)
-    {
-      pollfd p{mListen, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0)
-        continue;
-      const int client = ::accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0)
-        continue;
-      std::string request;
-      char buffer[2048];
-      while (request.find("\r\n\r\n") == std::string::npos)
-      {
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0)
-          break;
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      const std::size_t pathStart = request.find(' ') + 1;
-      const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
-      Answer(client, path);
-      ::close(client);
-    }
-  }
-
-  void Send(int client, const std::string& text) { ::send(client, text.data(), text.size(), MSG_NOSIGNAL); }
-
-  void Answer(int client, const std::string& path)
-  {
-    const std::string body = Body();
-    if (path == "/news")
-      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nConnection: close\r\n\r\n" + body);
-    else if (path == "/moved")
-      Send(client, "HTTP/1.1 302 Found\r\nLocation: /news\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    else if (path == "/to-file")
-      Send(client, "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    else if (path == "/cut")
-      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nConnection: close\r\n\r\n" + body.substr(0, 1000));
-    else if (path == "/cut-chunked")
-      Send(client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n10\r\n0123456789abcdef\r\n");
-    else if (path == "/endless")
-    {
-      // A body without a length that goes on until the client hangs up (bounded: 64 MiB or
-      // 10 s, then the server gives up by itself).
-      Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-      const std::string block(65536, 'n');
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      for (int i = 0; i < 1024 && !mStop && std::chrono::steady_clock::now() < end; ++i)
-        if (::send(client, block.data(), block.size(), MSG_NOSIGNAL) <= 0)
-          break;
-    }
-    else if (path == "/huge-declared")
-      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\n" + body);
-    else if (path == "/stall")
-    {
-      Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nabc");
-      for (int i = 0; i < 100 && !mStop; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    else
-      Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
-  }
-
-  int mListen = -1;
-  int mPort = 0;
-  std::atomic<bool> mStop{false};
-  std::thread mThread;
-};
+  else
+    LoopbackServer::Respond(client, "404 Not Found", "not found");
+}
 
 class UrlDownloadTest : public ::testing::Test
 {
@@ -138,7 +73,7 @@ protected:
     EXPECT_EQ(count, 1);
   }
   TempConfigDir mConfig;
-  LoopbackServer mServer;
+  LoopbackServer mServer{Answer};
   fs::path mTarget;
 };
 } // namespace
@@ -147,14 +82,14 @@ TEST_F(UrlDownloadTest, CompleteBodyReplacesTheTarget)
 {
   std::string error;
   EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/news"), mTarget.string(), {}, &error)) << error;
-  EXPECT_EQ(ReadTestFile(mTarget), LoopbackServer::Body());
+  EXPECT_EQ(ReadTestFile(mTarget), Body());
   ExpectNoLeftovers();
 }
 
 TEST_F(UrlDownloadTest, FollowsAnHttpRedirect)
 {
   EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/moved"), mTarget.string()));
-  EXPECT_EQ(ReadTestFile(mTarget), LoopbackServer::Body());
+  EXPECT_EQ(ReadTestFile(mTarget), Body());
 }
 
 TEST_F(UrlDownloadTest, FailuresLeaveTheOldFileUntouched)
@@ -211,7 +146,7 @@ TEST_F(UrlDownloadTest, ABodyOverTheSizeLimitIsGivenUpAndLeavesNothing)
     {"endless body, default limit", mServer.Url("/endless"), DownloadOptions().maxBytes},
     {"endless body, small limit", mServer.Url("/endless"), 100000},
     {"declared length over the limit", mServer.Url("/huge-declared"), DownloadOptions().maxBytes},
-    {"one byte over", mServer.Url("/news"), static_cast<long long>(LoopbackServer::Body().size()) - 1},
+    {"one byte over", mServer.Url("/news"), static_cast<long long>(Body().size()) - 1},
   };
   for (const auto& row : rows)
   {
@@ -227,9 +162,9 @@ TEST_F(UrlDownloadTest, ABodyOverTheSizeLimitIsGivenUpAndLeavesNothing)
     ExpectNoLeftovers();
   }
   DownloadOptions exact;
-  exact.maxBytes = static_cast<long long>(LoopbackServer::Body().size());
+  exact.maxBytes = static_cast<long long>(Body().size());
   EXPECT_TRUE(DownloadUrlToFile(mServer.Url("/news"), mTarget.string(), exact));
-  EXPECT_EQ(ReadTestFile(mTarget), LoopbackServer::Body());
+  EXPECT_EQ(ReadTestFile(mTarget), Body());
 }
 
 TEST(UrlDownloadRedirects, AnHttpsUrlIsNeverRedirectedToHttp)

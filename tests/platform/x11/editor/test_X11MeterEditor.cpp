@@ -15,6 +15,7 @@
 #include "tests/platform/x11/display/support_xserver.h"
 #include "tests/platform/x11/editor/support_x11_editor.h"
 #include "tests/support/HeadlessPlatform.h"
+#include "tests/support/NewsQuestionAnswered.h"
 #include "tests/support/TempConfigDir.h"
 
 namespace
@@ -51,6 +52,7 @@ protected:
       GTEST_SKIP() << "no Xvfb";
     mPlatform = std::make_unique<X11Platform>(mLoop);
     ASSERT_TRUE(mPlatform->HasDisplay());
+    StoreNewsQuestionAnswered();
     mMeter = std::make_unique<Quorvan_Meter>(QuorvanInstanceInfo(), mPlatform->Services());
     Feed(*mMeter);
     mEditor = dynamic_cast<IGraphicsWin*>(mMeter->GetEditorWindow());
