@@ -11,12 +11,15 @@
 #include "meter/displays/DisplayProperties.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/export/ExportCreatePDF.h"
+#include "meter/news/NewsPannel.h"
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "platform/NoWindowPlatform.h"
+#include "platform/x11/UrlDownload.h"
 #include "WDL/IPlug/RecursiveSpinLock.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +27,8 @@
 namespace
 {
 constexpr int kPollMilliseconds = 100;
+// Longer than a news request's download may take (its total timeout).
+constexpr std::chrono::milliseconds kNewsRequestLimit{DownloadOptions().totalTimeoutMs + 5000};
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -335,6 +340,10 @@ int RunAnalysis(Quorvan_Meter& meter, const CommandLineOptions& options, std::os
   }
   ExportCreatePDF& exportControl = links.exportControl != nullptr ? *links.exportControl : *ownExportControl;
 
+  // The news panel's tick, once, as the editor's timer would run it: the enable question goes to
+  // standard error and is not applied; a due check starts its one request.
+  if (links.newsPanel != nullptr)
+    links.newsPanel->OnTick();
   // The host-dependent defaults, decided and stored before any work as a host's first block
   // and the editor's tick would; decided later, their store would reset the file's
   // measurement after the job.
@@ -389,6 +398,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out)
     else
       result = RunAnalysis(*meter, options, out);
   }
+  // A news request still running ends within its download's timeouts; the plug-in goes after it.
+  if (meter != nullptr && meter->GetEditorLinks().newsPanel != nullptr)
+    meter->GetEditorLinks().newsPanel->WaitForRequest(kNewsRequestLimit);
   meter.reset();
   out.flush();
   return result;

@@ -2,6 +2,8 @@
 // progress, results, normalised files, error texts, saved-state inputs and exit codes, and
 // readouts that equal the engine's for the same samples.
 #include "engine/LoudnessMeter.h"
+#include "common/SettingsStore.h"
+#include "meter/Quorvan_Meter.h"
 #include "meter/presets/CustomPresets.h"
 #include "tests/cmd/support_qvm2.h"
 #include "tests/engine/support_loudness.h"
@@ -451,6 +453,29 @@ TEST_F(Qvm2Test, PresetImportRunsAloneAndItsFailureIsShownOnStandardError)
   EXPECT_TRUE(refused.Prints("Error importing preset: " + junk.string() + "\n"));
   EXPECT_NE(refused.err.find("An error occurred while importing the preset."), std::string::npos)
       << refused.err;
+}
+
+TEST_F(Qvm2Test, EnableQuestionGoesToStandardErrorAndIsNotApplied)
+{
+  // A first start: news off and the enable question due. Without a window its box would take
+  // its default answer, Yes.
+  const fs::path wav = Write("tone.wav", WavBytes(SineSignal(48000, 2, 16, 48000)));
+  const std::string question =
+      "Enable Automatic Update Checks?: Ensure you have the latest software by enabling "
+      "daily update checks.\nThis can be changed at any time in the meter settings.\n";
+  for (int run = 0; run < 2; ++run)
+  {
+    SCOPED_TRACE(run);
+    const Qvm2Run analysed = Run({"--input-file-path", wav.string()});
+    EXPECT_EQ(analysed.exitCode, 0);
+    EXPECT_NE(analysed.err.find(question), std::string::npos) << analysed.err;
+    EXPECT_FALSE(analysed.Prints("Enable Automatic Update Checks?"));
+  }
+  // The stores the runs saved: news still off and the question still to be answered.
+  Quorvan_Meter reader;
+  const SettingsStore& settings = reader.GetSettingsStore();
+  EXPECT_FALSE(settings.GetBool("Settings", "Enable News", false));
+  EXPECT_TRUE(settings.GetBool("Settings", "Ask To Enable News 2", true));
 }
 
 TEST_F(Qvm2Test, ArgumentVectorsAndTheirOutcome)
