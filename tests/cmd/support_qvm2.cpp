@@ -11,8 +11,13 @@ Qvm2Run RunQvm2(const std::filesystem::path& home, const std::vector<std::string
 {
   const std::filesystem::path out = home / "qvm2.out";
   const std::filesystem::path err = home / "qvm2.err";
-  std::string command = "cd " + Quoted(home) + " && env -u DISPLAY HOME=" + Quoted(home) +
-                        " XDG_CONFIG_HOME=" + Quoted(home / "config") + " " + Quoted(QVM2_PATH);
+  // Under the leak checker: fontconfig keeps the configuration it parsed when cairo first
+  // looked at the report page's fonts for the life of the process.
+  const std::filesystem::path suppressions = home / "qvm2.lsan";
+  WriteTestFile(suppressions, "leak:libfontconfig.so\n");
+  std::string command =
+      "cd " + Quoted(home) + " && env -u DISPLAY LSAN_OPTIONS=suppressions=" + Quoted(suppressions) +
+      " HOME=" + Quoted(home) + " XDG_CONFIG_HOME=" + Quoted(home / "config") + " " + Quoted(QVM2_PATH);
   for (const std::string& argument : arguments)
     command += " " + Quoted(argument);
   command += " >" + Quoted(out) + " 2>" + Quoted(err);
