@@ -8,6 +8,8 @@
 //   qv_editor_viewer --meter [--scale S] [--input FILE.wav] [...]
 //                                         the meter's own complete editor at GUI scale S, fed in
 //                                         real time from FILE (looped) or a generated programme
+//                    [--page NAME]        ... with an in-editor window open on that page: export,
+//                                         export-range, export-content or export-dolby-csv
 //
 // Without a desktop: xvfb-run -a -s "-screen 0 1600x900x24" qv_editor_viewer --screenshot a.png
 // (the window is 1390 x 630 pixels at DPI scale 1; only what lies on the screen is saved).
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/x11/CrashHandler.h"
@@ -28,6 +31,7 @@
 #include "WDL/IPlug/IPlugCMD.h"
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "meter/Quorvan_Meter.h"
+#include "meter/editor/WindowPageNames.h"
 #include "tools/editor_viewer/MeterFeed.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventLoop.h"
@@ -251,6 +255,7 @@ int main(int argc, char** argv)
 {
   const char* screenshot = nullptr;
   const char* input = nullptr;
+  std::optional<WindowPage> page;
   bool meterMode = false;
   float scale = 1.f;
   int afterMs = 500;
@@ -265,6 +270,16 @@ int main(int argc, char** argv)
       afterMs = std::max(0, std::atoi(argv[++i]));
     else if (hasValue && std::strcmp(argv[i], "--input") == 0)
       input = argv[++i];
+    else if (hasValue && std::strcmp(argv[i], "--page") == 0)
+    {
+      page = FindWindowPage(argv[++i]);
+      if (!page)
+      {
+        std::fprintf(stderr, "qv_editor_viewer: --page takes one of %s\n", NamedWindowPages().c_str());
+        return 2;
+      }
+      meterMode = true;
+    }
     else if (hasValue && std::strcmp(argv[i], "--scale") == 0)
     {
       scale = static_cast<float>(std::atof(argv[++i]));
@@ -323,6 +338,12 @@ int main(int argc, char** argv)
     {
       resize->SetGUIScale(scale);
       resize->StoreSize();
+    }
+    // As a state load would open it: at its place at once, fading in.
+    if (page)
+    {
+      meter->SetParamValue(page->pageParam, page->page, kParamSourceStateLoad);
+      meter->SetParamValue(page->windowParam, 1, kParamSourceStateLoad);
     }
     feed.Start(*meter);
   }
