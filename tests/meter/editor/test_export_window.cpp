@@ -24,6 +24,7 @@
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/OverlayPageFrame.h"
 #include "qgraphics/qg_context.h"
+#include "tests/meter/displays/support_controls.h"
 #include "tests/meter/displays/support_render.h"
 #include "tests/meter/editor/support_main_page.h"
 
@@ -242,27 +243,14 @@ protected:
         return false;
     return c->NMembers() > 0 || c->NChildren() > 0;
   }
-  // Draws the shown controls from the window's start marker to its end as IGraphics::Draw
-  // does: clip reset, clipped to each draw rect.
+  // The shown controls from the window's start marker to its end, as the editor draws them.
   void DrawWindow(RenderTarget& target)
   {
     target.Clear();
     IGraphics& editor = Editor();
     editor.SetDrawingTarget(&target.Ctx(), target.Surface());
     editor.LoadFontsOnce(target.Ctx());
-    const int first = First();
-    const int last = IndexOf(L().windowAnimations[2]);
-    for (int i = first; i <= last; ++i)
-    {
-      IControl* control = editor.GetControl(i);
-      if (control->IsHidden())
-        continue;
-      const RectF d = control->GetDrawRect();
-      target.Ctx().reset_clip();
-      target.Ctx().clip_rect(d.left, d.top, d.W(), d.H());
-      editor.SetCurrentControlRect(d);
-      control->Draw(editor);
-    }
+    DrawAsTheEditorDoes(editor, target.Ctx(), First(), IndexOf(L().windowAnimations[2]));
     editor.SetDrawingTarget(nullptr, nullptr);
   }
 };

@@ -29,22 +29,11 @@ struct Block : IControl
   int r, g, b;
 };
 
-// Draws every shown control as IGraphics::Draw does: clip reset, clipped to its draw rect.
+// Every shown control, as the editor draws them.
 void DrawAll(DisplayBench& bench)
 {
   bench.target.Clear();
-  qg_context& ctx = bench.target.Ctx();
-  for (int i = 0; i < bench.editor->GetControlCount(); ++i)
-  {
-    IControl* control = bench.editor->GetControl(i);
-    if (control->IsHidden())
-      continue;
-    const RectF d = control->GetDrawRect();
-    ctx.reset_clip();
-    ctx.clip_rect(d.left, d.top, d.W(), d.H());
-    bench.editor->SetCurrentControlRect(d);
-    control->Draw(*bench.editor);
-  }
+  DrawAsTheEditorDoes(*bench.editor, bench.target.Ctx(), 0, bench.editor->GetControlCount() - 1);
 }
 
 // The editor's ticks, every 6 ms, for at least the given time.
