@@ -103,4 +103,5 @@ void Quorvan_Meter::OnEditorTick()
   RunEditorTasks();
   FollowBarsAnimation();
   PublishMenuGroupStates();
+  FollowExportFields();
 }

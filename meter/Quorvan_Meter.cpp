@@ -9,6 +9,9 @@
 #include "meter/presets/menu/StandardDropDownMenu.h"
 #include "meter/controls/ChannelDropDownMenu.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "meter/export/ExportFileNameSelector.h"
+#include "meter/export/ExportPathSelection.h"
 #include "meter/displays/GraphSelection.h"
 
 static_assert(Param::kCount == kPlugParamCount, "the parameter table covers every parameter of the base");
@@ -187,6 +190,45 @@ void Quorvan_Meter::InitPresetIndexParameter(int storedDefaultPresetIndex)
 {
   InitParameterFromDefinition(*GetParam(Param::PresetIndex), ParameterTable()[Param::PresetIndex],
                         storedDefaultPresetIndex);
+}
+
+void Quorvan_Meter::FollowExportFields()
+{
+  MeterEditorLinks& links = GetEditorLinks();
+  const ExportCreatePDF* exportControl = links.exportControl;
+  if (exportControl == nullptr)
+  {
+    // Without an editor the state carries what it read, unchanged.
+    mExportFieldsShownBy = nullptr;
+    return;
+  }
+  MeasurementStateExtras& extras = GetStateExtras();
+  bool take = false;
+  std::string name;
+  std::string folder;
+  {
+    SpinLockGuard guard(GetSpinLock());
+    take = extras.exportFieldsLoaded || exportControl != mExportFieldsShownBy;
+    extras.exportFieldsLoaded = false;
+    if (take)
+    {
+      name = extras.exportFileName;
+      folder = extras.exportFolder;
+    }
+  }
+  if (take)
+  {
+    mExportFieldsShownBy = exportControl;
+    if (links.exportFileNameSelector != nullptr)
+      links.exportFileNameSelector->SetFileName(name);
+    if (auto* menu = dynamic_cast<ExportPathSelection*>(links.exportFolderMenu))
+      menu->RestoreFolder(folder);
+  }
+  SpinLockGuard guard(GetSpinLock());
+  if (extras.exportFileName != exportControl->GetFileName())
+    extras.exportFileName = exportControl->GetFileName();
+  if (extras.exportFolder != exportControl->GetExportFolder())
+    extras.exportFolder = exportControl->GetExportFolder();
 }
 
 void Quorvan_Meter::PublishMenuGroupStates()

@@ -24,6 +24,7 @@
 #include <utility>
 
 class ColorAdjustStack;
+class ExportCreatePDF;
 class ControlAnimation;
 class GraphSelection;
 class IGraphics;
@@ -155,6 +156,9 @@ public:
   // GUI thread (its tick): the preset and channel-layout menus' folded groups into the
   // measurement state, which carries them.
   void PublishMenuGroupStates();
+  // GUI thread (its tick): after a state read, or for a new editor, the export fields take
+  // the state's file name and folder; then the current ones go into the measurement state.
+  void FollowExportFields();
 
   TransportTracker& GetTransport() { return mProcessor.Transport(); }
   MeterProcessingState& GetProcessingState() { return mProcessor.State(); }
@@ -237,6 +241,8 @@ private:
   // Destroyed before the engine: its worker is stopped and joined first.
   QuorvanRecalculate mRecalculation;
   std::unique_ptr<GraphSelection> mGraphSelection;
+  // The export control whose fields took the state's export name and folder; GUI thread.
+  const ExportCreatePDF* mExportFieldsShownBy = nullptr;
   // The state chunk and the A/B memories; a refused state resets the measurement through
   // ResetMeasurement.
   MeterStateCoder mStateCoder;

@@ -13,6 +13,7 @@
 #include "meter/analysis/TargetFit.h"
 #include "meter/displays/DisplayProperties.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/export/ExportFileNameSelector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -565,4 +566,15 @@ void DragAndDrop::UpdateFileInfo(const FileJobRequest& request, int32_t layout, 
   extras.dropChannelConfiguration = LayoutName(automatic, layout);
   extras.dropChannelLineCount = static_cast<int32_t>(listed.size());
   extras.dropLayoutChanged = true;
+
+  // "USE INPUT FILE NAME": the export name follows the input, set by the field on the GUI
+  // thread; without an editor there is no field and nothing is handed on.
+  if (mPlugin->GetParam(Param::ExportUseInputFileName)->Bool())
+  {
+    Quorvan_Meter* plugin = mPlugin;
+    plugin->GetEditorTasks().Post([plugin, name] {
+      if (ExportFileNameSelector* field = plugin->GetEditorLinks().exportFileNameSelector)
+        field->SetFileName(name);
+    });
+  }
 }

@@ -22,8 +22,12 @@ struct MeasurementStateExtras
   // Start time of day (seconds since local midnight) that the last loaded state carried;
   // -1 when the transport's own start time applies.
   int32_t loadedStartTimeOfDay = -1;
+  // The export file name and folder the editor's fields show: the GUI thread writes the
+  // current ones here under the spin lock; a state read sets the flag, and the fields take
+  // the read ones at the next editor tick.
   std::string exportFileName;
   std::string exportFolder;
+  bool exportFieldsLoaded = false;
   // The drop zone: file line, caption line, file path, channel list ("\n" separated),
   // channel-configuration name; its line count and layout-changed flag follow a load.
   std::string dropFileLine;

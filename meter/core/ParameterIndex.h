@@ -97,7 +97,7 @@ enum Index : int
   InvertTimeCount = 85, // time count direction of the ELAPSED and CONTINUOUS modes (InvertTimeCodeButton)
   EnableTooltips = 86, // tooltip bar on: a 25-unit strip at the bottom of the window
   ImportButton = 87, // momentary parameter of the file-browse and "IMPORT" state controls
-  Reserved88 = 88, // never initialised; no role
+  ExportLogoButton = 88, // the custom-logo button's binding; never initialised, never written
   MeterBarType = 89, // meter bar type: 0 M, S (TRIANGLE), 1 M, D, S, 2 M, S, 3 MOMENTARY, 4 SHORT TERM
   DialogReadouts = 90, // DIAL readouts instead of normal ones ("DIALOG READOUTS")
   ShowDialogueIndication = 91, // dialogue detection bar on the loudness graph (DisplaySwitch)

@@ -100,7 +100,7 @@ constexpr std::array<ParameterDefinition, kCount> kTable{{
     {InvertTimeCount, ParamKind::Bool, 0, 1, 1, 1, kGlobal},
     {EnableTooltips, ParamKind::Bool, 0, 1, 1, 1, kGlobal},
     {ImportButton, ParamKind::Bool, 0, 1, 1, 0, kGlobal},
-    {Reserved88, ParamKind::None, 0, 1, 1, 0, kGlobal},
+    {ExportLogoButton, ParamKind::None, 0, 1, 1, 0, kGlobal},
     {MeterBarType, ParamKind::Int, -1, 1000, 1, 0, kGlobal},
     {DialogReadouts, ParamKind::Bool, 0, 1, 1, 0, kExcluded},
     {ShowDialogueIndication, ParamKind::Bool, 0, 1, 1, 0, kExcluded},

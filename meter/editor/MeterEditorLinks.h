@@ -17,6 +17,7 @@ class ChannelDropDownMenu;
 class QuorvanDropDownMenuControlBase;
 class HistogramModeDropDownMenu;
 class ExportCreatePDF;
+class ExportFileNameSelector;
 class DragAndDrop;
 class EndWindowAnimation;
 class EndTabsAnimation;
@@ -51,7 +52,8 @@ struct MeterEditorLinks
   LoudnessColorKnob* loudnessColorKnob = nullptr;
   StandardDropDownMenu* presetMenu = nullptr;
   ChannelDropDownMenu* channelMenu = nullptr;
-  QuorvanDropDownMenuControlBase* exportFolderMenu = nullptr;
+  QuorvanDropDownMenuControlBase* exportFolderMenu = nullptr; // ExportPathSelection once the window is built
+  ExportFileNameSelector* exportFileNameSelector = nullptr;
   HistogramModeDropDownMenu* histogramMenu = nullptr;
   ExportCreatePDF* exportControl = nullptr;
   DragAndDrop* dropZone = nullptr;

@@ -298,6 +298,7 @@ int MeterStateCoder::ReadMeasurementState(StateChunk& chunk, int position)
     engine.SetPosition(f.position);
     mTransport.SetSampleCounter(f.position);
     mExtras.loadedStartTimeOfDay = f.startTimeOfDay;
+    mExtras.exportFieldsLoaded = true;
     mExtras.graphLength = f.graphLength;
     mExtras.integratedSum = f.integratedSum;
     mExtras.integratedCount = f.integratedCount;

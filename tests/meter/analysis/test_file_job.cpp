@@ -5,6 +5,8 @@
 #include "meter/analysis/DragAndDrop.h"
 #include "meter/analysis/JobCodes.h"
 #include "meter/editor/MeterEditorLinks.h"
+#include "meter/export/ExportCreatePDF.h"
+#include "meter/export/ExportFileNameSelector.h"
 #include "tests/engine/support_loudness.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
 #include "tests/meter/recording_message_box.h"
@@ -260,6 +262,34 @@ TEST_F(FileJobTest, OnlyAFinishedJobAsksForTheAutomaticExport)
   ASSERT_TRUE(WaitForJobs());
   EXPECT_TRUE(mDrop->TakeAutomaticExportRequest());
   EXPECT_FALSE(mDrop->TakeAutomaticExportRequest());
+}
+
+TEST_F(FileJobTest, UseInputFileNameHandsTheInputsNameToTheExportField)
+{
+  ExportCreatePDF exportControl;
+  ExportFileNameSelector field(mMeter.get(), RectF(0, 0, 200, 30), &exportControl);
+  mMeter->GetEditorLinks().exportFileNameSelector = &field;
+  const std::string wav = WavBytes(SineSignal(48000, 2, 16, 4800));
+  const struct
+  {
+    bool useInputName;
+    const char* file;
+    const char* exportName;
+  } rows[] = {
+      {false, "Ignored Take.wav", "Quorvan Meter Export"},
+      {true, "Concert Hall.final.wav", "Concert Hall.final"},
+      {false, "Other.wav", "Concert Hall.final"},
+  };
+  for (const auto& row : rows)
+  {
+    mMeter->GetParam(Param::ExportUseInputFileName)->Set(row.useInputName ? 1.0 : 0.0);
+    Drop({Write(row.file, wav)});
+    ASSERT_TRUE(WaitForJobs());
+    ASSERT_EQ(mDrop->GetJobState(), JobState::kFinished) << row.file;
+    EXPECT_EQ(field.GetFileName(), row.exportName) << row.file;
+    EXPECT_EQ(exportControl.GetFileName(), row.exportName) << row.file;
+  }
+  mMeter->GetEditorLinks().exportFileNameSelector = nullptr;
 }
 
 TEST_F(FileJobTest, DroppedStateFileLoadsAndADamagedOneKeepsTheMeasurement)
