@@ -18,6 +18,9 @@
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/OverlayPageFrame.h"
 #include "meter/editor/TabSlideLinks.h"
+#include "meter/export/BrowseExportLogo.h"
+#include "meter/export/ExportFileNameSelector.h"
+#include "meter/export/ExportPathSelection.h"
 
 namespace
 {
@@ -99,6 +102,14 @@ void BuildExportPage(EditorBuildContext& build)
   Quorvan_Meter* plug = &build.plug;
   links.exportPages[0] = build.Begin({});
   build.Add(new LoadPluginState(plug, RectF(1080.f, 470.f, 1220.f, 510.f)), "Import a graph memory file.");
+  ExportCreatePDF* exportControl = links.exportControl;
+  links.exportFolderMenu = build.Add(
+      new ExportPathSelection(plug, &plug->GetSettingsStore(), &build.graphics, RectF(1090.f, 125.f, 1370.f, 155.f),
+                              exportControl),
+      "Choose the location to save the exported file. Note: analyzed file folder might be used instead.");
+  links.exportFileNameSelector =
+      build.Add(new ExportFileNameSelector(plug, RectF(1080.f, 410.f, 1380.f, 440.f), exportControl),
+                "Modify the name and title of the exported file.");
   build.Label("FILE NAME", kLabelSize, kLabelColor, RectF(1080.f, 370.f, 1380.f, 400.f), kAlignCentre, kAlignMiddle);
   CheckRow(build, "USE INPUT FILE NAME", RectF(1090.f, 250.f, 1350.f, 280.f), Param::ExportUseInputFileName,
            RectF(1350.f, 255.f, 1370.f, 275.f), "Automatically update the export name based on the analyzed file.");
@@ -154,6 +165,9 @@ void BuildContentPage(EditorBuildContext& build)
 
   links.imageOptionsGroup = build.Begin({});
   Title(build, "CUSTOM LOGO", RectF(1090.f, 125.f, 1250.f, 155.f));
+  auto* logo = build.Add(new BrowseExportLogo(plug, &plug->GetSettingsStore(), RectF(1250.f, 125.f, 1370.f, 155.f)),
+                         "Add a custom logo to the exported file.");
+  logo->SetExportControl(links.exportControl);
   CheckRow(build, "DARK EXPORT THEME", RectF(1090.f, 160.f, 1345.f, 190.f), Param::DarkExportTheme,
            RectF(1345.f, 165.f, 1365.f, 185.f), "Select between a light or dark theme for the exported file.");
   build.Add(new ExportFileResolutionDropDownMenu(plug, RectF(1090.f, 330.f, 1370.f, 360.f)),

@@ -23,6 +23,9 @@
 #include "meter/editor/LoadPluginState.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/OverlayPageFrame.h"
+#include "meter/export/BrowseExportLogo.h"
+#include "meter/export/ExportFileNameSelector.h"
+#include "meter/export/ExportPathSelection.h"
 #include "qgraphics/qg_context.h"
 #include "tests/meter/displays/support_controls.h"
 #include "tests/meter/displays/support_render.h"
@@ -107,6 +110,12 @@ const std::vector<WindowRow> kRows = {
     {{CLASS(StartTabsAnimation), kWindowRect, {4}, kWin, nullptr}},
     // EXPORT page.
     {{CLASS(LoadPluginState), {1080, 470, 1220, 510}, {}, Page(0), "Import a graph memory file."}, ImportButton},
+    {{CLASS(ExportPathSelection), {1090, 125, 1370, 155}, {}, Page(0),
+      "Choose the location to save the exported file. Note: analyzed file folder might be used instead.",
+      [](MeterEditorLinks& l) { return static_cast<IControl*>(l.exportFolderMenu); }},
+     ExportFolderChoice},
+    {{CLASS(ExportFileNameSelector), {1080, 410, 1380, 440}, {}, Page(0), "Modify the name and title of the exported file.",
+      [](MeterEditorLinks& l) { return static_cast<IControl*>(l.exportFileNameSelector); }}},
     Label("FILE NAME", {1080, 370, 1380, 400}, Page(0)),
     Label("USE INPUT FILE NAME", {1090, 250, 1350, 280}, Page(0)),
     Box(ExportUseInputFileName, {1350, 255, 1370, 275}, Page(0),
@@ -144,6 +153,8 @@ const std::vector<WindowRow> kRows = {
     Label("PRINT SHORT FILE PATHS", {1090, 265, 1345, 295}, Page(2)),
     Box(ExportShortFilePaths, {1345, 270, 1365, 290}, Page(2), "Use file name only instead of the full path."),
     Label("CUSTOM LOGO", {1090, 125, 1250, 155}, kImageGroup),
+    {{CLASS(BrowseExportLogo), {1250, 125, 1370, 155}, {}, kImageGroup, "Add a custom logo to the exported file."},
+     ExportLogoButton},
     Label("DARK EXPORT THEME", {1090, 160, 1345, 190}, kImageGroup),
     Box(DarkExportTheme, {1345, 165, 1365, 185}, kImageGroup, "Select between a light or dark theme for the exported file."),
     {{CLASS(ExportFileResolutionDropDownMenu), {1090, 330, 1370, 360}, {}, kImageGroup,
@@ -435,5 +446,31 @@ TEST_F(ExportWindow, DrawsWhileSlidingInWithoutLeavingTheContextInError)
     EXPECT_FALSE(target.Ctx().in_error());
     EXPECT_EQ(target.Ctx().group_depth(), 0);
     EXPECT_TRUE(ColorNear(target.At(1080, 25), 250, 250, 250, 3) || ColorNear(target.At(1080, 25), 97, 101, 104, 3));
+  }
+}
+
+// SAVE IN INPUT FILE FOLDER renames the path menu's three items at once, and back.
+TEST_F(ExportWindow, SaveInInputFolderRenamesThePathItems)
+{
+  QuorvanDropDownMenuControlBase* menu = L().exportFolderMenu;
+  ASSERT_NE(menu, nullptr);
+  struct Row
+  {
+    double on;
+    const char* texts[3];
+  } rows[] = {
+      {1, {"INPUT, DESKTOP", "INPUT, DOCUMENTS", "INPUT, CUSTOM"}},
+      {0, {"DESKTOP", "DOCUMENTS", "CUSTOM"}},
+      {1, {"INPUT, DESKTOP", "INPUT, DOCUMENTS", "INPUT, CUSTOM"}},
+  };
+  for (const Row& row : rows)
+  {
+    Set(ExportToInputFolder, row.on);
+    for (int id = 0; id < 3; ++id)
+    {
+      const auto* item = menu->FindItem(id);
+      ASSERT_NE(item, nullptr) << id;
+      EXPECT_EQ(item->listText, row.texts[id]) << "151 = " << row.on << ", item " << id;
+    }
   }
 }
