@@ -175,8 +175,8 @@ public:
   // "Meter Version" as stored before this instance wrote its own.
   int GetStoredMeterVersion() const { return mSettings.StoredMeterVersion(); }
   // The what's-new hash: "2.5.14" and the character count of the release notes newer than
-  // the stored "Meter Version". Hides IPlugBase's "V2.5.14" text.
-  std::string GetVersionString() const { return mSettings.WhatsNewHash(); }
+  // the stored "Meter Version". The version text itself ("V2.5.14") is IPlugBase::GetVersionString.
+  std::string GetWhatsNewHash() const { return mSettings.WhatsNewHash(); }
   // The version the histogram mode's host defaults apply to.
   int GetHistogramMenuVersion() const { return mProcessor.HostDefaults().SettingsVersion(); }
   void SetHistogramMenuVersion(int version) { mProcessor.HostDefaults().SetSettingsVersion(version); }

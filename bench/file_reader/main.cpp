@@ -6,7 +6,7 @@
 // Prints "name: value" lines.
 #include "meter/analysis/AudioFileReader.h"
 
-#include <sndfile.h>
+#include "bench/support/BenchProgramme.h"
 
 #include <chrono>
 #include <cmath>
@@ -20,33 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WriteProgramme(const fs::path& path, int seconds)
-{
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file)
-    return false;
-  std::vector<float> block(2 * 48000);
-  uint32_t noise = 12345;
-  for (int s = 0; s < seconds; ++s)
-  {
-    for (int j = 0; j < 48000; ++j)
-    {
-      noise = noise * 1664525u + 1013904223u;
-      const double t = s + j / 48000.0;
-      const double tone = 0.3 * std::sin(2.0 * M_PI * 440.0 * t) + 0.1 * std::sin(2.0 * M_PI * 3100.0 * t);
-      const double hiss = 0.05 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-      block[2 * j] = static_cast<float>(tone + hiss);
-      block[2 * j + 1] = static_cast<float>(tone - hiss);
-    }
-    sf_writef_float(file, block.data(), 48000);
-  }
-  return sf_close(file) == 0;
-}
 
 void Measure(const std::string& name, const std::string& path)
 {
@@ -81,7 +54,7 @@ int main(int argc, char** argv)
   const fs::path dir = fs::temp_directory_path() / ("qv-file-reader-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path wav = dir / "programme.wav";
-  if (!WriteProgramme(wav, 600))
+  if (!WriteBenchProgramme(wav, 600))
   {
     std::fprintf(stderr, "file_reader: cannot write %s\n", wav.c_str());
     return 1;

@@ -16,6 +16,9 @@ struct DecodedFormat
   bool framesEstimated = false;
   // Bits per sample of a WAV input, -1 for every other decoder.
   int32_t bitsPerSample = -1;
+  // How a WAV input codes its samples: kWavFormatPcm, kWavFormatFloat, or 0 for any other
+  // coding (a-law, ADPCM...) and for every other decoder.
+  uint16_t formatTag = 0;
   // Broadcast-WAV time reference (samples since midnight), 0 when the file has none.
   int64_t timeReference = 0;
 };

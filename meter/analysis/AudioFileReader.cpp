@@ -62,6 +62,7 @@ void AudioFileReader::TakeFormat(const DecodedFormat& format)
   mFrames = format.frames;
   mFramesEstimated = format.framesEstimated;
   mBitsPerSample = format.bitsPerSample;
+  mFormatTag = format.formatTag;
   mTimeReference = format.timeReference;
 }
 
@@ -180,6 +181,7 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   mPath = mFiles.front();
   mExtension = LowerCaseExtension(mPath);
   mBitsPerSample = -1;
+  mFormatTag = 0;
   for (size_t k = 0; k < mFiles.size(); ++k)
   {
     auto decoder = WavFileDecoder::Open(mFiles[k]);
@@ -193,6 +195,8 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
     mFrames = format.frames;
     mSampleRate = format.sampleRate;
     mBitsPerSample = std::max(mBitsPerSample, format.bitsPerSample);
+    // Files of different codings have no one format to keep.
+    mFormatTag = k == 0 || format.formatTag == mFormatTag ? format.formatTag : 0;
     if (format.timeReference != 0)
       mTimeReference = format.timeReference;
     mContainer = decoder->Container();

@@ -91,6 +91,9 @@ public:
   bool FramesEstimated() const { return mFramesEstimated; }
   int64_t TimeReference() const { return mTimeReference; }
   int32_t BitsPerSample() const { return mBitsPerSample; }
+  // A WAV-family input's sample coding (kWavFormatPcm or kWavFormatFloat; 0 for other
+  // codings, for a multi-mono set whose files differ, and for every other decoder).
+  uint16_t FormatTag() const { return mFormatTag; }
   DecoderKind Kind() const { return mKind; }
   // The container of a WAV-family input (single file or multi-mono).
   WavContainer Container() const { return mContainer; }
@@ -134,6 +137,7 @@ private:
   bool mFramesEstimated = false;
   int64_t mTimeReference = 0;
   int32_t mBitsPerSample = -1;
+  uint16_t mFormatTag = 0;
   DecoderKind mKind = DecoderKind::None;
   WavContainer mContainer = WavContainer::Riff;
   std::atomic<int32_t> mProgress{0};

@@ -3,17 +3,22 @@
 #include "meter/analysis/DragAndDrop.h"
 
 #include "WDL/IPlug/RecursiveSpinLock.h"
+#include "WDL/IPlug/graphics/Easing.h"
 #include "WDL/IPlug/graphics/IGraphics.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/QuorvanStateImport.h"
 #include "meter/analysis/JobCodes.h"
 #include "platform/posix/PathUtils.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr const char* kCannotLoadStateFile = "Can't load the file.";
 constexpr int kArrowCursor = 0;
 constexpr int kHandCursor = 11;
+constexpr double kErrorFadeSeconds = 0.6;
+constexpr double kErrorHoldSeconds = 10.0;
 
 bool IsStateFileName(const std::string& path)
 {
@@ -26,9 +31,20 @@ bool Contains(const RectF& r, float x, float y)
 }
 } // namespace
 
-DragAndDrop::DragAndDrop(Quorvan_Meter* plugin, const RectF& rect)
-    : IControl(rect, -1), mPlugin(plugin), mReader(plugin)
+DragAndDrop::DragAndDrop(Quorvan_Meter* plugin, const RectF& rect, const AnimationClock& clock)
+    : IControl(rect, -1), mPlugin(plugin), mReader(plugin), mErrorFade(clock)
 {
+  mErrorFade.SetRange(0.0, 1.0, 0);
+  mErrorFade.SetEasing(kEaseQuintOut);
+  mErrorFade.SetForwardDuration(kErrorFadeSeconds);
+  mErrorFade.SetBackwardDuration(kErrorFadeSeconds);
+  mErrorFade.SetBackwardDelay(kErrorHoldSeconds);
+}
+
+void DragAndDrop::OnAttached()
+{
+  if (!mErrorFade.IsRegistered())
+    mErrorFade.Register(this, mPlugin, false);
 }
 
 DragAndDrop::~DragAndDrop()
@@ -84,6 +100,7 @@ void DragAndDrop::StartJob(const std::vector<std::string>& files, int32_t layout
   for (int32_t& percent : mStagePercent)
     percent = 0;
   mPolledProgress = 0;
+  mAnimationsReset = false;
 
   if (request.files.size() == 1 && IsStateFileName(request.files.front()))
   {
@@ -140,8 +157,13 @@ void DragAndDrop::OnMouseDown(float x, float y, const MouseModifiers&)
 {
   if (auto* graphics = static_cast<IGraphics*>(mPlugin->GetEditorWindow()))
     graphics->SetCursorKind(kHandCursor);
-  if (Contains(mCloseButton, x, y))
-    CancelJob();
+  if (!Contains(mCloseButton, x, y))
+    return;
+  CancelJob();
+  // An error screen that is being held starts to fade now.
+  mErrorFade.GetForwardRun().remainingDelayMs = 0.0;
+  mErrorFade.GetBackwardRun().remainingDelayMs = 0.0;
+  mErrorFade.Update(false);
 }
 
 void DragAndDrop::OnMouseUp(float, float, const MouseModifiers&)
@@ -170,6 +192,7 @@ void DragAndDrop::OnFilesDragOver(float x, float)
   CancelJob();
   MarkAllDirty(!mDragActive);
   mDragActive = true;
+  mAnimationsReset = false;
 }
 
 void DragAndDrop::OnFilesDragLeave()
@@ -228,14 +251,57 @@ void DragAndDrop::PollJob()
   }
 }
 
-// The overlay shows while files are dragged over the editor, while a job runs and while a
-// result is shown; the screens' fades refine this.
+void DragAndDrop::ResetErrorFade()
+{
+  mErrorLatched = false;
+  mErrorFade.RunBackward();
+  mErrorFade.FinishRun();
+  mAnimationsReset = true;
+}
+
+void DragAndDrop::UpdateErrorFade()
+{
+  switch (mPolledState)
+  {
+  case JobState::kDraggedOver:
+    ResetErrorFade();
+    break;
+  case JobState::kOpening:
+  case JobState::kDecoding:
+  case JobState::kAnalysing:
+  case JobState::kNormalising:
+  case JobState::kExporting:
+    if (!mAnimationsReset)
+      ResetErrorFade();
+    mErrorLatched = false;
+    mErrorFade.RunBackward();
+    break;
+  case JobState::kFailed:
+    if (!mAnimationsReset)
+      ResetErrorFade();
+    // In, then (once fully in) out after the hold.
+    if (mErrorLatched && mErrorFade.GetForwardRun().IsFinished())
+      mErrorFade.RunBackward();
+    else if (mErrorFade.GetDirection() == ControlAnimation::kBackward)
+      mErrorFade.RunForward();
+    mErrorLatched = true;
+    break;
+  default:
+    mErrorLatched = false;
+    mErrorFade.RunBackward();
+    break;
+  }
+}
+
+// The overlay shows while files are dragged over the editor and while a job runs, and a
+// failed job's error screen for as long as its fade lasts; the other screens' fades refine this.
 void DragAndDrop::OnTick()
 {
   PollJob();
+  UpdateErrorFade();
   const bool shown = mDragActive || (mPolledState >= JobState::kDraggedOver && mPolledState <= JobState::kExporting) ||
                      mPendingJobs.load() != 0;
-  mOpacity = shown ? 1.f : 0.f;
+  mOpacity = std::max(shown ? 1.f : 0.f, static_cast<float>(mErrorFade.GetValue()));
   mVisible = mVisible || mOpacity > 0.f;
 }
 
@@ -247,6 +313,7 @@ bool DragAndDrop::IsDirty()
 void DragAndDrop::Draw(IGraphics&)
 {
   PollJob();
+  UpdateErrorFade();
   mVisible = mOpacity > 0.f;
   mDrawCount.fetch_add(1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WDL/IPlug/graphics/ControlAnimation.h"
 #include "WDL/IPlug/graphics/IControl.h"
 #include "common/QuorvanThreadPool.h"
 #include "meter/analysis/AudioFileReader.h"
@@ -38,7 +39,7 @@ void SleepForMilliseconds(int64_t milliseconds);
 class DragAndDrop : public IControl
 {
 public:
-  DragAndDrop(Quorvan_Meter* plugin, const RectF& rect);
+  DragAndDrop(Quorvan_Meter* plugin, const RectF& rect, const AnimationClock& clock = AnimationClock::Steady());
   ~DragAndDrop() override;
 
   // Folder for normalised files, copied from the NORMALIZE page's folder menu. GUI thread.
@@ -80,6 +81,9 @@ public:
   // The export after a finished analysis ("EXPORT AFTER FILE ANALYSIS"): set by the job, taken
   // once by the export control at its tick.
   bool TakeAutomaticExportRequest() { return mAutomaticExport.exchange(0) != 0; }
+  // The last job finished its analysis: the reader's files, rate, channels and frames and the
+  // job's channel names describe the measurement (read them while no job is pending).
+  bool HasAnalysedFile() const { return mFileAnalysed.load() != 0; }
   // The draw's stage percentages: analyse, normalise, export.
   int32_t StagePercent(int stage) const { return mStagePercent[stage]; }
 
@@ -101,6 +105,7 @@ public:
   void OnWindowOpen() override;
   void OnWindowClose() override;
   void OnPluginClosing() override;
+  void OnAttached() override;
 
   // The close button's rectangle, placed by the screens' drawing; all zero until then.
   void SetCloseButtonRect(const RectF& rect) { mCloseButton = rect; }
@@ -108,6 +113,9 @@ public:
   int AnalyseHighlight() const { return mAnalyseHighlight; }
   int NormalizeHighlight() const { return mNormalizeHighlight; }
   float Opacity() const { return mOpacity; }
+  // The error screen's fade: in over 0.6 s when a job fails, held 10 s, out over 0.6 s; the
+  // close button ends the hold.
+  double ErrorScreenFade() const { return mErrorFade.GetValue(); }
 
 private:
   static constexpr int32_t kBlockFrames = 4096;
@@ -136,6 +144,10 @@ private:
   void Throttle();
 
   void PollJob();
+  // The error screen's part of the per-frame screen driver, by the polled state.
+  void UpdateErrorFade();
+  // Back to the drag-target start: the error screen gone at once.
+  void ResetErrorFade();
   void MarkAllDirty(bool invalidate);
 
   Quorvan_Meter* mPlugin;
@@ -149,6 +161,7 @@ private:
   std::atomic<uint64_t> mCancelEpoch{0};
   std::atomic<uint8_t> mResultsShown{0};
   std::atomic<uint8_t> mAutomaticExport{0};
+  std::atomic<uint8_t> mFileAnalysed{0};
   // Set while an editor window is open: only then does the job yield to the drawing.
   std::atomic<uint8_t> mEditorOpen{0};
   std::string mResultTitle, mResultMessage, mResultHeadings, mResultValues;
@@ -174,9 +187,14 @@ private:
   RectF mCloseButton;
   bool mDragActive = false;
   bool mVisible = false;
+  // The error screen's fade-in was started (its fade-out may follow).
+  bool mErrorLatched = false;
+  // The first frame of a job starts from the drag-target position; a start or a drag-over clears it.
+  bool mAnimationsReset = false;
   int mAnalyseHighlight = 0;
   int mNormalizeHighlight = 0;
   float mOpacity = 0.f;
+  ControlAnimation mErrorFade;
 
   // Last: the worker stops before the members it uses go.
   QuorvanThreadPool mPool;

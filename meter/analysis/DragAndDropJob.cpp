@@ -74,9 +74,13 @@ void DragAndDrop::SetParam(int index, double value, int source)
 
 void DragAndDrop::RunJob(const FileJobRequest& request)
 {
+  mFileAnalysed.store(0);
   AnalyzeAndNormalize(request);
-  // Only a finished measurement is exported as one: a cancelled job's is partial.
-  if (mReader.GetState() == JobState::kFinished && mPlugin->GetParam(Param::AnalyzeAutoExport)->Bool())
+  const bool finished = mReader.GetState() == JobState::kFinished;
+  mFileAnalysed.store(finished ? 1 : 0);
+  // Only a finished measurement is exported as one: a cancelled job's is partial. The export
+  // control takes the request at its tick (ExportCreatePDF::OnTick).
+  if (finished && mPlugin->GetParam(Param::AnalyzeAutoExport)->Bool())
     mAutomaticExport.store(1);
   mPendingJobs.fetch_sub(1);
 }
@@ -392,17 +396,7 @@ bool DragAndDrop::NormalizeAndWrite(const FileJobRequest& request)
     return false;
 
   const AutomaticLayout automatic{mPlugin->GetDefaultChannelLayout(mReader.Channels())};
-  NormalizeSource source;
-  source.files = mReader.Files();
-  source.channelNames = mReader.ChannelNames();
-  source.multiMono = mReader.Kind() == DecoderKind::MultiMonoWav;
-  source.channels = mReader.Channels();
-  source.sampleRate = mReader.SampleRate();
-  source.frames = mReader.Frames();
-  source.wavInput = mReader.Kind() == DecoderKind::Wav || source.multiMono;
-  source.container = mReader.Container();
-  source.bitsPerSample = mReader.BitsPerSample();
-  source.timeReference = static_cast<uint64_t>(std::max<int64_t>(0, mReader.TimeReference()));
+  const NormalizeSource source = NormalizeSource::FromReader(mReader);
 
   NormalizedWriteRequest write;
   write.folder = GetNormalizationPath();
@@ -555,9 +549,13 @@ void DragAndDrop::UpdateFileInfo(const FileJobRequest& request, int32_t layout, 
   else if (request.normalise)
     line += " | normalized";
 
+  // One path per channel, beside its channel name: a multi-mono set in the order it was
+  // measured (a drop comes in any order), a single file repeated.
   std::vector<std::string> listed = request.files;
   if (request.files.size() == 1)
     listed.assign(names.size(), request.files.front());
+  else if (files.size() == request.files.size() && files.size() == names.size())
+    listed = files;
   MeasurementStateExtras& extras = mPlugin->GetStateExtras();
   extras.dropFileLine = name;
   extras.dropCaptionLine = line;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class AudioFileReader;
+
 // What the write phase needs of the input the reader opened.
 struct NormalizeSource
 {
@@ -27,4 +29,7 @@ struct NormalizeSource
   int bitsPerSample = -1;
   // The WAV input's bext time reference, in samples since midnight.
   uint64_t timeReference = 0;
+
+  // The input an open reader describes.
+  static NormalizeSource FromReader(const AudioFileReader& reader);
 };

@@ -16,12 +16,11 @@ uint8_t ToUnsigned8(double x)
   return static_cast<uint8_t>(128 + static_cast<int>(std::trunc(x < 0.0 ? x * 128.0 - 0.5 : x * 128.0 + 0.5)));
 }
 
-// x scaled to full scale 2^(bits - 1), rounded half up and held in the signed range.
-int64_t ToSigned(double x, int bits)
+// x scaled to full scale (2^(bits - 1)), rounded half up and held in the signed range.
+int64_t ToSigned(double x, double scale)
 {
   if (std::isnan(x))
     return 0;
-  const double scale = std::ldexp(1.0, bits - 1);
   const double c = x * scale;
   if (c <= -scale)
     return static_cast<int64_t>(-scale);
@@ -74,25 +73,27 @@ bool IsIntegerFormat(NormalizedFormat format)
 
 void ConvertSamples(NormalizedFormat format, const float* samples, std::size_t count, uint8_t* out)
 {
-  const int bytes = BitsOf(format) / 8;
-  for (std::size_t i = 0; i < count; ++i, out += bytes)
+  // One format per call: the choice stays out of the per-sample loop.
+  switch (format)
   {
-    const double x = samples[i];
-    switch (format)
-    {
-    case NormalizedFormat::Pcm8:
-      *out = ToUnsigned8(x);
-      break;
-    case NormalizedFormat::Pcm16:
-    case NormalizedFormat::Pcm24:
-    case NormalizedFormat::Pcm32:
-      PutLe(out, ToSigned(x, BitsOf(format)), bytes);
-      break;
-    case NormalizedFormat::Float32:
-      std::memcpy(out, &samples[i], sizeof(float));
-      break;
-    case NormalizedFormat::Auto:
-      return;
-    }
+  case NormalizedFormat::Pcm8:
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = ToUnsigned8(samples[i]);
+    break;
+  case NormalizedFormat::Pcm16:
+  case NormalizedFormat::Pcm24:
+  case NormalizedFormat::Pcm32:
+  {
+    const int bytes = BitsOf(format) / 8;
+    const double scale = std::ldexp(1.0, BitsOf(format) - 1);
+    for (std::size_t i = 0; i < count; ++i, out += bytes)
+      PutLe(out, ToSigned(samples[i], scale), bytes);
+    break;
+  }
+  case NormalizedFormat::Float32:
+    std::memcpy(out, samples, count * sizeof(float));
+    break;
+  case NormalizedFormat::Auto:
+    break;
   }
 }

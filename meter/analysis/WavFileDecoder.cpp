@@ -82,6 +82,24 @@ int32_t BitsOfSubtype(int format)
   }
 }
 
+uint16_t FormatTagOfSubtype(int format)
+{
+  switch (format & SF_FORMAT_SUBMASK)
+  {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+      return kWavFormatPcm;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+      return kWavFormatFloat;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<WavFileDecoder> WavFileDecoder::Open(const std::string& path)
@@ -114,6 +132,7 @@ std::unique_ptr<WavFileDecoder> WavFileDecoder::Open(const std::string& path)
   // libsndfile counts the frames the file really holds when the data chunk promises more.
   format.frames = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
   format.bitsPerSample = BitsOfSubtype(info.format);
+  format.formatTag = FormatTagOfSubtype(info.format);
   SF_BROADCAST_INFO bext{};
   if (decoder->mContainer == WavContainer::W64)
     format.timeReference = ReadW64TimeReference(path);

@@ -15,7 +15,7 @@ PopupCloseCallback MakeWhatsNewCallback(Quorvan_Meter& plugin, LayoutContainer* 
 {
   return [&plugin, popup](IControl*)
   {
-    plugin.GetSettingsStore().SetString(kSettingsSection, kWhatsNewHashKey, plugin.GetVersionString());
+    plugin.GetSettingsStore().SetString(kSettingsSection, kWhatsNewHashKey, plugin.GetWhatsNewHash());
     if (popup != nullptr)
       popup->Hide();
   };

@@ -7,13 +7,14 @@
 
 #include "WDL/IPlug/graphics/IControl.h"
 #include "meter/controls/TextEditBase.h"
+#include "meter/export/FileNameChars.h"
 
 class ExportCreatePDF;
 
 class ExportFileNameSelector : public IControl, public TextEditBase
 {
 public:
-  static constexpr const char* kDefaultName = "Quorvan Meter Export";
+  static constexpr const char* kDefaultName = kDefaultExportName;
   static constexpr float kTextSize = 16.f;
   // Room for a whole file name.
   static constexpr int kEntryLength = 255;

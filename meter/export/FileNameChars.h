@@ -8,5 +8,8 @@
 // vertical bar, in one string (the text field's typing filter refuses the same ones).
 inline constexpr const char* kInvalidFileNameChars = "\\/:*?\"<>|";
 
+// The export name used when none is given.
+inline constexpr const char* kDefaultExportName = "Quorvan Meter Export";
+
 // Removes every occurrence of those characters; spaces, dots and everything else stay.
 void RemoveInvalidFileNameChars(std::string& name);

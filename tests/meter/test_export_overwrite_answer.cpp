@@ -59,7 +59,7 @@ protected:
   std::unique_ptr<StateTestMeter> mMeter = MakeStateTestMeter();
   IGraphics* mEditor = nullptr;       // owned by the meter
   RecordingMessageBox* mBox = nullptr; // owned by the editor
-  ExportCreatePDF mExport;
+  ExportCreatePDF mExport{nullptr, nullptr, mMeter.get(), RectF(0, 0, 300, 40)};
   std::string mTarget;
   std::vector<std::string> writtenPaths;
 };

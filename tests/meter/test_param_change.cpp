@@ -86,8 +86,8 @@ public:
 
   TempConfigDir mConfig;
   DisplayProperties mDisplayProperties;
-  ExportCreatePDF mExport;
   std::unique_ptr<Quorvan_Meter> mMeter = std::make_unique<Quorvan_Meter>();
+  ExportCreatePDF mExport{nullptr, nullptr, mMeter.get(), RectF(0, 0, 300, 40)};
   LoggerDisplay mLoudnessGraph{mMeter->GetEngine(), mDisplayProperties, mMeter->GetTransport(), mMeter.get(),
                                mMeter->GetGraphSelection(), RectF(780, 60, 1380, 465), {}};
   TruePeakDisplay mTruePeakGraph{mMeter->GetEngine(), mDisplayProperties, mMeter->GetTransport(), mMeter.get(),
@@ -294,6 +294,8 @@ const EngineRow kEngineRows[] = {
      }},
     {"GraphStrokeOn", nullptr, ExportGraphPathStroke, 1, kParamSourceEditor,
      [](ParamChangeTest& t, Quorvan_Meter&) { EXPECT_TRUE(t.mExport.GetGraphStroke()); }},
+    {"GraphStrokeOff", nullptr, ExportGraphPathStroke, 0, kParamSourceEditor,
+     [](ParamChangeTest& t, Quorvan_Meter&) { EXPECT_FALSE(t.mExport.GetGraphStroke()); }},
 };
 
 TEST_P(EngineEffects, ChangeHasItsEffect)

@@ -65,6 +65,8 @@ bool ScriptedDesktop::GetClipboardText(std::string& text)
 
 bool ScriptedDesktop::SetClipboardText(const std::string& text)
 {
+  if (!clipboardTakesText)
+    return false;
   clipboardText = text;
   clipboardHasText = true;
   return true;

@@ -74,6 +74,7 @@ public:
   // The simulated desktop.
   bool clipboardHasText = false; // false: the clipboard holds something that is not text, or nothing
   std::string clipboardText;
+  bool clipboardTakesText = true; // false: another program holds the clipboard open
   bool urlOpens = true;
   std::string desktopFolder = "/home/user/Desktop";
   std::string documentsFolder = "/home/user/Documents";

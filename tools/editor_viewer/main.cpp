@@ -10,6 +10,9 @@
 //                                         real time from FILE (looped) or a generated programme
 //                    [--page NAME]        ... with an in-editor window open on that page: export,
 //                                         export-range, export-content or export-dolby-csv
+//                    [--until-file-job]   ... quits when the first file job (a file dropped on
+//                                         the editor) has ended, printing its state, error and
+//                                         the integrated loudness the readouts show
 //
 // Without a desktop: xvfb-run -a -s "-screen 0 1600x900x24" qv_editor_viewer --screenshot a.png
 // (the window is 1390 x 630 pixels at DPI scale 1; only what lies on the screen is saved).
@@ -30,8 +33,12 @@
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "WDL/IPlug/IPlugCMD.h"
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
+#include "WDL/IPlug/RecursiveSpinLock.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/editor/WindowPageNames.h"
+#include "meter/analysis/DragAndDrop.h"
+#include "meter/analysis/JobCodes.h"
+#include "meter/editor/MeterEditorLinks.h"
 #include "tools/editor_viewer/MeterFeed.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11EventLoop.h"
@@ -257,6 +264,7 @@ int main(int argc, char** argv)
   const char* input = nullptr;
   std::optional<WindowPage> page;
   bool meterMode = false;
+  bool untilFileJob = false;
   float scale = 1.f;
   int afterMs = 500;
   for (int i = 1; i < argc; ++i)
@@ -264,6 +272,8 @@ int main(int argc, char** argv)
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--meter") == 0)
       meterMode = true;
+    else if (std::strcmp(argv[i], "--until-file-job") == 0)
+      untilFileJob = true;
     else if (hasValue && std::strcmp(argv[i], "--screenshot") == 0)
       screenshot = argv[++i];
     else if (hasValue && std::strcmp(argv[i], "--after") == 0)
@@ -355,6 +365,29 @@ int main(int argc, char** argv)
     const bool saved = SaveWindowPng(platform.Connection()->GetDisplay(),
                                      static_cast<XWindow>(reinterpret_cast<std::uintptr_t>(editor->GetWindowHandle())), screenshot);
     result = saved ? 0 : 1;
+  }
+  else if (untilFileJob && meter != nullptr && meter->GetEditorLinks().dropZone != nullptr)
+  {
+    const DragAndDrop& dropZone = *meter->GetEditorLinks().dropZone;
+    // A job that ended: a short one may start and end between two rounds of the loop.
+    const auto ended = [&] {
+      const int32_t state = dropZone.GetJobState();
+      return dropZone.PendingJobs() == 0 && state >= JobState::kFinished && state <= JobState::kCancelled;
+    };
+    loop.RunUntil([&] { return !editor->HasWindow() || ended(); });
+    const bool started = ended();
+    double integrated = 0.0;
+    {
+      SpinLockGuard guard(meter->GetSpinLock());
+      integrated = meter->GetEngine().GetReadout(kReadoutIntegratedLufs);
+    }
+    std::printf("file job: state %d, error %d, outputs %zu\n", dropZone.GetJobState(), dropZone.GetJobError(),
+                dropZone.OutputPaths().size());
+    std::printf("integrated: %.1f\n", integrated);
+    for (const std::string& written : dropZone.OutputPaths())
+      std::printf("written: %s\n", written.c_str());
+    std::fflush(stdout);
+    result = started ? 0 : 1;
   }
   else
     loop.RunUntil([&] { return !editor->HasWindow(); });

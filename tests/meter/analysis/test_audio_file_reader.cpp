@@ -159,6 +159,41 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
   }
 }
 
+// The sample coding of a WAV-family input reaches the reader: integer PCM, IEEE float, or
+// neither (companded); other decoders report none.
+TEST_F(AudioFileReaderTest, WavInputsReportTheirSampleCoding)
+{
+  const PcmSignal pcm = SineSignal(48000, 2, 16, 4800);
+  const struct { const char* name; const char* ffmpegArguments; uint16_t tag; int bits; } rows[] = {
+    {"int16.wav", "-c:a pcm_s16le -f wav", kWavFormatPcm, 16},
+    {"int32.w64", "-c:a pcm_s32le -f w64", kWavFormatPcm, 32},
+    {"float32.wav", "-c:a pcm_f32le -f wav", kWavFormatFloat, 32},
+    {"float64.rf64", "-c:a pcm_f64le -rf64 always -f wav", kWavFormatFloat, 64},
+    {"alaw.wav", "-c:a pcm_alaw -f wav", 0, 8},
+    {"tone.flac", "-c:a flac -f flac", 0, -1},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(RunTool(FfmpegInput(pcm) + " " + row.ffmpegArguments + " " + Quoted(File(row.name))));
+    AudioFileReader reader(nullptr);
+    ASSERT_TRUE(reader.Open(File(row.name).string()));
+    EXPECT_EQ(reader.FormatTag(), row.tag);
+    EXPECT_EQ(reader.BitsPerSample(), row.bits);
+  }
+  // A multi-mono set keeps its files' coding only when they share it.
+  const PcmSignal mono = SineSignal(48000, 1, 16, 4800);
+  WriteWav("mix.L.wav", mono);
+  ASSERT_TRUE(RunTool(FfmpegInput(mono) + " -c:a pcm_f32le -f wav " + Quoted(File("mix.R.wav"))));
+  WriteWav("pcm.L.wav", mono);
+  WriteWav("pcm.R.wav", mono);
+  AudioFileReader reader(nullptr);
+  ASSERT_TRUE(reader.OpenMultiMono({File("mix.L.wav").string(), File("mix.R.wav").string()}, false, -1));
+  EXPECT_EQ(reader.FormatTag(), 0);
+  ASSERT_TRUE(reader.OpenMultiMono({File("pcm.L.wav").string(), File("pcm.R.wav").string()}, false, -1));
+  EXPECT_EQ(reader.FormatTag(), kWavFormatPcm);
+}
+
 TEST_F(AudioFileReaderTest, WavFamilyInputsGiveTheirContainerTimeReferenceAndSamples)
 {
   const PcmSignal pcm = SineSignal(48000, 2, 24, 4800);

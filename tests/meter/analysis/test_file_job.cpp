@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -62,6 +63,14 @@ protected:
     const RectF r = mDrop->GetDrawRect();
     mDrop->OnFilesDropped(normaliseHalf ? r.right - 10.f : r.left + 10.f, 100.f, paths,
                           std::vector<bool>(paths.size(), false));
+  }
+
+  // Cancels the job once its measuring pass runs (or once it has ended).
+  void CancelInsideThePass()
+  {
+    while (mDrop->GetJobState() != JobState::kAnalysing && mDrop->PendingJobs() != 0)
+      std::this_thread::yield();
+    mDrop->CancelJob();
   }
 
   static testsignals::Signal SignalOf(const PcmSignal& pcm)
@@ -151,6 +160,155 @@ TEST_F(FileJobTest, NormalisedCopyMeasuresAtTheTarget)
               mMeter->GetParam(Param::LoudnessTarget)->Value(), 0.1);
 }
 
+// A quiet tone with rare full-scale clicks: normalised to -23 LUFS with the true-peak target
+// off, its clicks go past full scale. "WAV AUTO" keeps a float input float, so the copy holds
+// them; an integer input would clip them and is refused.
+TEST_F(FileJobTest, AutoFormatKeepsFloatPastFullScaleAndRefusesIntegerClipping)
+{
+  PcmSignal pcm = SineSignal(48000, 2, 24, 48000 * 10);
+  for (int64_t k = 0; k < static_cast<int64_t>(pcm.samples.size()); ++k)
+    pcm.samples[k] = k % 9600 == 0 ? 7549747 : pcm.samples[k] / 25;
+  const std::string integer = Write("integer.wav", WavBytes(pcm));
+  const std::string floating = (mConfig.Path() / "floating.wav").string();
+  ASSERT_TRUE(RunTool("ffmpeg -nostdin -y -i " + Quoted(integer) + " -c:a pcm_f32le " + Quoted(floating)));
+  mMeter->GetParam(Param::NormalizationFileFormatIndex)->Set(0.0);
+  mMeter->GetParam(Param::RenameNormalizedFile)->Set(0.0);
+  mMeter->GetParam(Param::TruePeakMax)->Set(mMeter->GetParam(Param::TruePeakMax)->GetMax());
+  mDrop->SetNormalizationPath("");
+
+  Drop({floating}, true);
+  ASSERT_TRUE(WaitForJobs());
+  ASSERT_EQ(mDrop->GetJobState(), JobState::kFinished) << mDrop->GetJobError() << " " << mDrop->ResultMessage();
+  ASSERT_EQ(mDrop->OutputPaths().size(), 1u);
+  EXPECT_EQ(std::filesystem::path(mDrop->OutputPaths().front()).filename(), "floating (1).wav");
+  AudioFileReader reader(nullptr);
+  ASSERT_TRUE(reader.Open(mDrop->OutputPaths().front()) && reader.Prepare(4096));
+  EXPECT_EQ(reader.FormatTag(), kWavFormatFloat);
+  EXPECT_EQ(reader.BitsPerSample(), 32);
+  std::vector<float> samples;
+  ASSERT_TRUE(DecodeAll(reader, samples));
+  float peak = 0.f;
+  testsignals::Signal decoded(reader.SampleRate(), reader.Channels());
+  for (std::size_t k = 0; k < samples.size(); ++k)
+  {
+    peak = std::max(peak, std::fabs(samples[k]));
+    decoded.channels[k % 2].push_back(samples[k]);
+  }
+  EXPECT_GT(peak, 1.5f);
+  EXPECT_NEAR(enginetest::Measure(decoded)->GetReadout(kReadoutIntegratedLufs),
+              mMeter->GetParam(Param::LoudnessTarget)->Value(), 0.1);
+
+  Drop({integer}, true);
+  ASSERT_TRUE(WaitForJobs());
+  EXPECT_EQ(mDrop->GetJobState(), JobState::kFailed);
+  EXPECT_EQ(mDrop->GetJobError(), JobError::kNormalisation);
+  EXPECT_EQ(mDrop->ResultHeadings(), "HEADROOM\n");
+  EXPECT_TRUE(mDrop->OutputPaths().empty());
+  EXPECT_FALSE(std::filesystem::exists(mConfig.Path() / "integer (1).wav"));
+  ExpectLiveMeteringBack();
+}
+
+// What a job writes at its start and end: the graph window to the file's length (210), the
+// layout to restore (158 when 159 is on and nothing is saved yet) and the time reference in
+// seconds (146), a cancelled job included.
+TEST_F(FileJobTest, ParametersWrittenAtTheStartAndTheEnd)
+{
+  const int64_t reference = 48000LL * 3600 + 24000;
+  const std::string bext = Write("bext.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 3 + 1), {reference, -1}));
+  const std::string plain = Write("plain.wav", WavBytes(SineSignal(44100, 2, 16, 44100 * 12 + 777)));
+  const std::string longBext = Write("long.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 60), {reference, -1}));
+  ASSERT_TRUE(RunTool("flac -s -f -o " + Quoted(mConfig.Path() / "plain.flac") + " " + Quoted(plain)));
+  const struct
+  {
+    const char* what;
+    std::string path;
+    bool cancel;
+    bool autoWindow, autoRestore;
+    double savedBefore;
+    double window, saved, timeReference;
+  } cases[] = {
+      {"bext, all on", bext, false, true, true, -1, 4, 3, 3600.5},
+      {"plain, layout already saved", plain, false, false, true, 0, 77, 0, 0},
+      {"flac, restore off", (mConfig.Path() / "plain.flac").string(), false, true, false, -1, 13, -1, 0},
+      {"cancelled in the pass", longBext, true, true, true, -1, 60, 3, 3600.5},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    mMeter->GetParam(Param::ChannelConfiguration)->Set(3.0);
+    mMeter->GetParam(Param::CustomWindowLength)->Set(77.0);
+    mMeter->GetParam(Param::AutoGraphWindowSize)->Set(c.autoWindow ? 1.0 : 0.0);
+    mMeter->GetParam(Param::AnalyzeAutoRestoreChannelPreset)->Set(c.autoRestore ? 1.0 : 0.0);
+    mMeter->GetParam(Param::SavedChannelConfiguration)->Set(c.savedBefore);
+    mMeter->GetParam(Param::BwfTimeReference)->Set(12.0);
+    Drop({c.path});
+    if (c.cancel)
+      CancelInsideThePass();
+    ASSERT_TRUE(WaitForJobs());
+    EXPECT_EQ(mDrop->GetJobState(), c.cancel ? JobState::kCancelled : JobState::kFinished);
+    EXPECT_EQ(mMeter->GetParam(Param::CustomWindowLength)->Value(), c.window);
+    EXPECT_EQ(mMeter->GetParam(Param::SavedChannelConfiguration)->Value(), c.saved);
+    EXPECT_DOUBLE_EQ(mMeter->GetParam(Param::BwfTimeReference)->Value(), c.timeReference);
+    // The file's own layout stays in force.
+    EXPECT_EQ(mMeter->GetParam(Param::ChannelConfiguration)->Value(), kStereoChannelLayout);
+  }
+}
+
+// The file information for the text panel: one path per channel beside its channel name,
+// a multi-mono set in its measured order whatever the order it was dropped in.
+TEST_F(FileJobTest, FileInformationListsEachChannelWithItsFile)
+{
+  const PcmSignal mono = SineSignal(48000, 1, 16, 4800);
+  const std::vector<std::string> itu = {"L", "R", "C", "LFE", "Ls", "Rs"};
+  std::vector<std::string> film;
+  for (const std::string& channel : itu)
+    film.push_back(Write("Film." + channel + ".wav", WavBytes(mono)));
+  const std::string stereo = Write("Song.wav", WavBytes(SineSignal(48000, 2, 16, 4800)));
+  // Long enough for an integrated loudness to normalise.
+  const PcmSignal longMono = SineSignal(48000, 1, 16, 48000 * 3);
+  const std::string left = Write("Mix.L.wav", WavBytes(longMono));
+  const std::string right = Write("Mix.R.wav", WavBytes(longMono));
+  mMeter->GetParam(Param::NormalizationFileFormatIndex)->Set(5.0);
+  const auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+      text += (text.empty() ? "" : "\n") + line;
+    return text;
+  };
+  const struct
+  {
+    const char* what;
+    std::vector<std::string> dropped;
+    double layout;
+    bool normalise;
+    const char* name;
+    std::string caption, channels, paths, configuration;
+  } cases[] = {
+      {"single file", {stereo}, 1, false, "Song", "wav | STEREO", "L\nR", joined({stereo, stereo}), "STEREO"},
+      {"5.1 set dropped shuffled", {film[4], film[2], film[0], film[5], film[3], film[1]}, 3, false, "Film.",
+       "wav | 5.1 ITU | multi-mono", joined(itu), joined(film), "5.1 ITU"},
+      {"normalised pair", {right, left}, 1, true, "Mix.", "wav | STEREO | multi-mono | normalized", "L\nR",
+       joined({left, right}), "STEREO"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    mMeter->GetParam(Param::ChannelConfiguration)->Set(c.layout);
+    Drop(c.dropped, c.normalise);
+    ASSERT_TRUE(WaitForJobs());
+    ASSERT_EQ(mDrop->GetJobState(), JobState::kFinished) << mDrop->GetJobError() << " " << mDrop->ResultMessage() << mDrop->ResultHeadings() << mDrop->ResultValues();
+    const MeasurementStateExtras& extras = mMeter->GetStateExtras();
+    EXPECT_EQ(extras.dropFileLine, c.name);
+    EXPECT_EQ(extras.dropCaptionLine, c.caption);
+    EXPECT_EQ(extras.dropChannelList, c.channels);
+    EXPECT_EQ(extras.dropFilePath, c.paths);
+    EXPECT_EQ(extras.dropChannelConfiguration, c.configuration);
+    EXPECT_EQ(extras.dropChannelLineCount, static_cast<int32_t>(std::count(c.paths.begin(), c.paths.end(), '\n') + 1));
+    EXPECT_TRUE(extras.dropLayoutChanged);
+    EXPECT_EQ(mDrop->JobChannelNames().size(), extras.dropChannelLineCount);
+  }
+}
+
 TEST_F(FileJobTest, EveryEndHandsLiveMeteringBack)
 {
   const std::string good = Write("good.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 30)));
@@ -171,11 +329,7 @@ TEST_F(FileJobTest, EveryEndHandsLiveMeteringBack)
     SCOPED_TRACE(c.what);
     Drop({c.path});
     if (c.cancelInPass)
-    {
-      while (mDrop->GetJobState() != JobState::kAnalysing && mDrop->PendingJobs() != 0)
-        std::this_thread::yield();
-      mDrop->CancelJob();
-    }
+      CancelInsideThePass();
     ASSERT_TRUE(WaitForJobs());
     EXPECT_EQ(mDrop->GetJobState(), c.state);
     EXPECT_EQ(mDrop->GetJobError(), c.error);
@@ -266,7 +420,7 @@ TEST_F(FileJobTest, OnlyAFinishedJobAsksForTheAutomaticExport)
 
 TEST_F(FileJobTest, UseInputFileNameHandsTheInputsNameToTheExportField)
 {
-  ExportCreatePDF exportControl;
+  ExportCreatePDF exportControl(nullptr, nullptr, mMeter.get(), RectF(0, 0, 300, 40));
   ExportFileNameSelector field(mMeter.get(), RectF(0, 0, 200, 30), &exportControl);
   mMeter->GetEditorLinks().exportFileNameSelector = &field;
   const std::string wav = WavBytes(SineSignal(48000, 2, 16, 4800));

@@ -66,7 +66,7 @@ protected:
     mPlatform.loop.AdvanceMs(IGraphicsWin::kTimerPeriodMs);
   }
 
-  ExportCreatePDF mExport; // the controls only point at it
+  ExportCreatePDF mExport{nullptr, nullptr, mMeter.get(), RectF(0, 0, 300, 40)}; // the controls only point at it
 };
 
 TEST_F(ExportSettingsTest, FolderMenuSendsEachChoiceToTheExportControlAndStoresTheCustomFolder)
@@ -102,7 +102,7 @@ TEST_F(ExportSettingsTest, FolderMenuSendsEachChoiceToTheExportControlAndStoresT
   EXPECT_EQ(StoredCustomFolder(), "/srv/loudness/out/");
 
   // The editor rebuilt (or another instance) with 28 at CUSTOM: the same folder, no question.
-  ExportCreatePDF otherExport;
+  ExportCreatePDF otherExport(nullptr, nullptr, mMeter.get(), RectF(0, 0, 300, 40));
   ExportPathSelection other(mMeter.get(), &Settings(), mEditor, kMenuRect, &otherExport);
   other.UpdateStyle();
   EXPECT_EQ(otherExport.GetExportFolder(), "/srv/loudness/out/");
@@ -188,6 +188,8 @@ TEST(FileNameChars, RemovesTheNineRefusedCharactersOnly)
       {"\\/:*?\"<>|", ""},
       {"Mix v1.2 - final (2).", "Mix v1.2 - final (2)."},
       {"Kl\xC3\xA4nge: \"live\" <A|B>", "Kl\xC3\xA4nge live AB"},
+      {"a\\b*c\"d<e>f|g", "abcdefg"},
+      {" .name. with spaces. ", " .name. with spaces. "},
   };
   for (const auto& row : rows)
   {
@@ -281,7 +283,7 @@ TEST_F(ExportSettingsTest, LogoButtonAddsAndRemovesAndKeepsThePathInTheStore)
   EXPECT_EQ(logo->GetShownText(), "studio.png");
 
   // Another instance takes the stored logo when it is given its export control.
-  ExportCreatePDF otherExport;
+  ExportCreatePDF otherExport(nullptr, nullptr, mMeter.get(), RectF(0, 0, 300, 40));
   BrowseExportLogo other(mMeter.get(), &Settings(), kLogoRect);
   other.SetExportControl(&otherExport);
   EXPECT_EQ(otherExport.GetCustomLogoPath(), "/home/ana/logos/studio.png");

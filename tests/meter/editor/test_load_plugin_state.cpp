@@ -241,7 +241,7 @@ TEST(WhatsNewCallback, StoresTheHashAndHidesItsContainerWithItsSubtree)
   auto meter = std::make_unique<Quorvan_Meter>();
   const std::string whatsNew = meter->GetReleaseNotes().GetWhatsNewText();
   ASSERT_FALSE(whatsNew.empty());
-  EXPECT_EQ(meter->GetVersionString(), "2.5.14" + std::to_string(whatsNew.size()));
+  EXPECT_EQ(meter->GetWhatsNewHash(), "2.5.14" + std::to_string(whatsNew.size()));
 
   IGraphicsWin* editor = AttachHeadlessEditor(*meter, platform, sizeValues);
   LayoutContainer* popup = editor->BeginLayoutContainer();
@@ -259,7 +259,7 @@ TEST(WhatsNewCallback, StoresTheHashAndHidesItsContainerWithItsSubtree)
 
   MakeWhatsNewCallback(*meter, popup)(text);
   EXPECT_EQ(meter->GetSettingsStore().GetString(kSettingsSection, "Whats New Window Hash", ""),
-            meter->GetVersionString());
+            meter->GetWhatsNewHash());
   EXPECT_TRUE(text->IsHidden());
   EXPECT_TRUE(inner->IsHidden());
   EXPECT_FALSE(outside->IsHidden());
@@ -269,7 +269,7 @@ TEST(WhatsNewCallback, AFreshInstallationHashesNoNewNotes)
 {
   TempConfigDir config;
   Quorvan_Meter meter;
-  EXPECT_EQ(meter.GetVersionString(), "2.5.140");
-  EXPECT_EQ(static_cast<const IPlugBase&>(meter).GetVersionString(), "V2.5.14");
+  EXPECT_EQ(meter.GetWhatsNewHash(), "2.5.140");
+  EXPECT_EQ(meter.GetVersionString(), "V2.5.14") << "the version text is not hidden by the hash";
 }
 } // namespace

@@ -58,9 +58,14 @@ protected:
     if (!mFolder.empty())
       fs::remove_all(mFolder, ignored);
   }
-  std::string Drag(const std::string& mode, const std::string& kind, const std::vector<std::string>& items)
+  // at: "X,Y" in window pixels, or empty for the source's default (beside the centre).
+  std::string Drag(const std::string& mode, const std::string& kind, const std::vector<std::string>& items,
+                   const std::string& at = {})
   {
-    std::vector<std::string> argv{QV_XDND_SOURCE, std::to_string(mWindow->XHandle()), mode, kind};
+    std::vector<std::string> argv{QV_XDND_SOURCE};
+    if (!at.empty())
+      argv.insert(argv.end(), {"--at", at});
+    argv.insert(argv.end(), {std::to_string(mWindow->XHandle()), mode, kind});
     argv.insert(argv.end(), items.begin(), items.end());
     const ProcessResult r = RunWhileDispatching(*mConnection, argv);
     EXPECT_TRUE(r.exited && r.exitCode == 0) << "drag source failed: " << r.exitCode;
@@ -96,6 +101,26 @@ TEST_F(XdndDropTest, FilesAndFoldersArriveInOrderWithFolderFlags)
   EXPECT_EQ(mEvents.leaves, 0);
   EXPECT_EQ(mEvents.dropX, 201) << "the last position, in window pixels";
   EXPECT_EQ(mEvents.dropY, 150);
+}
+
+// A drop on either half of the window lands where the source put it, as does a leave's last
+// position.
+TEST_F(XdndDropTest, TheSourceDropsAndLeavesAtTheGivenPosition)
+{
+  const std::string file = MakeFile("a.wav");
+  const struct { const char* at; int x, y; } rows[] = {{"30,40", 30, 40}, {"370,260", 370, 260}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.at);
+    const int drops = mEvents.drops;
+    EXPECT_EQ(Drag("drop", "uri", {file}, row.at), "accepted");
+    EXPECT_EQ(mEvents.drops, drops + 1);
+    EXPECT_EQ(mEvents.dropX, row.x);
+    EXPECT_EQ(mEvents.dropY, row.y);
+    EXPECT_EQ(Drag("leave", "uri", {file}, row.at), "left");
+    EXPECT_EQ(mEvents.lastX, row.x);
+    EXPECT_EQ(mEvents.lastY, row.y);
+  }
 }
 
 TEST_F(XdndDropTest, LongPathsArriveWhole)

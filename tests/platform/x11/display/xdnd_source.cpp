@@ -1,7 +1,9 @@
 // A small XDND (version 5) drag source for the drop tests, run as its own process like a file
-// manager: qv_xdnd_source <target window id> <drop|leave> <uri|text|other> [items...]
+// manager: qv_xdnd_source [--at X,Y] <target window id> <drop|leave> <uri|text|other> [items...]
 // "uri" offers text/uri-list of the item paths, "text" offers UTF-8 text of the first item,
-// "other" offers only image/png. Prints "accepted", "rejected" or "left"; exit 2 on a timeout.
+// "other" offers only image/png. The pointer moves over the window in two steps, one pixel to the
+// right, and stops at X,Y (window pixels; by default one pixel right of the window's centre),
+// where it drops or leaves. Prints "accepted", "rejected" or "left"; exit 2 on a timeout.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -65,6 +67,16 @@ bool NextEvent(Display* display, XEvent& event, std::chrono::steady_clock::time_
 
 int main(int argc, char** argv)
 {
+  bool placed = false;
+  int atX = 0, atY = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--at") == 0)
+  {
+    if (std::sscanf(argv[2], "%d,%d", &atX, &atY) != 2)
+      return 64;
+    placed = true;
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4)
     return 64;
   Display* display = XOpenDisplay(nullptr);
@@ -102,7 +114,12 @@ int main(int argc, char** argv)
   XGetWindowAttributes(display, target, &attributes);
   int rootX = 0, rootY = 0;
   Window child = 0;
-  XTranslateCoordinates(display, target, root, attributes.width / 2, attributes.height / 2, &rootX, &rootY, &child);
+  if (!placed)
+  {
+    atX = attributes.width / 2 + 1;
+    atY = attributes.height / 2;
+  }
+  XTranslateCoordinates(display, target, root, atX - 1, atY, &rootX, &rootY, &child);
 
   Send(display, target, atom("XdndEnter"), static_cast<long>(source), 5L << 24, static_cast<long>(types[0]),
        types.size() > 1 ? static_cast<long>(types[1]) : 0, 0);
