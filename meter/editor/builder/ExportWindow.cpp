@@ -19,6 +19,8 @@
 #include "meter/editor/OverlayPageFrame.h"
 #include "meter/editor/TabSlideLinks.h"
 #include "meter/export/BrowseExportLogo.h"
+#include "meter/export/ExportCopyToClipboardIcon.h"
+#include "meter/export/ExportCreatePDF.h"
 #include "meter/export/ExportFileNameSelector.h"
 #include "meter/export/ExportPathSelection.h"
 
@@ -101,8 +103,14 @@ void BuildExportPage(EditorBuildContext& build)
   MeterEditorLinks& links = build.links;
   Quorvan_Meter* plug = &build.plug;
   links.exportPages[0] = build.Begin({});
+  auto* copySummary = build.Add(new ExportCopyToClipboardIcon(RectF(1210.f, 300.f, 1370.f, 330.f)), kCopySummaryTooltip);
   build.Add(new LoadPluginState(plug, RectF(1080.f, 470.f, 1220.f, 510.f)), "Import a graph memory file.");
-  ExportCreatePDF* exportControl = links.exportControl;
+  // The one export control: the drop zone, the analyser and the controls below reach it.
+  ExportCreatePDF* exportControl = build.Add(
+      new ExportCreatePDF(nullptr, &plug->GetFallbackFonts(), plug, RectF(1240.f, 470.f, 1380.f, 510.f)),
+      kExportButtonTooltip);
+  links.exportControl = exportControl;
+  copySummary->SetExportControl(exportControl);
   links.exportFolderMenu = build.Add(
       new ExportPathSelection(plug, &plug->GetSettingsStore(), &build.graphics, RectF(1090.f, 125.f, 1370.f, 155.f),
                               exportControl),

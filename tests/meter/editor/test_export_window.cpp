@@ -24,6 +24,8 @@
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/OverlayPageFrame.h"
 #include "meter/export/BrowseExportLogo.h"
+#include "meter/export/ExportCopyToClipboardIcon.h"
+#include "meter/export/ExportCreatePDF.h"
 #include "meter/export/ExportFileNameSelector.h"
 #include "meter/export/ExportPathSelection.h"
 #include "qgraphics/qg_context.h"
@@ -109,7 +111,11 @@ const std::vector<WindowRow> kRows = {
     {{CLASS(PageSwitcherIndicator), {1090, 95, 1370, 110}, {}, kWin, nullptr}, ExportPage},
     {{CLASS(StartTabsAnimation), kWindowRect, {4}, kWin, nullptr}},
     // EXPORT page.
+    {{CLASS(ExportCopyToClipboardIcon), {1210, 300, 1370, 330}, {}, Page(0),
+      "Copy a summary of current measurements to the clipboard."}},
     {{CLASS(LoadPluginState), {1080, 470, 1220, 510}, {}, Page(0), "Import a graph memory file."}, ImportButton},
+    {{CLASS(ExportCreatePDF), {1240, 470, 1380, 510}, {}, Page(0), "Generate the file.",
+      [](MeterEditorLinks& l) { return static_cast<IControl*>(l.exportControl); }}},
     {{CLASS(ExportPathSelection), {1090, 125, 1370, 155}, {}, Page(0),
       "Choose the location to save the exported file. Note: analyzed file folder might be used instead.",
       [](MeterEditorLinks& l) { return static_cast<IControl*>(l.exportFolderMenu); }},
@@ -300,6 +306,10 @@ TEST_F(ExportWindow, ControlsInTheirOrderRectsAnchorsContainersParametersTextsAn
   ASSERT_TRUE(l.tabLastMove[1]);
   EXPECT_EQ(l.windowAnimations[2]->Start(), Editor().GetControl(first));
   EXPECT_EQ(IndexOf(l.windowPageSlides[2]->Start()), first + 7);
+  // The settings controls write into the one export control.
+  ASSERT_NE(l.exportControl, nullptr);
+  EXPECT_EQ(l.exportControl->GetExportFolder(), static_cast<ExportPathSelection*>(l.exportFolderMenu)->GetCurrentFolder());
+  EXPECT_FALSE(l.exportControl->GetExportFolder().empty());
 }
 
 TEST_F(ExportWindow, ContainersHangFromTheWindowAndTheWindowIsHiddenUntilOpened)
