@@ -484,3 +484,26 @@ TEST_F(ExportWindow, SaveInInputFolderRenamesThePathItems)
     }
   }
 }
+
+// The window keeps its distance to the right edge when the editor narrows (as to the default
+// panels' 1050): every control moves with it, the file-name field's text area too.
+TEST_F(ExportWindow, MovesWithTheRightEdgeTheNameFieldsTextIncluded)
+{
+  constexpr float kDx = -340.f;
+  const int first = First();
+  std::vector<RectF> before;
+  for (std::size_t i = 0; i < kRows.size(); ++i)
+    before.push_back(Editor().GetControl(first + static_cast<int>(i))->GetDrawRect());
+  L().root->MoveRightEdge(kDx);
+  for (std::size_t i = 0; i < kRows.size(); ++i)
+  {
+    const RectF& b = before[i];
+    EXPECT_TRUE(Editor().GetControl(first + static_cast<int>(i))->GetDrawRect() ==
+                RectF(b.left + kDx, b.top, b.right + kDx, b.bottom))
+        << "row " << i << ", " << kRows[i].row.cls;
+  }
+  const ExportFileNameSelector* field = L().exportFileNameSelector;
+  ASSERT_NE(field, nullptr);
+  const RectF& r = field->GetDrawRect();
+  EXPECT_TRUE(field->GetTextArea() == RectF(r.left + 5, r.top, r.right - 5, r.bottom));
+}
