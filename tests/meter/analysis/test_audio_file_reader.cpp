@@ -4,6 +4,7 @@
 #include "meter/analysis/AudioFileReader.h"
 #include "meter/analysis/JobCodes.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TestFiles.h"
 
@@ -260,6 +261,28 @@ TEST_F(AudioFileReaderTest, OpenAndPrepareFailuresGiveTheirCodes)
     EXPECT_EQ(reader.Kind(), DecoderKind::None) << name;
     EXPECT_FALSE(reader.Prepare(kBlock)) << name;
   }
+}
+
+// A dropped playlist (HLS here) cannot make the fallback decoder fetch a network address: FFmpeg
+// limits what a local file may open to local protocols. A playlist of local files still reads.
+TEST_F(AudioFileReaderTest, APlaylistCannotMakeTheFallbackDecoderOpenANetworkAddress)
+{
+  LoopbackServer server([](LoopbackServer&, int client, const std::string&) {
+    LoopbackServer::Respond(client, "200 OK", std::string(4096, '\0'));
+  });
+  WriteTestFile(File("remote.m3u8"),
+                "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + server.Url("/take.wav") + "\n#EXT-X-ENDLIST\n");
+  AudioFileReader remote(nullptr);
+  if (remote.Open(File("remote.m3u8").string()))
+    EXPECT_FALSE(remote.Prepare(kBlock) && remote.Frames() > 0);
+  EXPECT_TRUE(server.Requests().empty());
+
+  WriteWav("local.wav", SineSignal(48000, 2, 16, 4800));
+  WriteTestFile(File("local.ffconcat"), "ffconcat version 1.0\nfile 'local.wav'\n");
+  AudioFileReader local(nullptr);
+  ASSERT_TRUE(local.Open(File("local.ffconcat").string()));
+  EXPECT_EQ(local.Kind(), DecoderKind::MediaFramework);
+  EXPECT_EQ(local.Channels(), 2);
 }
 
 TEST_F(AudioFileReaderTest, BlocksProgressAndTheZeroPaddedLastBlock)
