@@ -22,6 +22,11 @@ std::unique_ptr<VorbisFileDecoder> VorbisFileDecoder::Open(const std::string& pa
   // The last page's position: a cut file delivers less.
   format.frames = stb_vorbis_stream_length_in_samples(stream);
   format.framesEstimated = true;
+  // Where the search for the last page fails (a file cut inside its first audio page) it
+  // leaves the decoder mid-state, and the first read would give samples that no later pass
+  // gives. Every pass starts from the same clean start.
+  if (!stb_vorbis_seek_start(stream))
+    return nullptr;
   return decoder;
 }
 

@@ -330,6 +330,50 @@ TEST_F(AudioFileReaderTest, CutFilesAreReadToTheirRealEnd)
   }
 }
 
+// An Ogg Vorbis file cut inside its first audio page has no last page to take a length from.
+// The analysis and the normalising pass after the rewind read the same: nothing from a cut
+// before the first whole packets, else the packets the file holds.
+TEST_F(AudioFileReaderTest, AnOggVorbisCutInItsFirstAudioPageReadsTheSameOnEveryPass)
+{
+  const PcmSignal pcm = SineSignal(48000, 2, 16, 48000);
+  ASSERT_TRUE(RunTool("oggenc -Q -q 9 -r -B 16 -C 2 -R 48000 -o " + Quoted(File("whole.ogg")) + " " +
+                      Quoted(WriteRaw(pcm))));
+  const std::string bytes = ReadTestFile(File("whole.ogg"));
+  // The header pages have granule position 0; the first page with another holds audio.
+  size_t audioPage = std::string::npos;
+  for (size_t at = bytes.find("OggS"); at != std::string::npos && at + 14 <= bytes.size(); at = bytes.find("OggS", at + 4))
+  {
+    uint64_t granule = 0;
+    for (int k = 7; k >= 0; --k)
+      granule = (granule << 8) | static_cast<unsigned char>(bytes[at + 6 + static_cast<size_t>(k)]);
+    if (granule != 0)
+    {
+      audioPage = at;
+      break;
+    }
+  }
+  ASSERT_NE(audioPage, std::string::npos);
+  const struct { size_t kept; bool frames; } rows[] = {{100, false}, {300, true}, {1000, true}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.kept);
+    WriteTestFile(File("cut.ogg"), bytes.substr(0, audioPage + row.kept));
+    AudioFileReader reader(nullptr);
+    ASSERT_TRUE(reader.Open(File("cut.ogg").string()));
+    ASSERT_EQ(reader.Kind(), DecoderKind::OggVorbis);
+    std::vector<std::vector<float>> passes(2);
+    for (std::vector<float>& pass : passes)
+    {
+      ASSERT_TRUE(reader.Seek(0));
+      ASSERT_TRUE(reader.Prepare(kBlock));
+      EXPECT_EQ(DecodeAll(reader, pass), row.frames);
+      EXPECT_EQ(reader.GetError(), row.frames ? JobError::kNone : JobError::kDecoding);
+    }
+    EXPECT_EQ(passes[0].empty(), !row.frames);
+    EXPECT_TRUE(passes[1] == passes[0]);
+  }
+}
+
 // An MP3 from a pipe cannot seek: its length is not scanned, and it is still decoded to
 // its end once.
 TEST_F(AudioFileReaderTest, AnMp3ThatCannotSeekIsDecodedToItsEnd)
