@@ -1,5 +1,7 @@
 #include "meter/analysis/VorbisFileDecoder.h"
 
+#include "meter/analysis/OggVorbisHeaderCheck.h"
+
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
@@ -9,6 +11,8 @@
 
 std::unique_ptr<VorbisFileDecoder> VorbisFileDecoder::Open(const std::string& path)
 {
+  if (!OggVorbisHeadersAreBounded(path))
+    return nullptr;
   int error = 0;
   stb_vorbis* stream = stb_vorbis_open_filename(path.c_str(), &error, nullptr);
   if (!stream)

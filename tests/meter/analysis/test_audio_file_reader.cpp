@@ -2,6 +2,7 @@
 // decoder each name reaches, the samples it delivers (bit-exact for PCM, at level for lossy
 // codecs), blocks, progress, cancel, multi-mono sets, cut files and the error codes.
 #include "meter/analysis/AudioFileReader.h"
+#include "meter/analysis/OggVorbisHeaderCheck.h"
 #include "meter/analysis/JobCodes.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
 #include "tests/support/TempConfigDir.h"
@@ -371,6 +372,63 @@ TEST_F(AudioFileReaderTest, AnOggVorbisCutInItsFirstAudioPageReadsTheSameOnEvery
     }
     EXPECT_EQ(passes[0].empty(), !row.frames);
     EXPECT_TRUE(passes[1] == passes[0]);
+  }
+}
+
+// Header packets that claim more than they hold never reach stb_vorbis, which would trust
+// them: a comment count or length beyond the packet, a codebook of millions of entries, and
+// lengths no prefix code can have. Such a file goes to the fallback decoder or is refused.
+TEST_F(AudioFileReaderTest, OggVorbisHeadersThatOverstateTheirSizesAreNotTrusted)
+{
+  const PcmSignal pcm = SineSignal(48000, 2, 16, 4800);
+  ASSERT_TRUE(RunTool("oggenc -Q -q 2 -r -B 16 -C 2 -R 48000 -o " + Quoted(File("whole.ogg")) + " " +
+                      Quoted(WriteRaw(pcm))));
+  const std::string bytes = ReadTestFile(File("whole.ogg"));
+  ASSERT_TRUE(OggVorbisHeadersAreBounded(File("whole.ogg").string()));
+  // The identification packet fills the first page alone (58 bytes); the comment packet starts
+  // the second page and the setup packet follows it there.
+  ASSERT_GT(bytes.size(), 200u);
+  const size_t segments = static_cast<unsigned char>(bytes[58 + 26]);
+  const size_t comment = 58 + 27 + segments;
+  size_t commentBytes = 0;
+  for (size_t k = 0; k < segments; ++k)
+  {
+    const size_t lacing = static_cast<unsigned char>(bytes[58 + 27 + k]);
+    commentBytes += lacing;
+    if (lacing < 255)
+      break;
+  }
+  const size_t vendorLength = static_cast<unsigned char>(bytes[comment + 7]);
+  const size_t setup = comment + commentBytes;
+  ASSERT_EQ(bytes.compare(setup + 1, 6, "vorbis"), 0);
+  const auto little32 = [](uint32_t value) {
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 24)};
+  };
+  const struct
+  {
+    const char* name;
+    size_t at;
+    std::string bytes;
+  } rows[] = {
+    {"vendor length beyond the packet", comment + 7, little32(0x7FFFFFF0)},
+    {"comment count beyond the packet", comment + 11 + vendorLength, little32(0x4D8DD6C0)},
+    {"first codebook of 2^24 - 1 entries", setup + 13, "\xFF\xFF\xFF"},
+    // Every entry of the first codebook one bit long: only two such codes exist.
+    {"lengths no prefix code has", setup + 16, std::string(8, '\0')},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    std::string damaged = bytes;
+    damaged.replace(row.at, row.bytes.size(), row.bytes);
+    WriteTestFile(File("damaged.ogg"), damaged);
+    EXPECT_FALSE(OggVorbisHeadersAreBounded(File("damaged.ogg").string()));
+    AudioFileReader reader(nullptr);
+    if (reader.Open(File("damaged.ogg").string()))
+      EXPECT_EQ(reader.Kind(), DecoderKind::MediaFramework);
+    else
+      EXPECT_EQ(reader.GetError(), JobError::kDecoding);
   }
 }
 
