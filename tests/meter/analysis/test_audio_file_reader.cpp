@@ -107,6 +107,7 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
   ASSERT_TRUE(RunTool(FfmpegInput(long16) + " -c:a libmp3lame -b:a 320k " + Quoted(File("x.mp3"))));
   ASSERT_TRUE(RunTool("oggenc -Q -q 9 -r -B 16 -C 2 -R 48000 -o " + Quoted(File("x.ogg")) + " " +
                       Quoted(WriteRaw(long16))));
+  fs::copy_file(File("x.ogg"), File("vorbis.wav"));
 
   const struct
   {
@@ -128,6 +129,8 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
     {"clip.mkv", DecoderKind::MediaFramework, &pcm24, true, -1},
     {"x.mp3", DecoderKind::Mp3, &long16, false, -1},
     {"x.ogg", DecoderKind::OggVorbis, &long16, false, -1},
+    // Another format under the WAV name goes to FFmpeg.
+    {"vorbis.wav", DecoderKind::MediaFramework, &long16, false, -1},
   };
   for (const auto& row : rows)
   {
