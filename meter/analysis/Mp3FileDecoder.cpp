@@ -35,12 +35,10 @@ std::unique_ptr<Mp3FileDecoder> Mp3FileDecoder::Open(const std::string& path)
   mpg123_rates(&rates, &rateCount);
   for (size_t k = 0; k < rateCount; ++k)
     mpg123_format(handle, rates[k], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  if (mpg123_open(handle, path.c_str()) != MPG123_OK)
-    return nullptr;
+  decoder->mPath = path;
   long rate = 0;
   int channels = 0;
-  int encoding = 0;
-  if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32)
+  if (!decoder->OpenStream(rate, channels))
     return nullptr;
   // The scan walks every frame header once for the exact (gapless) length and needs a
   // seekable input; without it the length is the header's or the file size's estimate.
@@ -51,7 +49,16 @@ std::unique_ptr<Mp3FileDecoder> Mp3FileDecoder::Open(const std::string& path)
   format.channels = channels;
   format.frames = length > 0 ? static_cast<uint64_t>(length) : 0;
   format.framesEstimated = !scanned;
+  decoder->mSeekable = scanned;
   return decoder;
+}
+
+bool Mp3FileDecoder::OpenStream(long& rate, int& channels)
+{
+  if (mpg123_open(mHandle, mPath.c_str()) != MPG123_OK)
+    return false;
+  int encoding = 0;
+  return mpg123_getformat(mHandle, &rate, &channels, &encoding) == MPG123_OK && encoding == MPG123_ENC_FLOAT_32;
 }
 
 Mp3FileDecoder::~Mp3FileDecoder()
@@ -94,5 +101,19 @@ int64_t Mp3FileDecoder::Read(float* interleaved, int64_t frames)
 
 bool Mp3FileDecoder::Rewind()
 {
-  return mpg123_seek(mHandle, 0, SEEK_SET) >= 0;
+  // Opened again rather than sought: after a seek libmpg123 carries decoder state over from
+  // where it was, and a damaged stream then decodes to other samples on the second pass. An
+  // input that could not be scanned cannot seek either (a pipe would block on a new open).
+  if (!mSeekable)
+    return false;
+  mpg123_close(mHandle);
+  long rate = 0;
+  int channels = 0;
+  if (!OpenStream(rate, channels) || rate != mFormat.sampleRate || channels != mFormat.channels ||
+      mpg123_scan(mHandle) != MPG123_OK)
+  {
+    mSeekable = false;
+    return false;
+  }
+  return true;
 }
