@@ -1,11 +1,12 @@
 #include "fuzz/checks/AudioFileCheck.h"
 
+#include "fuzz/checks/ScratchFile.h"
+
 #include "engine/ChannelLayouts.h"
 #include "meter/analysis/AudioFileReader.h"
 #include "meter/analysis/JobCodes.h"
 
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace
@@ -14,14 +15,6 @@ namespace
 constexpr int32_t kBlockFrames = 4096;
 
 const char* const kExtensions[] = {".wav", ".w64", ".rf64", ".flac", ".ogg", ".mp3", ""};
-
-// Scratch files need no durability: a plain write keeps the fuzzer fast.
-bool WriteScratch(const std::string& path, std::string_view bytes)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 
 // The frames of one pass and a bitwise digest of every sample, so that two passes compare.
 struct Pass
@@ -136,7 +129,7 @@ std::string CheckAudioFileBytes(std::string_view bytes, const std::string& folde
   if (mode != AudioFileMode::MultiMono)
   {
     const std::string path = folder + "/input" + kExtensions[static_cast<int>(mode)];
-    if (!WriteScratch(path, bytes.substr(1)))
+    if (!WriteScratchFile(path, bytes.substr(1)))
       return {}; // nothing to read (a full scratch disk is no finding)
     if (!reader.Open(path))
     {
@@ -163,7 +156,7 @@ std::string CheckAudioFileBytes(std::string_view bytes, const std::string& folde
   {
     const std::string path = folder + "/Mix." + (k < names.size() ? names[k] : std::to_string(k + 1)) + ".wav";
     const std::string_view bytesOfFile = rest.substr(k * part, k + 1 < count ? part : std::string_view::npos);
-    if (!WriteScratch(path, bytesOfFile))
+    if (!WriteScratchFile(path, bytesOfFile))
       return {};
     files.push_back(path);
   }

@@ -378,6 +378,37 @@ TEST_F(AudioFileReaderTest, AnOggVorbisCutInItsFirstAudioPageReadsTheSameOnEvery
   }
 }
 
+// A header that gives no sample rate: the job would run the meter at 0 Hz. The decoder that
+// read it counts as refusing the file, and the fallback decoder may read it at its real rate.
+TEST_F(AudioFileReaderTest, AStreamWithoutASampleRateIsNotTaken)
+{
+  const PcmSignal pcm = SineSignal(48000, 1, 16, 4800);
+  ASSERT_TRUE(RunTool(FlacInput(pcm) + " -o " + Quoted(File("x.flac"))));
+  std::string flac = ReadTestFile(File("x.flac"));
+  // STREAMINFO's 20-bit rate starts at byte 18, after "fLaC", the block header and 10 bytes.
+  flac[18] = 0;
+  flac[19] = 0;
+  flac[20] = static_cast<char>(flac[20] & 0x0F);
+  WriteTestFile(File("rate0.flac"), flac);
+  std::string wav = WavBytes(pcm);
+  wav.replace(24, 4, std::string(4, '\0'));
+  WriteTestFile(File("rate0.wav"), wav);
+  WriteTestFile(File("rate0.R.wav"), wav);
+  WriteTestFile(File("rate0.L.wav"), wav);
+  for (const char* name : {"rate0.flac", "rate0.wav"})
+  {
+    SCOPED_TRACE(name);
+    AudioFileReader reader(nullptr);
+    if (reader.Open(File(name).string()))
+      EXPECT_GT(reader.SampleRate(), 0);
+    else
+      EXPECT_EQ(reader.GetError(), JobError::kDecoding);
+  }
+  AudioFileReader reader(nullptr);
+  EXPECT_FALSE(reader.OpenMultiMono({File("rate0.L.wav").string(), File("rate0.R.wav").string()}, false, -1));
+  EXPECT_EQ(reader.GetError(), JobError::kDecoding);
+}
+
 // Header packets that claim more than they hold never reach stb_vorbis, which would trust
 // them: a comment count or length beyond the packet, a codebook of millions of entries, and
 // lengths no prefix code can have. Such a file goes to the fallback decoder or is refused.
