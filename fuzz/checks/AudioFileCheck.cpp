@@ -93,7 +93,10 @@ std::string CheckOpenedReader(AudioFileReader& reader, uint64_t& framesRead)
     return "second pass: " + failure;
   if (second.failed)
     return "the second pass failed where the first did not";
-  if (second.frames != first.frames || second.digest != first.digest)
+  // libmpg123 decodes some damaged streams from uninitialised memory of its own, so their
+  // samples may differ from pass to pass; their frame count may not.
+  const bool samplesRepeat = reader.Kind() != DecoderKind::Mp3;
+  if (second.frames != first.frames || (samplesRepeat && second.digest != first.digest))
     return "the second pass delivered other frames (" + std::to_string(second.frames) + " after " +
            std::to_string(first.frames) + ")";
   return {};

@@ -21,7 +21,7 @@ public:
 
 private:
   Mp3FileDecoder() = default;
-  // Opens mPath on the handle and reads its format; false when that is not float output.
+  // Opens mPath on a new handle and reads its format; false when that is not float output.
   bool OpenStream(long& rate, int& channels);
 
   std::string mPath;

@@ -6,6 +6,7 @@
 #include "fuzz/checks/ReaderSeeds.h"
 
 #include "meter/Quorvan_Meter.h"
+#include "meter/analysis/AudioFileReader.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
 #include "tests/support/TempConfigDir.h"
@@ -141,6 +142,35 @@ TEST_F(ReaderInputs, HostileFormsAreRefusedCleanly)
   };
   for (const ReaderInput& input : inputs)
     EXPECT_EQ(Check(input), "") << input.target << ": " << input.name;
+}
+
+// The check takes an MP3's samples on trust (libmpg123 reads memory of its own that it never
+// set on some damaged streams); this kept stream is not one of those, and its second pass once
+// carried the decoder's state over from the end of the first.
+TEST_F(ReaderInputs, AKeptDamagedMp3ReadsTheSameSamplesAfterARewind)
+{
+  for (const ReaderInput& input : KeptInputs("regressions"))
+  {
+    if (input.name != "mp3-damaged-second-pass-differs")
+      continue;
+    const std::string path = mScratch + "/damaged.mp3";
+    ASSERT_TRUE(WriteWholeFile(path, input.bytes.substr(1)));
+    AudioFileReader reader(nullptr);
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_EQ(reader.Kind(), DecoderKind::Mp3);
+    ASSERT_TRUE(reader.Prepare(4096));
+    std::vector<std::vector<float>> passes(2);
+    for (std::vector<float>& pass : passes)
+    {
+      ASSERT_TRUE(reader.Seek(0));
+      while (reader.ReadBlock() && reader.FramesInBlock() > 0)
+        pass.insert(pass.end(), reader.Interleaved(), reader.Interleaved() + reader.FramesInBlock() * reader.Channels());
+    }
+    ASSERT_FALSE(passes[0].empty());
+    EXPECT_TRUE(passes[1] == passes[0]);
+    return;
+  }
+  FAIL() << "the kept MP3 is missing";
 }
 
 TEST_F(ReaderInputs, KeptFuzzFindingsHoldTheProperties)
