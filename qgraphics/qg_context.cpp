@@ -141,6 +141,39 @@ void qg_context::restore()
   set_operator(states.back().op);
 }
 
+void qg_context::push_group()
+{
+  if (kind == kNone)
+    return;
+  states.push_back(states.back());
+  cairo_push_group(cr);
+  ++groupDepth;
+}
+
+void qg_context::pop_group(double dx, double dy, double alpha)
+{
+  if (kind == kNone || groupDepth == 0)
+    return; // an unmatched pop would put cairo into its error state
+  --groupDepth;
+  cairo_pattern_t* group = cairo_pop_group(cr);
+  states.pop_back();
+  set_operator(states.back().op);
+  if (!Finite(dx, dy, alpha))
+  {
+    dx = dy = 0.0;
+    alpha = 1.0;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, dx, dy);
+  cairo_set_source(cr, group);
+  cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0, 1.0));
+  cairo_restore(cr);
+  cairo_pattern_destroy(group);
+  // The last paint set is the source again for what follows.
+  const qg_paint last = paint;
+  set_source(last);
+}
+
 void qg_context::set_operator(int op)
 {
   if (kind == kNone)

@@ -119,6 +119,15 @@ struct qg_context
   qg_state& top() { return states.back(); }
   const qg_state& top() const { return states.back(); }
 
+  // --- groups
+  // Everything drawn until the matching pop_group goes to an offscreen group; the drawing state
+  // (and the cairo state) is saved with it.
+  void push_group();
+  // Closes the group opened last, restores the state saved with it and paints the group shifted
+  // by (dx, dy) at the given alpha. An unmatched pop does nothing.
+  void pop_group(double dx, double dy, double alpha);
+  int group_depth() const { return groupDepth; }
+
   // --- paint
   void set_source_rgba(double red, double green, double blue, double alpha);
   // Keeps the current paint's red, green and blue and replaces its alpha.
@@ -198,5 +207,6 @@ private:
   void fill_image_preserve();
 
   cairo_t* cr = nullptr;             // owned reference
+  int groupDepth = 0;                // groups pushed and not yet popped
   std::unique_ptr<qg_surface> ownTarget; // the record made by create_for_cairo
 };

@@ -4,14 +4,15 @@
 # (crash-*, leak-*, timeout-*, oom-* files) land in build-fuzz/findings and fail the run; keep
 # each fixed one under fuzz/regressions/<target>, where the tests replay it. The state target's
 # memory limit leaves room for the largest history the engine can hold (about 2 GB over all
-# series); the other readers take files of a few megabytes at most.
+# series); the audio files' decoders (FFmpeg's demuxers and codecs) need more than the text
+# readers; the other readers take files of a few megabytes at most.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets="$*"
-[ -n "$targets" ] || targets="history_coder meter_state settings_file custom_preset legacy_preset global_settings settings_store drop font_file"
+[ -n "$targets" ] || targets="audio_file history_coder meter_state settings_file custom_preset legacy_preset global_settings settings_store drop font_file"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" >/dev/null
@@ -32,10 +33,12 @@ pids=""
 for target in $targets; do
   mkdir -p "$build/corpus/$target"
   limit=1024
-  case $target in history_coder|meter_state) limit=4096 ;; esac
-  # Kept regression inputs and the written seeds run first; libFuzzer then explores from the corpus.
+  case $target in history_coder|meter_state) limit=4096 ;; audio_file) limit=2048 ;; esac
+  # Kept regression inputs and seeds and the written seeds run first; libFuzzer then explores
+  # from the corpus.
   set -- "$build/corpus/$target"
   [ -d "$root/fuzz/regressions/$target" ] && set -- "$@" "$root/fuzz/regressions/$target"
+  [ -d "$root/fuzz/seeds/$target" ] && set -- "$@" "$root/fuzz/seeds/$target"
   [ -d "$build/seeds/$target" ] && set -- "$@" "$build/seeds/$target"
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=$limit -timeout=10 \
     -artifact_prefix="$build/findings/$target-" "$@" >"$build/logs/$target.log" 2>&1 &

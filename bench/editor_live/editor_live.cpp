@@ -4,12 +4,18 @@
 // tick (the redraw check and the paint) runs as fast as it can on a manual clock, and the CPU
 // time of this thread in those ticks is summed. Then whole frames are painted.
 //   editor_live [--seconds S]   (20 by default)
+//               [--page NAME]   with an in-editor window open on that page (export, export-range,
+//                               export-content, export-dolby-csv); the window's own slides are
+//                               measured too
 // Prints, for GUI scale 1 and then 2: "scale: N", cpu_ms_per_display_second,
-// full_frame_ms_median, full_frame_ms_p99.
+// full_frame_ms_median, full_frame_ms_p99; with a page also "page: NAME" first and
+// slide_cpu_ms_per_display_second: the window closed and opened again, sliding out and in, every
+// 0.6 s.
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/graphics/IGraphicsWin.h"
 #include "common/LiveProgramme.h"
 #include "meter/Quorvan_Meter.h"
+#include "meter/editor/WindowPageNames.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/ManualEventLoop.h"
 #include "platform/NoWindowDesktop.h"
@@ -23,6 +29,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -67,7 +75,7 @@ struct BenchPlatform
   }
 };
 
-void Run(float scale, double seconds)
+void Run(float scale, double seconds, const std::optional<WindowPage>& page)
 {
   BenchPlatform platform;
   auto meter = std::make_unique<Quorvan_Meter>(QuorvanInstanceInfo(), platform.Services());
@@ -96,17 +104,33 @@ void Run(float scale, double seconds)
   inputs[1] = right.data();
   outputs[1] = outRight.data();
   LiveProgramme programme(kRate);
+  // The window opens as from a state load and has faded in before the count starts.
+  if (page)
+  {
+    meter->SetParamValue(page->pageParam, page->page, kParamSourceStateLoad);
+    meter->SetParamValue(page->windowParam, 1, kParamSourceStateLoad);
+    for (int tick = 0; tick < 100; ++tick)
+      platform.loop.AdvanceMs(kTickMs);
+  }
 
   const int ticks = static_cast<int>(seconds * 1000.0 / kTickMs);
-  double cpuMs = 0.0;
-  for (int tick = 0; tick < ticks; ++tick)
-  {
-    programme.Fill(left.data(), right.data(), kFramesPerTick);
-    meter->ProcessBlock(inputs.data(), outputs.data(), kFramesPerTick);
-    const double before = ThreadCpuMs();
-    platform.loop.AdvanceMs(kTickMs);
-    cpuMs += ThreadCpuMs() - before;
-  }
+  // The CPU time of `ticks` display ticks; with `slideEvery` > 0 the window closes and opens
+  // again, from the editor, every that many ticks.
+  auto measure = [&](int slideEvery) {
+    double cpuMs = 0.0;
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+      programme.Fill(left.data(), right.data(), kFramesPerTick);
+      meter->ProcessBlock(inputs.data(), outputs.data(), kFramesPerTick);
+      const double before = ThreadCpuMs();
+      if (slideEvery > 0 && tick % slideEvery == 0)
+        meter->SetParamValue(page->windowParam, (tick / slideEvery) % 2 == 0 ? 0 : 1, kParamSourceEditor);
+      platform.loop.AdvanceMs(kTickMs);
+      cpuMs += ThreadCpuMs() - before;
+    }
+    return cpuMs / (ticks * kTickMs / 1000.0);
+  };
+  const double cpuPerSecond = measure(0);
 
   // Whole frames: every control drawn into the whole window.
   const int width = editor->GetWindowPixelWidth();
@@ -121,9 +145,11 @@ void Run(float scale, double seconds)
   }
 
   std::printf("scale: %g\n", static_cast<double>(scale));
-  std::printf("cpu_ms_per_display_second: %.2f\n", cpuMs / (ticks * kTickMs / 1000.0));
+  std::printf("cpu_ms_per_display_second: %.2f\n", cpuPerSecond);
   std::printf("full_frame_ms_median: %.3f\n", Percentile(full, 0.5));
   std::printf("full_frame_ms_p99: %.3f\n", Percentile(full, 0.99));
+  if (page)
+    std::printf("slide_cpu_ms_per_display_second: %.2f\n", measure(100));
   std::fflush(stdout);
 }
 } // namespace
@@ -131,15 +157,26 @@ void Run(float scale, double seconds)
 int main(int argc, char** argv)
 {
   double seconds = 20.0;
+  std::optional<WindowPage> page;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--seconds") == 0)
       seconds = std::atof(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--page") == 0)
+    {
+      page = FindWindowPage(argv[i + 1]);
+      if (!page)
+      {
+        std::fprintf(stderr, "editor_live: --page takes one of %s\n", NamedWindowPages().c_str());
+        return 2;
+      }
+      std::printf("page: %s\n", argv[i + 1]);
+    }
   if (!(seconds > 0.0))
   {
     std::fprintf(stderr, "editor_live: --seconds takes a positive number\n");
     return 2;
   }
   for (float scale : {1.f, 2.f})
-    Run(scale, seconds);
+    Run(scale, seconds, page);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "fuzz/checks/ReaderChecks.h"
 
+#include "fuzz/checks/ScratchFile.h"
+
 #include "WDL/IPlug/IPlugConfig.h"
 #include "common/SettingsStore.h"
 #include "meter/Quorvan_Meter.h"
@@ -86,14 +88,6 @@ bool SameSections(const SettingsStore::Sections& a, const SettingsStore::Section
   }
   return true;
 }
-
-// Scratch files need no durability: a plain write keeps the fuzzers fast.
-bool WriteBytes(const std::string& path, std::string_view bytes)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 } // namespace
 
 std::string CheckSettingsFileBytes(std::string_view bytes, const std::string& folder)
@@ -108,7 +102,7 @@ std::string CheckSettingsFileBytes(std::string_view bytes, const std::string& fo
   ParseSettingsVersionLine(bytes);
 
   const std::string path = folder + "/settings-file";
-  if (!WriteBytes(path, bytes))
+  if (!WriteScratchFile(path, bytes))
     return {}; // nothing to read back (a full scratch disk is no finding)
   StateChunk chunk;
   chunk.PutBytes("x", 1);
@@ -134,7 +128,7 @@ std::string CheckSettingsFileBytes(std::string_view bytes, const std::string& fo
 std::string CheckCustomPresetBytes(Quorvan_Meter& meter, std::string_view bytes)
 {
   const std::string path = GetSettingsFilePath("fuzz-preset", true);
-  if (!WriteBytes(path, bytes))
+  if (!WriteScratchFile(path, bytes))
     return {};
   const std::vector<double> before = ParameterValues(meter);
   StateChunk probe;
@@ -155,7 +149,7 @@ std::string CheckCustomPresetBytes(Quorvan_Meter& meter, std::string_view bytes)
       for (int i = 0; i < meter.NParams(); ++i)
         meter.GetParam(i)->Set(before[static_cast<size_t>(i)]);
       const std::string reference = GetSettingsFilePath("fuzz-preset-reference", true);
-      if (!WriteBytes(reference, BuildSettingsFileText(kCurrentWriterVersion, "reference", "xx")))
+      if (!WriteScratchFile(reference, BuildSettingsFileText(kCurrentWriterVersion, "reference", "xx")))
         return {};
       if (LoadPresetFile(meter, reference, kParamSourceHost))
         return "the unreadable reference block was taken";
@@ -170,7 +164,7 @@ std::string CheckCustomPresetBytes(Quorvan_Meter& meter, std::string_view bytes)
 std::string CheckLegacyPresetBytes(Quorvan_Meter& meter, std::string_view bytes)
 {
   const std::string path = GetLegacyPresetPath(meter, std::string(kLegacyPresetPrefix) + "1");
-  if (!WriteBytes(path, bytes))
+  if (!WriteScratchFile(path, bytes))
     return {};
   const std::vector<double> before = ParameterValues(meter);
   if (!LoadLegacyPreset(meter, 1))
@@ -198,7 +192,7 @@ std::string CheckGlobalSettingsBytes(Quorvan_Meter& meter, std::string_view byte
   GlobalSettings settings(meter, GlobalSettingsExcludedParams());
   const std::string text =
       BuildSettingsFileText(kCurrentWriterVersion, GlobalSettings::kFileDisplayName, bytes);
-  if (!WriteBytes(settings.GetPath(), text))
+  if (!WriteScratchFile(settings.GetPath(), text))
     return {};
   settings.Load();
   return ParametersInRange(meter);

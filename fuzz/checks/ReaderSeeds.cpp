@@ -2,13 +2,19 @@
 
 #include "WDL/IPlug/IPlugConfig.h"
 #include "common/SettingsStore.h"
+#include "fuzz/checks/AudioFileCheck.h"
 #include "fuzz/checks/ReaderChecks.h"
 #include "meter/Quorvan_Meter.h"
+#include "meter/analysis/BextMetadata.h"
+#include "meter/analysis/WavFileLayout.h"
 #include "meter/presets/CustomPresets.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
 #include "resources/EmbeddedFonts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace
@@ -41,11 +47,70 @@ SettingsStore::Sections StoreSections()
   };
   return sections;
 }
+
+// A WAV-family file of a short sine per channel, written by the meter's own header writer.
+// declaredFrames above frames makes a header that promises more than the file holds.
+std::string WavFile(WavContainer container, uint16_t formatTag, uint16_t bits, uint16_t channels, uint32_t frames,
+                    const std::string& bext = {}, uint32_t declaredFrames = 0)
+{
+  const WavDataFormat format{container, formatTag, channels, 48000, bits};
+  std::string audio;
+  for (uint32_t j = 0; j < frames; ++j)
+    for (uint16_t c = 0; c < channels; ++c)
+    {
+      const double value = 0.5 * std::sin(2.0 * M_PI * 997.0 * (c + 1) * j / 48000.0);
+      if (formatTag == kWavFormatFloat)
+      {
+        const float sample = static_cast<float>(value);
+        uint32_t word = 0;
+        std::memcpy(&word, &sample, sizeof word);
+        AppendLittleEndian(audio, word, 4);
+      }
+      else
+      {
+        const auto sample = static_cast<int64_t>(std::lround(value * static_cast<double>(1u << (bits - 1))));
+        AppendLittleEndian(audio, static_cast<uint64_t>(sample), bits / 8);
+      }
+    }
+  const uint64_t promised = std::max(frames, declaredFrames);
+  const uint64_t dataBytes = promised * format.BlockAlign();
+  return WavHeaderBytes(format, bext, dataBytes, promised) + audio +
+         (declaredFrames > frames ? std::string() : WavTrailerBytes(format, dataBytes));
+}
+
+std::string BextWithTimeReference(uint64_t timeReference)
+{
+  BextFields bext;
+  bext.description = "seed";
+  bext.originator = "fuzz";
+  bext.timeReference = timeReference;
+  return bext.Bytes();
+}
+
+void AddAudioFileSeeds(std::vector<ReaderInput>& seeds)
+{
+  const auto add = [&seeds](const char* name, AudioFileMode mode, const std::string& file)
+  { seeds.push_back({"audio_file", name, AudioFileInput(mode, file)}); };
+  add("wav-16", AudioFileMode::Wav, WavFile(WavContainer::Riff, kWavFormatPcm, 16, 2, 300));
+  add("wav-24-bext", AudioFileMode::Wav,
+      WavFile(WavContainer::Riff, kWavFormatPcm, 24, 2, 300, BextWithTimeReference(48000)));
+  add("wav-32f", AudioFileMode::Wav, WavFile(WavContainer::Riff, kWavFormatFloat, 32, 2, 300));
+  add("wav-promises-more", AudioFileMode::Wav, WavFile(WavContainer::Riff, kWavFormatPcm, 16, 2, 200, {}, 100000));
+  add("rf64-24", AudioFileMode::Rf64, WavFile(WavContainer::Rf64, kWavFormatPcm, 24, 2, 300));
+  add("w64-16-bext", AudioFileMode::W64,
+      WavFile(WavContainer::W64, kWavFormatPcm, 16, 2, 300, BextWithTimeReference(96000)));
+  add("w64-promises-more", AudioFileMode::W64, WavFile(WavContainer::W64, kWavFormatPcm, 16, 1, 200, {}, 100000));
+  add("fallback-wav", AudioFileMode::NoExtension, WavFile(WavContainer::Riff, kWavFormatPcm, 16, 2, 300));
+  const std::string mono = WavFile(WavContainer::Riff, kWavFormatPcm, 16, 1, 300);
+  const std::string monoBext = WavFile(WavContainer::Riff, kWavFormatPcm, 16, 1, 300, BextWithTimeReference(1));
+  seeds.push_back({"audio_file", "multi-mono-2", MultiMonoInput(false, mono, mono)});
+  seeds.push_back({"audio_file", "multi-mono-3-given-order", MultiMonoInput(true, monoBext, monoBext, monoBext)});
+}
 } // namespace
 
 const std::vector<std::string>& ReaderTargets()
 {
-  static const std::vector<std::string> targets = {"settings_file", "custom_preset",  "legacy_preset",
+  static const std::vector<std::string> targets = {"audio_file", "settings_file", "custom_preset",  "legacy_preset",
                                                    "global_settings", "settings_store", "drop",
                                                    "font_file"};
   return targets;
@@ -75,12 +140,15 @@ std::vector<ReaderInput> ReaderSeeds(Quorvan_Meter& meter)
   seeds.push_back({"font_file", "open-sans", std::string(reinterpret_cast<const char*>(regular.data), regular.size)});
   const EmbeddedFont& pixel = EmbeddedPixelFont();
   seeds.push_back({"font_file", "pixel", std::string(reinterpret_cast<const char*>(pixel.data), pixel.size)});
+  AddAudioFileSeeds(seeds);
   return seeds;
 }
 
 std::string CheckReaderInput(Quorvan_Meter& meter, const ReaderInput& input, const std::string& folder)
 {
   const std::string_view bytes = input.bytes;
+  if (input.target == "audio_file")
+    return CheckAudioFileBytes(bytes, folder);
   if (input.target == "settings_file")
     return CheckSettingsFileBytes(bytes, folder);
   if (input.target == "custom_preset")

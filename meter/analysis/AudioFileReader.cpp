@@ -107,6 +107,9 @@ bool AudioFileReader::Open(const std::string& path)
 
   if (kind != DecoderKind::None)
   {
+    // A stream without a rate cannot be measured: that decoder refused the file.
+    if (mDecoder && mDecoder->Format().sampleRate <= 0)
+      mDecoder.reset();
     if (!mDecoder)
       Fail(JobError::kDecoding);
     else if (!IsSupportedChannelCount(mDecoder->Format().channels))
@@ -132,8 +135,9 @@ bool AudioFileReader::OpenFallback()
   SetState(JobState::kOpening);
   mContainer = WavContainer::Riff;
   mDecoder = AudioDecoder::Open(mPath);
-  if (!mDecoder)
+  if (!mDecoder || mDecoder->Format().sampleRate <= 0)
   {
+    mDecoder.reset();
     Fail(JobError::kDecoding);
     return false;
   }
@@ -185,7 +189,7 @@ bool AudioFileReader::OpenMultiMono(const std::vector<std::string>& files, bool 
   for (size_t k = 0; k < mFiles.size(); ++k)
   {
     auto decoder = WavFileDecoder::Open(mFiles[k]);
-    if (!decoder)
+    if (!decoder || decoder->Format().sampleRate <= 0)
       return fail(JobError::kDecoding);
     const DecodedFormat& format = decoder->Format();
     if (k > 0 && (format.frames != mFrames || format.sampleRate != mSampleRate))

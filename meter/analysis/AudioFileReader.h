@@ -54,7 +54,8 @@ public:
   AudioFileReader& operator=(const AudioFileReader&) = delete;
 
   // Opens one file (state 2, error 0 first). False with state 8 and error 3 (no decoder
-  // could open it) or 7 (a channel count outside the table); the reader is then closed.
+  // could open it; a stream without a positive sample rate counts as not opened) or 7 (a
+  // channel count outside the table); the reader is then closed.
   bool Open(const std::string& path);
   // Opens a multi-mono set of mono WAV files. layout: a layout index, 1000 the plug-in's
   // automatic layout, -1 the default layout for the number of files. keepGivenOrder keeps the

@@ -21,5 +21,11 @@ public:
 
 private:
   Mp3FileDecoder() = default;
+  // Opens mPath on a new handle and reads its format; false when that is not float output.
+  bool OpenStream(long& rate, int& channels);
+
+  std::string mPath;
   mpg123_handle_struct* mHandle = nullptr;
+  // The open could scan the stream, so the input can seek and be opened again.
+  bool mSeekable = false;
 };

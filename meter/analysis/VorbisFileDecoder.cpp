@@ -1,5 +1,7 @@
 #include "meter/analysis/VorbisFileDecoder.h"
 
+#include "meter/analysis/OggVorbisHeaderCheck.h"
+
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
@@ -9,6 +11,8 @@
 
 std::unique_ptr<VorbisFileDecoder> VorbisFileDecoder::Open(const std::string& path)
 {
+  if (!OggVorbisHeadersAreBounded(path))
+    return nullptr;
   int error = 0;
   stb_vorbis* stream = stb_vorbis_open_filename(path.c_str(), &error, nullptr);
   if (!stream)
@@ -22,6 +26,11 @@ std::unique_ptr<VorbisFileDecoder> VorbisFileDecoder::Open(const std::string& pa
   // The last page's position: a cut file delivers less.
   format.frames = stb_vorbis_stream_length_in_samples(stream);
   format.framesEstimated = true;
+  // Where the search for the last page fails (a file cut inside its first audio page) it
+  // leaves the decoder mid-state, and the first read would give samples that no later pass
+  // gives. Every pass starts from the same clean start.
+  if (!stb_vorbis_seek_start(stream))
+    return nullptr;
   return decoder;
 }
 

@@ -10,7 +10,8 @@ struct stb_vorbis;
 class VorbisFileDecoder final : public AudioDecoderBase
 {
 public:
-  // Null when stb_vorbis cannot open the file as Ogg Vorbis.
+  // Null when stb_vorbis cannot open the file as Ogg Vorbis, or when its header packets claim
+  // more than they hold (OggVorbisHeadersAreBounded).
   static std::unique_ptr<VorbisFileDecoder> Open(const std::string& path);
   ~VorbisFileDecoder() override;
 

@@ -56,6 +56,24 @@ int64_t ReadW64TimeReference(const std::string& path)
   return 0;
 }
 
+// The WAV family's first bytes: RIFF, RIFX, RF64 and BW64 before "WAVE", or Wave64's riff
+// GUID. libsndfile would open any format it knows, and some of its other readers (Ogg) lose
+// memory on a damaged file; the WAV decoder takes only these, the rest is the fallback's.
+bool StartsLikeWav(const std::string& path)
+{
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  unsigned char start[16] = {};
+  if (!file || std::fread(start, 1, sizeof(start), file.get()) != sizeof(start))
+    return false;
+  static constexpr unsigned char kW64Riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
+                                                 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+  if (std::memcmp(start, kW64Riff, sizeof(kW64Riff)) == 0)
+    return true;
+  const bool riffFamily = std::memcmp(start, "RIFF", 4) == 0 || std::memcmp(start, "RIFX", 4) == 0 ||
+                          std::memcmp(start, "RF64", 4) == 0 || std::memcmp(start, "BW64", 4) == 0;
+  return riffFamily && std::memcmp(start + 8, "WAVE", 4) == 0;
+}
+
 int32_t BitsOfSubtype(int format)
 {
   switch (format & SF_FORMAT_SUBMASK)
@@ -104,6 +122,8 @@ uint16_t FormatTagOfSubtype(int format)
 
 std::unique_ptr<WavFileDecoder> WavFileDecoder::Open(const std::string& path)
 {
+  if (!StartsLikeWav(path))
+    return nullptr;
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file)

@@ -1,6 +1,7 @@
 #include "meter/controls/WindowAnimations.h"
 
 #include "WDL/IPlug/graphics/IGraphics.h"
+#include "qgraphics/qg_context.h"
 
 namespace
 {
@@ -38,14 +39,14 @@ void CompleteAnimationRun(ControlAnimation& animation)
   animation.Update(false);
 }
 
-SlideQueue::SlideQueue(IControl* owner) : mOwner(owner)
+SlideQueue::SlideQueue(IControl* owner, const AnimationClock& clock) : mOwner(owner), mClock(&clock)
 {
   PushSlide();
 }
 
 void SlideQueue::PushSlide()
 {
-  auto slide = std::make_unique<ControlAnimation>();
+  auto slide = std::make_unique<ControlAnimation>(*mClock);
   SetUpSlide(*slide);
   slide->StartForward();
   mSlides.push_back(std::move(slide));
@@ -80,8 +81,33 @@ double SlideQueue::NewestValue() const
   return mSlides.back()->GetValue();
 }
 
-StartWindowAnimation::StartWindowAnimation(IPlugBase* plug, const RectF& rect, int side)
-    : IControl(Widened(rect)), mSide(side), mSlides(this)
+void MarkerGroup::Begin(IGraphics& graphics, IControl* end, double offset, double alpha)
+{
+  mOpen = false;
+  qg_context* ctx = graphics.GetContext();
+  // The end marker is drawn in the same frame whenever it is shown: both have the same rect.
+  if (ctx == nullptr || end == nullptr || end->IsHidden())
+    return;
+  if (offset == 0.0 && alpha >= 1.0)
+    return;
+  ctx->push_group();
+  mOpen = true;
+  mOffset = offset;
+  mAlpha = alpha;
+}
+
+void MarkerGroup::End(IGraphics& graphics)
+{
+  if (!mOpen)
+    return;
+  mOpen = false;
+  if (qg_context* ctx = graphics.GetContext())
+    ctx->pop_group(mOffset, 0.0, mAlpha);
+}
+
+StartWindowAnimation::StartWindowAnimation(IPlugBase* plug, const RectF& rect, int side,
+                                           const AnimationClock& clock)
+    : IControl(Widened(rect)), mSide(side), mSlides(this, clock), mFade(clock)
 {
   MakeUnhittable(*this);
   SetUpSlide(mFade);
@@ -103,13 +129,18 @@ double StartWindowAnimation::SlideOffset() const
   return mSlides.direction < 0 ? -a * v : -a * (1.0 - v);
 }
 
-// The fade and the offset of the window's content are applied by the drawing layer's group
-// (with the editor's drawing of the window frames); the marker itself paints nothing.
-void StartWindowAnimation::Draw(IGraphics& graphics) {}
-
-EndWindowAnimation::EndWindowAnimation(StartWindowAnimation* start, IPlugBase* plug, const RectF& rect)
-    : IControl(Widened(rect)), mStart(start)
+// The window's controls, up to the end marker, fade and shift together.
+void StartWindowAnimation::Draw(IGraphics& graphics)
 {
+  mGroup.Begin(graphics, mEnd, SlideOffset(), mFade.GetValue());
+}
+
+EndWindowAnimation::EndWindowAnimation(StartWindowAnimation* start, IPlugBase* plug, const RectF& rect,
+                                       const AnimationClock& clock)
+    : IControl(Widened(rect)), mStart(start), mVisibility(clock)
+{
+  if (mStart != nullptr)
+    mStart->SetEnd(this);
   MakeUnhittable(*this);
   SetUpSlide(mVisibility);
   mVisibility.Register(this, plug, false);
@@ -201,9 +232,14 @@ void EndWindowAnimation::OnTick()
   }
 }
 
-void EndWindowAnimation::Draw(IGraphics& graphics) {}
+void EndWindowAnimation::Draw(IGraphics& graphics)
+{
+  if (mStart != nullptr)
+    mStart->Group().End(graphics);
+}
 
-StartTabsAnimation::StartTabsAnimation(IPlugBase* plug, const RectF& rect) : IControl(rect), mSlides(this)
+StartTabsAnimation::StartTabsAnimation(IPlugBase* plug, const RectF& rect, const AnimationClock& clock)
+    : IControl(rect), mSlides(this, clock)
 {
   MakeUnhittable(*this);
 }
@@ -221,12 +257,18 @@ double StartTabsAnimation::SlideOffset() const
   return mSlides.direction > 0 ? -a * (1.0 - v) : a * (1.0 - v);
 }
 
-void StartTabsAnimation::Draw(IGraphics& graphics) {}
+// The page fades in as it slides.
+void StartTabsAnimation::Draw(IGraphics& graphics)
+{
+  mGroup.Begin(graphics, mEnd, SlideOffset(), mSlides.NewestValue());
+}
 
 EndTabsAnimation::EndTabsAnimation(StartTabsAnimation* start, IPlugBase* plug, const RectF& rect)
     : IControl(rect), mStart(start)
 {
   MakeUnhittable(*this);
+  if (mStart != nullptr)
+    mStart->SetEnd(this);
 }
 
 void EndTabsAnimation::SlideForward()
@@ -249,4 +291,11 @@ void EndTabsAnimation::SlideBackward()
   SetDirty(false);
 }
 
-void EndTabsAnimation::Draw(IGraphics& graphics) {}
+// The page's controls may have clipped the context anywhere; what follows starts unclipped.
+void EndTabsAnimation::Draw(IGraphics& graphics)
+{
+  if (mStart != nullptr)
+    mStart->Group().End(graphics);
+  if (qg_context* ctx = graphics.GetContext())
+    ctx->reset_clip();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WDL/IPlug/graphics/AnimationClock.h"
 #include "WDL/IPlug/graphics/ControlAnimation.h"
 #include "WDL/IPlug/graphics/IControl.h"
 
@@ -20,7 +21,7 @@ public:
   static constexpr double kSlideSeconds = 0.45;
   static constexpr int kSlideEasing = 11; // quintic ease-out
 
-  explicit SlideQueue(IControl* owner);
+  explicit SlideQueue(IControl* owner, const AnimationClock& clock = AnimationClock::Steady());
   // A new slide (0 to 1) started toward 1 behind the others.
   void PushSlide();
   // Every slide ends at once.
@@ -35,17 +36,38 @@ public:
 
 private:
   IControl* mOwner;
+  const AnimationClock* mClock;
   std::deque<std::unique_ptr<ControlAnimation>> mSlides;
 };
 
 // Ends a run at once: its time is up and the value is updated to its end.
 void CompleteAnimationRun(ControlAnimation& animation);
 
+// What a start marker draws with: the controls up to its end marker go to an offscreen group
+// that the end marker paints back shifted and faded. While nothing is shifted or faded they
+// are drawn straight, which gives the same picture.
+class MarkerGroup
+{
+public:
+  // Opens the group unless the content is drawn straight (offset 0, alpha 1) or the end
+  // marker will not draw to close it.
+  void Begin(IGraphics& graphics, IControl* end, double offset, double alpha);
+  // Paints the group opened by Begin (if any) back at the offset and alpha given there.
+  void End(IGraphics& graphics);
+  bool IsOpen() const { return mOpen; }
+
+private:
+  bool mOpen = false;
+  double mOffset = 0.0;
+  double mAlpha = 1.0;
+};
+
 class StartWindowAnimation : public IControl
 {
 public:
   // side 0 or more: a window at the right edge; negative: at the left edge.
-  StartWindowAnimation(IPlugBase* plug, const RectF& rect, int side);
+  StartWindowAnimation(IPlugBase* plug, const RectF& rect, int side,
+                       const AnimationClock& clock = AnimationClock::Steady());
 
   void OnTick() override;
   void Draw(IGraphics& graphics) override;
@@ -55,17 +77,23 @@ public:
   ControlAnimation& Fade() { return mFade; }
   // The horizontal offset of the window's content now, in logical units.
   double SlideOffset() const;
+  MarkerGroup& Group() { return mGroup; }
+  // Set by the end marker when it is made.
+  void SetEnd(IControl* end) { mEnd = end; }
 
 private:
   int mSide;
   SlideQueue mSlides;
   ControlAnimation mFade;
+  MarkerGroup mGroup;
+  IControl* mEnd = nullptr;
 };
 
 class EndWindowAnimation : public IControl
 {
 public:
-  EndWindowAnimation(StartWindowAnimation* start, IPlugBase* plug, const RectF& rect);
+  EndWindowAnimation(StartWindowAnimation* start, IPlugBase* plug, const RectF& rect,
+                     const AnimationClock& clock = AnimationClock::Steady());
 
   // The window opens: the hide record is dropped, visibility and fade run toward 1.
   void Open();
@@ -97,7 +125,7 @@ private:
 class StartTabsAnimation : public IControl
 {
 public:
-  StartTabsAnimation(IPlugBase* plug, const RectF& rect);
+  StartTabsAnimation(IPlugBase* plug, const RectF& rect, const AnimationClock& clock = AnimationClock::Steady());
 
   void OnTick() override;
   void Draw(IGraphics& graphics) override;
@@ -105,9 +133,13 @@ public:
   SlideQueue& Slides() { return mSlides; }
   // +1: the new page enters from the left; -1: from the right.
   double SlideOffset() const;
+  MarkerGroup& Group() { return mGroup; }
+  void SetEnd(IControl* end) { mEnd = end; }
 
 private:
   SlideQueue mSlides;
+  MarkerGroup mGroup;
+  IControl* mEnd = nullptr;
 };
 
 class EndTabsAnimation : public IControl

@@ -113,6 +113,12 @@ bool ExportFileNameSelector::IsDirty()
   return IControl::IsDirty();
 }
 
+void ExportFileNameSelector::OnRectChanged()
+{
+  const RectF& r = mDrawRect;
+  mTextArea = RectF(r.left + kTextInset, r.top, r.right - kTextInset, r.bottom);
+}
+
 void ExportFileNameSelector::Draw(IGraphics& graphics)
 {
   FollowClosedEntry();

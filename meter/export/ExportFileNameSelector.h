@@ -35,6 +35,8 @@ public:
   // Notices an entry that closed without a commit (Escape), so the name shows again.
   bool IsDirty() override;
   void Draw(IGraphics& graphics) override;
+  // The text area follows the field when a layout moves it.
+  void OnRectChanged() override;
   // An empty entry leaves the name empty: only SetFileName puts the default in.
   void OnTextEntryDone(const char* text) override;
 

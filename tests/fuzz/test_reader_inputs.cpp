@@ -1,9 +1,12 @@
-// The reader fuzz targets' properties on known inputs: the seeds each target starts from, every
-// cut-short copy of them, a few hostile forms, and every input kept under fuzz/regressions.
+// The reader fuzz targets' properties on known inputs: the seeds each target starts from (written
+// or kept under fuzz/seeds), every cut-short copy of them, a few hostile forms, and every input
+// kept under fuzz/regressions.
+#include "fuzz/checks/AudioFileCheck.h"
 #include "fuzz/checks/ReaderChecks.h"
 #include "fuzz/checks/ReaderSeeds.h"
 
 #include "meter/Quorvan_Meter.h"
+#include "meter/analysis/AudioFileReader.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
 #include "tests/support/TempConfigDir.h"
@@ -15,9 +18,40 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
+// The inputs kept under fuzz/<kind>/<target> for every reader target.
+std::vector<ReaderInput> KeptInputs(const char* kind)
+{
+  const char* source = std::getenv("QV_SOURCE_DIR");
+  if (source == nullptr)
+    source = QV_SOURCE_DIR_DEFAULT;
+  std::vector<ReaderInput> inputs;
+  for (const std::string& target : ReaderTargets())
+  {
+    const std::filesystem::path folder = std::filesystem::path(source) / "fuzz" / kind / target;
+    if (!std::filesystem::is_directory(folder))
+      continue;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+      std::ifstream in(entry.path(), std::ios::binary);
+      inputs.push_back({target, entry.path().filename().string(),
+                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+    }
+  }
+  return inputs;
+}
+
+std::vector<ReaderInput> AllSeeds(Quorvan_Meter& meter)
+{
+  std::vector<ReaderInput> seeds = ReaderSeeds(meter);
+  for (ReaderInput& kept : KeptInputs("seeds"))
+    seeds.push_back(std::move(kept));
+  return seeds;
+}
+
 class ReaderInputs : public ::testing::Test
 {
 protected:
@@ -37,7 +71,7 @@ protected:
 
 TEST_F(ReaderInputs, EverySeedAndEveryCutShortCopyHoldsTheProperties)
 {
-  const std::vector<ReaderInput> seeds = ReaderSeeds(*mMeter);
+  const std::vector<ReaderInput> seeds = AllSeeds(*mMeter);
   for (const std::string& target : ReaderTargets())
   {
     bool seeded = false;
@@ -62,7 +96,7 @@ TEST_F(ReaderInputs, EverySeedAndEveryCutShortCopyHoldsTheProperties)
 TEST_F(ReaderInputs, ValidSeedsAreReadAsWritten)
 {
   // The checks accept a refusal; here the valid inputs must really be taken.
-  const std::vector<ReaderInput> seeds = ReaderSeeds(*mMeter);
+  const std::vector<ReaderInput> seeds = AllSeeds(*mMeter);
   for (const ReaderInput& seed : seeds)
   {
     if (seed.target != "global_settings")
@@ -78,6 +112,16 @@ TEST_F(ReaderInputs, ValidSeedsAreReadAsWritten)
     ASSERT_TRUE(WriteWholeFile(path, seed.bytes));
     StateChunk chunk;
     EXPECT_TRUE(ReadSettingsFile(path, chunk)) << seed.name;
+  }
+  // Every audio seed decodes to its whole tone: 300 frames from the meter's writer (200 where
+  // the header promises more), 441 or 2205 from the encoders (lossy ones add their delay).
+  for (const ReaderInput& seed : seeds)
+  {
+    if (seed.target != "audio_file")
+      continue;
+    uint64_t frames = 0;
+    ASSERT_EQ(CheckAudioFileBytes(seed.bytes, mScratch, &frames), "") << seed.name;
+    EXPECT_GE(frames, 200u) << seed.name;
   }
 }
 
@@ -100,23 +144,38 @@ TEST_F(ReaderInputs, HostileFormsAreRefusedCleanly)
     EXPECT_EQ(Check(input), "") << input.target << ": " << input.name;
 }
 
+// The check takes an MP3's samples on trust (libmpg123 reads memory of its own that it never
+// set on some damaged streams); this kept stream is not one of those, and its second pass once
+// carried the decoder's state over from the end of the first.
+TEST_F(ReaderInputs, AKeptDamagedMp3ReadsTheSameSamplesAfterARewind)
+{
+  for (const ReaderInput& input : KeptInputs("regressions"))
+  {
+    if (input.name != "mp3-damaged-second-pass-differs")
+      continue;
+    const std::string path = mScratch + "/damaged.mp3";
+    ASSERT_TRUE(WriteWholeFile(path, input.bytes.substr(1)));
+    AudioFileReader reader(nullptr);
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_EQ(reader.Kind(), DecoderKind::Mp3);
+    ASSERT_TRUE(reader.Prepare(4096));
+    std::vector<std::vector<float>> passes(2);
+    for (std::vector<float>& pass : passes)
+    {
+      ASSERT_TRUE(reader.Seek(0));
+      while (reader.ReadBlock() && reader.FramesInBlock() > 0)
+        pass.insert(pass.end(), reader.Interleaved(), reader.Interleaved() + reader.FramesInBlock() * reader.Channels());
+    }
+    ASSERT_FALSE(passes[0].empty());
+    EXPECT_TRUE(passes[1] == passes[0]);
+    return;
+  }
+  FAIL() << "the kept MP3 is missing";
+}
+
 TEST_F(ReaderInputs, KeptFuzzFindingsHoldTheProperties)
 {
-  const char* source = std::getenv("QV_SOURCE_DIR");
-  if (source == nullptr)
-    source = QV_SOURCE_DIR_DEFAULT;
-  for (const std::string& target : ReaderTargets())
-  {
-    const std::filesystem::path folder = std::filesystem::path(source) / "fuzz" / "regressions" / target;
-    if (!std::filesystem::is_directory(folder))
-      continue;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-    {
-      std::ifstream in(entry.path(), std::ios::binary);
-      ReaderInput input{target, entry.path().filename().string(),
-                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
-      EXPECT_EQ(Check(input), "") << entry.path();
-    }
-  }
+  for (const ReaderInput& input : KeptInputs("regressions"))
+    EXPECT_EQ(Check(input), "") << input.target << "/" << input.name;
 }
 } // namespace

@@ -435,3 +435,36 @@ TEST_F(ContextTest, AlphaVariantKeepsTheColourAndPatternMatrixMapsUserSpaceOntoT
   EXPECT_LT(At(5, 25).r, 20);
   EXPECT_GT(At(95, 25).r, 235);
 }
+
+// A group collects what is drawn inside it and lands shifted and at its alpha when popped; the
+// state stack and cairo stay balanced, also for a pop without a push.
+TEST_F(ContextTest, GroupPaintsItsContentShiftedAtItsAlphaAndKeepsTheStateBalanced)
+{
+  ctx->pop_group(0, 0, 1); // unmatched
+  EXPECT_FALSE(ctx->in_error());
+  const std::size_t depth = ctx->states.size();
+  ctx->push_group();
+  EXPECT_EQ(ctx->group_depth(), 1);
+  ctx->top().opacity = 0.25; // a state change inside the group ends with it
+  ctx->set_source_rgba(0, 0, 0, 1);
+  ctx->rectangle(10, 10, 20, 20);
+  ctx->fill();
+  EXPECT_TRUE(IsWhite(15, 15)); // nothing reaches the surface until the pop
+  ctx->pop_group(40, 0, 0.5);
+  EXPECT_EQ(ctx->group_depth(), 0);
+  EXPECT_EQ(ctx->states.size(), depth);
+  EXPECT_EQ(ctx->top().opacity, 1.0);
+  EXPECT_TRUE(IsWhite(15, 15));
+  const SheetColor shifted = At(55, 15);
+  // Black at 0.25 (the state's opacity inside the group) painted at 0.5 over white.
+  EXPECT_NEAR(shifted.r, 255 * (1 - 0.125), 3);
+  EXPECT_TRUE(IsWhite(75, 15));
+
+  // A clip reset inside a group, as a page group's end does, leaves cairo usable.
+  ctx->push_group();
+  ctx->clip_rect(0, 0, 5, 5);
+  ctx->reset_clip();
+  ctx->pop_group(std::numeric_limits<double>::quiet_NaN(), 0, 1);
+  EXPECT_FALSE(ctx->in_error());
+  EXPECT_EQ(ctx->states.size(), depth);
+}

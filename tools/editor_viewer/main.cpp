@@ -8,6 +8,8 @@
 //   qv_editor_viewer --meter [--scale S] [--input FILE.wav] [...]
 //                                         the meter's own complete editor at GUI scale S, fed in
 //                                         real time from FILE (looped) or a generated programme
+//                    [--page NAME]        ... with an in-editor window open on that page: export,
+//                                         export-range, export-content or export-dolby-csv
 //                    [--until-file-job]   ... quits when the first file job (a file dropped on
 //                                         the editor) has ended, printing its state, error and
 //                                         the integrated loudness the readouts show
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/x11/CrashHandler.h"
@@ -32,6 +35,7 @@
 #include "WDL/IPlug/graphics/IGraphicsResize.h"
 #include "WDL/IPlug/RecursiveSpinLock.h"
 #include "meter/Quorvan_Meter.h"
+#include "meter/editor/WindowPageNames.h"
 #include "meter/analysis/DragAndDrop.h"
 #include "meter/analysis/JobCodes.h"
 #include "meter/editor/MeterEditorLinks.h"
@@ -258,6 +262,7 @@ int main(int argc, char** argv)
 {
   const char* screenshot = nullptr;
   const char* input = nullptr;
+  std::optional<WindowPage> page;
   bool meterMode = false;
   bool untilFileJob = false;
   float scale = 1.f;
@@ -275,6 +280,16 @@ int main(int argc, char** argv)
       afterMs = std::max(0, std::atoi(argv[++i]));
     else if (hasValue && std::strcmp(argv[i], "--input") == 0)
       input = argv[++i];
+    else if (hasValue && std::strcmp(argv[i], "--page") == 0)
+    {
+      page = FindWindowPage(argv[++i]);
+      if (!page)
+      {
+        std::fprintf(stderr, "qv_editor_viewer: --page takes one of %s\n", NamedWindowPages().c_str());
+        return 2;
+      }
+      meterMode = true;
+    }
     else if (hasValue && std::strcmp(argv[i], "--scale") == 0)
     {
       scale = static_cast<float>(std::atof(argv[++i]));
@@ -333,6 +348,12 @@ int main(int argc, char** argv)
     {
       resize->SetGUIScale(scale);
       resize->StoreSize();
+    }
+    // As a state load would open it: at its place at once, fading in.
+    if (page)
+    {
+      meter->SetParamValue(page->pageParam, page->page, kParamSourceStateLoad);
+      meter->SetParamValue(page->windowParam, 1, kParamSourceStateLoad);
     }
     feed.Start(*meter);
   }

@@ -29,6 +29,7 @@ void Quorvan_Meter::CreateControls(IGraphics* graphics)
   BuildDistributionPanel(build);
   BuildGraphPanel(build);
   BuildBarToggle(build);
+  BuildExportWindow(build);
 
   BuildTopLayer(build);
   build.End();

@@ -103,3 +103,5 @@ void BuildDistributionPanel(EditorBuildContext& build);
 void BuildGraphPanel(EditorBuildContext& build);
 // The button that hides both bars, in the root container, after the graph panel.
 void BuildBarToggle(EditorBuildContext& build);
+// The export window at the right edge with its four pages, hidden until parameter 25 opens it.
+void BuildExportWindow(EditorBuildContext& build);

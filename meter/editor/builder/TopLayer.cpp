@@ -10,6 +10,7 @@
 #include "meter/editor/MeterEditorLinks.h"
 #include "meter/editor/QuorvanMessageBox.h"
 #include "meter/editor/builder/MainPageSections.h"
+#include "meter/export/ExportCreatePDF.h"
 #include "meter/news/NewsPannel.h"
 
 namespace
@@ -40,6 +41,9 @@ void BuildTopLayer(EditorBuildContext& build)
   build.Add(new QuorvanDropDownMenuGlobal(kPageArea), {kAnchorBottom, kAnchorRight});
   // Over every page control, stretching with the editor: files enter the analysis here.
   build.links.dropZone = build.Add(new DragAndDrop(&build.plug, kPageArea), {kAnchorBottom, kAnchorRight});
+  // Exports describe the file the drop zone analysed.
+  if (build.links.exportControl != nullptr)
+    build.links.exportControl->SetDragAndDrop(build.links.dropZone);
   build.End();
 }
 

@@ -2,8 +2,10 @@
 // decoder each name reaches, the samples it delivers (bit-exact for PCM, at level for lossy
 // codecs), blocks, progress, cancel, multi-mono sets, cut files and the error codes.
 #include "meter/analysis/AudioFileReader.h"
+#include "meter/analysis/OggVorbisHeaderCheck.h"
 #include "meter/analysis/JobCodes.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TestFiles.h"
 
@@ -106,6 +108,7 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
   ASSERT_TRUE(RunTool(FfmpegInput(long16) + " -c:a libmp3lame -b:a 320k " + Quoted(File("x.mp3"))));
   ASSERT_TRUE(RunTool("oggenc -Q -q 9 -r -B 16 -C 2 -R 48000 -o " + Quoted(File("x.ogg")) + " " +
                       Quoted(WriteRaw(long16))));
+  fs::copy_file(File("x.ogg"), File("vorbis.wav"));
 
   const struct
   {
@@ -127,6 +130,8 @@ TEST_F(AudioFileReaderTest, EachInputReachesItsDecoderAndReadsTheKnownSignal)
     {"clip.mkv", DecoderKind::MediaFramework, &pcm24, true, -1},
     {"x.mp3", DecoderKind::Mp3, &long16, false, -1},
     {"x.ogg", DecoderKind::OggVorbis, &long16, false, -1},
+    // Another format under the WAV name goes to FFmpeg.
+    {"vorbis.wav", DecoderKind::MediaFramework, &long16, false, -1},
   };
   for (const auto& row : rows)
   {
@@ -262,6 +267,28 @@ TEST_F(AudioFileReaderTest, OpenAndPrepareFailuresGiveTheirCodes)
   }
 }
 
+// A dropped playlist (HLS here) cannot make the fallback decoder fetch a network address: FFmpeg
+// limits what a local file may open to local protocols. A playlist of local files still reads.
+TEST_F(AudioFileReaderTest, APlaylistCannotMakeTheFallbackDecoderOpenANetworkAddress)
+{
+  LoopbackServer server([](LoopbackServer&, int client, const std::string&) {
+    LoopbackServer::Respond(client, "200 OK", std::string(4096, '\0'));
+  });
+  WriteTestFile(File("remote.m3u8"),
+                "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + server.Url("/take.wav") + "\n#EXT-X-ENDLIST\n");
+  AudioFileReader remote(nullptr);
+  if (remote.Open(File("remote.m3u8").string()))
+    EXPECT_FALSE(remote.Prepare(kBlock) && remote.Frames() > 0);
+  EXPECT_TRUE(server.Requests().empty());
+
+  WriteWav("local.wav", SineSignal(48000, 2, 16, 4800));
+  WriteTestFile(File("local.ffconcat"), "ffconcat version 1.0\nfile 'local.wav'\n");
+  AudioFileReader local(nullptr);
+  ASSERT_TRUE(local.Open(File("local.ffconcat").string()));
+  EXPECT_EQ(local.Kind(), DecoderKind::MediaFramework);
+  EXPECT_EQ(local.Channels(), 2);
+}
+
 TEST_F(AudioFileReaderTest, BlocksProgressAndTheZeroPaddedLastBlock)
 {
   const PcmSignal pcm = SineSignal(44100, 2, 16, 44100);
@@ -362,6 +389,138 @@ TEST_F(AudioFileReaderTest, CutFilesAreReadToTheirRealEnd)
       const std::vector<float> source = Floats(pcm);
       EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), source.begin()));
     }
+  }
+}
+
+// An Ogg Vorbis file cut inside its first audio page has no last page to take a length from.
+// The analysis and the normalising pass after the rewind read the same: nothing from a cut
+// before the first whole packets, else the packets the file holds.
+TEST_F(AudioFileReaderTest, AnOggVorbisCutInItsFirstAudioPageReadsTheSameOnEveryPass)
+{
+  const PcmSignal pcm = SineSignal(48000, 2, 16, 48000);
+  ASSERT_TRUE(RunTool("oggenc -Q -q 9 -r -B 16 -C 2 -R 48000 -o " + Quoted(File("whole.ogg")) + " " +
+                      Quoted(WriteRaw(pcm))));
+  const std::string bytes = ReadTestFile(File("whole.ogg"));
+  // The header pages have granule position 0; the first page with another holds audio.
+  size_t audioPage = std::string::npos;
+  for (size_t at = bytes.find("OggS"); at != std::string::npos && at + 14 <= bytes.size(); at = bytes.find("OggS", at + 4))
+  {
+    uint64_t granule = 0;
+    for (int k = 7; k >= 0; --k)
+      granule = (granule << 8) | static_cast<unsigned char>(bytes[at + 6 + static_cast<size_t>(k)]);
+    if (granule != 0)
+    {
+      audioPage = at;
+      break;
+    }
+  }
+  ASSERT_NE(audioPage, std::string::npos);
+  const struct { size_t kept; bool frames; } rows[] = {{100, false}, {300, true}, {1000, true}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.kept);
+    WriteTestFile(File("cut.ogg"), bytes.substr(0, audioPage + row.kept));
+    AudioFileReader reader(nullptr);
+    ASSERT_TRUE(reader.Open(File("cut.ogg").string()));
+    ASSERT_EQ(reader.Kind(), DecoderKind::OggVorbis);
+    std::vector<std::vector<float>> passes(2);
+    for (std::vector<float>& pass : passes)
+    {
+      ASSERT_TRUE(reader.Seek(0));
+      ASSERT_TRUE(reader.Prepare(kBlock));
+      EXPECT_EQ(DecodeAll(reader, pass), row.frames);
+      EXPECT_EQ(reader.GetError(), row.frames ? JobError::kNone : JobError::kDecoding);
+    }
+    EXPECT_EQ(passes[0].empty(), !row.frames);
+    EXPECT_TRUE(passes[1] == passes[0]);
+  }
+}
+
+// A header that gives no sample rate: the job would run the meter at 0 Hz. The decoder that
+// read it counts as refusing the file, and the fallback decoder may read it at its real rate.
+TEST_F(AudioFileReaderTest, AStreamWithoutASampleRateIsNotTaken)
+{
+  const PcmSignal pcm = SineSignal(48000, 1, 16, 4800);
+  ASSERT_TRUE(RunTool(FlacInput(pcm) + " -o " + Quoted(File("x.flac"))));
+  std::string flac = ReadTestFile(File("x.flac"));
+  // STREAMINFO's 20-bit rate starts at byte 18, after "fLaC", the block header and 10 bytes.
+  flac[18] = 0;
+  flac[19] = 0;
+  flac[20] = static_cast<char>(flac[20] & 0x0F);
+  WriteTestFile(File("rate0.flac"), flac);
+  std::string wav = WavBytes(pcm);
+  wav.replace(24, 4, std::string(4, '\0'));
+  WriteTestFile(File("rate0.wav"), wav);
+  WriteTestFile(File("rate0.R.wav"), wav);
+  WriteTestFile(File("rate0.L.wav"), wav);
+  for (const char* name : {"rate0.flac", "rate0.wav"})
+  {
+    SCOPED_TRACE(name);
+    AudioFileReader reader(nullptr);
+    if (reader.Open(File(name).string()))
+      EXPECT_GT(reader.SampleRate(), 0);
+    else
+      EXPECT_EQ(reader.GetError(), JobError::kDecoding);
+  }
+  AudioFileReader reader(nullptr);
+  EXPECT_FALSE(reader.OpenMultiMono({File("rate0.L.wav").string(), File("rate0.R.wav").string()}, false, -1));
+  EXPECT_EQ(reader.GetError(), JobError::kDecoding);
+}
+
+// Header packets that claim more than they hold never reach stb_vorbis, which would trust
+// them: a comment count or length beyond the packet, a codebook of millions of entries, and
+// lengths no prefix code can have. Such a file goes to the fallback decoder or is refused.
+TEST_F(AudioFileReaderTest, OggVorbisHeadersThatOverstateTheirSizesAreNotTrusted)
+{
+  const PcmSignal pcm = SineSignal(48000, 2, 16, 4800);
+  ASSERT_TRUE(RunTool("oggenc -Q -q 2 -r -B 16 -C 2 -R 48000 -o " + Quoted(File("whole.ogg")) + " " +
+                      Quoted(WriteRaw(pcm))));
+  const std::string bytes = ReadTestFile(File("whole.ogg"));
+  ASSERT_TRUE(OggVorbisHeadersAreBounded(File("whole.ogg").string()));
+  // The identification packet fills the first page alone (58 bytes); the comment packet starts
+  // the second page and the setup packet follows it there.
+  ASSERT_GT(bytes.size(), 200u);
+  const size_t segments = static_cast<unsigned char>(bytes[58 + 26]);
+  const size_t comment = 58 + 27 + segments;
+  size_t commentBytes = 0;
+  for (size_t k = 0; k < segments; ++k)
+  {
+    const size_t lacing = static_cast<unsigned char>(bytes[58 + 27 + k]);
+    commentBytes += lacing;
+    if (lacing < 255)
+      break;
+  }
+  const size_t vendorLength = static_cast<unsigned char>(bytes[comment + 7]);
+  const size_t setup = comment + commentBytes;
+  ASSERT_EQ(bytes.compare(setup + 1, 6, "vorbis"), 0);
+  const auto little32 = [](uint32_t value) {
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 24)};
+  };
+  const struct
+  {
+    const char* name;
+    size_t at;
+    std::string bytes;
+  } rows[] = {
+    {"vendor length beyond the packet", comment + 7, little32(0x7FFFFFF0)},
+    {"comment count beyond the packet", comment + 11 + vendorLength, little32(0x4D8DD6C0)},
+    {"first codebook of 2^24 - 1 entries", setup + 13, "\xFF\xFF\xFF"},
+    // Every entry of the first codebook one bit long: only two such codes exist.
+    {"lengths no prefix code has", setup + 16, std::string(8, '\0')},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    std::string damaged = bytes;
+    damaged.replace(row.at, row.bytes.size(), row.bytes);
+    WriteTestFile(File("damaged.ogg"), damaged);
+    EXPECT_FALSE(OggVorbisHeadersAreBounded(File("damaged.ogg").string()));
+    AudioFileReader reader(nullptr);
+    if (reader.Open(File("damaged.ogg").string()))
+      EXPECT_EQ(reader.Kind(), DecoderKind::MediaFramework);
+    else
+      EXPECT_EQ(reader.GetError(), JobError::kDecoding);
   }
 }
 

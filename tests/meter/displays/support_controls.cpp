@@ -3,6 +3,8 @@
 #include "resources/EmbeddedFonts.h"
 #include "tests/engine/support_loudness.h"
 
+#include <algorithm>
+
 void RecordingParamsPlug::HandleParamChange(int paramIdx, int source)
 {
   calls.push_back("change " + std::to_string(paramIdx) + " " + std::to_string(source));
@@ -32,6 +34,21 @@ DisplayBench::DisplayBench(double width, double height, double scale, int channe
 DisplayBench::~DisplayBench()
 {
   editor->SetDrawingTarget(nullptr, nullptr);
+}
+
+void DrawAsTheEditorDoes(IGraphics& editor, qg_context& ctx, int first, int last)
+{
+  for (int i = std::max(first, 0); i <= last && i < editor.GetControlCount(); ++i)
+  {
+    IControl* control = editor.GetControl(i);
+    if (control->IsHidden())
+      continue;
+    const RectF d = control->GetDrawRect();
+    ctx.reset_clip();
+    ctx.clip_rect(d.left, d.top, d.W(), d.H());
+    editor.SetCurrentControlRect(d);
+    control->Draw(editor);
+  }
 }
 
 void DisplayBench::Draw(IControl& control, bool clear)

@@ -22,6 +22,11 @@ public:
   std::vector<std::string> calls;
 };
 
+// Draws the shown controls first..last (indices, both included) as IGraphics::Draw does: each
+// with the clip reset and then clipped to its draw rect, with no state saved around it, so that
+// a control may leave drawing state for the ones after it (as the window markers do).
+void DrawAsTheEditorDoes(IGraphics& editor, qg_context& ctx, int first, int last);
+
 class DisplayBench
 {
 public:

@@ -1,9 +1,13 @@
 // The meter's own editor opened in-process on the X11 back end under the private Xvfb: the frame
 // read back with XGetImage matches the headless frame of a meter fed the same programme at the
 // same probes, and xdotool clicks on the top-bar switches and the bar toggle change their
-// parameters.
+// parameters; the export window, opened with its switch, writes its PNG into the chosen folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -113,4 +117,48 @@ TEST_F(X11MeterEditor, ClicksOnTheTopBarSwitchesAndTheBarToggleSetTheirParameter
   Click(525, 5); // the bar toggle at the top centre
   EXPECT_EQ(Value(Param::HideTopBottomBars), 1.0);
   EXPECT_EQ(Value(Param::ExportWindowOpen), 0.0);
+}
+
+// The export window opened with the top bar's switch: DOCUMENTS chosen in the folder menu (the
+// XDG documents folder is a fresh one), PNG in the file-type menu, then EXPORT writes the page
+// into that folder at the size of parameter 72 (720p here, to keep the run short).
+TEST_F(X11MeterEditor, TheExportWindowWritesThePngIntoTheChosenFolder)
+{
+  const std::filesystem::path chosen = mConfig.Path() / "chosen exports";
+  std::filesystem::create_directories(chosen);
+  {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(configHome, nullptr);
+    std::ofstream dirs(std::filesystem::path(configHome) / "user-dirs.dirs");
+    dirs << "XDG_DOCUMENTS_DIR=\"$HOME/chosen exports\"\n";
+  }
+  mMeter->SetParamValue(Param::ExportFileType, 0, kParamSourceEditor); // PDF, so that PNG is a choice
+  mMeter->SetParamValue(Param::ExportFileResolution, 0, kParamSourceEditor);
+  Run(100);
+  // The window has the default panels' width, 1050: the export window lies at 730 to 1050.
+  Click(985, 25); // the top bar's export switch
+  ASSERT_EQ(Value(Param::ExportWindowOpen), 1.0);
+  Run(600); // the slide
+  Click(890, 140); // the folder menu: its list opens over it
+  Click(800, 189); // DOCUMENTS
+  EXPECT_EQ(Value(Param::ExportFolderChoice), 1.0);
+  Click(890, 180); // the file-type menu
+  Click(800, 229); // PNG
+  ASSERT_EQ(Value(Param::ExportFileType), 1.0);
+  Click(970, 490); // EXPORT
+  Run(500);
+
+  const std::filesystem::path png = chosen / "Quorvan Meter Export.png";
+  ASSERT_TRUE(std::filesystem::exists(png)) << png;
+  // The PNG header's size: width and height, big-endian, at bytes 16 to 23.
+  std::ifstream file(png, std::ios::binary);
+  unsigned char header[24] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  ASSERT_EQ(file.gcount(), 24);
+  auto be32 = [&](int at) {
+    return (std::uint32_t(header[at]) << 24) | (std::uint32_t(header[at + 1]) << 16) |
+           (std::uint32_t(header[at + 2]) << 8) | std::uint32_t(header[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 1280u);
+  EXPECT_EQ(be32(20), 720u);
 }

@@ -1,0 +1,22 @@
+// libFuzzer target: the audio file reader and its decoders on one file or a multi-mono set
+// (the first byte chooses; see AudioFileMode), each written to the scratch folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "fuzz/FuzzScratch.h"
+#include "fuzz/checks/AudioFileCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string failure = CheckAudioFileBytes(bytes, FuzzScratchFolder());
+  if (!failure.empty())
+  {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    std::abort();
+  }
+  return 0;
+}
