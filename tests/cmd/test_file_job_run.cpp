@@ -12,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -30,36 +27,21 @@ protected:
 
 TEST_F(FileJobRun, CancelledJobEndsThePollWithAnError)
 {
-  // The FIFO's writer sees its reader go when the job is cancelled.
-  std::signal(SIGPIPE, SIG_IGN);
-  const std::filesystem::path fifo = mDir.Path() / "slow.wav";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string bytes = WavBytes(SineSignal(48000, 2, 16, 48000 * 20));
-  std::thread writer(
-      [&]
-      {
-        std::ofstream out(fifo, std::ios::binary);
-        for (std::size_t at = 0; at < bytes.size() && out; at += 48000)
-        {
-          out.write(bytes.data() + at,
-                    static_cast<std::streamsize>(std::min<std::size_t>(48000, bytes.size() - at)));
-          out.flush();
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-      });
+  // Long enough to be cancelled inside its pass.
+  const std::filesystem::path wav = mDir.Path() / "long.wav";
+  WriteTestFile(wav, WavBytes(SineSignal(8000, 1, 16, 8000 * 60 * 20)));
   std::thread canceller(
       [&]
       {
-        while (mDrop->GetJobState() != JobState::kAnalysing)
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (mDrop->GetJobState() != JobState::kAnalysing && mDrop->GetJobState() < JobState::kFinished)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         mDrop->CancelJob();
       });
   CommandLineOptions options;
-  options.inputFilePaths = {fifo.string()};
+  options.inputFilePaths = {wav.string()};
   std::ostringstream out;
   EXPECT_FALSE(RunFileJob(mMeter, options, out));
   canceller.join();
-  writer.join();
   EXPECT_EQ(mDrop->GetJobState(), JobState::kCancelled);
   const std::string tail = "\nAnalyze error: An error occurred!\n";
   ASSERT_GE(out.str().size(), tail.size());

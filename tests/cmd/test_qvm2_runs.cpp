@@ -17,11 +17,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -199,27 +196,12 @@ TEST_F(Qvm2Test, RangeAndTruePeakMeetTheEbuSignals)
 
 TEST_F(Qvm2Test, SlowInputPrintsProgressLines)
 {
-  // A FIFO fed a little at a time keeps the job in its pass for about two seconds.
-  const fs::path fifo = mDir.Path() / "slow.wav";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const PcmSignal pcm = SineSignal(48000, 2, 16, 48000 * 2);
-  const std::string bytes = WavBytes(pcm);
-  std::thread writer(
-      [&]
-      {
-        std::ofstream out(fifo, std::ios::binary);
-        const std::size_t chunk = bytes.size() / 40;
-        for (std::size_t at = 0; at < bytes.size(); at += chunk)
-        {
-          out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(chunk, bytes.size() - at)));
-          out.flush();
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-      });
-  const Qvm2Run run = Run({"--input-file-path", fifo.string()});
-  writer.join();
+  // Twenty minutes of 8 kHz mono keep the job in its pass for about a second (the reader takes
+  // regular files only, so the input cannot be fed slowly through a pipe).
+  const fs::path slow = Write("slow.wav", WavBytes(SineSignal(8000, 1, 16, 8000 * 60 * 20)));
+  const Qvm2Run run = Run({"--input-file-path", slow.string()});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const std::regex line(R"(\nAnalyzing: (\d+)%, Remaining: (-?\d+m? ?\d*s|\d+m)\n)");
+  const std::regex line(R"(Analyzing: (\d+)%, Remaining: -?\d+[hms]( \d+[ms])?\n)");
   int lines = 0, last = -1;
   for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator();
        ++it)
@@ -229,9 +211,9 @@ TEST_F(Qvm2Test, SlowInputPrintsProgressLines)
     last = percent;
     ++lines;
   }
-  EXPECT_GE(lines, 5) << run.out;
+  EXPECT_GE(lines, 3) << run.out;
   EXPECT_LE(last, 100);
-  EXPECT_LT(run.out.find("Analyzing: "), run.out.find("\nFinished analyzing\n\nChannel preset: STEREO\n"));
+  EXPECT_LT(run.out.find("Analyzing: "), run.out.find("\nFinished analyzing\n\nChannel preset: "));
   EXPECT_TRUE(run.Prints("\nSummary: \n\n"));
 }
 
