@@ -6,6 +6,7 @@
 #include "meter/export/ReportPage.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/FontconfigLeakSuppression.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -17,12 +18,6 @@
 #include <string>
 #include <vector>
 
-// fontconfig keeps its parsed configuration, read when cairo first looks at the page's fonts,
-// for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-  return "leak:libfontconfig.so";
-}
 
 namespace
 {

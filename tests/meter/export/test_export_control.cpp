@@ -13,6 +13,7 @@
 #include "meter/export/ExportOverwriteAnswer.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/FontconfigLeakSuppression.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,8 @@
 #include "WDL/IPlug/graphics/IGraphicsWinFonts.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/WDL/IPlug/graphics/win_fixture.h"
+#include "tests/support/FontconfigLeakSuppression.h"
 
-// fontconfig keeps a few bytes of its first match for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-  return "leak:libfontconfig.so";
-}
 
 namespace
 {

@@ -32,6 +32,7 @@
 #include "tests/support/HeadlessPlatform.h"
 #include "tests/support/NewsQuestionAnswered.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/FontconfigLeakSuppression.h"
 
 namespace
 {
