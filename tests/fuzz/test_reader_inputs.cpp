@@ -7,6 +7,7 @@
 
 #include "meter/Quorvan_Meter.h"
 #include "meter/analysis/AudioFileReader.h"
+#include "meter/news/NewsKeys.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
 #include "tests/support/TempConfigDir.h"
@@ -104,6 +105,15 @@ TEST_F(ReaderInputs, ValidSeedsAreReadAsWritten)
     std::vector<GlobalRecord> records;
     EXPECT_TRUE(GlobalSettings::DecodeBody(seed.bytes, records)) << seed.name;
   }
+  // The answers that name both versions are complete; the others lack one or damage it.
+  for (const ReaderInput& seed : seeds)
+  {
+    if (seed.target != "news_answer")
+      continue;
+    const news_keys::Versions versions = news_keys::ReadVersions(SettingsStore::ParseText(seed.bytes));
+    EXPECT_EQ(versions.IsComplete(), seed.name == "newer-release" || seed.name == "same-release-newer-news")
+        << seed.name;
+  }
   const std::string path = mScratch + "/preset";
   for (const ReaderInput& seed : seeds)
   {
@@ -139,6 +149,8 @@ TEST_F(ReaderInputs, HostileFormsAreRefusedCleanly)
       {"settings_store", "entry before any section", "k=1\n[S]\nk=2\n"},
       {"drop", "other hosts and schemes", "file://elsewhere/etc/passwd\nhttp://x/y\nfile:///a%00b\n"},
       {"font_file", "collection claiming many faces", std::string("ttcf\0\1\0\0\x7f\xff\xff\xff", 12)},
+      {"news_answer", "a captive portal's page", "<html><body>Sign in to the network</body></html>"},
+      {"news_answer", "versions outside section News", "[Settings]\nNews Version=9\nAvailable Plugin Version=30000\n"},
   };
   for (const ReaderInput& input : inputs)
     EXPECT_EQ(Check(input), "") << input.target << ": " << input.name;
