@@ -765,6 +765,27 @@ void Resampler::BuildPhaseTable()
     phaseRows_ = phases;
 }
 
+void Resampler::EnsureTable()
+{
+    // The table depends on the cut-off, the taps, the oversampling and the rates.
+    const double cutoff = SincCutoff();
+    if (!tableCurrent_ || cutoff != tableCutoff_ || tableTaps_ == 0) {
+        BuildTable(cutoff);
+        tableCurrent_ = tableTaps_ != 0;
+    }
+}
+
+void Resampler::Prepare(int maxOutputCount)
+{
+    if (sincTaps_ != 0) EnsureTable();
+    if (stageCount_ > 0 && !lowPass_) lowPass_ = std::make_unique<ResamplerLowPass>();
+    // The largest history a request needs: the outputs' input span, the taps on both sides
+    // and the few samples of slack PrepareInput asks for, twice over for a flushed tail
+    // (its zeros) and the padded taps' read past the end.
+    const int64_t span = static_cast<int64_t>(std::max(0, maxOutputCount) * ratio_) + 4 + 2 * int64_t{sincTaps_};
+    EnsureHistory(2 * span + 8);
+}
+
 void Resampler::UsePhaseTable(bool use)
 {
     usePhaseTable_ = use;
@@ -807,12 +828,7 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
     double p = position_;
     int produced = 0;
     if (taps != 0) {
-        const double cutoff = ratio_ > 1.0 ? 1.0 / (ratio_ * 1.03) : 1.0;
-        // The table depends on the cut-off, the taps, the oversampling and the rates.
-        if (!tableCurrent_ || cutoff != tableCutoff_ || tableTaps_ == 0) {
-            BuildTable(cutoff);
-            tableCurrent_ = tableTaps_ != 0;
-        }
+        EnsureTable();
         const int t = tableTaps_;
         const bool phased = phaseRows_ > 0;
         const int r = phased ? phaseRows_ : tableRows_;

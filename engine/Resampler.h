@@ -65,6 +65,10 @@ public:
     const double* TableRow(int row) const { return tableTaps_ ? table_.data() + size_t(row) * size_t(tableStride_) : nullptr; }
     // Builds the sinc table for the cut-off now (normally done by the first Process).
     void BuildTable(double cutoff);
+    // Set-up, off the audio thread: builds what the present mode and rates need (table,
+    // low-pass stages) and sizes the history for requests of up to maxOutputCount
+    // outputs, so that Process and PrepareInput allocate nothing until the next change.
+    void Prepare(int maxOutputCount);
     // The sinc kernels of a level, for checks of one level against another; a level the
     // processor lacks gives its widest. The constructor takes the widest.
     void UseKernelLevel(SimdLevel level);
@@ -79,6 +83,10 @@ public:
 
 private:
     bool EnsureHistory(int64_t samples);
+    // Cut-off of the sinc table: the lower Nyquist frequency, less a margin when decimating.
+    double SincCutoff() const { return ratio_ > 1.0 ? 1.0 / (ratio_ * 1.03) : 1.0; }
+    // Builds the table unless the one there fits the mode, rates and cut-off.
+    void EnsureTable();
     void BuildPhaseTable();
 
     double inputRate_ = 44100.0;

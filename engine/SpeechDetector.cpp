@@ -60,8 +60,21 @@ void SpeechDetector::SetSampleRate(int rateHz)
             r.SetFilterParameters(1.0, 0.707);
             r.SetRates(std::max(1, rateHz), kInternalRate);
         }
+        PrepareConverters();
     }
     for (Resampler& r : converters_) r.Reset();
+}
+
+void SpeechDetector::UsePhaseTables(bool use)
+{
+    for (Resampler& r : converters_) r.UsePhaseTable(use);
+    PrepareConverters();
+}
+
+void SpeechDetector::PrepareConverters()
+{
+    // A step never asks for more than step_ outputs (OpenStep).
+    for (Resampler& r : converters_) r.Prepare(step_);
 }
 
 void SpeechDetector::SetChannels(int left, int right, int centre)

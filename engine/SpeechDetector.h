@@ -16,8 +16,9 @@ public:
 
     SpeechDetector();
 
-    // Restarts the conversion and the 100 ms clock; converter tables are rebuilt only
-    // when the rate changes (or at the first call).
+    // Set-up: restarts the conversion and the 100 ms clock. The converters' tables and
+    // histories are built here, for all three groups, only when the rate changes (or at
+    // the first call), so that no later conversion allocates.
     void SetSampleRate(int rateHz);
     // Positions of the left, right and centre channels; one outside the channels present
     // reads as silence.
@@ -42,12 +43,9 @@ public:
     int BlockLength() const { return blockLength_; }  // 100 ms of input frames
     int SincLength() const { return sincLength_; }
     const Resampler& Converter(int group) const { return converters_[group]; }
-    // Resampler::UsePhaseTable for every converter (set-up only; the tables follow at the
-    // next conversion).
-    void UsePhaseTables(bool use)
-    {
-        for (Resampler& r : converters_) r.UsePhaseTable(use);
-    }
+    // Resampler::UsePhaseTable for every converter (set-up only: the tables are rebuilt
+    // here).
+    void UsePhaseTables(bool use);
 
     // The 100 ms clock of the dialogue meter, in input frames.
     int ClockCounter() const { return clockCounter_; }
@@ -61,6 +59,7 @@ private:
     // that one NaN cannot poison the converters.
     static void StageSamples(double* out, const double* a, const double* b, int count);
     static int ActiveGroups(int channelCount) { return channelCount >= 3 ? 3 : (channelCount >= 1 ? 1 : 0); }
+    void PrepareConverters();
     void OpenStep(int groups);
     void CloseStep();
 

@@ -32,6 +32,8 @@ RULES = [
     # The wrapper of each build is a leaf folder of its own.
     ("meter/QuorvanWrapper.h", ["WDL/IPlug/", "vst3/"], ["WDL/IPlug/graphics/"]),
     ("meter/", ["meter/", "WDL/", "engine/", "common/", "qgraphics/", "platform/", "resources/"]),
+    # The command-line analyser sits on top of the whole meter.
+    ("cmd/", ["cmd/", "meter/", "WDL/", "engine/", "common/", "qgraphics/", "platform/", "resources/"]),
 ]
 
 # Headers outside the standard library that the engine may still use: compiler intrinsics.

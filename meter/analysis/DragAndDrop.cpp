@@ -20,16 +20,16 @@ constexpr int kHandCursor = 11;
 constexpr double kErrorFadeSeconds = 0.6;
 constexpr double kErrorHoldSeconds = 10.0;
 
-bool IsStateFileName(const std::string& path)
-{
-  return path.size() > 4 && path.compare(path.size() - 4, 4, "qvms") == 0;
-}
-
 bool Contains(const RectF& r, float x, float y)
 {
   return !r.IsAllZero() && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 } // namespace
+
+bool DragAndDrop::IsStateFileName(const std::string& path)
+{
+  return path.size() > 4 && path.compare(path.size() - 4, 4, "qvms") == 0;
+}
 
 DragAndDrop::DragAndDrop(Quorvan_Meter* plugin, const RectF& rect, const AnimationClock& clock)
     : IControl(rect, -1), mPlugin(plugin), mReader(plugin), mErrorFade(clock)

@@ -52,6 +52,8 @@ public:
   // GUI thread (or the analyser's main thread); returns at once. A request while a job runs
   // queues behind it. One "qvms" file is loaded as a state instead.
   void StartJob(const std::vector<std::string>& files, int32_t layout, bool normalise, bool keepGivenOrder);
+  // The names StartJob loads as a saved state: ending in "qvms".
+  static bool IsStateFileName(const std::string& path);
   // Loads a dropped state file: its measurement and memories, the parameters kept. A running
   // job is cancelled and waited for first. False (with "Can't load the file.") keeps
   // everything as it was.

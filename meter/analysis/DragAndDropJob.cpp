@@ -229,6 +229,9 @@ void DragAndDrop::FailAfterRateChange(int32_t state, int32_t error)
 
 bool DragAndDrop::RunAnalysisPass(const FileJobRequest& request, double gain)
 {
+  // The host-dependent defaults are decided and stored before the first block. Decided by that
+  // block and stored at the next editor tick, their store would reset what the job measured.
+  mPlugin->PrepareOfflineFeed();
   mReader.Seek(0);
   mReader.SetProgress(0);
   mThrottleAccumulated = 0.0;

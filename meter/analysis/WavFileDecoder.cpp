@@ -1,6 +1,7 @@
 #include "meter/analysis/WavFileDecoder.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
@@ -61,6 +62,10 @@ int64_t ReadW64TimeReference(const std::string& path)
 // memory on a damaged file; the WAV decoder takes only these, the rest is the fallback's.
 bool StartsLikeWav(const std::string& path)
 {
+  // A pipe cannot be read twice: its first bytes are left to libsndfile, which reads pipes.
+  struct stat status{};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    return true;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   unsigned char start[16] = {};
   if (!file || std::fread(start, 1, sizeof(start), file.get()) != sizeof(start))

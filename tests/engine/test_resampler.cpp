@@ -1,7 +1,9 @@
 #include "engine/Resampler.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -223,6 +225,58 @@ TEST(Resampler, EveryStepOfTheSpeechDetectorYieldsItsFullOutput)
             for (int i = 0; i < need; ++i) area[i] = std::sin(0.01 * (step * 1000 + i));
             ASSERT_EQ(r.Process(out.data(), need, 64), 64) << row.rate << " Hz, step " << step;
         }
+    }
+}
+
+TEST(Resampler, APreparedConverterAllocatesNothingAndConvertsAsOneBuiltOnFirstUse)
+{
+    // Steps of 64 outputs, as the speech detector pulls them, then a short call that
+    // flushes the tail; only the prepared converter's calls are counted.
+    struct Row { int rate, taps; bool linear; };
+    const Row rows[] = {{2000, 0, true},  {8000, 6, false},   {22050, 22, false}, {44100, 34, false},
+                        {47952, 38, false}, {48000, 38, false}, {192000, 104, false}, {768000, 608, false}};
+    constexpr int kStep = 64;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rate);
+        Resampler lazy, prepared;
+        for (Resampler* r : {&lazy, &prepared}) {
+            if (row.linear) {
+                r->SetMode(true, 1, false, 0, 0);
+                r->SetFilterParameters(1.0, 0.707);
+                r->SetRates(row.rate, 16000);
+                r->Reset();
+            } else {
+                SetSinc(*r, row.rate, 16000, row.taps, row.taps / 2);
+            }
+        }
+        prepared.Prepare(kStep);
+        const std::vector<double> in = Sine(997.0, row.rate, 0.5, row.rate / 2);
+        const size_t expected = in.size() * 16000 / static_cast<size_t>(row.rate);
+        std::vector<double> outLazy(expected + 4 * kStep), outPrepared(outLazy.size());
+        auto run = [&](Resampler& r, std::vector<double>& out) {
+            size_t used = 0, written = 0;
+            for (int call = 0; call < 100000 && written + kStep <= out.size(); ++call) {
+                double* area = nullptr;
+                const int need = r.PrepareInput(kStep, &area);
+                const int give = static_cast<int>(std::min<size_t>(need, in.size() - used));
+                std::copy_n(in.begin() + static_cast<ptrdiff_t>(used), give, area);
+                used += give;
+                const int got = r.Process(out.data() + written, give, kStep);
+                written += static_cast<size_t>(got);
+                if (give < need && got == 0) break;
+            }
+            return written;
+        };
+        const size_t lazyCount = run(lazy, outLazy);
+        size_t preparedCount = 0;
+        {
+            AllocationCounter allocations;
+            preparedCount = run(prepared, outPrepared);
+            EXPECT_EQ(allocations.Count(), 0);
+        }
+        ASSERT_EQ(preparedCount, lazyCount);
+        EXPECT_GE(preparedCount + 2, expected) << "the whole input converted";
+        for (size_t i = 0; i < lazyCount; ++i) ASSERT_EQ(outPrepared[i], outLazy[i]) << "output " << i;
     }
 }
 

@@ -161,6 +161,17 @@ const EventRow kEventRows[] = {
        m.meter->ResetMeasurement();
        m.Seconds(1.5, 512);
      }},
+    // The host's new rate arrives through its reset; the first blocks at it convert for the
+    // speech detector with converters built there.
+    {"TheHostsSampleRateChanges",
+     [](MeterOnPath& m) {
+       for (double rate : {96000.0, 22050.0})
+       {
+         m.meter->SetSampleRate(rate);
+         m.meter->Reset();
+       }
+     },
+     [](MeterOnPath& m) { m.Seconds(1.0, 512); }},
     {"TimeCodeJumps",
      [](MeterOnPath& m) {
        m.Set(Param::MeasurementMode, 1);

@@ -524,28 +524,46 @@ TEST_F(AudioFileReaderTest, OggVorbisHeadersThatOverstateTheirSizesAreNotTrusted
   }
 }
 
-// An MP3 from a pipe cannot seek: its length is not scanned, and it is still decoded to
-// its end once.
-TEST_F(AudioFileReaderTest, AnMp3ThatCannotSeekIsDecodedToItsEnd)
+// A pipe cannot seek: an MP3's length is not scanned, and it is still decoded to its end once;
+// a WAV's first bytes are not taken from the pipe before libsndfile reads it.
+TEST_F(AudioFileReaderTest, InputsFromAPipeAreDecodedToTheirEnd)
 {
   const PcmSignal pcm = SineSignal(48000, 2, 16, 96000);
   ASSERT_TRUE(RunTool(FfmpegInput(pcm) + " -c:a libmp3lame -b:a 320k " + Quoted(File("source.mp3"))));
-  const std::string bytes = ReadTestFile(File("source.mp3"));
-  const fs::path pipe = File("pipe.mp3");
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
-  AudioFileReader reader(nullptr);
-  const bool opened = reader.Open(pipe.string());
-  const bool estimated = reader.FramesEstimated();
-  std::vector<float> decoded;
-  const bool prepared = opened && reader.Prepare(kBlock);
-  const bool read = prepared && DecodeAll(reader, decoded);
-  writer.join();
-  ASSERT_TRUE(read);
-  EXPECT_TRUE(estimated);
-  EXPECT_EQ(reader.Kind(), DecoderKind::Mp3);
-  EXPECT_EQ(decoded.size(), pcm.samples.size());
-  EXPECT_EQ(reader.Frames(), static_cast<uint64_t>(pcm.Frames()));
+  WriteWav("source.wav", pcm);
+  const struct
+  {
+    const char* source;
+    const char* pipe;
+    DecoderKind kind;
+    bool estimated;
+  } rows[] = {
+      {"source.mp3", "pipe.mp3", DecoderKind::Mp3, true},
+      {"source.wav", "pipe.wav", DecoderKind::Wav, false},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.pipe);
+    const std::string bytes = ReadTestFile(File(row.source));
+    const fs::path pipe = File(row.pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
+    AudioFileReader reader(nullptr);
+    const bool opened = reader.Open(pipe.string());
+    const bool estimated = reader.FramesEstimated();
+    std::vector<float> decoded;
+    const bool prepared = opened && reader.Prepare(kBlock);
+    const bool read = prepared && DecodeAll(reader, decoded);
+    if (!opened)
+      std::ofstream(pipe, std::ios::binary).flush(); // lets the writer finish
+    writer.join();
+    ASSERT_TRUE(read);
+    if (row.estimated)
+      EXPECT_TRUE(estimated);
+    EXPECT_EQ(reader.Kind(), row.kind);
+    EXPECT_EQ(decoded.size(), pcm.samples.size());
+    EXPECT_EQ(reader.Frames(), static_cast<uint64_t>(pcm.Frames()));
+  }
 }
 
 TEST_F(AudioFileReaderTest, MultiMonoSetsOpenInChannelOrderOrGiveTheirCodes)

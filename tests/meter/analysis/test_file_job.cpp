@@ -134,6 +134,31 @@ TEST_F(FileJobTest, DroppedFilesMeasureAsTheirSamplesFedDirectly)
   }
 }
 
+// A file dropped before any live block: the host defaults the first block decides are stored
+// before the job measures, so the editor's next tick keeps the file's measurement.
+TEST(FileJobOnAFreshMeter, TheNextEditorTickKeepsTheMeasurement)
+{
+  TempConfigDir config;
+  StateTestMeter meter;
+  ConnectStereo(meter);
+  DragAndDrop* drop = meter.GetEditorLinks().dropZone;
+  ASSERT_NE(drop, nullptr);
+  const auto path = config.Path() / "fresh.wav";
+  WriteTestFile(path, WavBytes(SineSignal(48000, 2, 16, 48000 * 5)));
+  const RectF r = drop->GetDrawRect();
+  drop->OnFilesDropped(r.left + 10.f, 100.f, {path.string()}, {false});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (drop->PendingJobs() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(drop->GetJobState(), JobState::kFinished);
+  meter.RunEditorTasks();
+  const double integrated = meter.GetEngine().GetReadout(kReadoutIntegratedLufs);
+  ASSERT_GT(integrated, -30.0);
+  meter.OnEditorTick();
+  meter.RunEditorTasks();
+  EXPECT_EQ(meter.GetEngine().GetReadout(kReadoutIntegratedLufs), integrated);
+}
+
 TEST_F(FileJobTest, NormalisedCopyMeasuresAtTheTarget)
 {
   const PcmSignal pcm = SineSignal(48000, 2, 24, 48000 * 10);

@@ -1,6 +1,6 @@
 #pragma once
 // What the X11 editor tests do with their window: run the loop for a while, read one pixel of
-// the window back from the server, and drive the pointer with xdotool while the loop runs.
+// the window back from the server, and run helper programs (xdotool, xclip) while the loop runs.
 
 #include <chrono>
 #include <string>
@@ -30,14 +30,21 @@ inline unsigned long WindowPixel(X11Platform& platform, IGraphicsWin& editor, in
   return pixel;
 }
 
-// True when xdotool ran the arguments and exited with 0; the loop keeps running meanwhile.
+// Runs a helper program (xdotool, xclip) while the loop keeps running, so the window and the
+// selections this process owns keep answering the server meanwhile.
+inline ProcessResult RunWhileLooping(X11EventLoop& loop, const std::vector<std::string>& argv)
+{
+  ProcessOptions options;
+  options.timeoutMs = 10000;
+  options.whileWaiting = [&loop] { loop.RunOnce(0); };
+  return RunProcess(argv, options);
+}
+
+// True when xdotool ran the arguments and exited with 0.
 inline bool RunXdotool(X11EventLoop& loop, const std::vector<std::string>& args)
 {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  ProcessOptions options;
-  options.timeoutMs = 10000;
-  options.whileWaiting = [&loop] { loop.RunOnce(0); };
-  const ProcessResult r = RunProcess(argv, options);
+  const ProcessResult r = RunWhileLooping(loop, argv);
   return r.exited && r.exitCode == 0;
 }
