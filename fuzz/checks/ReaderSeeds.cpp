@@ -3,6 +3,7 @@
 #include "WDL/IPlug/IPlugConfig.h"
 #include "common/SettingsStore.h"
 #include "fuzz/checks/AudioFileCheck.h"
+#include "fuzz/checks/CommandLineCheck.h"
 #include "fuzz/checks/ReaderChecks.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/analysis/BextMetadata.h"
@@ -134,7 +135,7 @@ const std::vector<std::string>& ReaderTargets()
 {
   static const std::vector<std::string> targets = {"audio_file", "settings_file", "custom_preset",  "legacy_preset",
                                                    "global_settings", "settings_store", "drop",
-                                                   "font_file", "news_answer"};
+                                                   "font_file", "news_answer", "command_line"};
   return targets;
 }
 
@@ -166,6 +167,15 @@ std::vector<ReaderInput> ReaderSeeds(Quorvan_Meter& meter)
   seeds.push_back({"news_answer", "same-release-newer-news", NewsAnswer("20514", "2")});
   seeds.push_back({"news_answer", "no-news-version", NewsAnswer("20600", "")});
   seeds.push_back({"news_answer", "damaged-number", NewsAnswer("20600x", "5")});
+  seeds.push_back({"command_line", "analyse",
+                   JoinArguments({"qvm2", "--input-file-path", "/in/a.wav", "/in/b.wav", "--preset-name=EBU R128",
+                                  "--print-result"})});
+  seeds.push_back({"command_line", "export-and-normalize",
+                   JoinArguments({"qvm2", "--input-file-path", "/in/a.wav", "--export-type", "PDF", "--export-type",
+                                  "PNG", "--export-folder-path", "/out/", "--export-file-name", "Take 1",
+                                  "--normalize", "--normalize-folder-path", "/out/n", "--rename-normalized-file",
+                                  "disabled", "--preset-import-path", "/in/preset"})});
+  seeds.push_back({"command_line", "help", JoinArguments({"qvm2", "--help"})});
   AddAudioFileSeeds(seeds);
   return seeds;
 }
@@ -189,6 +199,8 @@ std::string CheckReaderInput(Quorvan_Meter& meter, const ReaderInput& input, con
     return CheckDropText(bytes);
   if (input.target == "font_file")
     return CheckFontFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (input.target == "command_line")
+    return CheckCommandLineBytes(bytes);
   if (input.target == "news_answer")
     return CheckNewsAnswerBytes(meter, bytes);
   return "no reader target named " + input.target;
