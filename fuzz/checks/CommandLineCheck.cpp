@@ -82,7 +82,12 @@ std::string CheckCommandLineBytes(std::string_view bytes)
   {
     if (path.empty() || path[0] != '/')
       return "an accepted input path is not absolute";
-    if (std::find(arguments.begin(), arguments.end(), path) == arguments.end())
+    // An argument of its own, or the value of a "--key=value" argument.
+    const bool given = std::any_of(arguments.begin(), arguments.end(), [&path](const std::string& argument) {
+      return argument == path || (argument.size() > path.size() && argument.compare(0, 2, "--") == 0 &&
+                                  argument.compare(argument.size() - path.size() - 1, std::string::npos, "=" + path) == 0);
+    });
+    if (!given)
       return "an input path is not one of the arguments";
   }
   if (!AbsoluteOrEmpty(options.exportFolderPath) || !AbsoluteOrEmpty(options.normalizeFolderPath) ||
