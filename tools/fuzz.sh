@@ -12,7 +12,7 @@ build="$root/build-fuzz"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets="$*"
-[ -n "$targets" ] || targets="audio_file history_coder meter_state settings_file custom_preset legacy_preset global_settings settings_store drop font_file"
+[ -n "$targets" ] || targets="audio_file history_coder meter_state settings_file custom_preset legacy_preset global_settings settings_store drop font_file news_answer command_line"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" >/dev/null

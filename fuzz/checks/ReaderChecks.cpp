@@ -5,6 +5,10 @@
 #include "WDL/IPlug/IPlugConfig.h"
 #include "common/SettingsStore.h"
 #include "meter/Quorvan_Meter.h"
+#include "meter/core/SettingsStores.h"
+#include "meter/editor/MeterEditorLinks.h"
+#include "meter/news/NewsKeys.h"
+#include "meter/news/NewsPannel.h"
 #include "meter/core/ParameterTable.h"
 #include "meter/presets/CustomPresets.h"
 #include "meter/presets/GlobalSettings.h"
@@ -87,6 +91,30 @@ bool SameSections(const SettingsStore::Sections& a, const SettingsStore::Section
     }
   }
   return true;
+}
+
+// The one value the store's format cannot hold: a "}" in a value that must be braced (it spans
+// lines or ends in a CR), since the braced form ends at the first "}".
+bool WritableSections(const SettingsStore::Sections& sections)
+{
+  for (const SettingsStore::Section& section : sections)
+    for (const SettingsStore::Entry& entry : section.entries)
+    {
+      const std::string& value = entry.valueText;
+      const bool braced = entry.kind == SettingsStore::kEntryBracedText || value.find('\n') != std::string::npos ||
+                          (!value.empty() && value.back() == '\r');
+      if (braced && value.find('}') != std::string::npos)
+        return false;
+    }
+  return true;
+}
+
+// A text key of section "News" as the panel reads it (empty when absent).
+std::string NewsText(const SettingsStore::Sections& sections, const char* key)
+{
+  const int s = SettingsStore::FindSection(sections, news_keys::kNewsSection);
+  const int k = s < 0 ? -1 : SettingsStore::FindKey(sections, s, key);
+  return k < 0 ? std::string() : sections[static_cast<size_t>(s)].entries[static_cast<size_t>(k)].valueText;
 }
 } // namespace
 
@@ -202,22 +230,66 @@ std::string CheckSettingsStoreText(std::string_view bytes)
 {
   const std::string text(bytes);
   const SettingsStore::Sections parsed = SettingsStore::ParseText(text);
-  // The one value the format cannot hold: a "}" in a value that must be braced (it spans lines
-  // or ends in a CR), since the braced form ends at the first "}".
-  for (const SettingsStore::Section& section : parsed)
-    for (const SettingsStore::Entry& entry : section.entries)
-    {
-      const std::string& value = entry.valueText;
-      const bool braced = entry.kind == SettingsStore::kEntryBracedText || value.find('\n') != std::string::npos ||
-                          (!value.empty() && value.back() == '\r');
-      if (braced && value.find('}') != std::string::npos)
-        return {};
-    }
+  if (!WritableSections(parsed))
+    return {};
   const std::string written = SettingsStore::WriteText(parsed);
   if (!SameSections(parsed, SettingsStore::ParseText(written)))
     return "the text written back parses to other entries";
   if (SettingsStore::WriteText(SettingsStore::ParseText(written)) != written)
     return "writing the entries again gives another text";
+  return {};
+}
+
+std::string CheckNewsAnswerBytes(Quorvan_Meter& meter, std::string_view bytes)
+{
+  NewsPannel* panel = meter.GetEditorLinks().newsPanel;
+  if (panel == nullptr)
+    return "the meter has no news panel";
+  SettingsStore& settings = meter.GetSettingsStore();
+  SettingsStore& news = meter.GetNewsStore();
+  // The same start for every input: versions on record and the panel closed.
+  constexpr int kStoredAvailable = 20000;
+  constexpr int kStoredNews = 3;
+  settings.SetInt(kSettingsSection, news_keys::kAvailableVersion, kStoredAvailable);
+  settings.SetInt(kSettingsSection, news_keys::kLastNewsVersion, kStoredNews);
+  panel->LoadSettings();
+  if (!WriteScratchFile(news.GetPath(), bytes))
+    return "the answer could not be written";
+  WriteScratchFile(news.GetPath(), "");
+  panel->ProcessNews();
+  if (panel->IsOpening())
+    return "an empty answer opened the panel";
+  const std::string before = SettingsStore::WriteText(settings.GetSections());
+
+  WriteScratchFile(news.GetPath(), bytes);
+  panel->ProcessNews();
+  const SettingsStore::Sections parsed = SettingsStore::ParseText(std::string(bytes));
+  const news_keys::Versions versions = news_keys::ReadVersions(parsed);
+  if (panel->GetAvailableVersion() != versions.available.value_or(-1) ||
+      panel->GetNewsVersion() != versions.news.value_or(-1))
+    return "the panel read other versions than the strict reader";
+  if (panel->IsOpening() && !versions.IsComplete())
+    return "an incomplete answer opened the panel";
+  if (!versions.available && !versions.news)
+  {
+    if (SettingsStore::WriteText(settings.GetSections()) != before)
+      return "an answer without versions changed the settings";
+  }
+  if (settings.GetInt(kSettingsSection, news_keys::kAvailableVersion, -1) !=
+          versions.available.value_or(kStoredAvailable) ||
+      settings.GetInt(kSettingsSection, news_keys::kLastNewsVersion, -1) != versions.news.value_or(kStoredNews))
+    return "the stored versions are not those of the answer";
+
+  if (!WritableSections(parsed))
+    return {};
+  const SettingsStore::Sections back = SettingsStore::ParseText(SettingsStore::WriteText(parsed));
+  const news_keys::Versions reread = news_keys::ReadVersions(back);
+  if (reread.available != versions.available || reread.news != versions.news)
+    return "the answer written back reads other versions";
+  for (const char* key : {news_keys::kTitle, news_keys::kContent, news_keys::kButtonText, news_keys::kSkipButtonText,
+                          news_keys::kButtonUrl})
+    if (NewsText(parsed, key) != NewsText(back, key))
+      return std::string("the answer written back reads another ") + key;
   return {};
 }
 

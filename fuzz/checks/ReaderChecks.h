@@ -31,6 +31,12 @@ std::string CheckGlobalSettingsBytes(Quorvan_Meter& meter, std::string_view byte
 // plainly and scrambled.
 std::string CheckSettingsStoreText(std::string_view bytes);
 
+// The bytes as a downloaded "News" answer, processed by the meter's news panel: an answer that
+// carries neither version changes no setting and opens nothing, the panel opens only for a
+// complete answer, the versions stored are those of the strict reader, and the answer written
+// back by the store reads the same news keys.
+std::string CheckNewsAnswerBytes(Quorvan_Meter& meter, std::string_view bytes);
+
 // What a drop or the clipboard delivers: the dropped-text path finder and the URI list.
 // Every path taken from a file URI is absolute, holds no NUL and survives its own URI.
 std::string CheckDropText(std::string_view bytes);

@@ -3,10 +3,12 @@
 #include "WDL/IPlug/IPlugConfig.h"
 #include "common/SettingsStore.h"
 #include "fuzz/checks/AudioFileCheck.h"
+#include "fuzz/checks/CommandLineCheck.h"
 #include "fuzz/checks/ReaderChecks.h"
 #include "meter/Quorvan_Meter.h"
 #include "meter/analysis/BextMetadata.h"
 #include "meter/analysis/WavFileLayout.h"
+#include "meter/news/NewsKeys.h"
 #include "meter/presets/CustomPresets.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
@@ -46,6 +48,27 @@ SettingsStore::Sections StoreSections()
       {SettingsStore::kEntryInteger, "Id", "42", 0.0, 42, false},
   };
   return sections;
+}
+
+// A downloaded "News" answer, written by the store's writer; an empty version is left out.
+std::string NewsAnswer(const std::string& available, const std::string& newsVersion)
+{
+  SettingsStore::Sections sections(1);
+  sections[0].name = news_keys::kNewsSection;
+  std::vector<SettingsStore::Entry>& entries = sections[0].entries;
+  const auto add = [&entries](const char* key, const std::string& value, int32_t kind) {
+    entries.push_back({kind, key, value, 0.0, 0, false});
+  };
+  if (!available.empty())
+    add(news_keys::kAvailableVersion, available, SettingsStore::kEntryText);
+  if (!newsVersion.empty())
+    add(news_keys::kNewsVersion, newsVersion, SettingsStore::kEntryText);
+  add(news_keys::kTitle, "Quorvan Meter 2.6", SettingsStore::kEntryText);
+  add(news_keys::kContent, "New meters.\nFaster export.", SettingsStore::kEntryBracedText);
+  add(news_keys::kButtonText, "DOWNLOAD", SettingsStore::kEntryText);
+  add(news_keys::kSkipButtonText, "LATER", SettingsStore::kEntryText);
+  add(news_keys::kButtonUrl, "https://www.quorvan.com/meter2", SettingsStore::kEntryText);
+  return SettingsStore::WriteText(sections);
 }
 
 // A WAV-family file of a short sine per channel, written by the meter's own header writer.
@@ -112,7 +135,7 @@ const std::vector<std::string>& ReaderTargets()
 {
   static const std::vector<std::string> targets = {"audio_file", "settings_file", "custom_preset",  "legacy_preset",
                                                    "global_settings", "settings_store", "drop",
-                                                   "font_file"};
+                                                   "font_file", "news_answer", "command_line"};
   return targets;
 }
 
@@ -140,6 +163,19 @@ std::vector<ReaderInput> ReaderSeeds(Quorvan_Meter& meter)
   seeds.push_back({"font_file", "open-sans", std::string(reinterpret_cast<const char*>(regular.data), regular.size)});
   const EmbeddedFont& pixel = EmbeddedPixelFont();
   seeds.push_back({"font_file", "pixel", std::string(reinterpret_cast<const char*>(pixel.data), pixel.size)});
+  seeds.push_back({"news_answer", "newer-release", NewsAnswer("20515", "1")});
+  seeds.push_back({"news_answer", "same-release-newer-news", NewsAnswer("20514", "2")});
+  seeds.push_back({"news_answer", "no-news-version", NewsAnswer("20600", "")});
+  seeds.push_back({"news_answer", "damaged-number", NewsAnswer("20600x", "5")});
+  seeds.push_back({"command_line", "analyse",
+                   JoinArguments({"qvm2", "--input-file-path", "/in/a.wav", "/in/b.wav", "--preset-name=EBU R128",
+                                  "--print-result"})});
+  seeds.push_back({"command_line", "export-and-normalize",
+                   JoinArguments({"qvm2", "--input-file-path", "/in/a.wav", "--export-type", "PDF", "--export-type",
+                                  "PNG", "--export-folder-path", "/out/", "--export-file-name", "Take 1",
+                                  "--normalize", "--normalize-folder-path", "/out/n", "--rename-normalized-file",
+                                  "disabled", "--preset-import-path", "/in/preset"})});
+  seeds.push_back({"command_line", "help", JoinArguments({"qvm2", "--help"})});
   AddAudioFileSeeds(seeds);
   return seeds;
 }
@@ -163,5 +199,9 @@ std::string CheckReaderInput(Quorvan_Meter& meter, const ReaderInput& input, con
     return CheckDropText(bytes);
   if (input.target == "font_file")
     return CheckFontFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (input.target == "command_line")
+    return CheckCommandLineBytes(bytes);
+  if (input.target == "news_answer")
+    return CheckNewsAnswerBytes(meter, bytes);
   return "no reader target named " + input.target;
 }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "meter/core/SettingsStores.h"
+
 std::optional<int32_t> news_keys::ReadVersion(const SettingsStore::Sections& sections, const std::string& key)
 {
   const int s = SettingsStore::FindSection(sections, kNewsSection);
@@ -17,4 +19,17 @@ std::optional<int32_t> news_keys::ReadVersion(const SettingsStore::Sections& sec
   if (text.empty() || result.ec != std::errc() || result.ptr != end)
     return std::nullopt;
   return value;
+}
+
+news_keys::Versions news_keys::ReadVersions(const SettingsStore::Sections& sections)
+{
+  return {ReadVersion(sections, kAvailableVersion), ReadVersion(sections, kNewsVersion)};
+}
+
+void news_keys::StoreVersions(SettingsStore& settings, const Versions& versions)
+{
+  if (versions.available)
+    settings.SetInt(kSettingsSection, kAvailableVersion, *versions.available);
+  if (versions.news)
+    settings.SetInt(kSettingsSection, kLastNewsVersion, *versions.news);
 }

@@ -31,4 +31,18 @@ inline constexpr const char* kButtonUrl = "News Button URL";
 // A version number of section "News" read strictly: only a whole decimal number in the 32-bit
 // range counts, so a damaged or foreign file ("12abc", "", a page of HTML) announces nothing.
 std::optional<int32_t> ReadVersion(const SettingsStore::Sections& sections, const std::string& key);
+
+// The two versions of a downloaded answer; complete when both were read.
+struct Versions
+{
+  std::optional<int32_t> available;
+  std::optional<int32_t> news;
+  bool IsComplete() const { return available && news; }
+};
+Versions ReadVersions(const SettingsStore::Sections& sections);
+
+// Keeps in section "Settings" of `settings` the versions the answer carries. A version the answer
+// lacks leaves the stored one, so a damaged answer (a page of HTML from a captive portal) neither
+// hides the update badge nor makes an already seen news item count as new again.
+void StoreVersions(SettingsStore& settings, const Versions& versions);
 } // namespace news_keys

@@ -164,10 +164,9 @@ void NewsPannel::ProcessNews()
 {
   const bool loaded = mNews.Reload();
   const SettingsStore::Sections sections = mNews.GetSections();
-  const std::optional<int32_t> available = news_keys::ReadVersion(sections, news_keys::kAvailableVersion);
-  const std::optional<int32_t> newsVersion = news_keys::ReadVersion(sections, news_keys::kNewsVersion);
-  mAvailableVersion = available.value_or(-1);
-  mNewsVersion = newsVersion.value_or(-1);
+  const news_keys::Versions versions = news_keys::ReadVersions(sections);
+  mAvailableVersion = versions.available.value_or(-1);
+  mNewsVersion = versions.news.value_or(-1);
   mTitle = mNews.GetString(news_keys::kNewsSection, news_keys::kTitle, "");
   mContent = mNews.GetString(news_keys::kNewsSection, news_keys::kContent, "");
   mMainText = mNews.GetString(news_keys::kNewsSection, news_keys::kButtonText, "");
@@ -175,13 +174,12 @@ void NewsPannel::ProcessNews()
   mButtonUrl = mNews.GetString(news_keys::kNewsSection, news_keys::kButtonUrl, "");
 
   const int own = mPlug != nullptr ? mPlug->GetDecimalVersion() : 0;
-  const bool complete = loaded && available && newsVersion;
+  const bool complete = loaded && versions.IsComplete();
   if (complete && (own < mAvailableVersion || (own == mAvailableVersion && mLastNewsVersion < mNewsVersion)))
     Open();
   else
     Close();
-  mSettings.SetInt(kSettingsSection, news_keys::kAvailableVersion, mAvailableVersion);
-  mSettings.SetInt(kSettingsSection, news_keys::kLastNewsVersion, mNewsVersion);
+  news_keys::StoreVersions(mSettings, versions);
 }
 
 bool NewsPannel::WaitForRequest(std::chrono::milliseconds limit)

@@ -2,11 +2,13 @@
 // or kept under fuzz/seeds), every cut-short copy of them, a few hostile forms, and every input
 // kept under fuzz/regressions.
 #include "fuzz/checks/AudioFileCheck.h"
+#include "fuzz/checks/CommandLineCheck.h"
 #include "fuzz/checks/ReaderChecks.h"
 #include "fuzz/checks/ReaderSeeds.h"
 
 #include "meter/Quorvan_Meter.h"
 #include "meter/analysis/AudioFileReader.h"
+#include "meter/news/NewsKeys.h"
 #include "meter/presets/GlobalSettings.h"
 #include "meter/presets/SettingsFile.h"
 #include "tests/support/TempConfigDir.h"
@@ -104,6 +106,15 @@ TEST_F(ReaderInputs, ValidSeedsAreReadAsWritten)
     std::vector<GlobalRecord> records;
     EXPECT_TRUE(GlobalSettings::DecodeBody(seed.bytes, records)) << seed.name;
   }
+  // The answers that name both versions are complete; the others lack one or damage it.
+  for (const ReaderInput& seed : seeds)
+  {
+    if (seed.target != "news_answer")
+      continue;
+    const news_keys::Versions versions = news_keys::ReadVersions(SettingsStore::ParseText(seed.bytes));
+    EXPECT_EQ(versions.IsComplete(), seed.name == "newer-release" || seed.name == "same-release-newer-news")
+        << seed.name;
+  }
   const std::string path = mScratch + "/preset";
   for (const ReaderInput& seed : seeds)
   {
@@ -139,6 +150,13 @@ TEST_F(ReaderInputs, HostileFormsAreRefusedCleanly)
       {"settings_store", "entry before any section", "k=1\n[S]\nk=2\n"},
       {"drop", "other hosts and schemes", "file://elsewhere/etc/passwd\nhttp://x/y\nfile:///a%00b\n"},
       {"font_file", "collection claiming many faces", std::string("ttcf\0\1\0\0\x7f\xff\xff\xff", 12)},
+      {"command_line", "relative paths", JoinArguments({"qvm2", "--input-file-path", "a.wav", "--export-folder-path",
+                                                         "out", "--preset-import-path", "../p"})},
+      {"command_line", "an argument over the limit",
+       JoinArguments({"qvm2", "--input-file-path", "/" + std::string(4096, 'a')})},
+      {"command_line", "a value before any key", JoinArguments({"qvm2", "/in/a.wav"})},
+      {"news_answer", "a captive portal's page", "<html><body>Sign in to the network</body></html>"},
+      {"news_answer", "versions outside section News", "[Settings]\nNews Version=9\nAvailable Plugin Version=30000\n"},
   };
   for (const ReaderInput& input : inputs)
     EXPECT_EQ(Check(input), "") << input.target << ": " << input.name;

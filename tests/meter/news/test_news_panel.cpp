@@ -195,10 +195,12 @@ TEST_F(NewsTest, ThePanelOpensForANewerReleaseOrAnEqualOneWithNewerNews)
     {"same release, newer news", "20514", "2", 1, true, 20514, 2},
     {"same release, same news", "20514", "2", 2, false, 20514, 2},
     {"older release, newer news", "20513", "9", 1, false, 20513, 9},
-    {"no news version", "20600", "", 1, false, 20600, -1},
-    {"no available version", "", "5", 1, false, -1, 5},
-    {"damaged number", "20600x", "5", 1, false, -1, 5},
-    {"number out of range", "99999999999", "5", 1, false, -1, 5},
+    // A version the answer lacks keeps the stored one: the same news item is not new again.
+    {"no news version", "20600", "", 1, false, 20600, 1},
+    {"no available version", "", "5", 1, false, 20600, 5},
+    {"damaged number", "20600x", "6", 1, false, 20600, 6},
+    {"number out of range", "99999999999", "7", 1, false, 20600, 7},
+    {"neither version", "", "", 3, false, 20600, 3},
   };
   for (const auto& row : rows)
   {
