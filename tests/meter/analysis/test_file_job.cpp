@@ -21,10 +21,58 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
+// A WAV given through a pipe at a steady, slow pace (4 KB a millisecond): a job reading it is
+// still in its pass when the test acts, however fast the machine. The job's cancel closes the
+// pipe and ends the writer.
+class SlowWavPipe
+{
+public:
+  SlowWavPipe(const std::filesystem::path& path, std::string bytes) : mPath(path)
+  {
+    ::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    mWriter = std::thread([this, bytes = std::move(bytes)] {
+      const int fd = ::open(mPath.c_str(), O_WRONLY);
+      if (fd < 0)
+        return;
+      for (size_t at = 0; at < bytes.size() && !mStop.load();)
+      {
+        const ssize_t n = ::write(fd, bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
+        if (n <= 0)
+          break;
+        at += static_cast<size_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ::close(fd);
+    });
+  }
+  ~SlowWavPipe()
+  {
+    mStop.store(true);
+    // A writer still waiting for its reader is let go.
+    const int fd = ::open(mPath.c_str(), O_RDONLY | O_NONBLOCK);
+    mWriter.join();
+    if (fd >= 0)
+      ::close(fd);
+  }
+  std::string Path() const { return mPath.string(); }
+
+private:
+  std::filesystem::path mPath;
+  std::atomic<bool> mStop{false};
+  std::thread mWriter;
+};
+
 class FileJobTest : public ::testing::Test
 {
 protected:
@@ -33,6 +81,12 @@ protected:
     mMeter = MakeStateTestMeter();
     mDrop = mMeter->GetEditorLinks().dropZone;
     ASSERT_NE(mDrop, nullptr);
+  }
+
+  // A long WAV that stays in its pass until the test cancels it (see SlowWavPipe).
+  std::unique_ptr<SlowWavPipe> SlowWav(const std::string& name)
+  {
+    return std::make_unique<SlowWavPipe>(mConfig.Path() / name, WavBytes(SineSignal(48000, 2, 16, 48000 * 60)));
   }
 
   std::string Write(const std::string& name, const std::string& bytes)
@@ -241,7 +295,8 @@ TEST_F(FileJobTest, ParametersWrittenAtTheStartAndTheEnd)
   const int64_t reference = 48000LL * 3600 + 24000;
   const std::string bext = Write("bext.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 3 + 1), {reference, -1}));
   const std::string plain = Write("plain.wav", WavBytes(SineSignal(44100, 2, 16, 44100 * 12 + 777)));
-  const std::string longBext = Write("long.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 60), {reference, -1}));
+  SlowWavPipe slowBext(mConfig.Path() / "long.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 60), {reference, -1}));
+  const std::string longBext = slowBext.Path();
   ASSERT_TRUE(RunTool("flac -s -f -o " + Quoted(mConfig.Path() / "plain.flac") + " " + Quoted(plain)));
   const struct
   {
@@ -336,7 +391,8 @@ TEST_F(FileJobTest, FileInformationListsEachChannelWithItsFile)
 
 TEST_F(FileJobTest, EveryEndHandsLiveMeteringBack)
 {
-  const std::string good = Write("good.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 30)));
+  const auto slow = SlowWav("good.wav");
+  const std::string good = slow->Path();
   const std::string broken = Write("broken.wav", "RIFF....WAVEjunk");
   struct Case
   {
@@ -412,11 +468,11 @@ TEST_F(FileJobTest, SecondRequestRunsAfterTheFirstWithItsOwnFilesAndMode)
 // theirs: the cancel reaches the old job even when the new request comes before it looks.
 TEST_F(FileJobTest, DragOverCancelsTheRunningJobAndTheDropRunsItsOwn)
 {
-  const std::string first = Write("first.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 60)));
+  const auto first = SlowWav("first.wav");
   const std::string second = Write("second.wav", WavBytes(SineSignal(48000, 2, 16, 4800)));
   mMeter->GetParam(Param::NormalizationFileFormatIndex)->Set(5.0);
   mMeter->GetParam(Param::RenameNormalizedFile)->Set(0.0);
-  mDrop->StartJob({first}, kAutomaticChannelLayout, true, false);
+  mDrop->StartJob({first->Path()}, kAutomaticChannelLayout, true, false);
   while (mDrop->GetJobState() != JobState::kAnalysing)
     std::this_thread::yield();
   mDrop->OnFilesDragOver(10.f, 100.f);
@@ -429,9 +485,9 @@ TEST_F(FileJobTest, DragOverCancelsTheRunningJobAndTheDropRunsItsOwn)
 
 TEST_F(FileJobTest, OnlyAFinishedJobAsksForTheAutomaticExport)
 {
-  const std::string good = Write("good.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 30)));
+  const auto slow = SlowWav("good.wav");
   mMeter->GetParam(Param::AnalyzeAutoExport)->Set(1.0);
-  Drop({good});
+  Drop({slow->Path()});
   while (mDrop->GetJobState() != JobState::kAnalysing)
     std::this_thread::yield();
   mDrop->CancelJob();
@@ -503,7 +559,8 @@ TEST_F(FileJobTest, StateFileDroppedDuringAJobCancelsItFirst)
 {
   double fileIntegrated = 0.0;
   const std::string state = Write("y.qvms", StateFileBytes(9, fileIntegrated));
-  Drop({Write("long.wav", WavBytes(SineSignal(48000, 2, 16, 48000 * 60)))});
+  const auto slow = SlowWav("long.wav");
+  Drop({slow->Path()});
   while (mDrop->GetJobState() != JobState::kAnalysing)
     std::this_thread::yield();
   Drop({state});
