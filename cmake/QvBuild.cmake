@@ -16,6 +16,18 @@ elseif(NOT QV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QV_SANITIZE must be empty, address or thread")
 endif()
 
+# Some two hundred test programs each link the whole meter, so their debug information was
+# most of a build folder's size: it is compressed, and the sanitizer builds keep line tables
+# only, which is all their stack traces use.
+option(QV_COMPRESS_DEBUG_INFO "Compress the debug information of objects and programs" ON)
+if(QV_COMPRESS_DEBUG_INFO)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+if(NOT QV_SANITIZE STREQUAL "")
+  add_compile_options(-g1)
+endif()
+
 # Every header is included by its path from the top of the tree ("engine/LoudnessMeter.h"), so
 # an include names the library it comes from; tools/check_layers.sh checks which library may
 # include which.
@@ -60,11 +72,21 @@ function(qv_tests)
   endforeach()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
+  # The support files are compiled once for the folder, not once per test program.
+  set(support_objects "")
+  if(QT_SUPPORT)
+    # Named after the first test program, as a folder may have several groups.
+    list(GET QT_TESTS 0 first_test)
+    get_filename_component(first_stem ${first_test} NAME_WE)
+    set(support_objects ${prefix}_${first_stem}_support)
+    add_library(${support_objects} OBJECT ${QT_SUPPORT})
+    target_link_libraries(${support_objects} PUBLIC ${QT_DEPS} qv_test_support GTest::gtest GTest::gmock PRIVATE qv_warnings)
+  endif()
   foreach(t ${QT_TESTS})
     get_filename_component(stem ${t} NAME_WE)
     set(exe ${prefix}_${stem})
-    add_executable(${exe} ${t} ${QT_SUPPORT})
-    target_link_libraries(${exe} PRIVATE ${QT_DEPS} qv_test_support GTest::gtest GTest::gmock GTest::gtest_main qv_warnings)
+    add_executable(${exe} ${t})
+    target_link_libraries(${exe} PRIVATE ${support_objects} ${QT_DEPS} qv_test_support GTest::gtest GTest::gmock GTest::gtest_main qv_warnings)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()

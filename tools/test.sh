@@ -3,10 +3,16 @@
 # live editor benchmarks, bounded libFuzzer runs, then the tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer. Exits non-zero on
 # any failure.
+# With QV_FREE_BUILDS=1 (CI sets it) each build folder is removed once its stage has passed, so
+# the run needs room for one build at a time.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 jobs="$(nproc)"
+
+free_build() {
+  if [ "${QV_FREE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi
+}
 
 run_suite() {
   local dir="$1"; shift
@@ -24,11 +30,14 @@ echo "== smoke run of the engine benchmark =="
 ./build/bench/engine/engine_bench --seconds 20
 echo "== smoke run of the live editor benchmark =="
 ./build/bench/editor_live/editor_live --seconds 2
+free_build build
 echo "== libFuzzer runs of the readers of outside input (clang) =="
 QV_FUZZ_JOBS="$jobs" bash tools/fuzz.sh 60
+free_build build-fuzz
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
+free_build build-asan
 echo "== ThreadSanitizer build =="
 cmake -S . -B build-tsan -G Ninja -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
@@ -40,3 +49,4 @@ cmake --build build-tsan -j "$jobs"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --output-on-failure -j "$jobs" --timeout 600 \
     -E '^(HostileHistories\.|FontFileInfo\.EveryTruncationOfARealFont|CustomPresetsTest\.TwoProcessesStartingAtOnce|GlobalSettingsSharing\.TwoProcessesSavingAtOnce)')
+free_build build-tsan
