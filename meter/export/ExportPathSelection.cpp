@@ -108,8 +108,14 @@ bool ExportPathSelection::OnSelect(int id)
     WDL_String chosen;
     if (IGraphics* editor = Graphics())
       editor->PromptForFolder(chosen, nullptr);
-    // Empty when cancelled: the next redraw check turns the choice back to DESKTOP, while the
-    // empty custom folder stays stored.
+    if (chosen.GetLength() == 0)
+    {
+      // Cancelled: the empty current folder turns the choice back to DESKTOP at the next
+      // redraw check, and the folder picked earlier stays remembered.
+      SetCurrentFolder("");
+      ShowCustomFolder(true);
+      break;
+    }
     mCustomFolder = chosen.Get();
     SetCurrentFolder(mCustomFolder);
     ShowCustomFolder(true);

@@ -118,12 +118,18 @@ TEST_F(ExportSettingsTest, CancelledFolderDialogFallsBackToDesktopAtTheNextRedra
   EXPECT_TRUE(menu->OnItemChosen(2));
   EXPECT_EQ(Value(ExportFolderChoice), 2);
   EXPECT_EQ(mExport.GetExportFolder(), "");
-  EXPECT_EQ(StoredCustomFolder(), "") << "the cancel is stored as the empty folder";
+  EXPECT_EQ(StoredCustomFolder(), "/srv/old/") << "a cancel keeps the folder picked earlier";
 
   RedrawCheck();
   EXPECT_EQ(Value(ExportFolderChoice), 0);
   EXPECT_EQ(mExport.GetExportFolder(), "/home/ana/Desktop");
   EXPECT_EQ(menu->GetShownText(), "DESKTOP");
+
+  // Chosen again later (from a preset or a load), CUSTOM is the remembered folder again.
+  Set(ExportFolderChoice, 2);
+  RedrawCheck();
+  EXPECT_EQ(mExport.GetExportFolder(), "/srv/old/");
+  EXPECT_EQ(StoredCustomFolder(), "/srv/old/");
 }
 
 TEST_F(ExportSettingsTest, FolderFollowsParameter28WhenALoadChangesIt)
