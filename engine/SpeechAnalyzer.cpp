@@ -203,79 +203,130 @@ __attribute__((target("avx2"), always_inline)) inline Float8 flip(Float8 v, Int8
     return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) ^ negate);
 }
 
-// The stages of half-length 1, 2 and 4 on eight values at a time, with the very
+// The stages of half-length 1, 2 and 4 on eight values held in registers, with the very
 // operations of the portable loops (a - b as a + (-b), which rounds the same), so the
 // spectra come out bit for bit the same. No FMA: the portable path has none.
-__attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
-                                                   const float* stageIm)
+__attribute__((target("avx2"), always_inline)) inline void FirstStages8(Float8& vr, Float8& vi, const Float8& cr,
+                                                                       const Float8& ci)
 {
     constexpr int kSign = static_cast<int>(0x80000000u);
     const Int8 odd = {0, kSign, 0, kSign, 0, kSign, 0, kSign};
     const Int8 back = {0, 0, kSign, kSign, 0, 0, kSign, kSign};
     const Int8 imagBack = {0, kSign, kSign, 0, 0, kSign, kSign, 0};
     const Int8 upper = {0, 0, 0, 0, kSign, kSign, kSign, kSign};
-    Float8 cr, ci;
-    {
-        const float* wr = stageRe + 3;
-        const float* wi = stageIm + 3;
-        cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
-        ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
-    }
+    // Half-length 1: (x0 + x1, x0 - x1) per pair.
+    const Float8 sr = __builtin_shufflevector(vr, vr, 0, 0, 2, 2, 4, 4, 6, 6) +
+                      flip(__builtin_shufflevector(vr, vr, 1, 1, 3, 3, 5, 5, 7, 7), odd);
+    const Float8 si = __builtin_shufflevector(vi, vi, 0, 0, 2, 2, 4, 4, 6, 6) +
+                      flip(__builtin_shufflevector(vi, vi, 1, 1, 3, 3, 5, 5, 7, 7), odd);
+    // Half-length 2 (twiddles 1 and -i): re r0 + r2, r1 + i3, r0 - r2, r1 - i3;
+    // im i0 + i2, i1 - r3, i0 - i2, i1 + r3.
+    const Float8 tr = __builtin_shufflevector(sr, sr, 0, 1, 0, 1, 4, 5, 4, 5) +
+                      flip(__builtin_shufflevector(sr, si, 2, 11, 2, 11, 6, 15, 6, 15), back);
+    const Float8 ti = __builtin_shufflevector(si, si, 0, 1, 0, 1, 4, 5, 4, 5) +
+                      flip(__builtin_shufflevector(si, sr, 2, 11, 2, 11, 6, 15, 6, 15), imagBack);
+    // Half-length 4: y + w x and y - w x, y the first four, x the last four.
+    const Float8 xr = __builtin_shufflevector(tr, tr, 4, 5, 6, 7, 4, 5, 6, 7);
+    const Float8 xi = __builtin_shufflevector(ti, ti, 4, 5, 6, 7, 4, 5, 6, 7);
+    const Float8 yr = __builtin_shufflevector(tr, tr, 0, 1, 2, 3, 0, 1, 2, 3);
+    const Float8 yi = __builtin_shufflevector(ti, ti, 0, 1, 2, 3, 0, 1, 2, 3);
+    const Float8 wr = xr * cr - xi * ci;
+    const Float8 wi = xr * ci + xi * cr;
+    vr = yr + flip(wr, upper);
+    vi = yi + flip(wi, upper);
+}
+
+// The stages of half-length 1, 2 and 4, eight values at a time.
+__attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
+                                                   const float* stageIm)
+{
+    const float* wr = stageRe + 3;
+    const float* wi = stageIm + 3;
+    const Float8 cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
+    const Float8 ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
     for (int i = 0; i < size; i += 8) {
         Float8 vr, vi;
         __builtin_memcpy(&vr, re + i, sizeof vr);
         __builtin_memcpy(&vi, im + i, sizeof vi);
-        // Half-length 1: (x0 + x1, x0 - x1) per pair.
-        const Float8 sr = __builtin_shufflevector(vr, vr, 0, 0, 2, 2, 4, 4, 6, 6) +
-                          flip(__builtin_shufflevector(vr, vr, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-        const Float8 si = __builtin_shufflevector(vi, vi, 0, 0, 2, 2, 4, 4, 6, 6) +
-                          flip(__builtin_shufflevector(vi, vi, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-        // Half-length 2 (twiddles 1 and -i): re r0 + r2, r1 + i3, r0 - r2, r1 - i3;
-        // im i0 + i2, i1 - r3, i0 - i2, i1 + r3.
-        const Float8 tr = __builtin_shufflevector(sr, sr, 0, 1, 0, 1, 4, 5, 4, 5) +
-                          flip(__builtin_shufflevector(sr, si, 2, 11, 2, 11, 6, 15, 6, 15), back);
-        const Float8 ti = __builtin_shufflevector(si, si, 0, 1, 0, 1, 4, 5, 4, 5) +
-                          flip(__builtin_shufflevector(si, sr, 2, 11, 2, 11, 6, 15, 6, 15), imagBack);
-        // Half-length 4: y + w x and y - w x, y the first four, x the last four.
-        const Float8 xr = __builtin_shufflevector(tr, tr, 4, 5, 6, 7, 4, 5, 6, 7);
-        const Float8 xi = __builtin_shufflevector(ti, ti, 4, 5, 6, 7, 4, 5, 6, 7);
-        const Float8 yr = __builtin_shufflevector(tr, tr, 0, 1, 2, 3, 0, 1, 2, 3);
-        const Float8 yi = __builtin_shufflevector(ti, ti, 0, 1, 2, 3, 0, 1, 2, 3);
-        const Float8 wr = xr * cr - xi * ci;
-        const Float8 wi = xr * ci + xi * cr;
-        const Float8 outR = yr + flip(wr, upper), outI = yi + flip(wi, upper);
-        __builtin_memcpy(re + i, &outR, sizeof outR);
-        __builtin_memcpy(im + i, &outI, sizeof outI);
+        FirstStages8(vr, vi, cr, ci);
+        __builtin_memcpy(re + i, &vr, sizeof vr);
+        __builtin_memcpy(im + i, &vi, sizeof vi);
     }
 }
 
-// The stages from half-length 8 on, eight butterflies at a time.
+// One butterfly on eight lanes: y + w x to a, y - w x to b (no FMA, as the portable loops).
+__attribute__((target("avx2"), always_inline)) inline void Butterfly8(Float8& ar, Float8& ai, Float8& br, Float8& bi,
+                                                                     const Float8& cr, const Float8& ci)
+{
+    const Float8 tr = br * cr - bi * ci;
+    const Float8 ti = br * ci + bi * cr;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+__attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* p)
+{
+    Float8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"), always_inline)) inline void Store8(float* p, const Float8& v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// The stages from half-length 8 on, eight butterflies at a time, two stages to a pass
+// over the data where two are left: the butterflies and their order per value are those
+// of one stage after the other.
 __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, const float* stageRe,
                                               const float* stageIm)
 {
-    for (int half = 8; half < size; half <<= 1) {
+    int half = 8;
+    for (; 2 * half < size; half <<= 2) {
+        const float* w1r = stageRe + half - 1;
+        const float* w1i = stageIm + half - 1;
+        const float* w2r = stageRe + 2 * half - 1;
+        const float* w2i = stageIm + 2 * half - 1;
+        for (int base = 0; base < size; base += 4 * half) {
+            for (int k = 0; k < half; k += 8) {
+                float* pr = re + base + k;
+                float* pi = im + base + k;
+                Float8 ar = Load8(pr), ai = Load8(pi);
+                Float8 br = Load8(pr + half), bi = Load8(pi + half);
+                Float8 cr = Load8(pr + 2 * half), ci = Load8(pi + 2 * half);
+                Float8 dr = Load8(pr + 3 * half), di = Load8(pi + 3 * half);
+                const Float8 w1 = Load8(w1r + k), v1 = Load8(w1i + k);
+                Butterfly8(ar, ai, br, bi, w1, v1);
+                Butterfly8(cr, ci, dr, di, w1, v1);
+                Butterfly8(ar, ai, cr, ci, Load8(w2r + k), Load8(w2i + k));
+                Butterfly8(br, bi, dr, di, Load8(w2r + half + k), Load8(w2i + half + k));
+                Store8(pr, ar);
+                Store8(pi, ai);
+                Store8(pr + half, br);
+                Store8(pi + half, bi);
+                Store8(pr + 2 * half, cr);
+                Store8(pi + 2 * half, ci);
+                Store8(pr + 3 * half, dr);
+                Store8(pi + 3 * half, di);
+            }
+        }
+    }
+    if (half < size) {
         const float* wr = stageRe + half - 1;
         const float* wi = stageIm + half - 1;
         for (int base = 0; base < size; base += 2 * half) {
-            float* ar = re + base;
-            float* ai = im + base;
-            float* br = ar + half;
-            float* bi = ai + half;
             for (int k = 0; k < half; k += 8) {
-                Float8 cr, ci, xr, xi, yr, yi;
-                __builtin_memcpy(&cr, wr + k, sizeof cr);
-                __builtin_memcpy(&ci, wi + k, sizeof ci);
-                __builtin_memcpy(&xr, br + k, sizeof xr);
-                __builtin_memcpy(&xi, bi + k, sizeof xi);
-                __builtin_memcpy(&yr, ar + k, sizeof yr);
-                __builtin_memcpy(&yi, ai + k, sizeof yi);
-                const Float8 tr = xr * cr - xi * ci;
-                const Float8 ti = xr * ci + xi * cr;
-                const Float8 outBr = yr - tr, outBi = yi - ti, outAr = yr + tr, outAi = yi + ti;
-                __builtin_memcpy(br + k, &outBr, sizeof outBr);
-                __builtin_memcpy(bi + k, &outBi, sizeof outBi);
-                __builtin_memcpy(ar + k, &outAr, sizeof outAr);
-                __builtin_memcpy(ai + k, &outAi, sizeof outAi);
+                float* pr = re + base + k;
+                float* pi = im + base + k;
+                Float8 ar = Load8(pr), ai = Load8(pi), br = Load8(pr + half), bi = Load8(pi + half);
+                Butterfly8(ar, ai, br, bi, Load8(wr + k), Load8(wi + k));
+                Store8(pr, ar);
+                Store8(pi, ai);
+                Store8(pr + half, br);
+                Store8(pi + half, bi);
             }
         }
     }
@@ -383,8 +434,7 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
         std::swap(re[i], re[j]);
         std::swap(im[i], im[j]);
     }
-    const bool wide = level != SimdLevel::Sse;
-    if (wide) {
+    if (level != SimdLevel::Sse) {
         FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
         StagesAvx(re, im, size, t.stageRe, t.stageIm);
         return 0;
