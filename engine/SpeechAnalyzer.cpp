@@ -393,6 +393,21 @@ __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float*
 
 namespace {
 
+// u = (x - mean) w / scale over a half-frame, eight values at a time: the same three
+// operations on each value as the portable loop (no FMA), so the same bits.
+__attribute__((target("avx2"))) void WindowHalfAvx2(const float* x, const float* w, float mean, float scale, float* u)
+{
+    const Float8 m = {mean, mean, mean, mean, mean, mean, mean, mean};
+    const Float8 d = {scale, scale, scale, scale, scale, scale, scale, scale};
+    for (int n = 0; n < 512; n += 8) {
+        Float8 v, wn;
+        __builtin_memcpy(&v, x + n, sizeof v);
+        __builtin_memcpy(&wn, w + n, sizeof wn);
+        const Float8 r = (v - m) * wn / d;
+        __builtin_memcpy(u + n, &r, sizeof r);
+    }
+}
+
 // The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
 // there, so flux comes out bit for bit the same.
@@ -493,9 +508,7 @@ float SpeechClassifier::Score(const float* features)
 void SpeechAnalyzer::Reset()
 {
     GetTables();
-    std::memset(fifo_, 0, sizeof fifo_);
-    fifoWrite_ = 32;
-    fifoRead_ = 0;
+    std::memset(carried_, 0, sizeof carried_);
     std::memset(frame_, 0, sizeof frame_);
     std::memset(slopes_, 0, sizeof slopes_);
     slopeIndex_ = 0;
@@ -525,17 +538,16 @@ void SpeechAnalyzer::Reset()
     result_ = -1;
 }
 
+void SpeechAnalyzer::UseKernelLevel(SimdLevel level)
+{
+    level_ = CpuFeatures::Get().Supports(level) ? level : BestSimdLevel();
+}
+
 int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
 {
-    // The FIFO wraps at 2048: each copy is at most two pieces.
-    const int writeFirst = std::min(kBlockSize, 2048 - fifoWrite_);
-    std::memcpy(fifo_ + fifoWrite_, block, writeFirst * sizeof(float));
-    std::memcpy(fifo_, block + writeFirst, (kBlockSize - writeFirst) * sizeof(float));
-    fifoWrite_ = (fifoWrite_ + kBlockSize) & 2047;
-    const int readFirst = std::min(kBlockSize, 2048 - fifoRead_);
-    std::memcpy(frame_, fifo_ + fifoRead_, readFirst * sizeof(float));
-    std::memcpy(frame_ + readFirst, fifo_, (kBlockSize - readFirst) * sizeof(float));
-    fifoRead_ = (fifoRead_ + kBlockSize) & 2047;
+    std::memcpy(frame_, carried_, sizeof carried_);
+    std::memcpy(frame_ + kFrameLag, block, (kBlockSize - kFrameLag) * sizeof(float));
+    std::memcpy(carried_, block + kBlockSize - kFrameLag, sizeof carried_);
 
     UpdateSlopes(frame_);
     for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q);
@@ -573,13 +585,14 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
         halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
         halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
         const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
-        for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
+        if (level_ != SimdLevel::Sse) WindowHalfAvx2(x, w, mean, scale, u);
+        else for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
     }
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
-        Fft::Transform(slopeRe_, slopeIm_, 512);
+        Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
         Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
-        if (HasAvx2Fma()) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
+        if (level_ != SimdLevel::Sse) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
         else for (int k = 0; k < 256; k += 4) {
             // Bins k .. k + 3 against 512 - k .. 509 - k.
             const Float4 ar = Load4(slopeRe_ + k), ai = Load4(slopeIm_ + k);
@@ -685,11 +698,11 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
         Store4(fluxRe_ + n, even / a4 * Load4(t.window1024Even + n));
         Store4(fluxIm_ + n, odd / a4 * Load4(t.window1024Odd + n));
     }
-    Fft::Transform(fluxRe_, fluxIm_, 512);
+    Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     float* magnitude = fluxRe_ + 512;
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (HasAvx2Fma()) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
+    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
@@ -805,12 +818,12 @@ float SpeechAnalyzer::VarianceRhythm()
         varianceRe_[k] = k < 128 ? static_cast<float>(ordered[k] / m - t) : 0.0f;
         varianceIm_[k] = 0.0f;
     }
-    Fft::Transform(varianceRe_, varianceIm_, 256);
+    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);
     for (int k = 0; k < 256; ++k) {
         varianceRe_[k] = varianceRe_[k] * varianceRe_[k] + varianceIm_[k] * varianceIm_[k];
         varianceIm_[k] = 0.0f;
     }
-    Fft::Transform(varianceRe_, varianceIm_, 256);  // autocorrelation x 256
+    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);  // autocorrelation x 256
     float smoothed0 = 0.0f, best = 0.0f;
     for (int k = 0; k < 128; ++k) {
         const float s = varianceRe_[k] + 0.5f * autocorr1_[k] + 0.25f * autocorr2_[k];
@@ -838,12 +851,12 @@ float SpeechAnalyzer::EnvelopeRhythm()
     std::memmove(envelopeHistory_, envelopeHistory_ + 32, 96 * sizeof(float));
     std::memcpy(envelopeHistory_ + 96, series + 128, 32 * sizeof(float));
 
-    Fft::Transform(envelopeRe_, envelopeIm_, 512);
+    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
     for (int k = 0; k < 512; ++k) {
         envelopeRe_[k] = envelopeRe_[k] * envelopeRe_[k] + envelopeIm_[k] * envelopeIm_[k];
         envelopeIm_[k] = 0.0f;
     }
-    Fft::Transform(envelopeRe_, envelopeIm_, 512);
+    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
     const float a0 = envelopeRe_[0];
     if (!(a0 > 0.0f)) return 0.0f;
     float best = 0.0f;
