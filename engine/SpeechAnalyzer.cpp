@@ -651,23 +651,22 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
     // Both trackers see the same samples and start alike, so one count serves both.
     int state = crossings_[0].negative;
     int count = 0;
-    bool anyZero = false;
-    for (int n = 0; n < 256; n += 4) {
-        const Int4 zero = Load4(x + n) == 0.0f;
-        anyZero |= (zero[0] | zero[1] | zero[2] | zero[3]) != 0;
+    // One pass: the zeros, and the changes of sign bit between neighbours n - 1 and n for
+    // n = 4 .. 255 (1 .. 3 below), which without zeros are the crossings.
+    using UInt4 = unsigned __attribute__((vector_size(16)));
+    Int4 zeros = Load4(x) == 0.0f;
+    UInt4 changes = {0, 0, 0, 0};
+    for (int n = 4; n < 256; n += 4) {
+        const Float4 v = Load4(x + n);
+        zeros |= v == 0.0f;
+        UInt4 a, b;
+        __builtin_memcpy(&a, x + n - 1, sizeof a);
+        __builtin_memcpy(&b, &v, sizeof b);
+        changes += (a ^ b) >> 31;
     }
-    if (!anyZero) {
-        // Without zeros every change of sign bit between neighbours is a crossing.
-        using UInt4 = unsigned __attribute__((vector_size(16)));
+    if (!(zeros[0] | zeros[1] | zeros[2] | zeros[3])) {
         count = (state != 0) != std::signbit(x[0]);
-        UInt4 changes = {0, 0, 0, 0};
-        for (int n = 1; n + 4 <= 256; n += 4) {
-            UInt4 a, b;
-            __builtin_memcpy(&a, x + n - 1, sizeof a);
-            __builtin_memcpy(&b, x + n, sizeof b);
-            changes += (a ^ b) >> 31;
-        }
-        for (int n = 253; n < 256; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
+        for (int n = 1; n < 4; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
         count += static_cast<int>(changes[0] + changes[1] + changes[2] + changes[3]);
         state = std::signbit(x[255]) ? 1 : 0;
     } else {
