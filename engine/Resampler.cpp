@@ -402,9 +402,26 @@ inline bool NextPositions(const SincJob& job, double p, double* q)
 }
 
 
-// Four outputs at a time with their sums side by side (of an exact one-row table, each
-// of its own row of an exact table, or each interpolated between its own two rows), then
-// the pairs loop for the rest.
+// N outputs of an exact one-row table at a time, while N more are asked for and fit in
+// the history.
+template <int N>
+__attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(const SincJob& job, double& p, double* out,
+                                                                             int& produced, int count)
+{
+    double q[N];
+    while (produced + N - 1 < count && NextPositions<N>(job, p, q)) {
+        const double* a[N];
+        for (int k = 0; k < N; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
+        if constexpr (N == 8) Dot8Avx(a, job.table + job.taps, job.taps, out + produced);
+        else Dot4Avx(a, job.table + job.taps, job.taps, out + produced);
+        produced += N;
+        p = q[N - 1] + job.ratio;
+    }
+}
+
+// Four outputs at a time (eight first for an exact one-row table) with their sums side by
+// side (of an exact one-row table, each of its own row of an exact table, or each
+// interpolated between its own two rows), then the pairs loop for the rest.
 // Positions advance as in the pairs loop and every output is the same to the bit.
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
@@ -412,21 +429,8 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
-        double q[8];
-        while (produced + 7 < count && NextPositions<8>(job, p, q)) {
-            const double* a[8];
-            for (int k = 0; k < 8; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
-            Dot8Avx(a, job.table + t, t, out + produced);
-            produced += 8;
-            p = q[7] + job.ratio;
-        }
-        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-            const double* a[4];
-            for (int k = 0; k < 4; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
-            Dot4Avx(a, job.table + t, t, out + produced);
-            produced += 4;
-            p = q[3] + job.ratio;
-        }
+        OneRowRunsAvx<8>(job, p, out, produced, count);
+        OneRowRunsAvx<4>(job, p, out, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
         double q[4];
         while (produced + 3 < count && NextPositions<4>(job, p, q)) {
