@@ -254,18 +254,6 @@ __attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int si
     }
 }
 
-// One butterfly on eight lanes: y + w x to a, y - w x to b (no FMA, as the portable loops).
-__attribute__((target("avx2"), always_inline)) inline void Butterfly8(Float8& ar, Float8& ai, Float8& br, Float8& bi,
-                                                                     const Float8& cr, const Float8& ci)
-{
-    const Float8 tr = br * cr - bi * ci;
-    const Float8 ti = br * ci + bi * cr;
-    br = ar - tr;
-    bi = ai - ti;
-    ar = ar + tr;
-    ai = ai + ti;
-}
-
 __attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* p)
 {
     Float8 v;
@@ -276,6 +264,78 @@ __attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* 
 __attribute__((target("avx2"), always_inline)) inline void Store8(float* p, const Float8& v)
 {
     __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Rows r[k] become columns: r[k][c] moves to lane k of r[c].
+__attribute__((target("avx2"), always_inline)) inline void Transpose8(Float8* r)
+{
+    Float8 t[8], u[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int k = 0; k < 8; k += 4)
+        for (int h = 0; h < 2; ++h) {
+            u[k + 2 * h] = __builtin_shufflevector(t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 2 * h + 1] = __builtin_shufflevector(t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    for (int c = 0; c < 4; ++c) {
+        r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The 64 values whose index a 8M + 8 b + c (M = size / 64) has middle field b, as the
+// eight groups of eight they fill in bit-reversed order: group g holds the positions
+// rev3(g) 8M + revm(b) 8 .. + 7.
+__attribute__((target("avx2"), always_inline)) inline void ReversedGroups(const float* x, int stride, int b,
+                                                                         Float8* groups)
+{
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int k = 0; k < 8; ++k) groups[k] = Load8(x + kReverse3[k] * stride + 8 * b);
+    Transpose8(groups);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void StoreGroups(float* x, int stride, int b,
+                                                                      const Float8* groups)
+{
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int g = 0; g < 8; ++g) Store8(x + kReverse3[g] * stride + 8 * b, groups[g]);
+}
+
+// The bit-reversal permutation by 8 x 8 transposes: the values of middle field b go where
+// those of field rev(b) were, so a field and its reverse are read before either is written.
+__attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
+{
+    const int middle = size / 64;
+    int bits = 0;
+    while ((1 << bits) < middle) ++bits;
+    const int stride = 8 * middle;
+    for (int b = 0; b < middle; ++b) {
+        int reversed = 0;
+        for (int bit = 0; bit < bits; ++bit) reversed |= ((b >> bit) & 1) << (bits - 1 - bit);
+        if (reversed < b) continue;
+        Float8 first[8];
+        ReversedGroups(x, stride, b, first);
+        if (reversed != b) {
+            Float8 second[8];
+            ReversedGroups(x, stride, reversed, second);
+            StoreGroups(x, stride, b, second);
+        }
+        StoreGroups(x, stride, reversed, first);
+    }
+}
+
+// One butterfly on eight lanes: y + w x to a, y - w x to b (no FMA, as the portable loops).
+__attribute__((target("avx2"), always_inline)) inline void Butterfly8(Float8& ar, Float8& ai, Float8& br, Float8& bi,
+                                                                     const Float8& cr, const Float8& ci)
+{
+    const Float8 tr = br * cr - bi * ci;
+    const Float8 ti = br * ci + bi * cr;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
 }
 
 // The stages from half-length 8 on, eight butterflies at a time, two stages to a pass
@@ -443,16 +503,18 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
     const int table = size == 256 ? 0 : size == 512 ? 1 : size == 1024 ? 2 : -1;
     if (table < 0) return -1;
     const Tables& t = GetTables();
+    if (level != SimdLevel::Sse) {
+        BitReverseAvx(re, size);
+        BitReverseAvx(im, size);
+        FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
+        StagesAvx(re, im, size, t.stageRe, t.stageIm);
+        return 0;
+    }
     const uint16_t* swaps = t.swaps[table];
     for (int s = 0; s < t.swapCount[table]; s += 2) {
         const int i = swaps[s], j = swaps[s + 1];
         std::swap(re[i], re[j]);
         std::swap(im[i], im[j]);
-    }
-    if (level != SimdLevel::Sse) {
-        FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
-        StagesAvx(re, im, size, t.stageRe, t.stageIm);
-        return 0;
     }
     // The first two stages together: twiddles 1 and -i.
     for (int i = 0; i < size; i += 4) {
