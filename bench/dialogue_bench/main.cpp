@@ -25,7 +25,7 @@ double ThreadSeconds()
 
 struct Run {
     double cpu = 0;
-    int speechTicks = 0;
+    int gatedPositions = 0;
     double integrated = 0, range = 0;
 };
 
@@ -91,7 +91,8 @@ Run Measure(const std::vector<std::vector<double>>& loop, double rate, double se
         done += count;
     }
     run.cpu = ThreadSeconds() - t0;
-    for (int64_t i = 0; i < meter.States().Length(); ++i) run.speechTicks += meter.MomentaryPowerHistory().Get(i) > 1e-7f;
+    // 10 Hz positions whose speech-gated momentary power passed the absolute gate.
+    for (int64_t i = 0; i < meter.States().Length(); ++i) run.gatedPositions += meter.MomentaryPowerHistory().Get(i) > 1e-7f;
     run.integrated = meter.LiveIntegratedDb();
     run.range = meter.LiveLoudnessRangeLu();
     return run;
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     const double median = cpu[cpu.size() / 2];
     std::printf("dialogue_integrated: %.2f\n", last.integrated);
     std::printf("dialogue_loudness_range: %.2f\n", last.range);
-    std::printf("gated_positions: %d\n", last.speechTicks);
+    std::printf("gated_positions: %d\n", last.gatedPositions);
     std::printf("cpu_seconds: %.3f\n", median);
     std::printf("cpu_seconds_per_hour: %.3f\n", median * 3600.0 / seconds);
     std::printf("cpu_seconds_per_hour_min: %.3f\n", cpu.front() * 3600.0 / seconds);
