@@ -321,6 +321,22 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const dou
     __builtin_memcpy(sums, &r, sizeof r);
 }
 
+// Eight outputs of one row: eight independent sums keep both multiply-add units busy
+// where four wait on their latency. Each sum is formed exactly as Dot4Avx forms it.
+__attribute__((target("avx2,fma"), always_inline)) inline void Dot8Avx(const double* const* a, const double* row,
+                                                                        int count, double* sums)
+{
+    Double4 s[8] = {};
+    for (int j = 0; j < count; j += 4) {
+        const Double4 w = Load4(row + j);
+        for (int k = 0; k < 8; ++k) s[k] += Load4(a[k] + j) * w;
+    }
+    const Double4 low = LaneSums4(s[0], s[1], s[2], s[3]);
+    const Double4 high = LaneSums4(s[4], s[5], s[6], s[7]);
+    __builtin_memcpy(sums, &low, sizeof low);
+    __builtin_memcpy(sums + 4, &high, sizeof high);
+}
+
 // Four outputs, each of its own row. Each sum is formed as DotAvx forms it: alternate
 // steps of four taps in two sums, the odd last step to the first.
 __attribute__((target("avx2,fma"), always_inline)) inline void RowDot4Avx(const double* const* a,
@@ -375,18 +391,37 @@ __attribute__((target("avx2,fma"), always_inline)) inline void DualDot4Avx(const
     __builtin_memcpy(sumsB, &lower, sizeof lower);
 }
 
-// The positions of the next four outputs from p, stepped as the pairs loop steps them;
+// The positions of the next N outputs from p, stepped as the pairs loop steps them;
 // false when the last of them reads past the history.
-inline bool NextFourPositions(const SincJob& job, double p, double* q)
+template <int N>
+inline bool NextPositions(const SincJob& job, double p, double* q)
 {
     q[0] = p;
-    for (int k = 1; k < 4; ++k) q[k] = q[k - 1] + job.ratio;
-    return static_cast<int64_t>(q[3]) < job.end - job.taps - 1;
+    for (int k = 1; k < N; ++k) q[k] = q[k - 1] + job.ratio;
+    return static_cast<int64_t>(q[N - 1]) < job.end - job.taps - 1;
 }
 
-// Four outputs at a time with their sums side by side (of an exact one-row table, each
-// of its own row of an exact table, or each interpolated between its own two rows), then
-// the pairs loop for the rest.
+
+// N outputs of an exact one-row table at a time, while N more are asked for and fit in
+// the history.
+template <int N>
+__attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(const SincJob& job, double& p, double* out,
+                                                                             int& produced, int count)
+{
+    double q[N];
+    while (produced + N - 1 < count && NextPositions<N>(job, p, q)) {
+        const double* a[N];
+        for (int k = 0; k < N; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
+        if constexpr (N == 8) Dot8Avx(a, job.table + job.taps, job.taps, out + produced);
+        else Dot4Avx(a, job.table + job.taps, job.taps, out + produced);
+        produced += N;
+        p = q[N - 1] + job.ratio;
+    }
+}
+
+// Four outputs at a time (eight first for an exact one-row table) with their sums side by
+// side (of an exact one-row table, each of its own row of an exact table, or each
+// interpolated between its own two rows), then the pairs loop for the rest.
 // Positions advance as in the pairs loop and every output is the same to the bit.
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
@@ -394,17 +429,11 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
-        double q[4];
-        while (produced + 3 < count && NextFourPositions(job, p, q)) {
-            const double* a[4];
-            for (int k = 0; k < 4; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
-            Dot4Avx(a, job.table + t, t, out + produced);
-            produced += 4;
-            p = q[3] + job.ratio;
-        }
+        OneRowRunsAvx<8>(job, p, out, produced, count);
+        OneRowRunsAvx<4>(job, p, out, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
         double q[4];
-        while (produced + 3 < count && NextFourPositions(job, p, q)) {
+        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
             const double* a[4];
             const double* rows[4];
             for (int k = 0; k < 4; ++k) {
@@ -419,7 +448,7 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
         }
     } else if ((t & 3) == 0) {
         double q[4];
-        while (produced + 3 < count && NextFourPositions(job, p, q)) {
+        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
             const double* a[4];
             const double* rowA[4];
             const double* rowB[4];

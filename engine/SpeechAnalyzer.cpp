@@ -203,79 +203,190 @@ __attribute__((target("avx2"), always_inline)) inline Float8 flip(Float8 v, Int8
     return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) ^ negate);
 }
 
-// The stages of half-length 1, 2 and 4 on eight values at a time, with the very
+// The stages of half-length 1, 2 and 4 on eight values held in registers, with the very
 // operations of the portable loops (a - b as a + (-b), which rounds the same), so the
 // spectra come out bit for bit the same. No FMA: the portable path has none.
-__attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
-                                                   const float* stageIm)
+__attribute__((target("avx2"), always_inline)) inline void FirstStages8(Float8& vr, Float8& vi, const Float8& cr,
+                                                                       const Float8& ci)
 {
     constexpr int kSign = static_cast<int>(0x80000000u);
     const Int8 odd = {0, kSign, 0, kSign, 0, kSign, 0, kSign};
     const Int8 back = {0, 0, kSign, kSign, 0, 0, kSign, kSign};
     const Int8 imagBack = {0, kSign, kSign, 0, 0, kSign, kSign, 0};
     const Int8 upper = {0, 0, 0, 0, kSign, kSign, kSign, kSign};
-    Float8 cr, ci;
-    {
-        const float* wr = stageRe + 3;
-        const float* wi = stageIm + 3;
-        cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
-        ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
-    }
+    // Half-length 1: (x0 + x1, x0 - x1) per pair.
+    const Float8 sr = __builtin_shufflevector(vr, vr, 0, 0, 2, 2, 4, 4, 6, 6) +
+                      flip(__builtin_shufflevector(vr, vr, 1, 1, 3, 3, 5, 5, 7, 7), odd);
+    const Float8 si = __builtin_shufflevector(vi, vi, 0, 0, 2, 2, 4, 4, 6, 6) +
+                      flip(__builtin_shufflevector(vi, vi, 1, 1, 3, 3, 5, 5, 7, 7), odd);
+    // Half-length 2 (twiddles 1 and -i): re r0 + r2, r1 + i3, r0 - r2, r1 - i3;
+    // im i0 + i2, i1 - r3, i0 - i2, i1 + r3.
+    const Float8 tr = __builtin_shufflevector(sr, sr, 0, 1, 0, 1, 4, 5, 4, 5) +
+                      flip(__builtin_shufflevector(sr, si, 2, 11, 2, 11, 6, 15, 6, 15), back);
+    const Float8 ti = __builtin_shufflevector(si, si, 0, 1, 0, 1, 4, 5, 4, 5) +
+                      flip(__builtin_shufflevector(si, sr, 2, 11, 2, 11, 6, 15, 6, 15), imagBack);
+    // Half-length 4: y + w x and y - w x, y the first four, x the last four.
+    const Float8 xr = __builtin_shufflevector(tr, tr, 4, 5, 6, 7, 4, 5, 6, 7);
+    const Float8 xi = __builtin_shufflevector(ti, ti, 4, 5, 6, 7, 4, 5, 6, 7);
+    const Float8 yr = __builtin_shufflevector(tr, tr, 0, 1, 2, 3, 0, 1, 2, 3);
+    const Float8 yi = __builtin_shufflevector(ti, ti, 0, 1, 2, 3, 0, 1, 2, 3);
+    const Float8 wr = xr * cr - xi * ci;
+    const Float8 wi = xr * ci + xi * cr;
+    vr = yr + flip(wr, upper);
+    vi = yi + flip(wi, upper);
+}
+
+// The stages of half-length 1, 2 and 4, eight values at a time.
+__attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
+                                                   const float* stageIm)
+{
+    const float* wr = stageRe + 3;
+    const float* wi = stageIm + 3;
+    const Float8 cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
+    const Float8 ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
     for (int i = 0; i < size; i += 8) {
         Float8 vr, vi;
         __builtin_memcpy(&vr, re + i, sizeof vr);
         __builtin_memcpy(&vi, im + i, sizeof vi);
-        // Half-length 1: (x0 + x1, x0 - x1) per pair.
-        const Float8 sr = __builtin_shufflevector(vr, vr, 0, 0, 2, 2, 4, 4, 6, 6) +
-                          flip(__builtin_shufflevector(vr, vr, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-        const Float8 si = __builtin_shufflevector(vi, vi, 0, 0, 2, 2, 4, 4, 6, 6) +
-                          flip(__builtin_shufflevector(vi, vi, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-        // Half-length 2 (twiddles 1 and -i): re r0 + r2, r1 + i3, r0 - r2, r1 - i3;
-        // im i0 + i2, i1 - r3, i0 - i2, i1 + r3.
-        const Float8 tr = __builtin_shufflevector(sr, sr, 0, 1, 0, 1, 4, 5, 4, 5) +
-                          flip(__builtin_shufflevector(sr, si, 2, 11, 2, 11, 6, 15, 6, 15), back);
-        const Float8 ti = __builtin_shufflevector(si, si, 0, 1, 0, 1, 4, 5, 4, 5) +
-                          flip(__builtin_shufflevector(si, sr, 2, 11, 2, 11, 6, 15, 6, 15), imagBack);
-        // Half-length 4: y + w x and y - w x, y the first four, x the last four.
-        const Float8 xr = __builtin_shufflevector(tr, tr, 4, 5, 6, 7, 4, 5, 6, 7);
-        const Float8 xi = __builtin_shufflevector(ti, ti, 4, 5, 6, 7, 4, 5, 6, 7);
-        const Float8 yr = __builtin_shufflevector(tr, tr, 0, 1, 2, 3, 0, 1, 2, 3);
-        const Float8 yi = __builtin_shufflevector(ti, ti, 0, 1, 2, 3, 0, 1, 2, 3);
-        const Float8 wr = xr * cr - xi * ci;
-        const Float8 wi = xr * ci + xi * cr;
-        const Float8 outR = yr + flip(wr, upper), outI = yi + flip(wi, upper);
-        __builtin_memcpy(re + i, &outR, sizeof outR);
-        __builtin_memcpy(im + i, &outI, sizeof outI);
+        FirstStages8(vr, vi, cr, ci);
+        __builtin_memcpy(re + i, &vr, sizeof vr);
+        __builtin_memcpy(im + i, &vi, sizeof vi);
     }
 }
 
-// The stages from half-length 8 on, eight butterflies at a time.
+__attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* p)
+{
+    Float8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"), always_inline)) inline void Store8(float* p, const Float8& v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Rows r[k] become columns: r[k][c] moves to lane k of r[c].
+__attribute__((target("avx2"), always_inline)) inline void Transpose8(Float8* r)
+{
+    Float8 t[8], u[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int k = 0; k < 8; k += 4)
+        for (int h = 0; h < 2; ++h) {
+            u[k + 2 * h] = __builtin_shufflevector(t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 2 * h + 1] = __builtin_shufflevector(t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    for (int c = 0; c < 4; ++c) {
+        r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The 64 values whose index a 8M + 8 b + c (M = size / 64) has middle field b, as the
+// eight groups of eight they fill in bit-reversed order: group g holds the positions
+// rev3(g) 8M + revm(b) 8 .. + 7.
+__attribute__((target("avx2"), always_inline)) inline void ReversedGroups(const float* x, int stride, int b,
+                                                                         Float8* groups)
+{
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int k = 0; k < 8; ++k) groups[k] = Load8(x + kReverse3[k] * stride + 8 * b);
+    Transpose8(groups);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void StoreGroups(float* x, int stride, int b,
+                                                                      const Float8* groups)
+{
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int g = 0; g < 8; ++g) Store8(x + kReverse3[g] * stride + 8 * b, groups[g]);
+}
+
+// The bit-reversal permutation by 8 x 8 transposes: the values of middle field b go where
+// those of field rev(b) were, so a field and its reverse are read before either is written.
+__attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
+{
+    const int middle = size / 64;
+    int bits = 0;
+    while ((1 << bits) < middle) ++bits;
+    const int stride = 8 * middle;
+    for (int b = 0; b < middle; ++b) {
+        int reversed = 0;
+        for (int bit = 0; bit < bits; ++bit) reversed |= ((b >> bit) & 1) << (bits - 1 - bit);
+        if (reversed < b) continue;
+        Float8 first[8];
+        ReversedGroups(x, stride, b, first);
+        if (reversed != b) {
+            Float8 second[8];
+            ReversedGroups(x, stride, reversed, second);
+            StoreGroups(x, stride, b, second);
+        }
+        StoreGroups(x, stride, reversed, first);
+    }
+}
+
+// One butterfly on eight lanes: y + w x to a, y - w x to b (no FMA, as the portable loops).
+__attribute__((target("avx2"), always_inline)) inline void Butterfly8(Float8& ar, Float8& ai, Float8& br, Float8& bi,
+                                                                     const Float8& cr, const Float8& ci)
+{
+    const Float8 tr = br * cr - bi * ci;
+    const Float8 ti = br * ci + bi * cr;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+// The stages from half-length 8 on, eight butterflies at a time, two stages to a pass
+// over the data where two are left: the butterflies and their order per value are those
+// of one stage after the other.
 __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, const float* stageRe,
                                               const float* stageIm)
 {
-    for (int half = 8; half < size; half <<= 1) {
+    int half = 8;
+    for (; 2 * half < size; half <<= 2) {
+        const float* w1r = stageRe + half - 1;
+        const float* w1i = stageIm + half - 1;
+        const float* w2r = stageRe + 2 * half - 1;
+        const float* w2i = stageIm + 2 * half - 1;
+        for (int base = 0; base < size; base += 4 * half) {
+            for (int k = 0; k < half; k += 8) {
+                float* pr = re + base + k;
+                float* pi = im + base + k;
+                Float8 ar = Load8(pr), ai = Load8(pi);
+                Float8 br = Load8(pr + half), bi = Load8(pi + half);
+                Float8 cr = Load8(pr + 2 * half), ci = Load8(pi + 2 * half);
+                Float8 dr = Load8(pr + 3 * half), di = Load8(pi + 3 * half);
+                const Float8 w1 = Load8(w1r + k), v1 = Load8(w1i + k);
+                Butterfly8(ar, ai, br, bi, w1, v1);
+                Butterfly8(cr, ci, dr, di, w1, v1);
+                Butterfly8(ar, ai, cr, ci, Load8(w2r + k), Load8(w2i + k));
+                Butterfly8(br, bi, dr, di, Load8(w2r + half + k), Load8(w2i + half + k));
+                Store8(pr, ar);
+                Store8(pi, ai);
+                Store8(pr + half, br);
+                Store8(pi + half, bi);
+                Store8(pr + 2 * half, cr);
+                Store8(pi + 2 * half, ci);
+                Store8(pr + 3 * half, dr);
+                Store8(pi + 3 * half, di);
+            }
+        }
+    }
+    if (half < size) {
         const float* wr = stageRe + half - 1;
         const float* wi = stageIm + half - 1;
         for (int base = 0; base < size; base += 2 * half) {
-            float* ar = re + base;
-            float* ai = im + base;
-            float* br = ar + half;
-            float* bi = ai + half;
             for (int k = 0; k < half; k += 8) {
-                Float8 cr, ci, xr, xi, yr, yi;
-                __builtin_memcpy(&cr, wr + k, sizeof cr);
-                __builtin_memcpy(&ci, wi + k, sizeof ci);
-                __builtin_memcpy(&xr, br + k, sizeof xr);
-                __builtin_memcpy(&xi, bi + k, sizeof xi);
-                __builtin_memcpy(&yr, ar + k, sizeof yr);
-                __builtin_memcpy(&yi, ai + k, sizeof yi);
-                const Float8 tr = xr * cr - xi * ci;
-                const Float8 ti = xr * ci + xi * cr;
-                const Float8 outBr = yr - tr, outBi = yi - ti, outAr = yr + tr, outAi = yi + ti;
-                __builtin_memcpy(br + k, &outBr, sizeof outBr);
-                __builtin_memcpy(bi + k, &outBi, sizeof outBi);
-                __builtin_memcpy(ar + k, &outAr, sizeof outAr);
-                __builtin_memcpy(ai + k, &outAi, sizeof outAi);
+                float* pr = re + base + k;
+                float* pi = im + base + k;
+                Float8 ar = Load8(pr), ai = Load8(pi), br = Load8(pr + half), bi = Load8(pi + half);
+                Butterfly8(ar, ai, br, bi, Load8(wr + k), Load8(wi + k));
+                Store8(pr, ar);
+                Store8(pi, ai);
+                Store8(pr + half, br);
+                Store8(pi + half, bi);
             }
         }
     }
@@ -342,6 +453,21 @@ __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float*
 
 namespace {
 
+// u = (x - mean) w / scale over a half-frame, eight values at a time: the same three
+// operations on each value as the portable loop (no FMA), so the same bits.
+__attribute__((target("avx2"))) void WindowHalfAvx2(const float* x, const float* w, float mean, float scale, float* u)
+{
+    const Float8 m = {mean, mean, mean, mean, mean, mean, mean, mean};
+    const Float8 d = {scale, scale, scale, scale, scale, scale, scale, scale};
+    for (int n = 0; n < 512; n += 8) {
+        Float8 v, wn;
+        __builtin_memcpy(&v, x + n, sizeof v);
+        __builtin_memcpy(&wn, w + n, sizeof wn);
+        const Float8 r = (v - m) * wn / d;
+        __builtin_memcpy(u + n, &r, sizeof r);
+    }
+}
+
 // The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
 // there, so flux comes out bit for bit the same.
@@ -377,17 +503,18 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
     const int table = size == 256 ? 0 : size == 512 ? 1 : size == 1024 ? 2 : -1;
     if (table < 0) return -1;
     const Tables& t = GetTables();
+    if (level != SimdLevel::Sse) {
+        BitReverseAvx(re, size);
+        BitReverseAvx(im, size);
+        FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
+        StagesAvx(re, im, size, t.stageRe, t.stageIm);
+        return 0;
+    }
     const uint16_t* swaps = t.swaps[table];
     for (int s = 0; s < t.swapCount[table]; s += 2) {
         const int i = swaps[s], j = swaps[s + 1];
         std::swap(re[i], re[j]);
         std::swap(im[i], im[j]);
-    }
-    const bool wide = level != SimdLevel::Sse;
-    if (wide) {
-        FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
-        StagesAvx(re, im, size, t.stageRe, t.stageIm);
-        return 0;
     }
     // The first two stages together: twiddles 1 and -i.
     for (int i = 0; i < size; i += 4) {
@@ -443,9 +570,7 @@ float SpeechClassifier::Score(const float* features)
 void SpeechAnalyzer::Reset()
 {
     GetTables();
-    std::memset(fifo_, 0, sizeof fifo_);
-    fifoWrite_ = 32;
-    fifoRead_ = 0;
+    std::memset(carried_, 0, sizeof carried_);
     std::memset(frame_, 0, sizeof frame_);
     std::memset(slopes_, 0, sizeof slopes_);
     slopeIndex_ = 0;
@@ -475,17 +600,16 @@ void SpeechAnalyzer::Reset()
     result_ = -1;
 }
 
+void SpeechAnalyzer::UseKernelLevel(SimdLevel level)
+{
+    level_ = CpuFeatures::Get().Supports(level) ? level : BestSimdLevel();
+}
+
 int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
 {
-    // The FIFO wraps at 2048: each copy is at most two pieces.
-    const int writeFirst = std::min(kBlockSize, 2048 - fifoWrite_);
-    std::memcpy(fifo_ + fifoWrite_, block, writeFirst * sizeof(float));
-    std::memcpy(fifo_, block + writeFirst, (kBlockSize - writeFirst) * sizeof(float));
-    fifoWrite_ = (fifoWrite_ + kBlockSize) & 2047;
-    const int readFirst = std::min(kBlockSize, 2048 - fifoRead_);
-    std::memcpy(frame_, fifo_ + fifoRead_, readFirst * sizeof(float));
-    std::memcpy(frame_ + readFirst, fifo_, (kBlockSize - readFirst) * sizeof(float));
-    fifoRead_ = (fifoRead_ + kBlockSize) & 2047;
+    std::memcpy(frame_, carried_, sizeof carried_);
+    std::memcpy(frame_ + kFrameLag, block, (kBlockSize - kFrameLag) * sizeof(float));
+    std::memcpy(carried_, block + kBlockSize - kFrameLag, sizeof carried_);
 
     UpdateSlopes(frame_);
     for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q);
@@ -523,13 +647,14 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
         halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
         halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
         const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
-        for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
+        if (level_ != SimdLevel::Sse) WindowHalfAvx2(x, w, mean, scale, u);
+        else for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
     }
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
-        Fft::Transform(slopeRe_, slopeIm_, 512);
+        Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
         Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
-        if (HasAvx2Fma()) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
+        if (level_ != SimdLevel::Sse) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
         else for (int k = 0; k < 256; k += 4) {
             // Bins k .. k + 3 against 512 - k .. 509 - k.
             const Float4 ar = Load4(slopeRe_ + k), ai = Load4(slopeIm_ + k);
@@ -588,23 +713,22 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
     // Both trackers see the same samples and start alike, so one count serves both.
     int state = crossings_[0].negative;
     int count = 0;
-    bool anyZero = false;
-    for (int n = 0; n < 256; n += 4) {
-        const Int4 zero = Load4(x + n) == 0.0f;
-        anyZero |= (zero[0] | zero[1] | zero[2] | zero[3]) != 0;
+    // One pass: the zeros, and the changes of sign bit between neighbours n - 1 and n for
+    // n = 4 .. 255 (1 .. 3 below), which without zeros are the crossings.
+    using UInt4 = unsigned __attribute__((vector_size(16)));
+    Int4 zeros = Load4(x) == 0.0f;
+    UInt4 changes = {0, 0, 0, 0};
+    for (int n = 4; n < 256; n += 4) {
+        const Float4 v = Load4(x + n);
+        zeros |= v == 0.0f;
+        UInt4 a, b;
+        __builtin_memcpy(&a, x + n - 1, sizeof a);
+        __builtin_memcpy(&b, &v, sizeof b);
+        changes += (a ^ b) >> 31;
     }
-    if (!anyZero) {
-        // Without zeros every change of sign bit between neighbours is a crossing.
-        using UInt4 = unsigned __attribute__((vector_size(16)));
+    if (!(zeros[0] | zeros[1] | zeros[2] | zeros[3])) {
         count = (state != 0) != std::signbit(x[0]);
-        UInt4 changes = {0, 0, 0, 0};
-        for (int n = 1; n + 4 <= 256; n += 4) {
-            UInt4 a, b;
-            __builtin_memcpy(&a, x + n - 1, sizeof a);
-            __builtin_memcpy(&b, x + n, sizeof b);
-            changes += (a ^ b) >> 31;
-        }
-        for (int n = 253; n < 256; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
+        for (int n = 1; n < 4; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
         count += static_cast<int>(changes[0] + changes[1] + changes[2] + changes[3]);
         state = std::signbit(x[255]) ? 1 : 0;
     } else {
@@ -635,11 +759,11 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
         Store4(fluxRe_ + n, even / a4 * Load4(t.window1024Even + n));
         Store4(fluxIm_ + n, odd / a4 * Load4(t.window1024Odd + n));
     }
-    Fft::Transform(fluxRe_, fluxIm_, 512);
+    Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     float* magnitude = fluxRe_ + 512;
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (HasAvx2Fma()) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
+    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
@@ -755,12 +879,12 @@ float SpeechAnalyzer::VarianceRhythm()
         varianceRe_[k] = k < 128 ? static_cast<float>(ordered[k] / m - t) : 0.0f;
         varianceIm_[k] = 0.0f;
     }
-    Fft::Transform(varianceRe_, varianceIm_, 256);
+    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);
     for (int k = 0; k < 256; ++k) {
         varianceRe_[k] = varianceRe_[k] * varianceRe_[k] + varianceIm_[k] * varianceIm_[k];
         varianceIm_[k] = 0.0f;
     }
-    Fft::Transform(varianceRe_, varianceIm_, 256);  // autocorrelation x 256
+    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);  // autocorrelation x 256
     float smoothed0 = 0.0f, best = 0.0f;
     for (int k = 0; k < 128; ++k) {
         const float s = varianceRe_[k] + 0.5f * autocorr1_[k] + 0.25f * autocorr2_[k];
@@ -788,12 +912,12 @@ float SpeechAnalyzer::EnvelopeRhythm()
     std::memmove(envelopeHistory_, envelopeHistory_ + 32, 96 * sizeof(float));
     std::memcpy(envelopeHistory_ + 96, series + 128, 32 * sizeof(float));
 
-    Fft::Transform(envelopeRe_, envelopeIm_, 512);
+    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
     for (int k = 0; k < 512; ++k) {
         envelopeRe_[k] = envelopeRe_[k] * envelopeRe_[k] + envelopeIm_[k] * envelopeIm_[k];
         envelopeIm_[k] = 0.0f;
     }
-    Fft::Transform(envelopeRe_, envelopeIm_, 512);
+    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
     const float a0 = envelopeRe_[0];
     if (!(a0 > 0.0f)) return 0.0f;
     float best = 0.0f;

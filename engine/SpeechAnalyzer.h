@@ -37,9 +37,15 @@ class alignas(32) SpeechAnalyzer {
 public:
     static constexpr int kBlockSize = 1024;
 
-    SpeechAnalyzer() { Reset(); }
+    SpeechAnalyzer() : level_(BestSimdLevel()) { Reset(); }
     // Result -1, block counter -24, every ring and tracker at its start state.
     void Reset();
+
+    // The kernels of a level, for checks of one level against another (every level gives
+    // the same bits); a level the processor lacks gives its widest. The constructor takes
+    // the widest.
+    void UseKernelLevel(SimdLevel level);
+    SimdLevel KernelLevel() const { return level_; }
 
     // Audio thread: no allocation. One block of 1024 samples already scaled to 16-bit
     // full scale (x 32768). Returns the current result: -1 (no decision yet), 0 or 1.
@@ -58,11 +64,11 @@ private:
     float VarianceRhythm();
     float EnvelopeRhythm();
 
-    // Sample FIFO: the analysis frame lags the converted signal by 32 samples.
-    float fifo_[2048];
-    int fifoWrite_;
-    int fifoRead_;
-    float frame_[kBlockSize];
+    // The analysis frame lags the converted signal by 32 samples: the last 32 of the
+    // previous block, then the first 992 of this one.
+    static constexpr int kFrameLag = 32;
+    float carried_[kFrameLag];
+    alignas(32) float frame_[kBlockSize];
 
     // Spectral slope of each half-frame.
     float slopes_[64];
@@ -105,4 +111,5 @@ private:
     float features_[kFeatureCount];
     int blockCounter_;
     int result_;
+    SimdLevel level_;
 };

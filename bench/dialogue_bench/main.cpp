@@ -1,73 +1,141 @@
 // Times the dialogue sub-meter (speech detector, gated averages, 10 Hz gating) over a
-// generated stereo programme, fed in 1024-frame calls as the engine feeds it. Prints
-// `name: value` lines; asserts nothing.
+// generated programme, fed in 1024-frame calls from a small buffer as the engine feeds
+// it (its samples and powers are in cache, as the engine's just-filtered block is).
+// Counts only the meter's own CPU time, the median of the repeats. Prints `name: value` lines; asserts nothing.
+//
+//   dialogue_bench [--seconds N] [--rate HZ] [--channels 1|2|6] [--repeat N]
 #include "engine/DialogueMeter.h"
 
-#include <chrono>
-#include <ctime>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+double ThreadSeconds()
 {
-    double seconds = 3600.0;
-    double rate = 48000.0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) rate = std::atof(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: dialogue_bench [--seconds N] [--rate HZ]\n");
-            return 1;
-        }
-    }
-    // Ten seconds of a syllable-like signal, repeated: a gliding harmonic tone in bursts.
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Run {
+    double cpu = 0;
+    int gatedPositions = 0;
+    double integrated = 0, range = 0;
+};
+
+// Ten seconds of a syllable-like signal, repeated: a gliding harmonic tone in bursts, a
+// quieter hiss between them, each channel at its own level.
+std::vector<std::vector<double>> Programme(double rate, int channels)
+{
     const int loopFrames = static_cast<int>(rate * 10);
-    std::vector<double> left(loopFrames), right(loopFrames), powerL(loopFrames), powerR(loopFrames);
+    std::vector<std::vector<double>> out(static_cast<size_t>(channels), std::vector<double>(loopFrames));
     double phase = 0;
+    uint32_t seed = 1;
     for (int i = 0; i < loopFrames; ++i) {
         const double t = i / rate;
         phase += 2 * M_PI * (140 + 30 * std::sin(2 * M_PI * 0.5 * t)) / rate;
         const double env = std::fmod(t, 0.25) < 0.16 ? std::sin(M_PI * std::fmod(t, 0.25) / 0.16) : 0.0;
         double v = 0;
         for (int h = 1; h <= 5; ++h) v += std::sin(h * phase) / h;
-        left[i] = 0.2 * env * v;
-        right[i] = 0.15 * env * v;
-        powerL[i] = left[i] * left[i];
-        powerR[i] = right[i] * right[i];
+        for (int c = 0; c < channels; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const double hiss = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.002;
+            out[static_cast<size_t>(c)][static_cast<size_t>(i)] = (0.2 - 0.02 * c) * env * v + hiss;
+        }
+    }
+    return out;
+}
+
+// One pass over the programme; with feedMeter false only the copying into the call
+// buffers, whose time is taken off (a clock read per call would cost more than a call).
+Run Measure(const std::vector<std::vector<double>>& loop, double rate, double seconds, bool feedMeter)
+{
+    const int channels = static_cast<int>(loop.size());
+    const int loopFrames = static_cast<int>(loop[0].size());
+    constexpr int kCall = 1024;
+    std::vector<std::vector<double>> samples(loop.size(), std::vector<double>(kCall));
+    std::vector<std::vector<double>> powers(loop.size(), std::vector<double>(kCall));
+    std::vector<const double*> samplePointers, powerPointers;
+    for (int c = 0; c < channels; ++c) {
+        samplePointers.push_back(samples[static_cast<size_t>(c)].data());
+        powerPointers.push_back(powers[static_cast<size_t>(c)].data());
     }
     DialogueMeter meter;
     meter.SetSampleRate(rate);
+    // Left, right, centre as the 5.1 layout orders them.
+    if (channels >= 3) meter.SetChannels(0, 1, 2);
+    Run run;
     const int64_t total = static_cast<int64_t>(seconds * rate);
-    const int call = 1024;
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::clock_t c0 = std::clock();
+    const double t0 = ThreadSeconds();
     for (int64_t done = 0; done < total;) {
         const int at = static_cast<int>(done % loopFrames);
-        const int count = static_cast<int>(std::min<int64_t>({call, total - done, loopFrames - at}));
-        const double* samples[2] = {left.data(), right.data()};
-        const double* powers[2] = {powerL.data() + at, powerR.data() + at};
+        const int count = static_cast<int>(std::min<int64_t>({kCall, total - done, loopFrames - at}));
+        for (int c = 0; c < channels; ++c) {
+            const double* from = loop[static_cast<size_t>(c)].data() + at;
+            std::copy_n(from, count, samples[static_cast<size_t>(c)].data());
+            for (int k = 0; k < count; ++k) powers[static_cast<size_t>(c)][static_cast<size_t>(k)] = from[k] * from[k];
+        }
         DialogueFeed feed;
-        feed.samples = samples;
-        feed.firstFrame = at;
-        feed.powers = powers;
+        feed.samples = samplePointers.data();
+        feed.powers = powerPointers.data();
         feed.frameCount = count;
-        feed.channelCount = 2;
+        feed.channelCount = channels;
         feed.position = done;
-        meter.Process(feed, nullptr, nullptr);
+        if (feedMeter) meter.Process(feed, nullptr, nullptr);
         done += count;
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // CPU time of this process: steadier than the wall clock on a shared machine.
-    const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
-    std::printf("dialogue_integrated: %.2f\n", meter.LiveIntegratedDb());
-    std::printf("dialogue_loudness_range: %.2f\n", meter.LiveLoudnessRangeLu());
-    std::printf("dialogue_seconds: %.3f\n", elapsed);
-    std::printf("cpu_seconds: %.3f\n", cpu);
-    std::printf("seconds_per_hour: %.3f\n", elapsed * 3600.0 / seconds);
-    std::printf("cpu_seconds_per_hour: %.3f\n", cpu * 3600.0 / seconds);
-    std::printf("times_realtime: %.1f\n", seconds / elapsed);
+    run.cpu = ThreadSeconds() - t0;
+    // 10 Hz positions whose speech-gated momentary power passed the absolute gate.
+    for (int64_t i = 0; i < meter.States().Length(); ++i) run.gatedPositions += meter.MomentaryPowerHistory().Get(i) > 1e-7f;
+    run.integrated = meter.LiveIntegratedDb();
+    run.range = meter.LiveLoudnessRangeLu();
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 3600.0;
+    double rate = 48000.0;
+    int channels = 2;
+    int repeat = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) rate = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--channels") == 0 && i + 1 < argc) channels = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: dialogue_bench [--seconds N] [--rate HZ] [--channels 1|2|6] [--repeat N]\n");
+            return 1;
+        }
+    }
+    if (!(seconds > 0) || !(rate >= 8000 && rate <= 768000) || (channels != 1 && channels != 2 && channels != 6) ||
+        repeat < 1 || repeat > 1000) {
+        std::fprintf(stderr, "dialogue_bench: seconds above 0, a rate of 8 to 768 kHz, 1, 2 or 6 channels, 1 to 1000 repeats\n");
+        return 1;
+    }
+    const auto loop = Programme(rate, channels);
+    std::vector<double> cpu;
+    Run last;
+    for (int r = 0; r < repeat; ++r) {
+        last = Measure(loop, rate, seconds, true);
+        cpu.push_back(std::max(0.0, last.cpu - Measure(loop, rate, seconds, false).cpu));
+    }
+    std::sort(cpu.begin(), cpu.end());
+    const double median = cpu[cpu.size() / 2];
+    std::printf("dialogue_integrated: %.2f\n", last.integrated);
+    std::printf("dialogue_loudness_range: %.2f\n", last.range);
+    std::printf("gated_positions: %d\n", last.gatedPositions);
+    std::printf("cpu_seconds: %.3f\n", median);
+    std::printf("cpu_seconds_per_hour: %.3f\n", median * 3600.0 / seconds);
+    std::printf("cpu_seconds_per_hour_min: %.3f\n", cpu.front() * 3600.0 / seconds);
+    std::printf("cpu_seconds_per_hour_max: %.3f\n", cpu.back() * 3600.0 / seconds);
     return 0;
 }

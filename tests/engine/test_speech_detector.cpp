@@ -332,6 +332,45 @@ TEST(SpeechAnalyzer, DecidesAfter32BlocksThenEvery8)
     EXPECT_EQ(decidedAt, (std::vector<int>{32, 40, 48, 56}));
 }
 
+TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
+{
+    // Syllables at three levels, with silent, near-silent, clipped and constant stretches
+    // (a constant half-frame is analysed and has zero powers, which the slopes read as
+    // -120 dB) between them: the window, slope, flux and transform kernels all see their
+    // edge cases.
+    const auto syllables = SyllableStream(96 * 1024);
+    std::vector<float> stream(syllables.size());
+    for (size_t i = 0; i < stream.size(); ++i) {
+        const size_t block = i / 1024;
+        const float gain[] = {1.0f, 0.02f, 4.0f};
+        stream[i] = syllables[i] * gain[block % 3];
+        if (block % 11 == 5) stream[i] = 0.0f;
+        if (block % 13 == 7) stream[i] = syllables[i] * 1e-21f;
+        if (block % 17 == 9) stream[i] = std::clamp(syllables[i] * 50.0f, -32768.0f, 32767.0f);
+        if (block % 19 == 3) stream[i] = 20.0f;  // loud enough to analyse, flat: zero powers
+    }
+    SpeechAnalyzer portable;
+    portable.UseKernelLevel(SimdLevel::Sse);
+    ASSERT_EQ(portable.KernelLevel(), SimdLevel::Sse);
+    for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
+        if (!CpuFeatures::Get().Supports(level)) continue;
+        SpeechAnalyzer wide;
+        wide.UseKernelLevel(level);
+        ASSERT_EQ(wide.KernelLevel(), level);
+        portable.Reset();
+        int decisions = 0;
+        for (int b = 0; b < 96; ++b) {
+            const int want = portable.AnalyzeScaledBlock(stream.data() + 1024 * b);
+            ASSERT_EQ(wide.AnalyzeScaledBlock(stream.data() + 1024 * b), want) << "block " << b;
+            ASSERT_EQ(std::memcmp(wide.Frame(), portable.Frame(), 1024 * sizeof(float)), 0) << "block " << b;
+            ASSERT_EQ(std::memcmp(wide.Features(), portable.Features(), kFeatureCount * sizeof(float)), 0)
+                << "block " << b;
+            decisions += want != -1;
+        }
+        EXPECT_GT(decisions, 0);
+    }
+}
+
 TEST(SpeechDetector, SilentBlocksAreAnalysedAsExactSilence)
 {
     SpeechAnalyzer analyser;
