@@ -98,8 +98,7 @@ QV_KW_AVX2 void FirBlock(const Section& k, const double* xs, __m256d before, dou
 // FIR outputs that reach them (e[-2 .. 4h + 3]; e0 and e1 point at e[-2]), each channel on
 // two sums, then the feedback of the four earlier outputs (spread in q) on two short
 // chains.
-// The second channel's work only for a pair (kPair): a lone channel costs about half.
-template <int kHalf, bool kPair>
+template <int kHalf>
 QV_KW_AVX2 void BlockHalf(const Section& k, const double* e0, const double* e1, const __m256d (&q0)[4],
                           const __m256d (&q1)[4], __m256d& out0, __m256d& out1) {
     __m256d a0 = _mm256_setzero_pd(), b0 = a0, a1 = a0, b1 = a0;
@@ -108,24 +107,18 @@ QV_KW_AVX2 void BlockHalf(const Section& k, const double* e0, const double* e1, 
         const __m256d m = _mm256_load_pd(k.e8[col] + 4 * kHalf);
         const __m256d n = _mm256_load_pd(k.e8[col + 1] + 4 * kHalf);
         a0 = _mm256_fmadd_pd(m, _mm256_broadcast_sd(e0 + col), a0);
+        a1 = _mm256_fmadd_pd(m, _mm256_broadcast_sd(e1 + col), a1);
         b0 = _mm256_fmadd_pd(n, _mm256_broadcast_sd(e0 + col + 1), b0);
-        if constexpr (kPair) {
-            a1 = _mm256_fmadd_pd(m, _mm256_broadcast_sd(e1 + col), a1);
-            b1 = _mm256_fmadd_pd(n, _mm256_broadcast_sd(e1 + col + 1), b1);
-        }
+        b1 = _mm256_fmadd_pd(n, _mm256_broadcast_sd(e1 + col + 1), b1);
     }
     const __m256d f0 = _mm256_load_pd(k.z8[0] + 4 * kHalf), f1 = _mm256_load_pd(k.z8[1] + 4 * kHalf);
     const __m256d f2 = _mm256_load_pd(k.z8[2] + 4 * kHalf), f3 = _mm256_load_pd(k.z8[3] + 4 * kHalf);
     const __m256d feedbackA0 = _mm256_fmadd_pd(f1, q0[1], _mm256_fmadd_pd(f0, q0[0], _mm256_add_pd(a0, b0)));
     const __m256d feedbackB0 = _mm256_fmadd_pd(f3, q0[3], _mm256_mul_pd(f2, q0[2]));
     out0 = _mm256_add_pd(feedbackA0, feedbackB0);
-    if constexpr (kPair) {
-        const __m256d feedbackA1 = _mm256_fmadd_pd(f1, q1[1], _mm256_fmadd_pd(f0, q1[0], _mm256_add_pd(a1, b1)));
-        const __m256d feedbackB1 = _mm256_fmadd_pd(f3, q1[3], _mm256_mul_pd(f2, q1[2]));
-        out1 = _mm256_add_pd(feedbackA1, feedbackB1);
-    } else {
-        out1 = _mm256_setzero_pd();
-    }
+    const __m256d feedbackA1 = _mm256_fmadd_pd(f1, q1[1], _mm256_fmadd_pd(f0, q1[0], _mm256_add_pd(a1, b1)));
+    const __m256d feedbackB1 = _mm256_fmadd_pd(f3, q1[3], _mm256_mul_pd(f2, q1[2]));
+    out1 = _mm256_add_pd(feedbackA1, feedbackB1);
 }
 
 // The four lanes of `last` (the outputs before the block, oldest first), each spread over
@@ -139,12 +132,11 @@ QV_KW_AVX2 void SpreadLanes(__m256d last, __m256d (&q)[4]) {
 
 // The weighted powers of four frames of both channels into the outputs (count of them
 // real, the rest dropped).
-template <bool kPair>
 QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int at, int count, double* power0,
                             double* power1, double* frameSum, bool firstPair) {
     const __m256d v0 = _mm256_mul_pd(z0, w0), v1 = _mm256_mul_pd(z1, w1);
     const __m256d p0 = _mm256_mul_pd(v0, v0), p1 = _mm256_mul_pd(v1, v1);
-    __m256d sum = kPair ? _mm256_add_pd(p0, p1) : p0;
+    __m256d sum = _mm256_add_pd(p0, p1);
     if (count == 4) {
         if (!firstPair) sum = _mm256_add_pd(_mm256_loadu_pd(frameSum + at), sum);
         _mm256_storeu_pd(frameSum + at, sum);
@@ -196,12 +188,12 @@ void FilterPairSse(const Section& k, State& s0, State& s1, const double* in0, co
 // columns weighted by the block's inputs (and the four before it) and by the four outputs
 // before it, so one block waits on the last only through those four outputs (two short
 // multiply-add chains); the input terms run ahead. The channels of a pair share each
-// column load; a lone channel (kPair false) leaves out the second one's arithmetic. A
-// short last block runs on zero-padded inputs and keeps only its real outputs.
-template <bool kPair>
-QV_KW_AVX2 void FilterBlocksAvx2(const Section& k, State& s0, State& s1, const double* in0, const double* in1,
-                                 int frames, const double weight[2], double* power0, double* power1,
-                                 double* frameSum, bool firstPair) {
+// column load; a lone channel pairs with silence. A short last block runs on zero-padded
+// inputs and keeps only its real outputs.
+__attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State& s0, State& s1, const double* in0,
+                                                        const double* in1, int frames, const double weight[2],
+                                                        double* power0, double* power1, double* frameSum,
+                                                        bool firstPair) {
     static const double kSilence[10] = {};
     State spare;
     State& t1 = in1 ? s1 : spare;
@@ -236,20 +228,15 @@ QV_KW_AVX2 void FilterBlocksAvx2(const Section& k, State& s0, State& s1, const d
             x1 = in1 ? tail1 : kSilence;
         }
         FirBlock(k, x0, firBefore0, fir0);
+        FirBlock(k, x1, firBefore1, fir1);
         __m256d q0[4], q1[4];
         SpreadLanes(last0, q0);
-        if constexpr (kPair) {
-            FirBlock(k, x1, firBefore1, fir1);
-            SpreadLanes(last1, q1);
-        } else {
-            std::memset(fir1, 0, sizeof fir1);
-            for (__m256d& v : q1) v = _mm256_setzero_pd();
-        }
+        SpreadLanes(last1, q1);
         __m256d low0, low1, high0, high1;
-        BlockHalf<0, kPair>(k, fir0 + 2, fir1 + 2, q0, q1, low0, low1);
-        BlockHalf<1, kPair>(k, fir0 + 2, fir1 + 2, q0, q1, high0, high1);
-        StorePowers<kPair>(low0, low1, w0, w1, t, r < 4 ? r : 4, power0, power1, frameSum, firstPair);
-        if (r > 4) StorePowers<kPair>(high0, high1, w0, w1, t + 4, r - 4, power0, power1, frameSum, firstPair);
+        BlockHalf<0>(k, fir0 + 2, fir1 + 2, q0, q1, low0, low1);
+        BlockHalf<1>(k, fir0 + 2, fir1 + 2, q0, q1, high0, high1);
+        StorePowers(low0, low1, w0, w1, t, r < 4 ? r : 4, power0, power1, frameSum, firstPair);
+        if (r > 4) StorePowers(high0, high1, w0, w1, t + 4, r - 4, power0, power1, frameSum, firstPair);
         if (r == 8) {
             last0 = high0;
             last1 = high1;
@@ -282,16 +269,6 @@ QV_KW_AVX2 void FilterBlocksAvx2(const Section& k, State& s0, State& s1, const d
     t1.e[0] = e[2], t1.e[1] = e[3];
     _mm256_storeu_pd(s0.z, last0);
     _mm256_storeu_pd(t1.z, last1);
-}
-
-__attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State& s0, State& s1, const double* in0,
-                                                        const double* in1, int frames, const double weight[2],
-                                                        double* power0, double* power1, double* frameSum,
-                                                        bool firstPair) {
-    if (in1)
-        FilterBlocksAvx2<true>(k, s0, s1, in0, in1, frames, weight, power0, power1, frameSum, firstPair);
-    else
-        FilterBlocksAvx2<false>(k, s0, s1, in0, in1, frames, weight, power0, power1, frameSum, firstPair);
 }
 #endif
 

@@ -176,17 +176,10 @@ void LoudnessMeter::SetLayout(int layoutIndex, int channelCount, const double* w
     layoutChannels_ = std::clamp(channelCount, 0, kMaxChannels);
     const bool inTable = layoutIndex >= 0 && layoutIndex < static_cast<int>(weightTable_.rows.size());
     for (int c = 0; c < kMaxChannels; ++c) {
-        const bool wasWeighted = weights_[c] != 0.0;
         if (weights)
             weights_[c] = weights[c];
         else
             weights_[c] = inTable ? weightTable_.rows[static_cast<size_t>(layoutIndex)][static_cast<size_t>(c)] : 0.0;
-        // The fast path does not filter a channel of weight 0: one that gains a weight
-        // starts from rest, on both paths alike.
-        if (!wasWeighted && weights_[c] != 0.0) {
-            filters_.section[c] = kweighting::State{};
-            filters_.x1[c] = filters_.x2[c] = filters_.y1[c] = filters_.y2[c] = filters_.z1[c] = filters_.z2[c] = 0.0;
-        }
     }
 }
 
@@ -491,26 +484,16 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
             runningPeak_[c] = std::max(runningPeak_[c], peak);
         }
     } else {
-        // A channel of weight 0 (the LFE) adds nothing to the frame powers: the others are
-        // filtered in pairs, and its power for the dialogue meter is 0.
-        int weighted[kMaxChannels];
-        int count = 0;
-        for (int c = 0; c < n; ++c) {
-            if (weights_[c] != 0.0)
-                weighted[count++] = c;
-            else if (dialogueEnabled_)
-                std::fill_n(channelPowers_.data() + static_cast<size_t>(c) * stride, frames, 0.0);
-        }
-        if (count == 0) std::fill(frameSums, frameSums + frames, 0.0);
-        for (int k = 0; k < count; k += 2) {
-            const int c = weighted[k];
-            const bool pair = k + 1 < count;
-            const int c1 = pair ? weighted[k + 1] : c;
-            const double weight[2] = {weights_[c], pair ? weights_[c1] : 0.0};
+        for (int c = 0; c < n; c += 2) {
+            const bool pair = c + 1 < n;
+            const double weight[2] = {weights_[c], pair ? weights_[c + 1] : 0.0};
             double* power0 = dialogueEnabled_ ? channelPowers_.data() + static_cast<size_t>(c) * stride : nullptr;
-            double* power1 = dialogueEnabled_ && pair ? channelPowers_.data() + static_cast<size_t>(c1) * stride : nullptr;
-            filterKernel_(section_, filters_.section[c], filters_.section[c1], measured[c], pair ? measured[c1] : nullptr,
-                          frames, weight, power0, power1, frameSums, k == 0);
+            double* power1 =
+                dialogueEnabled_ && pair ? channelPowers_.data() + static_cast<size_t>(c + 1) * stride : nullptr;
+            kweighting::State& s0 = filters_.section[c];
+            kweighting::State& s1 = filters_.section[pair ? c + 1 : c];
+            filterKernel_(section_, s0, s1, measured[c], pair ? measured[c + 1] : nullptr, frames, weight, power0,
+                          power1, frameSums, c == 0);
         }
     }
 

@@ -434,7 +434,7 @@ private:
     int32_t period10_ = 4410, period100_ = 441;
     int layoutChannels_ = 2;
     int layoutIndex_ = 1;
-    double weights_[kMaxChannels] = {};
+    double weights_[kMaxChannels];
     ChannelWeightTable weightTable_;
 
     int64_t position_ = 0;
