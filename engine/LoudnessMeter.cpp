@@ -141,13 +141,16 @@ void LoudnessMeter::ConfigureRunBuffers() {
 // A window of unchanged length keeps its content: settings that are written again with the
 // same value (a preset, the global settings, a state load) must not open a gap in the
 // running measurement.
+static bool WindowLengthChanges(const SlidingPowerWindow& window, int windowMs, double sampleRate) {
+    const auto entries = static_cast<int32_t>(std::floor(windowMs * sampleRate * 0.001));
+    return entries != window.windowLength || window.ringLength != entries + 1 ||
+           window.ring.size() != static_cast<size_t>(window.ringLength);
+}
+
 static bool ConfigureWindowIfChanged(SlidingPowerWindow& window, int windowMs, double sampleRate,
                                      int32_t segmentFrames) {
-    const auto entries = static_cast<int32_t>(std::floor(windowMs * sampleRate * 0.001));
-    if (entries == window.windowLength && window.ringLength == entries + 1 &&
-        window.ring.size() == static_cast<size_t>(window.ringLength))
-        return false;
-    window.Configure(entries, segmentFrames);
+    if (!WindowLengthChanges(window, windowMs, sampleRate)) return false;
+    window.Configure(static_cast<int32_t>(std::floor(windowMs * sampleRate * 0.001)), segmentFrames);
     return true;
 }
 
@@ -158,6 +161,8 @@ void LoudnessMeter::SetMomentaryWindowMs(int windowMs) {
 
 void LoudnessMeter::SetShortTermWindowMs(int windowMs) {
     shortTermWindowMs_ = windowMs;
+    // The momentary window may read its entries from this one's ring: it takes them back first.
+    if (WindowLengthChanges(shortTermWindow_, windowMs, sampleRate_)) momentaryWindow_.KeepOwnEntries();
     if (ConfigureWindowIfChanged(shortTermWindow_, windowMs, sampleRate_, period100_)) SegmentWindow(shortTermWindow_);
 }
 
@@ -183,7 +188,10 @@ void LoudnessMeter::SegmentWindow(SlidingPowerWindow& window) {
     // 10 Hz ticks fall on 100 Hz ones, and the phases agree.
     const bool aligned = !referencePath_ && period100_ >= 1 && period10_ >= 1 && period10_ % period100_ == 0 &&
                          phase100_ < period100_ && phase10_ % period100_ == phase100_;
-    window.UseSegments(aligned ? period100_ : 0, static_cast<int32_t>(aligned ? phase100_ : 0));
+    // The momentary window's entries are read from the short-term window's ring where that
+    // one holds them, so each frame's power is stored once.
+    window.UseSegments(aligned ? period100_ : 0, static_cast<int32_t>(aligned ? phase100_ : 0),
+                       &window == &momentaryWindow_ ? &shortTermWindow_ : nullptr);
 }
 
 void LoudnessMeter::UpdateWindowSegments() {
@@ -461,6 +469,12 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
         runningPeak_[c] = std::max(runningPeak_[c], peak);
     }
 
+    // The frame powers are written where the short-term window keeps its entries when the
+    // run lies in one stretch of its ring (no copy); else into the run buffer.
+    double* frameSums = framePower_.data();
+    if (!referencePath_)
+        if (double* slot = shortTermWindow_.RunSlot(frames)) frameSums = slot;
+
     // K-weighting two channels at a time; the reference path then takes the true peak of
     // the cleaned samples sample by sample.
     if (referencePath_) {
@@ -479,7 +493,7 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
             kweighting::State& s0 = filters_.section[c];
             kweighting::State& s1 = filters_.section[pair ? c + 1 : c];
             filterKernel_(section_, s0, s1, measured[c], pair ? measured[c + 1] : nullptr, frames, weight, power0,
-                          power1, framePower_.data(), c == 0);
+                          power1, frameSums, c == 0);
         }
     }
 
@@ -491,10 +505,10 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
     }
 
     // The summed power of each frame (0 without channels) enters both windows.
-    if (n == 0) std::fill(framePower_.begin(), framePower_.begin() + frames, 0.0);
-    const double runSum = SlidingPowerWindow::SumOfRun(framePower_.data(), frames);
-    momentaryWindow_.PushRun(framePower_.data(), frames, runSum);
-    shortTermWindow_.PushRun(framePower_.data(), frames, runSum);
+    if (n == 0) std::fill(frameSums, frameSums + frames, 0.0);
+    const double runSum = SlidingPowerWindow::SumOfRun(frameSums, frames);
+    momentaryWindow_.PushRun(frameSums, frames, runSum);
+    shortTermWindow_.PushRun(frameSums, frames, runSum);
 
     // The last frame of the run is the only one that can be a tick.
     const int64_t phase100 = phase100_ + frames - 1;

@@ -81,6 +81,7 @@ void SlidingPowerWindow::Configure(int32_t windowEntries, int32_t segmentFramesT
     ringLength = windowLength + 1;
     ring.assign(static_cast<size_t>(ringLength), 0.0);
     segmentFrames = 0;
+    entrySource = nullptr;
     if (segmentFramesToReserve > 0 && windowLength > 0 && windowLength % segmentFramesToReserve == 0)
         segments.assign(static_cast<size_t>(windowLength / segmentFramesToReserve), 0.0);
     else
@@ -98,27 +99,57 @@ void SlidingPowerWindow::Clear() {
     segmentWrite = 0;
     openSegment = 0.0;
     segmentTotal = 0.0;
+    // An empty ring of its own is complete.
+    entrySource = nullptr;
 }
+
+namespace {
+
+// The ring slot `back` places before the newest entry (0 = newest).
+int32_t SlotBack(const SlidingPowerWindow& window, int32_t back) {
+    const int32_t at = window.writePosition - 1 - back;
+    return at < 0 ? at + window.ringLength : at;
+}
+
+}  // namespace
 
 double SlidingPowerWindow::SumBack(int32_t from, int32_t to) const {
     to = std::min(to, fillCount);
+    const SlidingPowerWindow& holder = entrySource ? *entrySource : *this;
     double sum = 0.0;
-    for (int32_t back = from; back < to; ++back) {
-        int32_t at = writePosition - 1 - back;
-        if (at < 0) at += ringLength;
-        sum += ring[static_cast<size_t>(at)];
-    }
+    for (int32_t back = from; back < to; ++back) sum += holder.ring[static_cast<size_t>(SlotBack(holder, back))];
     return sum;
 }
 
-void SlidingPowerWindow::UseSegments(int32_t frames, int32_t openFrames) {
+void SlidingPowerWindow::KeepOwnEntries() {
+    if (!entrySource) return;
+    const SlidingPowerWindow& holder = *entrySource;
+    const int32_t count = std::min(fillCount, ringLength);
+    for (int32_t back = 0; back < count; ++back)
+        ring[static_cast<size_t>(SlotBack(*this, back))] = holder.ring[static_cast<size_t>(SlotBack(holder, back))];
+    entrySource = nullptr;
+}
+
+double* SlidingPowerWindow::RunSlot(int count) {
+    if (segmentFrames <= 0 || entrySource || count <= 0 || count > ringLength - writePosition) return nullptr;
+    return ring.data() + writePosition;
+}
+
+void SlidingPowerWindow::UseSegments(int32_t frames, int32_t openFrames, const SlidingPowerWindow* longer) {
     const bool whole = frames > 0 && windowLength > 0 && windowLength % frames == 0 && openFrames >= 0 &&
                        openFrames < frames;
     if (!whole) {
+        KeepOwnEntries();
         segmentFrames = 0;
         runningSum = SumBack(0, windowLength);
         return;
     }
+    // The longer window holds every entry of this one when it has at least as many: both
+    // take the same runs, and it keeps more of them.
+    const bool shared = longer && longer != this && longer->entrySource == nullptr &&
+                        longer->ringLength >= ringLength && longer->fillCount >= std::min(fillCount, ringLength);
+    if (entrySource != (shared ? longer : nullptr)) KeepOwnEntries();
+    if (shared) entrySource = longer;
     const auto count = static_cast<size_t>(windowLength / frames);
     // Sized at set-up for the rate's grid; a restart on the audio thread keeps the size.
     if (segments.size() != count) segments.assign(count, 0.0);
@@ -156,13 +187,18 @@ double SlidingPowerWindow::SumOfRun(const double* values, int count) { return Su
 
 void SlidingPowerWindow::PushRun(const double* values, int count, double valuesSum) {
     if (segmentFrames > 0) {
-        // The entries only go to the ring, for a later rebuild of the segments.
-        int done = 0;
-        while (done < count) {
-            const int stretch = std::min(count - done, ringLength - writePosition);
-            std::copy_n(values + done, stretch, ring.begin() + writePosition);
-            done += stretch;
-            writePosition = writePosition + stretch == ringLength ? 0 : writePosition + stretch;
+        // The entries only go to the ring, for a later rebuild of the segments (unless
+        // they are there already, or another window's ring holds them).
+        if (entrySource || values == ring.data() + writePosition) {
+            writePosition = static_cast<int32_t>((int64_t(writePosition) + count) % ringLength);
+        } else {
+            int done = 0;
+            while (done < count) {
+                const int stretch = std::min(count - done, ringLength - writePosition);
+                std::copy_n(values + done, stretch, ring.begin() + writePosition);
+                done += stretch;
+                writePosition = writePosition + stretch == ringLength ? 0 : writePosition + stretch;
+            }
         }
         fillCount = static_cast<int32_t>(std::min<int64_t>(int64_t(fillCount) + count, ringLength));
         openSegment += valuesSum;

@@ -71,6 +71,9 @@ struct SlidingPowerWindow {
     int32_t segmentWrite = 0;
     double openSegment = 0.0;
     double segmentTotal = 0.0;  // of the stored segments
+    // Segment mode: a longer window fed the same runs whose ring holds this one's entries
+    // too, so each entry is stored once; null while the window keeps its own.
+    const SlidingPowerWindow* entrySource = nullptr;
 
     // Set-up: an empty ring (and room for the segments of that many frames, when given).
     void Configure(int32_t windowEntries, int32_t segmentFramesToReserve = 0);
@@ -92,11 +95,19 @@ struct SlidingPowerWindow {
     // valuesSum is SumOfRun(values, count), shared by windows fed the same run.
     void PushRun(const double* values, int count, double valuesSum);
     static double SumOfRun(const double* values, int count);
+    // Where the next `count` entries go when they lie in one stretch of this window's own
+    // ring (segment mode), else null. A run written there in place is pushed without a copy.
+    double* RunSlot(int count);
     // Segments of `frames` entries (0: the running sum), the last `openFrames` entries
     // forming the open segment; the segments or the running sum are rebuilt from the ring.
     // Falls back to the running sum when the window is not a whole number of segments.
+    // In segment mode the entries are read from `longer` from here on when it is at least
+    // as long and holds all of them (it must then be fed the same runs, and the window
+    // must KeepOwnEntries before `longer` is configured anew).
     // Audio thread (a restart moves the grid): no allocation once configured.
-    void UseSegments(int32_t frames, int32_t openFrames);
+    void UseSegments(int32_t frames, int32_t openFrames, const SlidingPowerWindow* longer = nullptr);
+    // Audio thread: copies the entries back from the window that held them, if one did.
+    void KeepOwnEntries();
     // Audio thread: the open segment ends here (segment mode only). The segments' total
     // follows each close and is summed afresh once per turn of the ring, so its rounding
     // never builds up over more than one window.

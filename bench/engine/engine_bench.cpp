@@ -1,11 +1,14 @@
 // Measures a WAV file (or a generated programme) with the loudness engine and with
 // libebur128 on the same samples in the same process, and prints `name: value` lines.
 //
-//   engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue] [--repeat N]
+//   engine_bench [file.wav] [--seconds N] [--channels N] [--eco] [--no-reference] [--no-dialogue] [--repeat N]
 //
 // A file is read in blocks as it is measured; a WAVE_FORMAT_EXTENSIBLE file's channel mask
 // gives its layout. A file that cannot be measured (missing, empty, not a sound file, an
 // unsupported channel count or sample rate) ends with a message that says why, exit 1.
+//
+// --channels N generates N channels (default 2) in the default layout of that count
+// (6: 5.1 with its LFE); a file gives its own.
 //
 // --repeat N measures both meters N times side by side, alternating which goes first, and
 // prints the median and the spread of the N speed ratios (the machine may be shared).
@@ -36,6 +39,7 @@ constexpr int kBlockFrames = 4096;
 struct Options {
     std::string path;
     double seconds = 3600.0;
+    int channels = 2;
     bool eco = false;
     bool reference = true;
     bool dialogue = true;
@@ -44,7 +48,8 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: engine_bench [file.wav] [--seconds N] [--eco] [--no-reference] [--no-dialogue] [--repeat N]\n");
+                 "usage: engine_bench [file.wav] [--seconds N] [--channels N] [--eco] [--no-reference] [--no-dialogue] "
+                 "[--repeat N]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -62,6 +67,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             const long repeat = std::strtol(argv[++i], &end, 10);
             if (!end || *end != '\0' || repeat < 1 || repeat > 1000) return false;
             options.repeat = static_cast<int>(repeat);
+        } else if (arg == "--channels") {
+            if (i + 1 >= argc) return false;
+            char* end = nullptr;
+            const long channels = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || channels < 1 || channels > LoudnessMeter::kMaxChannels) return false;
+            options.channels = static_cast<int>(channels);
         } else if (arg == "--seconds") {
             if (i + 1 >= argc) return false;
             char* end = nullptr;
@@ -271,14 +282,16 @@ private:
     std::vector<float> scratch_;
 };
 
-// Stereo 48 kHz: a tone and noise whose levels wander between about -40 and -12 LUFS in
-// steps of a few seconds, so that gating and the loudness range have work to do.
+// 48 kHz: a tone and noise (each channel its own) whose levels wander between about -40
+// and -12 LUFS in steps of a few seconds, so that gating and the loudness range have work
+// to do.
 class GeneratedSource : public Source {
 public:
-    explicit GeneratedSource(double seconds) : frames_(static_cast<int64_t>(seconds * 48000.0)) {
+    GeneratedSource(double seconds, int channels)
+        : frames_(static_cast<int64_t>(seconds * 48000.0)), channels_(channels) {
         for (int i = 0; i < 1200; ++i) toneTable_[static_cast<size_t>(i)] = std::sin(2.0 * 3.14159265358979 * 440.0 * i / 48000.0);
     }
-    int Channels() const override { return 2; }
+    int Channels() const override { return channels_; }
     double Rate() const override { return 48000.0; }
     int64_t Frames() const override { return frames_; }
     int Block(int64_t start, int count, std::vector<std::vector<double>>& out) override {
@@ -291,8 +304,12 @@ public:
             }
             // 440 Hz: the phase repeats every 1200 frames at 48 kHz.
             const double tone = toneTable_[static_cast<size_t>(frame % 1200)];
-            for (int c = 0; c < 2; ++c) {
-                const double noise = Hash01(static_cast<uint64_t>(frame) * 2 + static_cast<uint64_t>(c) + 977) * 2.0 - 1.0;
+            for (int c = 0; c < channels_; ++c) {
+                // Channel c of frame n hashes 2n + c + 977 for the first two (as the stereo
+                // programme always did), other channels further on.
+                const uint64_t key = c < 2 ? static_cast<uint64_t>(frame) * 2 + static_cast<uint64_t>(c) + 977
+                                           : (static_cast<uint64_t>(frame) << 8) + static_cast<uint64_t>(c) + (1ULL << 62);
+                const double noise = Hash01(key) * 2.0 - 1.0;
                 out[static_cast<size_t>(c)][static_cast<size_t>(k)] = level_ * (0.6 * tone + 0.4 * noise);
             }
         }
@@ -309,6 +326,7 @@ private:
         return static_cast<double>(x >> 11) * (1.0 / 9007199254740992.0);
     }
     int64_t frames_;
+    int channels_;
     int64_t segment_ = -1;
     double level_ = 0.0;
     std::vector<double> toneTable_ = std::vector<double>(1200);
@@ -452,7 +470,8 @@ int main(int argc, char** argv) {
                          layout.unassignedChannels, options.path.c_str());
         source = std::move(file);
     } else {
-        source = std::make_unique<GeneratedSource>(options.seconds);
+        source = std::make_unique<GeneratedSource>(options.seconds, options.channels);
+        layout = LayoutOfFile(options.channels, 0);
     }
     const int channels = source->Channels();
     const double rate = source->Rate();

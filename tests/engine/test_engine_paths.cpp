@@ -157,6 +157,31 @@ void ExpectSamePaths(const Channels& signal, double rate, const char* name) {
     std::printf("%s: %d speech ticks of %lld\n", name, speechTicks, static_cast<long long>(length100));
 }
 
+TEST(EnginePaths, AChannelGainingAWeightMidProgrammeMeasuresAsOnTheReferencePath) {
+    // 5.1's LFE (weight 0) given a weight part way: the fast path's filter state for it
+    // must be the reference path's from there on.
+    constexpr double kRate = 48000.0;
+    const Channels signal = PinkNoise(kRate, 6, 12.0);
+    const auto fast = MakeEngine(kRate, 6, false);
+    const auto reference = MakeEngine(kRate, 6, true);
+    std::vector<const double*> pointers;
+    for (const auto& channel : signal) pointers.push_back(channel.data());
+    const int frames = static_cast<int>(signal[0].size());
+    const double weights[LoudnessMeter::kMaxChannels] = {1.0, 1.0, 1.0, 1.0, 1.41, 1.41};
+    for (int start = 0; start < frames; start += 1000) {
+        const int count = std::min(1000, frames - start);
+        if (start == 5000 * 48) {
+            for (LoudnessMeter* engine : {fast.get(), reference.get()})
+                engine->SetLayout(DefaultLayoutForChannelCount(6), 6, weights);
+        }
+        fast->ProcessBlock(pointers.data(), start, count);
+        reference->ProcessBlock(pointers.data(), start, count);
+        ASSERT_NEAR(fast->GetReadout(kReadoutMomentaryLufs), reference->GetReadout(kReadoutMomentaryLufs), 1e-4) << start;
+    }
+    for (int id : {kReadoutIntegratedLufs, kReadoutMaxTruePeakDbtp, kReadoutMaxShortTermLufs, kReadoutShortTermLufs})
+        EXPECT_NEAR(fast->GetReadout(id), reference->GetReadout(id), 1e-4) << id;
+}
+
 TEST(EnginePaths, GeneratedProgrammeMeasuresAsOnTheReferencePath) {
     ExpectSamePaths(Programme(48000.0, 2, 40.0), 48000.0, "programme stereo 48 kHz");
     ExpectSamePaths(Programme(44100.0, 6, 20.0), 44100.0, "programme 5.1 44.1 kHz");

@@ -86,6 +86,78 @@ TEST(SlidingPowerWindow, SegmentSumsGiveTheEntryMeansAtEverySegmentEndAlsoAfterT
     EXPECT_NEAR(segmented.Mean(), entries.Mean(), 1e-12);
 }
 
+TEST(SlidingPowerWindow, WindowReadingALongerWindowsEntriesKeepsItsMeansThroughRestartsAndReconfiguration) {
+    // The engine's momentary window reads its entries from the short-term window's ring,
+    // which takes the runs in place: restarts on a new grid, the longer window configured
+    // anew and a return to the running sum must all read the same means as a window of
+    // its own.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> runLength(1, 60);
+    std::uniform_real_distribution<double> power(0.0, 1.0);
+    SlidingPowerWindow entries, shorter, longer;
+    entries.Configure(400);
+    shorter.Configure(400, 100);
+    longer.Configure(3000, 100);
+    const auto restart = [&](int openFrames) {
+        shorter.UseSegments(100, openFrames, &longer);
+        longer.UseSegments(100, openFrames);
+    };
+    restart(0);
+    ASSERT_EQ(shorter.entrySource, &longer);
+    std::vector<double> buffer(100);
+    int phase = 0;
+    bool refused = false;
+    for (int step = 0; step < 4000; ++step) {
+        const int length = std::min(runLength(random), 100 - phase);
+        double* slot = longer.RunSlot(length);
+        double* run = slot ? slot : buffer.data();
+        for (int i = 0; i < length; ++i) run[i] = power(random);
+        for (int i = 0; i < length; ++i) entries.Push(run[i]);
+        const double sum = SlidingPowerWindow::SumOfRun(run, length);
+        shorter.PushRun(run, length, sum);
+        longer.PushRun(run, length, sum);
+        phase += length;
+        if (phase == 100) {
+            phase = 0;
+            shorter.CloseSegment();
+            longer.CloseSegment();
+            ASSERT_NEAR(shorter.Mean(), entries.Mean(), 1e-12) << "step " << step;
+            ASSERT_EQ(shorter.Full(), entries.Full());
+        }
+        if (step == 1000) {
+            // A restart: segments end from here on, rebuilt from the entries.
+            phase = 0;
+            restart(0);
+            ASSERT_EQ(shorter.entrySource, &longer);
+        }
+        if (step == 3000) {
+            // The same grid, the open segment rebuilt from the entries.
+            restart(phase);
+            ASSERT_EQ(shorter.entrySource, &longer);
+        }
+        if (step == 2000) {
+            shorter.KeepOwnEntries();
+            longer.Configure(3000, 100);
+            longer.UseSegments(100, phase);
+        }
+        if (step == 2003) {
+            // The new ring lacks most of the shorter window's entries: it keeps its own.
+            restart(phase);
+            refused = shorter.entrySource == nullptr;
+        }
+    }
+    EXPECT_TRUE(refused);
+    // Back to the running sum mid-segment: the entries come back from the longer ring.
+    shorter.UseSegments(0, 0, &longer);
+    EXPECT_EQ(shorter.entrySource, nullptr);
+    for (int i = 0; i < 1500; ++i) {
+        const double v = power(random);
+        entries.Push(v);
+        shorter.Push(v);
+        ASSERT_NEAR(shorter.Mean(), entries.Mean(), 1e-12) << i;
+    }
+}
+
 TEST(SlidingPowerWindow, MeanCountsMissingEntriesAsZeroUntilFull) {
     SlidingPowerWindow window;
     window.Configure(4);

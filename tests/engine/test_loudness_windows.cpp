@@ -171,3 +171,26 @@ TEST(WindowLengths, WritingTheSameLengthAgainKeepsTheRunningWindows) {
         }
     }
 }
+
+TEST(WindowLengths, ANewShortTermLengthThenARestartLeavesTheMomentaryWindowAsItWas) {
+    // The momentary window may read its entries from the short-term window's ring; a new
+    // short-term length empties that ring, and a restart soon after rebuilds the momentary
+    // segments from the entries.
+    constexpr double kRate = 48000.0;
+    const auto signal = ToneSteps(kRate, 2, {{1.5, -20.0}, {1.5, -30.0}});
+    auto untouched = MakeEngine(kRate, 2);
+    auto changed = MakeEngine(kRate, 2);
+    const auto pointers = signal.Pointers();
+    const int tick = static_cast<int>(kRate) / 100;
+    for (int64_t start = 0; start + tick <= signal.Frames(); start += tick) {
+        if (start == static_cast<int64_t>(1.4 * kRate)) changed->SetShortTermWindowMs(2000);
+        if (start == static_cast<int64_t>(1.5 * kRate)) {
+            untouched->RequestRestart();
+            changed->RequestRestart();
+        }
+        untouched->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
+        changed->ProcessBlock(pointers.data(), static_cast<int>(start), tick);
+        ASSERT_NEAR(changed->GetReadout(kReadoutMomentaryLufs), untouched->GetReadout(kReadoutMomentaryLufs), 1e-9)
+            << start;
+    }
+}
