@@ -4,11 +4,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "engine/HistoryRoutines.h"
-#include "engine/HistoryRoutines.h"
-#include "engine/LoudnessPrimitives.h"
 #include "engine/CpuFeatures.h"
 #include "engine/HistoryRoutines.h"
+#include "engine/LoudnessPrimitives.h"
 
 namespace {
 

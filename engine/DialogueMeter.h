@@ -10,9 +10,6 @@
 #include "engine/GatedPowerSet.h"
 #include "engine/MeasurementHistory.h"
 #include "engine/NoValue.h"
-#include "engine/SpeechDetector.h"
-#include "engine/GatedPowerSet.h"
-#include "engine/MeasurementHistory.h"
 #include "engine/SampleRateLimits.h"
 #include "engine/SpeechDetector.h"
 

@@ -80,7 +80,6 @@ void DialogueSelectionResults::MeasureRange(const RecalculationSources& s, int32
   workingList_.clear();
   double momentarySum = 0.0;
   int64_t momentaryCount = 0;
-  double shortTermSum = 0.0;
   const int64_t shortTermEnd = s.dialogueShortTermPower->Length();
   for (int64_t i = lo; i <= hi; ++i)
   {
@@ -98,7 +97,6 @@ void DialogueSelectionResults::MeasureRange(const RecalculationSources& s, int32
       if (static_cast<double>(q) >= kAbsoluteGatePower && i >= s0 + kRangeWarmUpPositions)
       {
         workingList_.push_back(q);
-        shortTermSum += q;
       }
     }
   }
