@@ -77,7 +77,7 @@ void Quorvan_Meter::RunEditorEffects()
                                                           EditorEffectQueue::kGraphsSampleRate);
   if (effects & EditorEffectQueue::kGraphsSampleRate)
   {
-    const int rate = static_cast<int>(mProcessor.State().lastSampleRateHz);
+    const int rate = mProcessor.State().graphsSampleRateHz.load(std::memory_order_relaxed);
     if (mEditorLinks.loudnessGraph)
       mEditorLinks.loudnessGraph->SetSampleRate(rate);
     if (mEditorLinks.truePeakGraph)

@@ -323,6 +323,7 @@ void MeterProcessor::Reset()
     const int step = static_cast<int>(rate) / 100;
     for (DistributionHistogram* histogram : {&mDistributions.loudness, &mDistributions.truePeak, &mDistributions.plr})
       histogram->SetUpdateStepFrames(step);
+    mProcessing.graphsSampleRateHz.store(static_cast<int32_t>(rate), std::memory_order_relaxed);
     mEditorEffects.Post(EditorEffectQueue::kGraphsSampleRate);
     RefreshPluginAndControls();
     if (mOwner.sampleRateChanged)

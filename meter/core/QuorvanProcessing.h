@@ -28,6 +28,9 @@ struct MeterProcessingState
   bool playFlag = true;
   // Rate of the last Reset, -1 before the first.
   double lastSampleRateHz = -1.0;
+  // The same rate for the GUI tick's kGraphsSampleRate effect: stored before the effect is
+  // posted, as a Reset on another thread (the file job's) may write the rate meanwhile.
+  std::atomic<int32_t> graphsSampleRateHz{0};
   // Why the host's last rate was refused (the measurement keeps the rate it had); empty
   // while the host's rate is one the engine measures at.
   std::string sampleRateRefusal;

@@ -5,6 +5,7 @@
 #include "meter/Quorvan_Meter.h"
 #include "meter/analysis/DragAndDrop.h"
 #include "meter/analysis/JobCodes.h"
+#include "meter/displays/GraphDisplays.h"
 #include "meter/editor/MeterEditorLinks.h"
 #include "tests/meter/analysis/support_audio_fixtures.h"
 #include "tests/support/TempConfigDir.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <thread>
 
@@ -62,5 +64,34 @@ TEST_F(FileJobRun, ProcessingThatNeverStopsIsReported)
   stuck.store(0);
   EXPECT_NE(out.str().find("\nNormalize error: The DSP cannot be blocked!\n"), std::string::npos)
       << out.str();
+}
+// A file job resets the meter on its worker at the file's rate and again at the host's,
+// while the GUI tick hands the rate of a Reset to the graphs: they end at the last one.
+TEST_F(FileJobRun, RatesResetOnTheWorkerReachTheGraphs)
+{
+  std::atomic<bool> done{false};
+  std::thread worker(
+      [&]
+      {
+        for (int i = 0; i < 301; ++i)
+        {
+          {
+            SpinLockGuard guard(mMeter.GetSpinLock());
+            mMeter.SetSampleRate(i % 2 == 0 ? 44100.0 : 48000.0);
+            mMeter.Reset();
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(100 + 37 * (i % 7)));
+        }
+        done.store(true);
+      });
+  while (!done.load())
+  {
+    mMeter.OnEditorTick();
+    std::this_thread::sleep_for(std::chrono::microseconds(150));
+  }
+  worker.join();
+  mMeter.OnEditorTick();
+  ASSERT_NE(mMeter.GetEditorLinks().loudnessGraph, nullptr);
+  EXPECT_EQ(mMeter.GetEditorLinks().loudnessGraph->SampleRate(), 44100) << "the rate of the last Reset";
 }
 } // namespace
