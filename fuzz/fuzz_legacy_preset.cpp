@@ -1,21 +1,15 @@
 // libFuzzer target: a legacy preset file ("Custom Preset 1") loaded into a meter.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/FuzzFailure.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/checks/ReaderChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string failure = CheckLegacyPresetBytes(FuzzMeter(), bytes);
-  if (!failure.empty())
-  {
-    std::fprintf(stderr, "%s\n", failure.c_str());
-    std::abort();
-  }
+  AbortOnFailure(CheckLegacyPresetBytes(FuzzMeter(), bytes));
   return 0;
 }

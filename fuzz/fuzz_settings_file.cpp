@@ -1,21 +1,15 @@
 // libFuzzer target: the settings file container (version, name and checksum lines over a binary body).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/FuzzFailure.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/checks/ReaderChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string failure = CheckSettingsFileBytes(bytes, FuzzScratchFolder());
-  if (!failure.empty())
-  {
-    std::fprintf(stderr, "%s\n", failure.c_str());
-    std::abort();
-  }
+  AbortOnFailure(CheckSettingsFileBytes(bytes, FuzzScratchFolder()));
   return 0;
 }
