@@ -329,6 +329,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot8Avx(const dou
     Double4 s[8] = {};
     for (int j = 0; j < count; j += 4) {
         const Double4 w = Load4(row + j);
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) s[k] += Load4(a[k] + j) * w;
     }
     const Double4 low = LaneSums4(s[0], s[1], s[2], s[3]);

@@ -43,13 +43,14 @@ struct Options {
     bool eco = false;
     bool reference = true;
     bool dialogue = true;
+    bool dialogueShare = false;
     int repeat = 1;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: engine_bench [file.wav] [--seconds N] [--channels N] [--eco] [--no-reference] [--no-dialogue] "
-                 "[--repeat N]\n");
+                 "[--repeat N] [--dialogue-share]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -61,6 +62,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.reference = false;
         } else if (arg == "--no-dialogue") {
             options.dialogue = false;
+        } else if (arg == "--dialogue-share") {
+            options.dialogueShare = true;
         } else if (arg == "--repeat") {
             if (i + 1 >= argc) return false;
             char* end = nullptr;
@@ -490,19 +493,32 @@ int main(int argc, char** argv) {
     }
 
     // Side by side: run r puts the engine first when r is even, libebur128 first when odd.
-    std::vector<double> engineSeconds, referenceSeconds, ratios;
+    std::vector<double> engineSeconds, referenceSeconds, ratios, dialogueExtra;
     EngineRun engine;
     ReferenceRun reference;
     for (int r = 0; r < options.repeat; ++r) {
         const bool engineFirst = r % 2 == 0;
         if (options.reference && !engineFirst) reference = RunReference(*source, layout, frames, block);
+        // With --dialogue-share the engine runs again with the dialogue meter switched the
+        // other way, after the first run when r is even and before it when odd, for the time
+        // the meter adds.
+        Options other = options;
+        other.dialogue = !options.dialogue;
+        EngineRun second;
+        if (options.dialogueShare && !engineFirst) second = RunEngine(*source, layout, other, block, pointers);
         engine = RunEngine(*source, layout, options, block, pointers);
+        if (options.dialogueShare && engineFirst) second = RunEngine(*source, layout, other, block, pointers);
         if (options.reference && engineFirst) reference = RunReference(*source, layout, engine.measured, block);
         if (options.reference && !reference.ok) {
             std::fprintf(stderr, "engine_bench: libebur128 could not start\n");
             return 1;
         }
         engineSeconds.push_back(engine.seconds);
+        if (options.dialogueShare) {
+            const double with = options.dialogue ? engine.seconds : second.seconds;
+            const double without = options.dialogue ? second.seconds : engine.seconds;
+            dialogueExtra.push_back(100.0 * (with / without - 1.0));
+        }
         if (options.reference) {
             referenceSeconds.push_back(reference.seconds);
             ratios.push_back(reference.seconds / engine.seconds);
@@ -548,6 +564,12 @@ int main(int argc, char** argv) {
             for (double ratio : ratios) std::printf(" %.2f", ratio);
             std::printf("\n");
         }
+    }
+    if (options.dialogueShare) {
+        // Percent of the engine's time without the dialogue meter that the meter adds.
+        const auto [low, high] = std::minmax_element(dialogueExtra.begin(), dialogueExtra.end());
+        Print("dialogue_extra_percent_median", Median(dialogueExtra));
+        Print("dialogue_extra_percent_spread", *high - *low);
     }
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     return 0;
