@@ -128,12 +128,25 @@ __attribute__((always_inline)) inline void AddTapPair(const float* early, const 
   b12 += q[3] * difference;
 }
 
+// |v| by clearing the sign bits: one bitwise and, where a compare and a blend would take
+// slots of the multiply-add pipes.
+template <typename V>
+__attribute__((always_inline)) inline void TakeMagnitude(V& v)
+{
+  using Bits = decltype(V{} < V{});
+  v = reinterpret_cast<V>(reinterpret_cast<Bits>(v) & (Bits{} + 0x7fffffff));
+}
+
 // The larger phase pair's (|sum| + |difference|), twice the larger |phase output|, into peak.
 template <typename V>
-__attribute__((always_inline)) inline void RaisePeak(const V& a03, const V& b03, const V& a12, const V& b12, V& peak)
+__attribute__((always_inline)) inline void RaisePeak(V a03, V b03, V a12, V b12, V& peak)
 {
-  const V r03 = (a03 < 0.0f ? -a03 : a03) + (b03 < 0.0f ? -b03 : b03);
-  const V r12 = (a12 < 0.0f ? -a12 : a12) + (b12 < 0.0f ? -b12 : b12);
+  TakeMagnitude(a03);
+  TakeMagnitude(b03);
+  TakeMagnitude(a12);
+  TakeMagnitude(b12);
+  const V r03 = a03 + b03;
+  const V r12 = a12 + b12;
   const V r = r03 > r12 ? r03 : r12;
   peak = peak > r ? peak : r;
 }
