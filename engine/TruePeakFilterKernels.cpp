@@ -139,14 +139,15 @@ __attribute__((always_inline)) inline void TakeMagnitude(V& v)
 
 // The larger phase pair's (|sum| + |difference|), twice the larger |phase output|, into peak.
 template <typename V>
-__attribute__((always_inline)) inline void RaisePeak(V a03, V b03, V a12, V b12, V& peak)
+__attribute__((always_inline)) inline void RaisePeak(const V& a03, const V& b03, const V& a12, const V& b12, V& peak)
 {
-  TakeMagnitude(a03);
-  TakeMagnitude(b03);
-  TakeMagnitude(a12);
-  TakeMagnitude(b12);
-  const V r03 = a03 + b03;
-  const V r12 = a12 + b12;
+  V u03 = a03, v03 = b03, u12 = a12, v12 = b12;
+  TakeMagnitude(u03);
+  TakeMagnitude(v03);
+  TakeMagnitude(u12);
+  TakeMagnitude(v12);
+  const V r03 = u03 + v03;
+  const V r12 = u12 + v12;
   const V r = r03 > r12 ? r03 : r12;
   peak = peak > r ? peak : r;
 }
