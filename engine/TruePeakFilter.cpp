@@ -189,17 +189,22 @@ double TruePeakFilter::ProcessBlockWithin(const double* samples, int frames, dou
       return exact;
     }
   }
-  // The double history takes the latest samples exactly, as Process would have left it.
-  const int keep = std::min(frames, kHistoryLength);
-  const int skipped = frames - keep;
-  if (skipped > 0)
-    position_ = (position_ + skipped) % kHistoryLength;
-  for (int k = frames - keep; k < frames; ++k)
+  // The double history takes the latest samples exactly, as Process would have left them
+  // (where the ring starts is not seen from outside, so a full one restarts at 0).
+  if (frames >= kHistoryLength)
   {
-    position_ = position_ >= kHistoryLength - 1 ? 0 : position_ + 1;
-    history_[position_] = samples[k];
-    history_[position_ + kHistoryLength] = samples[k];
+    const double* latest = samples + frames - kHistoryLength;
+    std::memcpy(history_, latest, sizeof(double) * kHistoryLength);
+    std::memcpy(history_ + kHistoryLength, latest, sizeof(double) * kHistoryLength);
+    position_ = kHistoryLength - 1;
   }
+  else
+    for (int k = 0; k < frames; ++k)
+    {
+      position_ = position_ >= kHistoryLength - 1 ? 0 : position_ + 1;
+      history_[position_] = samples[k];
+      history_[position_ + kHistoryLength] = samples[k];
+    }
   return std::max(largestInput, static_cast<double>(peak));
 }
 

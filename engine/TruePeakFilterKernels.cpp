@@ -23,13 +23,18 @@ typedef double Double4 __attribute__((vector_size(32)));
 typedef double Double8 __attribute__((vector_size(64)));
 
 // Samples to floats, and the largest |x| kept in double (infinite when a sample is not
-// finite: x - x is 0 exactly for finite x), two vectors per step.
+// finite: |x| <= the largest double fails only for those), two vectors per step. The
+// finite check is a mask and-ed along, so no add's latency chains the steps.
 template <typename VD, typename VF>
 __attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
 {
   constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
   static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
-  VD m0 = {}, m1 = {}, bad = {};
+  using VI = decltype(VD{} < VD{});
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const VI magnitudeBits = VI{} + 0x7fffffffffffffffLL;
+  VD m0 = {}, m1 = {};
+  VI finite = VI{} - 1;
   int n = 0;
   for (; n + 2 * kLanes <= frames; n += 2 * kLanes)
   {
@@ -40,26 +45,26 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
     const VF fb = __builtin_convertvector(b, VF);
     std::memcpy(out + n, &fa, sizeof fa);
     std::memcpy(out + n + kLanes, &fb, sizeof fb);
-    bad += (a - a) + (b - b);
-    a = a < 0.0 ? -a : a;
-    b = b < 0.0 ? -b : b;
+    a = reinterpret_cast<VD>(reinterpret_cast<VI>(a) & magnitudeBits);
+    b = reinterpret_cast<VD>(reinterpret_cast<VI>(b) & magnitudeBits);
+    finite &= (a <= kLargest) & (b <= kLargest);
     m0 = m0 > a ? m0 : a;
     m1 = m1 > b ? m1 : b;
   }
   double m = 0.0;
-  double rest = 0.0;
+  bool allFinite = true;
   for (int lane = 0; lane < kLanes; ++lane)
   {
     m = std::max(m, std::max(m0[lane], m1[lane]));
-    rest += bad[lane];
+    allFinite = allFinite && finite[lane] != 0;
   }
   for (; n < frames; ++n)
   {
-    rest += samples[n] - samples[n];
+    allFinite = allFinite && std::fabs(samples[n]) <= kLargest;
     m = std::max(m, std::fabs(samples[n]));
     out[n] = static_cast<float>(samples[n]);
   }
-  return rest == 0.0 ? m : std::numeric_limits<double>::infinity();
+  return allFinite ? m : std::numeric_limits<double>::infinity();
 }
 
 // Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,
@@ -123,12 +128,26 @@ __attribute__((always_inline)) inline void AddTapPair(const float* early, const 
   b12 += q[3] * difference;
 }
 
+// |v| by clearing the sign bits: one bitwise and, where a compare and a blend would take
+// slots of the multiply-add pipes.
+template <typename V>
+__attribute__((always_inline)) inline void TakeMagnitude(V& v)
+{
+  using Bits = decltype(V{} < V{});
+  v = reinterpret_cast<V>(reinterpret_cast<Bits>(v) & (Bits{} + 0x7fffffff));
+}
+
 // The larger phase pair's (|sum| + |difference|), twice the larger |phase output|, into peak.
 template <typename V>
 __attribute__((always_inline)) inline void RaisePeak(const V& a03, const V& b03, const V& a12, const V& b12, V& peak)
 {
-  const V r03 = (a03 < 0.0f ? -a03 : a03) + (b03 < 0.0f ? -b03 : b03);
-  const V r12 = (a12 < 0.0f ? -a12 : a12) + (b12 < 0.0f ? -b12 : b12);
+  V u03 = a03, v03 = b03, u12 = a12, v12 = b12;
+  TakeMagnitude(u03);
+  TakeMagnitude(v03);
+  TakeMagnitude(u12);
+  TakeMagnitude(v12);
+  const V r03 = u03 + v03;
+  const V r12 = u12 + v12;
   const V r = r03 > r12 ? r03 : r12;
   peak = peak > r ? peak : r;
 }
@@ -268,12 +287,19 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
   {
     const float* x = t + kLanes * std::min(m, stride - 2);
     V a03[2] = {}, b03[2] = {}, a12[2] = {}, b12[2] = {};
+    // For the long set the coefficients are broadcast inside the step, once for both
+    // vectors (the pointer is made opaque to the compiler): hoisted out of the loop they
+    // no longer fit the registers and come back as one load per multiply-add, and the
+    // loads then set the pace. The eco set is no faster so and keeps them hoisted.
+    const float* qs = q;
+    if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase)
+      asm("" : "+r"(qs));
 #pragma GCC unroll 16
     for (int i = 0; i < kPairs; ++i)
     {
 #pragma GCC unroll 2
       for (int k = 0; k < 2; ++k)
-        AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), q + 4 * i, a03[k], b03[k], a12[k], b12[k]);
+        AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), qs + 4 * i, a03[k], b03[k], a12[k], b12[k]);
     }
     if constexpr ((kTaps & 1) != 0)
     {

@@ -1,6 +1,8 @@
 // Prints the cost of the true-peak filter per hour of one channel at 48 kHz (block path
-// in the engine's run sizes, and the per-sample path), and of one re-measurement of a
-// selection over a long stored history. Options: --hours <n> for the history (default 18).
+// in the engine's run sizes, and the per-sample path), of its paired kernel and its float
+// conversion alone on a 10 ms run in cache, how much of the processor's multiply-add rate
+// the kernel uses, and of one re-measurement of a selection over a long stored history.
+// Options: --hours <n> for the history (default 18).
 #include "engine/QuorvanRecalculate.h"
 #include "engine/TruePeakFilter.h"
 #include "engine/TruePeakFilterKernels.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -32,6 +35,65 @@ const char* KernelName()
     return "avx2";
 #endif
   return chosen == truepeakkernels::PeakOfRunBaseline ? "baseline" : "other";
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef float Float16 __attribute__((vector_size(64)));
+
+// Multiply-add instructions per second over twelve independent chains (enough to cover
+// the latency), in the chosen kernel's vector width.
+template <typename V>
+__attribute__((always_inline)) inline double MultiplyAddRateWith()
+{
+  constexpr int kChains = 12;
+  constexpr long kSteps = 20000000;
+  V a[kChains];
+  for (int c = 0; c < kChains; ++c)
+    a[c] = V{} + 0.001f * static_cast<float>(c);
+  const V m = V{} + 0.999f, k = V{} + 0.0001f;
+  const auto start = std::chrono::steady_clock::now();
+  for (long step = 0; step < kSteps; ++step)
+  {
+#pragma GCC unroll 12
+    for (int c = 0; c < kChains; ++c)
+      a[c] = a[c] * m + k;
+  }
+  const double seconds = Seconds(start);
+  float sink = 0.0f;
+  for (int c = 0; c < kChains; ++c)
+    sink += a[c][0];
+  asm volatile("" : : "r"(sink));
+  return static_cast<double>(kSteps) * kChains / seconds;
+}
+
+double MultiplyAddRateBaseline()
+{
+  return MultiplyAddRateWith<Float4>();
+}
+#if QV_TRUE_PEAK_X86_KERNELS
+__attribute__((target("avx2,fma"))) double MultiplyAddRateAvx2()
+{
+  return MultiplyAddRateWith<Float8>();
+}
+__attribute__((target("avx512f,avx2,fma"))) double MultiplyAddRateAvx512()
+{
+  return MultiplyAddRateWith<Float16>();
+}
+#endif
+
+// Vector lanes and the multiply-add rate at the chosen kernel's width.
+std::pair<int, double> KernelWidthAndRate()
+{
+  const auto chosen = truepeakkernels::ChoosePairedPeakOfRun();
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (chosen == truepeakkernels::PairedPeakOfRunAvx512)
+    return {16, MultiplyAddRateAvx512()};
+  if (chosen == truepeakkernels::PairedPeakOfRunAvx2)
+    return {8, MultiplyAddRateAvx2()};
+#endif
+  (void)chosen;
+  return {4, MultiplyAddRateBaseline()};
 }
 
 } // namespace
@@ -84,6 +146,53 @@ int main(int argc, char** argv)
     std::printf("%s_per_sample_seconds_per_channel_hour: %.3f\n", eco ? "eco" : "long", perSample);
     std::printf("%s_peak_difference_db: %.6f\n", eco ? "eco" : "long",
                 std::fabs(20.0 * std::log10(peak) - 20.0 * std::log10(peakSingle)));
+  }
+
+  // The kernel and the conversion alone, best of five, on one 10 ms run held in cache.
+  {
+    constexpr int kRun = 480;
+    std::vector<float> window(kRun + TruePeakFilter::kMaxTapsPerPhase);
+    std::vector<float> converted(kRun);
+    for (float& x : window)
+      x = static_cast<float>(noise(random));
+    const auto [lanes, multiplyAddsPerSecond] = KernelWidthAndRate();
+    const double runsPerHour = kRate * 3600.0 / kRun;
+    constexpr int kRuns = 100000;
+    for (bool eco : {false, true})
+    {
+      const int taps = TruePeakFilter::TapsPerPhase(eco);
+      std::vector<float> h(static_cast<size_t>(4 * taps));
+      for (size_t k = 0; k < h.size(); ++k)
+        h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
+      std::vector<float> q(static_cast<size_t>(truepeakkernels::PairedCount(taps)));
+      truepeakkernels::PreparePaired(h.data(), taps, q.data());
+      double kernel = 1e9;
+      float sink = 0.0f;
+      for (int round = 0; round < 5; ++round)
+      {
+        const auto start = std::chrono::steady_clock::now();
+        for (int r = 0; r < kRuns; ++r)
+          sink = std::max(sink, truepeakkernels::PairedPeakOfRun(window.data(), kRun, h.data(), q.data(), taps));
+        kernel = std::min(kernel, Seconds(start) / kRuns);
+      }
+      // The paired form's multiply-adds per output: four per pair of taps, two for a middle one.
+      const double multiplyAdds = 4.0 * (taps / 2) + 2.0 * (taps & 1);
+      const double used = multiplyAdds * kRun / lanes / kernel / multiplyAddsPerSecond;
+      const char* name = eco ? "eco" : "long";
+      std::printf("%s_kernel_seconds_per_channel_hour: %.3f\n", name, kernel * runsPerHour);
+      std::printf("%s_kernel_multiply_add_use: %.2f (largest %.2f)\n", name, used, sink);
+    }
+    double convert = 1e9;
+    double sink = 0.0;
+    for (int round = 0; round < 5; ++round)
+    {
+      const auto start = std::chrono::steady_clock::now();
+      for (int r = 0; r < kRuns; ++r)
+        sink = std::max(sink, truepeakkernels::ConvertRun(samples.data() + 480 * (r & 7), kRun, converted.data()));
+      convert = std::min(convert, Seconds(start) / kRuns);
+    }
+    std::printf("convert_seconds_per_channel_hour: %.3f (largest %.2f)\n", convert * runsPerHour, sink);
+    std::printf("multiply_adds_per_second: %.3g (%d lanes)\n", multiplyAddsPerSecond, lanes);
   }
 
   // A stored history of the given length, measured whole.

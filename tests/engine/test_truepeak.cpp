@@ -1,8 +1,5 @@
 #include "engine/TruePeakFilter.h"
 #include "engine/TruePeakFilterKernels.h"
-#include "tests/support/TestSignals.h"
-#include "engine/TruePeakFilter.h"
-#include "engine/TruePeakFilterKernels.h"
 #include "engine/CpuFeatures.h"
 #include "tests/support/TestSignals.h"
 
@@ -318,10 +315,12 @@ TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
     double expected;
   };
   // In the vector body and in the tail of every width; a NaN must not hide behind the
-  // running maximum.
+  // running maximum, and the largest finite double is still finite.
+  const double largest = std::numeric_limits<double>::max();
   const Row rows[] = {
       {37, 3, -0.9, 0.9},  {37, 36, 0.95, 0.95}, {37, 5, nan, inf},  {37, 36, nan, inf},
       {37, 20, -inf, inf}, {37, 0, inf, inf},    {3, 1, nan, inf},    {64, 63, -0.7, 0.7},
+      {37, 9, -largest, largest}, {37, 36, largest, largest},
   };
   for (const Row& row : rows)
   {
