@@ -326,6 +326,15 @@ double LoudnessMeter::GetIntegrated() const { return GetReadout(kReadoutIntegrat
 
 // ---------------------------------------------------------------- sample step
 
+// (phase + frames) % period, without the division where a run ends on a tick or before it
+// (every run but those of a changed period).
+int64_t LoudnessMeter::AdvancePhase(int64_t phase, int frames, int32_t period) {
+    if (period < 1) return phase;
+    phase += frames;
+    if (phase >= period && phase - period < period) return phase - period;
+    return phase < period ? phase : phase % period;
+}
+
 int64_t LoudnessMeter::IndexOf(int64_t position, int32_t period) const {
     if (period < 1) return 0;
     const int64_t index = position / period;
@@ -533,6 +542,6 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
     }
     if (tick10) ++ticks10_;
     if (tick100) ++ticks100_;
-    if (period100_ >= 1) phase100_ = (phase100_ + frames) % period100_;
-    if (period10_ >= 1) phase10_ = (phase10_ + frames) % period10_;
+    phase100_ = AdvancePhase(phase100_, frames, period100_);
+    phase10_ = AdvancePhase(phase10_, frames, period10_);
 }

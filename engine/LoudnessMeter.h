@@ -359,6 +359,7 @@ private:
     void ResetPeakState();
     void SeekCheck();
     int64_t IndexOf(int64_t position, int32_t period) const;
+    static int64_t AdvancePhase(int64_t phase, int frames, int32_t period);
     void ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position);
     void Tick100Hz(double momentaryMean, double shortTermMean, int64_t position);
     void Tick10Hz(double momentaryMean, double shortTermMean, bool momentaryFull, int64_t position);

@@ -27,14 +27,18 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     RaiseRelaxed(r.maxMomentaryLufs, momentary);
     RaiseRelaxed(r.maxShortTermLufs, shortTerm);
 
+    // The overall peak is one channel's, so its decibels are that channel's too.
     double overall = 0.0;
+    double truePeak = scale_.AmplitudeToDb(0.0);
     for (int c = 0; c < kMaxChannels; ++c) {
         const double db = scale_.AmplitudeToDb(runningPeak_[c]);
         channelPeakDb_[static_cast<size_t>(c)].store(db, std::memory_order_relaxed);
         RaiseRelaxed(channelMaxPeakDb_[static_cast<size_t>(c)], db);
-        overall = std::max(overall, runningPeak_[c]);
+        if (runningPeak_[c] > overall) {
+            overall = runningPeak_[c];
+            truePeak = db;
+        }
     }
-    const double truePeak = scale_.AmplitudeToDb(overall);
     StoreRelaxed(r.truePeakDbtp, truePeak);
     RaiseRelaxed(r.maxTruePeakDbtp, truePeak);
 

@@ -13,14 +13,6 @@ void DecibelScale::SetPowerFloor(double floorDb) {
     powerFloorLinear = std::pow(10.0, floorDb / 10.0);
 }
 
-double DecibelScale::AmplitudeToDb(double amplitude) const {
-    return amplitude > amplitudeFloorLinear ? 20.0 * std::log10(amplitude) : amplitudeFloorDb;
-}
-
-double DecibelScale::PowerToDb(double power) const {
-    return power > powerFloorLinear ? 10.0 * std::log10(power) : powerFloorDb;
-}
-
 double DecibelScale::ToPower(double db) const {
     return db > powerFloorDb ? std::pow(10.0, db / 10.0) : 0.0;
 }
