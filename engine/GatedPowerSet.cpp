@@ -39,21 +39,22 @@ void GatedPowerSet::AddSparePage(SparePage&& page) {
     unusedNodes_.store(UnusedNodes() + kPageSize, std::memory_order_relaxed);
 }
 
-GatedPowerSet::Node& GatedPowerSet::At(int32_t index) {
+// Inlined: the walks call these at every node.
+[[gnu::always_inline]] inline GatedPowerSet::Node& GatedPowerSet::At(int32_t index) {
     return pages_[static_cast<size_t>(index) >> kPageBits][index & (kPageSize - 1)];
 }
 
-const GatedPowerSet::Node& GatedPowerSet::At(int32_t index) const {
+[[gnu::always_inline]] inline const GatedPowerSet::Node& GatedPowerSet::At(int32_t index) const {
     return pages_[static_cast<size_t>(index) >> kPageBits][index & (kPageSize - 1)];
 }
 
-void GatedPowerSet::Prefetch(int32_t index) const {
+[[gnu::always_inline]] inline void GatedPowerSet::Prefetch(int32_t index) const {
     if (index >= 0) __builtin_prefetch(&At(index));
 }
 
 // Both children are fetched together: the walk goes on into one, and the sums read the
 // other (on the way back up, or at once), so their misses overlap.
-void GatedPowerSet::PrefetchChildren(const Node& node) const {
+[[gnu::always_inline]] inline void GatedPowerSet::PrefetchChildren(const Node& node) const {
     Prefetch(node.left);
     Prefetch(node.right);
 }
@@ -92,7 +93,7 @@ void GatedPowerSet::FreeNode(int32_t index) {
     freeList_ = index;
 }
 
-void GatedPowerSet::Update(int32_t index) {
+[[gnu::always_inline]] inline void GatedPowerSet::Update(int32_t index) {
     Node& node = At(index);
     int64_t count = node.repeats;
     double sum = static_cast<double>(node.key) * node.repeats;

@@ -97,6 +97,8 @@ struct SlidingPowerWindow {
     // entering and leaving values are summed per run, which rounds no worse.
     // valuesSum is SumOfRun(values, count), shared by windows fed the same run.
     void PushRun(const double* values, int count, double valuesSum);
+    // Sixteen partial sums in a fixed order (see the definition): not the order of single
+    // pushes, but the same bits on every processor.
     static double SumOfRun(const double* values, int count);
     // Where the next `count` entries go when they lie in one stretch of this window's own
     // ring (segment mode), else null. A run written there in place is pushed without a copy.
