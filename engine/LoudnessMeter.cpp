@@ -220,6 +220,8 @@ void LoudnessMeter::ResetPeakState() {
     std::fill(std::begin(runningPeak_), std::end(runningPeak_), 0.0);
     for (auto& v : channelPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
     for (auto& v : channelMaxPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
+    peakSlots_ = 0;
+    slotsWithPeak_ = kMaxChannels;
     for (auto& filter : truePeak_) filter.Reset();
     peakAverageWindow_.Configure(150);
     std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
@@ -451,6 +453,7 @@ void LoudnessMeter::FilterReference(const double* const* channels, int firstFram
 void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position) {
     if (seekPending_) SeekCheck();
     const int n = std::clamp(std::min(inputChannels_, layoutChannels_), 0, kMaxChannels);
+    peakSlots_ = std::max(peakSlots_, n);
 
     // Non-finite samples (rare) are measured as 0 and larger ones than the filters hold as
     // the limit: the filters, the peak filters and the speech detector all see the cleaned
