@@ -6,18 +6,22 @@
 #include <cmath>
 
 // A treap keyed by the power; equal powers share one node with a repeat count, so a
-// steady signal holds a handful of nodes however long it runs.
-struct GatedPowerSet::Node {
+// steady signal holds a handful of nodes however long it runs. 32 bytes, two to a cache
+// line and never across one: the walks miss the cache at nearly every node.
+struct alignas(32) GatedPowerSet::Node {
     float key = 0.0f;
     uint32_t priority = 0;
     int32_t left = -1;
     int32_t right = -1;
     int32_t repeats = 0;
-    int64_t subtreeCount = 0;
+    // The set mirrors a history, so it never holds more than kHistoryIndexLimit elements.
+    int32_t subtreeCount = 0;
     double subtreeSum = 0.0;  // recomputed from the children, never accumulated
 };
+static_assert(kHistoryIndexLimit < int64_t(1) << 31);
 
 GatedPowerSet::GatedPowerSet() {
+    static_assert(sizeof(Node) == 32);
     // Room for the pages of every position a history can hold, so adding a page never
     // moves the page list.
     pages_.reserve(static_cast<size_t>(kHistoryIndexLimit / kPageSize) + 1);
@@ -35,12 +39,24 @@ void GatedPowerSet::AddSparePage(SparePage&& page) {
     unusedNodes_.store(UnusedNodes() + kPageSize, std::memory_order_relaxed);
 }
 
-GatedPowerSet::Node& GatedPowerSet::At(int32_t index) {
+// Inlined: the walks call these at every node.
+[[gnu::always_inline]] inline GatedPowerSet::Node& GatedPowerSet::At(int32_t index) {
     return pages_[static_cast<size_t>(index) >> kPageBits][index & (kPageSize - 1)];
 }
 
-const GatedPowerSet::Node& GatedPowerSet::At(int32_t index) const {
+[[gnu::always_inline]] inline const GatedPowerSet::Node& GatedPowerSet::At(int32_t index) const {
     return pages_[static_cast<size_t>(index) >> kPageBits][index & (kPageSize - 1)];
+}
+
+[[gnu::always_inline]] inline void GatedPowerSet::Prefetch(int32_t index) const {
+    if (index >= 0) __builtin_prefetch(&At(index));
+}
+
+// Both children are fetched together: the walk goes on into one, and the sums read the
+// other (on the way back up, or at once), so their misses overlap.
+[[gnu::always_inline]] inline void GatedPowerSet::PrefetchChildren(const Node& node) const {
+    Prefetch(node.left);
+    Prefetch(node.right);
 }
 
 int32_t GatedPowerSet::NewNode(float key) {
@@ -77,7 +93,7 @@ void GatedPowerSet::FreeNode(int32_t index) {
     freeList_ = index;
 }
 
-void GatedPowerSet::Update(int32_t index) {
+[[gnu::always_inline]] inline void GatedPowerSet::Update(int32_t index) {
     Node& node = At(index);
     int64_t count = node.repeats;
     double sum = static_cast<double>(node.key) * node.repeats;
@@ -89,7 +105,7 @@ void GatedPowerSet::Update(int32_t index) {
         count += At(node.right).subtreeCount;
         sum += At(node.right).subtreeSum;
     }
-    node.subtreeCount = count;
+    node.subtreeCount = static_cast<int32_t>(count);
     node.subtreeSum = sum;
 }
 
@@ -114,6 +130,7 @@ int32_t GatedPowerSet::RotateLeft(int32_t index) {
 int32_t GatedPowerSet::InsertAt(int32_t index, float key) {
     if (index < 0) return NewNode(key);
     Node& node = At(index);
+    PrefetchChildren(node);
     if (key == node.key) {
         ++node.repeats;
         Update(index);
@@ -148,6 +165,7 @@ int32_t GatedPowerSet::Merge(int32_t left, int32_t right) {
 int32_t GatedPowerSet::RemoveAt(int32_t index, float key, bool& removed) {
     if (index < 0) return -1;
     Node& node = At(index);
+    PrefetchChildren(node);
     if (key == node.key) {
         removed = true;
         if (node.repeats > 1) {
@@ -198,6 +216,7 @@ GatedPowerSet::Tally GatedPowerSet::Above(float threshold) const {
     int32_t index = root_;
     while (index >= 0) {
         const Node& node = At(index);
+        PrefetchChildren(node);
         if (node.key > threshold) {
             tally.count += node.repeats;
             tally.sum += static_cast<double>(node.key) * node.repeats;
@@ -218,6 +237,7 @@ int64_t GatedPowerSet::CountBelow(float value) const {
     int32_t index = root_;
     while (index >= 0) {
         const Node& node = At(index);
+        PrefetchChildren(node);
         if (node.key < value) {
             below += node.repeats;
             if (node.left >= 0) below += At(node.left).subtreeCount;
@@ -234,6 +254,7 @@ float GatedPowerSet::ElementAt(int64_t rank) const {
     int32_t index = root_;
     while (index >= 0) {
         const Node& node = At(index);
+        PrefetchChildren(node);
         const int64_t leftCount = node.left >= 0 ? At(node.left).subtreeCount : 0;
         if (rank < leftCount) {
             index = node.left;

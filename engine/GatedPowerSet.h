@@ -91,6 +91,8 @@ private:
 
     Node& At(int32_t index);
     const Node& At(int32_t index) const;
+    void Prefetch(int32_t index) const;
+    void PrefetchChildren(const Node& node) const;
     int32_t NewNode(float key);
     void FreeNode(int32_t index);
     void Update(int32_t index);

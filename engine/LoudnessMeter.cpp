@@ -220,6 +220,8 @@ void LoudnessMeter::ResetPeakState() {
     std::fill(std::begin(runningPeak_), std::end(runningPeak_), 0.0);
     for (auto& v : channelPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
     for (auto& v : channelMaxPeakDb_) v.store(kNoValueDb, std::memory_order_relaxed);
+    peakSlots_ = 0;
+    slotsWithPeak_ = kMaxChannels;
     for (auto& filter : truePeak_) filter.Reset();
     peakAverageWindow_.Configure(150);
     std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
@@ -325,6 +327,15 @@ void LoudnessMeter::SetSelection(int32_t first, int32_t last) {
 double LoudnessMeter::GetIntegrated() const { return GetReadout(kReadoutIntegratedLufs); }
 
 // ---------------------------------------------------------------- sample step
+
+// (phase + frames) % period, without the division where a run ends on a tick or before it
+// (every run but those of a changed period).
+int64_t LoudnessMeter::AdvancePhase(int64_t phase, int frames, int32_t period) {
+    if (period < 1) return phase;
+    phase += frames;
+    if (phase >= period && phase - period < period) return phase - period;
+    return phase < period ? phase : phase % period;
+}
 
 int64_t LoudnessMeter::IndexOf(int64_t position, int32_t period) const {
     if (period < 1) return 0;
@@ -442,6 +453,7 @@ void LoudnessMeter::FilterReference(const double* const* channels, int firstFram
 void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position) {
     if (seekPending_) SeekCheck();
     const int n = std::clamp(std::min(inputChannels_, layoutChannels_), 0, kMaxChannels);
+    peakSlots_ = std::max(peakSlots_, n);
 
     // Non-finite samples (rare) are measured as 0 and larger ones than the filters hold as
     // the limit: the filters, the peak filters and the speech detector all see the cleaned
@@ -533,6 +545,6 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
     }
     if (tick10) ++ticks10_;
     if (tick100) ++ticks100_;
-    if (period100_ >= 1) phase100_ = (phase100_ + frames) % period100_;
-    if (period10_ >= 1) phase10_ = (phase10_ + frames) % period10_;
+    phase100_ = AdvancePhase(phase100_, frames, period100_);
+    phase10_ = AdvancePhase(phase10_, frames, period10_);
 }

@@ -253,7 +253,10 @@ public:
     }
     void RestorePlr(double plrDb) { readouts_.plrLu.store(plrDb, std::memory_order_relaxed); }
     void RestoreChannelMaxTruePeakDb(int channel, double db) {
-        if (channel >= 0 && channel < kMaxChannels) channelMaxPeakDb_[static_cast<size_t>(channel)].store(db, std::memory_order_relaxed);
+        if (channel < 0 || channel >= kMaxChannels) return;
+        channelMaxPeakDb_[static_cast<size_t>(channel)].store(db, std::memory_order_relaxed);
+        // The next tick raises a hold below the floor to it, as for a measured channel.
+        slotsWithPeak_ = kMaxChannels;
     }
     void RestoreStartKnown(bool known) { startKnown_ = known; }
     // GUI thread, no lock: one held maximum (kReadoutMaxMomentaryLufs, kReadoutMaxShortTermLufs
@@ -359,6 +362,7 @@ private:
     void ResetPeakState();
     void SeekCheck();
     int64_t IndexOf(int64_t position, int32_t period) const;
+    static int64_t AdvancePhase(int64_t phase, int frames, int32_t period);
     void ProcessRun(const double* const* channels, int firstFrame, int frames, int64_t position);
     void Tick100Hz(double momentaryMean, double shortTermMean, int64_t position);
     void Tick10Hz(double momentaryMean, double shortTermMean, bool momentaryFull, int64_t position);
@@ -419,6 +423,10 @@ private:
     std::array<std::atomic<double>, kMaxChannels> channelPeakDb_;
     std::array<std::atomic<double>, kMaxChannels> channelMaxPeakDb_;
     double runningPeak_[kMaxChannels] = {};
+    // Channel slots the runs since the last tick measured, and those the last tick left
+    // other than at the floor (peak 0, hold at least the floor); the ticks refresh only these.
+    int peakSlots_ = 0;
+    int slotsWithPeak_ = kMaxChannels;
 
     QuorvanRecalculate* recalculation_ = nullptr;
 

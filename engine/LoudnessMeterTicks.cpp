@@ -27,14 +27,21 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     RaiseRelaxed(r.maxMomentaryLufs, momentary);
     RaiseRelaxed(r.maxShortTermLufs, shortTerm);
 
+    // The overall peak is one channel's, so its decibels are that channel's too. Only the
+    // slots measured since the last tick, or left with a value of their own by it, can
+    // change: the others hold the floor already (peak 0).
     double overall = 0.0;
-    for (int c = 0; c < kMaxChannels; ++c) {
+    double truePeak = scale_.AmplitudeToDb(0.0);
+    const int slots = std::max(peakSlots_, slotsWithPeak_);
+    for (int c = 0; c < slots; ++c) {
         const double db = scale_.AmplitudeToDb(runningPeak_[c]);
         channelPeakDb_[static_cast<size_t>(c)].store(db, std::memory_order_relaxed);
         RaiseRelaxed(channelMaxPeakDb_[static_cast<size_t>(c)], db);
-        overall = std::max(overall, runningPeak_[c]);
+        if (runningPeak_[c] > overall) {
+            overall = runningPeak_[c];
+            truePeak = db;
+        }
     }
-    const double truePeak = scale_.AmplitudeToDb(overall);
     StoreRelaxed(r.truePeakDbtp, truePeak);
     RaiseRelaxed(r.maxTruePeakDbtp, truePeak);
 
@@ -58,7 +65,9 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     const double peakDb = scale_.AmplitudeToDb(average);
     const double dynamics = (peakDb > -70.0 && shortTerm > -70.0) ? std::max(0.0, peakDb - shortTerm) : 0.0;
     StoreRelaxed(r.dynamicsLu, dynamics);
-    std::fill(std::begin(runningPeak_), std::end(runningPeak_), 0.0);
+    std::fill(runningPeak_, runningPeak_ + slots, 0.0);
+    slotsWithPeak_ = peakSlots_;
+    peakSlots_ = 0;
 
     previous100_.store(current100_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     const int64_t index = IndexOf(position, period100_);

@@ -1,7 +1,8 @@
 #include "engine/LoudnessPrimitives.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 void DecibelScale::SetAmplitudeFloor(double floorDb) {
     amplitudeFloorDb = floorDb;
@@ -11,14 +12,6 @@ void DecibelScale::SetAmplitudeFloor(double floorDb) {
 void DecibelScale::SetPowerFloor(double floorDb) {
     powerFloorDb = floorDb;
     powerFloorLinear = std::pow(10.0, floorDb / 10.0);
-}
-
-double DecibelScale::AmplitudeToDb(double amplitude) const {
-    return amplitude > amplitudeFloorLinear ? 20.0 * std::log10(amplitude) : amplitudeFloorDb;
-}
-
-double DecibelScale::PowerToDb(double power) const {
-    return power > powerFloorLinear ? 10.0 * std::log10(power) : powerFloorDb;
 }
 
 double DecibelScale::ToPower(double db) const {
@@ -167,18 +160,35 @@ void SlidingPowerWindow::UseSegments(int32_t frames, int32_t openFrames, const S
 
 namespace {
 
-// Four partial sums, so the adds do not wait on each other.
+// Sixteen partial sums (the value at i goes to sum i mod 16), eight pairs of lanes, so that
+// eight adds are under way at once instead of each waiting on the one before; then the
+// pairs are added pairwise and the lanes last, and the values after the last sixteen in
+// turn. The order is fixed, so every build and processor gives the same bits.
+using LanePair = double __attribute__((vector_size(16)));
+
+LanePair PairAt(const double* values) {
+    LanePair pair;
+    std::memcpy(&pair, values, sizeof pair);
+    return pair;
+}
+
 double SumOf(const double* values, int count) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    LanePair s0 = {}, s1 = {}, s2 = {}, s3 = {}, s4 = {}, s5 = {}, s6 = {}, s7 = {};
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        s0 += values[i];
-        s1 += values[i + 1];
-        s2 += values[i + 2];
-        s3 += values[i + 3];
+    for (; i + 16 <= count; i += 16) {
+        s0 += PairAt(values + i);
+        s1 += PairAt(values + i + 2);
+        s2 += PairAt(values + i + 4);
+        s3 += PairAt(values + i + 6);
+        s4 += PairAt(values + i + 8);
+        s5 += PairAt(values + i + 10);
+        s6 += PairAt(values + i + 12);
+        s7 += PairAt(values + i + 14);
     }
-    for (; i < count; ++i) s0 += values[i];
-    return (s0 + s1) + (s2 + s3);
+    const LanePair all = ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7));
+    double tail = 0.0;
+    for (; i < count; ++i) tail += values[i];
+    return (all[0] + all[1]) + tail;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // envelope record of the peak meters.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -26,9 +27,11 @@ struct DecibelScale {
     void SetAmplitudeFloor(double floorDb);
     void SetPowerFloor(double floorDb);
     // 20 log10(x) above the linear amplitude floor, else the dB floor.
-    double AmplitudeToDb(double amplitude) const;
+    double AmplitudeToDb(double amplitude) const {
+        return amplitude > amplitudeFloorLinear ? 20.0 * std::log10(amplitude) : amplitudeFloorDb;
+    }
     // 10 log10(p) above the linear power floor, else the dB floor.
-    double PowerToDb(double power) const;
+    double PowerToDb(double power) const { return power > powerFloorLinear ? 10.0 * std::log10(power) : powerFloorDb; }
     // 10^(dB / 10) above the dB power floor, else 0.
     double ToPower(double db) const;
 };
@@ -94,6 +97,8 @@ struct SlidingPowerWindow {
     // entering and leaving values are summed per run, which rounds no worse.
     // valuesSum is SumOfRun(values, count), shared by windows fed the same run.
     void PushRun(const double* values, int count, double valuesSum);
+    // Sixteen partial sums in a fixed order (see the definition): not the order of single
+    // pushes, but the same bits on every processor.
     static double SumOfRun(const double* values, int count);
     // Where the next `count` entries go when they lie in one stretch of this window's own
     // ring (segment mode), else null. A run written there in place is pushed without a copy.

@@ -2,9 +2,11 @@
 // gating over the whole stored history, PLR, non-finite input, frame and block feeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "engine/QuorvanRecalculate.h"
 #include "tests/engine/support_loudness.h"
@@ -262,4 +264,48 @@ TEST(LoudnessEngine, TimeCodeFarFromZeroStoresOnlyWhatWasMeasuredAndGrowsAtTheFr
     EXPECT_NEAR(engine->GetReadout(kReadoutIntegratedLufs), -23.0, 0.05);
     // Between the two passes nothing was measured: the positions read empty.
     EXPECT_EQ(engine->momentaryDb.Get(8280000 - 50), -120.0f);
+}
+
+TEST(LoudnessEngine, ChannelPeaksFollowTheMeasuredChannelsAndFallToTheFloorWhenTheyGoUnused) {
+    // 5.1 with a 1 kHz sine of its own level on each channel, then only two inputs: the
+    // dropped channels' 10 ms peaks fall to the floor and keep their holds; slots never
+    // measured stay at the floor, a restored hold below the floor is raised to it.
+    constexpr double kRate = 48000.0;
+    auto engine = MakeEngine(kRate, 6);
+    const auto amplitude = [](int c) { return 0.05 * (c + 1); };
+    std::vector<std::vector<double>> block(6, std::vector<double>(4096));
+    std::vector<const double*> pointers;
+    for (const auto& channel : block) pointers.push_back(channel.data());
+    int64_t frame = 0;
+    const auto feed = [&](double seconds) {
+        for (const int64_t end = frame + static_cast<int64_t>(seconds * kRate); frame < end;) {
+            const int count = static_cast<int>(std::min<int64_t>(4096, end - frame));
+            for (int c = 0; c < 6; ++c)
+                for (int i = 0; i < count; ++i)
+                    block[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+                        amplitude(c) * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(frame + i) / kRate);
+            engine->ProcessBlock(pointers.data(), 0, count);
+            frame += count;
+        }
+    };
+    const auto db = [&](int c) { return 20.0 * std::log10(amplitude(c)); };
+    feed(0.5);
+    for (int c = 0; c < LoudnessMeter::kMaxChannels; ++c) {
+        const double expected = c < 6 ? db(c) : kNoValueDb;
+        EXPECT_NEAR(engine->ChannelTruePeakDb(c), expected, 0.05) << c;
+        EXPECT_NEAR(engine->ChannelMaxTruePeakDb(c), expected, 0.05) << c;
+    }
+
+    engine->RestoreChannelMaxTruePeakDb(10, -200.0);
+    engine->RestoreChannelMaxTruePeakDb(11, -3.0);
+    engine->SetInputChannelCount(2);
+    feed(0.2);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_NEAR(engine->ChannelTruePeakDb(c), c < 2 ? db(c) : kNoValueDb, 0.05) << c;
+        EXPECT_NEAR(engine->ChannelMaxTruePeakDb(c), db(c), 0.05) << c;
+    }
+    EXPECT_EQ(engine->ChannelTruePeakDb(10), kNoValueDb);
+    EXPECT_EQ(engine->ChannelMaxTruePeakDb(10), kNoValueDb);
+    EXPECT_EQ(engine->ChannelMaxTruePeakDb(11), -3.0);
+    EXPECT_NEAR(engine->GetReadout(kReadoutMaxTruePeakDbtp), db(5), 0.05);
 }

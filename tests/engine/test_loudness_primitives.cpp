@@ -36,6 +36,42 @@ void PushRandomRun(std::mt19937& random, int length, SlidingPowerWindow& entries
 
 }  // namespace
 
+namespace {
+
+// SumOfRun's order spelled out one lane at a time: value i into partial sum i mod 16 (the
+// pairs of lanes 2k, 2k + 1), the pairs added ((0 + 4) + (2 + 6)) + ((1 + 5) + (3 + 7)),
+// the two lanes, then the values after the last sixteen in turn.
+double SixteenLaneSum(const std::vector<double>& values) {
+    const size_t whole = values.size() / 16 * 16;
+    double lane[16] = {};
+    for (size_t i = 0; i < whole; ++i) lane[i % 16] += values[i];
+    double all[2];
+    for (int l = 0; l < 2; ++l) {
+        const auto pair = [&](int k) { return lane[2 * k + l]; };
+        all[l] = ((pair(0) + pair(4)) + (pair(2) + pair(6))) + ((pair(1) + pair(5)) + (pair(3) + pair(7)));
+    }
+    double tail = 0.0;
+    for (size_t i = whole; i < values.size(); ++i) tail += values[i];
+    return (all[0] + all[1]) + tail;
+}
+
+}  // namespace
+
+TEST(SlidingPowerWindow, RunSumsKeepTheirFixedOrderToTheBit) {
+    // Powers over fifteen decades, so that any other order of the adds shows in the bits.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> decade(-12.0, 3.0);
+    for (int length : {0, 1, 15, 16, 17, 31, 33, 100, 441, 480, 4095, 4801}) {
+        std::vector<double> run(static_cast<size_t>(length));
+        for (double& v : run) v = std::pow(10.0, decade(random));
+        const double sum = SlidingPowerWindow::SumOfRun(run.data(), length);
+        EXPECT_EQ(sum, SixteenLaneSum(run)) << length;
+        long double exact = 0.0L;
+        for (double v : run) exact += v;
+        EXPECT_NEAR(sum, static_cast<double>(exact), 1e-14 * static_cast<double>(exact)) << length;
+    }
+}
+
 TEST(SlidingPowerWindow, RunsGiveTheSameMeansAsSingleSamples) {
     std::mt19937 random(99);
     std::uniform_int_distribution<int> runLength(1, 700);
