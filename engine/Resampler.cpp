@@ -326,13 +326,23 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const dou
 __attribute__((target("avx2,fma"), always_inline)) inline void Dot8Avx(const double* const* a, const double* row,
                                                                         int count, double* sums)
 {
-    Double4 s[8] = {};
+    // Named sums, not an array: GCC keeps an array of vectors in memory, and every
+    // multiply-add then waits on a store and a reload.
+    Double4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3], *a4 = a[4], *a5 = a[5], *a6 = a[6], *a7 = a[7];
     for (int j = 0; j < count; j += 4) {
         const Double4 w = Load4(row + j);
-        for (int k = 0; k < 8; ++k) s[k] += Load4(a[k] + j) * w;
+        s0 += Load4(a0 + j) * w;
+        s1 += Load4(a1 + j) * w;
+        s2 += Load4(a2 + j) * w;
+        s3 += Load4(a3 + j) * w;
+        s4 += Load4(a4 + j) * w;
+        s5 += Load4(a5 + j) * w;
+        s6 += Load4(a6 + j) * w;
+        s7 += Load4(a7 + j) * w;
     }
-    const Double4 low = LaneSums4(s[0], s[1], s[2], s[3]);
-    const Double4 high = LaneSums4(s[4], s[5], s[6], s[7]);
+    const Double4 low = LaneSums4(s0, s1, s2, s3);
+    const Double4 high = LaneSums4(s4, s5, s6, s7);
     __builtin_memcpy(sums, &low, sizeof low);
     __builtin_memcpy(sums + 4, &high, sizeof high);
 }
