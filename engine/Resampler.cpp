@@ -220,7 +220,9 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot2Avx51
 
 // One run of sinc outputs over the history: the table is exact (one row per output) or
 // interpolated between two neighbouring rows.
-struct SincJob {
+}  // namespace
+
+struct Resampler::SincJob {
     const double* history;
     const double* table;
     int taps;    // multiple of four; padded taps are zero
@@ -229,6 +231,10 @@ struct SincJob {
     double ratio;
     int64_t end;  // readable end of the history
 };
+
+namespace {
+
+using SincJob = Resampler::SincJob;
 
 #define QV_SINC_LOOP(DOT, DUALDOT, DOT2)                                                                 \
     int produced = 0;                                                                                   \
@@ -480,6 +486,125 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
         }
     }
     return produced + SincPairsAvx(job, p, out + produced, count - produced);
+}
+
+// Two outputs, each of its own row, for each of three histories: each row step is
+// loaded once for the three. Every sum is formed as RowDot4Avx (and DotAvx) forms it.
+// Gives the six vectors whose lane sums are the outputs, output-major.
+__attribute__((target("avx2,fma"), always_inline)) inline void RowDot2x3Avx(const double* const* a,
+                                                                             const double* const* rows, int count,
+                                                                             Double4* sums)
+{
+    // a[3 k + g]: output k of history g.
+    const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *b0 = a[3], *b1 = a[4], *b2 = a[5];
+    const double *rowA = rows[0], *rowB = rows[1];
+    Double4 ea0 = {0, 0, 0, 0}, ea1 = ea0, ea2 = ea0, oa0 = ea0, oa1 = ea0, oa2 = ea0;
+    Double4 eb0 = ea0, eb1 = ea0, eb2 = ea0, ob0 = ea0, ob1 = ea0, ob2 = ea0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        Double4 w = Load4(rowA + j);
+        ea0 += Load4(a0 + j) * w;
+        ea1 += Load4(a1 + j) * w;
+        ea2 += Load4(a2 + j) * w;
+        w = Load4(rowA + j + 4);
+        oa0 += Load4(a0 + j + 4) * w;
+        oa1 += Load4(a1 + j + 4) * w;
+        oa2 += Load4(a2 + j + 4) * w;
+        w = Load4(rowB + j);
+        eb0 += Load4(b0 + j) * w;
+        eb1 += Load4(b1 + j) * w;
+        eb2 += Load4(b2 + j) * w;
+        w = Load4(rowB + j + 4);
+        ob0 += Load4(b0 + j + 4) * w;
+        ob1 += Load4(b1 + j + 4) * w;
+        ob2 += Load4(b2 + j + 4) * w;
+    }
+    if (j + 4 <= count) {
+        Double4 w = Load4(rowA + j);
+        ea0 += Load4(a0 + j) * w;
+        ea1 += Load4(a1 + j) * w;
+        ea2 += Load4(a2 + j) * w;
+        w = Load4(rowB + j);
+        eb0 += Load4(b0 + j) * w;
+        eb1 += Load4(b1 + j) * w;
+        eb2 += Load4(b2 + j) * w;
+    }
+    sums[0] = ea0 + oa0;
+    sums[1] = ea1 + oa1;
+    sums[2] = ea2 + oa2;
+    sums[3] = eb0 + ob0;
+    sums[4] = eb1 + ob1;
+    sums[5] = eb2 + ob2;
+}
+
+// SincLoopAvx for three histories that share the table, the positions and the end: each
+// position and row is worked out once, and for per-output rows each row step is loaded
+// once for the three. Outputs and the final position are those of SincLoopAvx on each.
+__attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, double& p, double* const* outs,
+                                                         int count)
+{
+    const SincJob& job = jobs[0];
+    constexpr int G = Resampler::kGroupSize;
+    int produced = 0;
+    const int t = job.taps;
+    const int r = job.rows;
+    if ((t & 3) == 0 && job.exact && r == 1) {
+        double q[8];
+        while (produced + 7 < count && NextPositions<8>(job, p, q)) {
+            for (int g = 0; g < G; ++g) {
+                const double* a[8];
+                for (int k = 0; k < 8; ++k) a[k] = jobs[g].history + static_cast<int64_t>(q[k]);
+                Dot8Avx(a, job.table + t, t, outs[g] + produced);
+            }
+            produced += 8;
+            p = q[7] + job.ratio;
+        }
+        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
+            for (int g = 0; g < G; ++g) {
+                const double* a[4];
+                for (int k = 0; k < 4; ++k) a[k] = jobs[g].history + static_cast<int64_t>(q[k]);
+                Dot4Avx(a, job.table + t, t, outs[g] + produced);
+            }
+            produced += 4;
+            p = q[3] + job.ratio;
+        }
+    } else if ((t & 3) == 0 && job.exact) {
+        double q[4];
+        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
+            const double* a[4 * G];
+            const double* rows[4];
+            for (int k = 0; k < 4; ++k) {
+                const int64_t i = static_cast<int64_t>(q[k]);
+                const double frac = q[k] - static_cast<double>(i);
+                for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + i;
+                rows[k] = job.table + static_cast<size_t>(r - static_cast<int>(frac * r + 0.5)) * t;
+            }
+            Double4 sums[4 * G];
+            RowDot2x3Avx(a, rows, t, sums);
+            RowDot2x3Avx(a + 2 * G, rows + 2, t, sums + 2 * G);
+            for (int g = 0; g < G; ++g) {
+                const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
+                __builtin_memcpy(outs[g] + produced, &v, sizeof v);
+            }
+            produced += 4;
+            p = q[3] + job.ratio;
+        }
+    } else {
+        // Rows interpolated (the reference path): each history alone.
+        const double start = p;
+        for (int g = 0; g < G; ++g) {
+            p = start;
+            produced = SincLoopAvx(jobs[g], p, outs[g], count);
+        }
+        return produced;
+    }
+    const double at = p;
+    int rest = 0;
+    for (int g = 0; g < G; ++g) {
+        p = at;
+        rest = SincPairsAvx(jobs[g], p, outs[g] + produced, count - produced);
+    }
+    return produced + rest;
 }
 
 __attribute__((target("avx512f,avx2,fma"))) int SincPairsAvx512(const SincJob& job, double& p, double* out, int count)
@@ -832,7 +957,7 @@ void Resampler::UsePhaseTable(bool use)
     if (!use) phaseRows_ = 0;
 }
 
-int Resampler::Process(double* destination, int inputCount, int outputCount)
+Resampler::Step Resampler::BeginStep(int inputCount)
 {
     const int taps = sincTaps_;
     inputCount = std::max(0, inputCount);
@@ -845,48 +970,49 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
         for (int s = 0; s < stageCount_; ++s) lowPass_->Run(s, fresh, accepted);
     }
 
-    int64_t end;
-    bool flushed = false;
+    Step step;
     if (inputCount < lastRequest_) {
         historyFill_ += inputCount;
         const int64_t zeros = 2 * (static_cast<int64_t>(taps) + lastRequest_ - inputCount);
         if (EnsureHistory(historyFill_ + zeros)) {
             std::fill(history_.begin() + historyFill_, history_.begin() + (historyFill_ + zeros), 0.0);
-            end = historyFill_ + zeros;
-            flushed = true;
+            step.end = historyFill_ + zeros;
+            step.flushed = true;
         } else {
-            end = historyFill_;
+            step.end = historyFill_;
         }
     } else {
         historyFill_ += lastRequest_;
-        end = historyFill_;
+        step.end = historyFill_;
     }
     lastRequest_ = 0;
+    return step;
+}
 
-    const double* hist = history_.data();  // re-read after any growth
-    double p = position_;
+bool Resampler::PrepareSincJob(int64_t end, SincJob& job)
+{
+    EnsureTable();
+    const int t = tableTaps_;
+    if (t == 0) return false;
+    const bool phased = phaseRows_ > 0;
+    const int r = phased ? phaseRows_ : tableRows_;
+    const double* table = phased ? phaseTable_.data() : table_.data();
+    const bool exact = phased || tableExact_;
+    // The padded taps read a few samples past the end: make them zeros.
+    const int64_t pad = tableStride_ - t;
+    if (pad > 0) {
+        if (!EnsureHistory(end + pad)) return false;
+        std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
+    }
+    job = SincJob{history_.data(), table, tableStride_, r, exact, ratio_, end + pad};
+    return true;
+}
+
+int Resampler::ConvertPlain(int64_t end, double& p, double* destination, int outputCount) const
+{
+    const double* hist = history_.data();
     int produced = 0;
-    if (taps != 0) {
-        EnsureTable();
-        const int t = tableTaps_;
-        const bool phased = phaseRows_ > 0;
-        const int r = phased ? phaseRows_ : tableRows_;
-        const double* table = phased ? phaseTable_.data() : table_.data();
-        const bool exact = phased || tableExact_;
-        if (t != 0) {
-            // The padded taps read a few samples past the end: make them zeros.
-            const int64_t pad = tableStride_ - t;
-            if (pad > 0 && EnsureHistory(end + pad)) {
-                std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
-                hist = history_.data();
-                const SincJob job{hist, table, tableStride_, r, exact, ratio_, end + pad};
-                produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
-            } else if (pad == 0) {
-                const SincJob job{hist, table, t, r, exact, ratio_, end};
-                produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
-            }
-        }
-    } else if (linear_) {
+    if (linear_) {
         while (produced < outputCount) {
             const int64_t i = static_cast<int64_t>(p);
             if (!(i < end - 1)) break;
@@ -902,14 +1028,19 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
             p += ratio_;
         }
     }
+    return produced;
+}
 
+int Resampler::FinishStep(const Step& step, double p, double* destination, int produced)
+{
+    const int taps = sincTaps_;
     if (stageCount_ > 0 && ratio_ < 1.0 && produced > 0) {
         if (!lowPass_) lowPass_ = std::make_unique<ResamplerLowPass>();
         lowPass_->SetCutoff(filterPosition_ * ratio_, filterQ_);
         for (int s = 0; s < stageCount_; ++s) lowPass_->Run(s, destination, produced);
     }
 
-    if (produced > 0 && flushed) {
+    if (produced > 0 && step.flushed) {
         const double lead = taps != 0 ? tableTaps_ / 2 - 1 : 0;
         const double over = (p - historyFill_ + lead) / ratio_;
         if (over > 0) produced = std::max(0, produced - static_cast<int>(over + 0.5));
@@ -926,4 +1057,68 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
         historyFill_ = static_cast<int>(std::max<int64_t>(0, keep));
     }
     return produced;
+}
+
+int Resampler::Process(double* destination, int inputCount, int outputCount)
+{
+    const Step step = BeginStep(inputCount);
+    double p = position_;
+    int produced = 0;
+    if (sincTaps_ != 0) {
+        SincJob job;
+        if (PrepareSincJob(step.end, job)) produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
+    } else {
+        produced = ConvertPlain(step.end, p, destination, outputCount);
+    }
+    return FinishStep(step, p, destination, produced);
+}
+
+bool Resampler::InStepWith(const Resampler& other) const
+{
+    return sincTaps_ != 0 && tableCurrent_ && other.tableCurrent_ && kernelLevel_ == other.kernelLevel_ &&
+           sincTaps_ == other.sincTaps_ && tableTaps_ == other.tableTaps_ && tableStride_ == other.tableStride_ &&
+           tableRows_ == other.tableRows_ && tableExact_ == other.tableExact_ && tableCutoff_ == other.tableCutoff_ &&
+           phaseRows_ == other.phaseRows_ && ratio_ == other.ratio_ && position_ == other.position_ &&
+           historyFill_ == other.historyFill_ && lastRequest_ == other.lastRequest_;
+}
+
+void Resampler::ProcessGroup(Resampler* const* group, double* const* destinations, const int* inputCounts,
+                             int outputCount, int* produced)
+{
+    // The three converters of the speech detector's groups run in step: same table,
+    // position and fill. Then the outputs of all three come from one pass that computes
+    // each position and row once (AVX2); anything else converts one by one.
+    bool together = group[0]->kernelLevel_ == SimdLevel::Avx2;
+    for (int g = 0; g < kGroupSize && together; ++g) {
+        if (group[g]->sincTaps_ != 0) group[g]->EnsureTable();
+        together = group[g]->InStepWith(*group[0]) && inputCounts[g] == inputCounts[0];
+    }
+    if (!together) {
+        for (int g = 0; g < kGroupSize; ++g) produced[g] = group[g]->Process(destinations[g], inputCounts[g], outputCount);
+        return;
+    }
+    Step steps[kGroupSize];
+    SincJob jobs[kGroupSize];
+    bool valid[kGroupSize];
+    bool ready = true;
+    for (int g = 0; g < kGroupSize; ++g) {
+        steps[g] = group[g]->BeginStep(inputCounts[g]);
+        valid[g] = group[g]->PrepareSincJob(steps[g].end, jobs[g]);
+        ready = ready && valid[g];
+    }
+    ready = ready && jobs[1].end == jobs[0].end && jobs[2].end == jobs[0].end;
+    double positions[kGroupSize];
+    for (int g = 0; g < kGroupSize; ++g) positions[g] = group[0]->position_;
+    if (ready) {
+        produced[0] = SincGroupLoopAvx(jobs, positions[0], destinations, outputCount);
+        for (int g = 1; g < kGroupSize; ++g) {
+            positions[g] = positions[0];
+            produced[g] = produced[0];
+        }
+    } else {
+        for (int g = 0; g < kGroupSize; ++g)
+            produced[g] = valid[g] ? RunSincLoop(SimdLevel::Avx2, jobs[g], positions[g], destinations[g], outputCount) : 0;
+    }
+    for (int g = 0; g < kGroupSize; ++g)
+        produced[g] = group[g]->FinishStep(steps[g], positions[g], destinations[g], produced[g]);
 }
