@@ -230,6 +230,10 @@ struct Resampler::SincJob {
     bool exact;
     double ratio;
     int64_t end;  // readable end of the history
+    // Exact tables: where row s starts (doubles from table), s = 0 .. rows; per-fraction
+    // rows are stored in the order the outputs take them, so that one output's row
+    // follows the last one's in memory.
+    const int* rowOffsets;
 };
 
 namespace {
@@ -258,7 +262,7 @@ using SincJob = Resampler::SincJob;
         const double frac = p - static_cast<double>(i);                                                 \
         if (job.exact) {                                                                                \
             const int row = r - static_cast<int>(frac * r + 0.5);                                       \
-            out[produced] = DOT(job.history + i, job.table + static_cast<size_t>(row) * t, t);          \
+            out[produced] = DOT(job.history + i, job.table + job.rowOffsets[row], t);                   \
         } else {                                                                                        \
             const double x = frac * r;                                                                  \
             const int ix = static_cast<int>(x);                                                         \
@@ -456,7 +460,7 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
                 const int64_t i = static_cast<int64_t>(q[k]);
                 const double frac = q[k] - static_cast<double>(i);
                 a[k] = job.history + i;
-                rows[k] = job.table + static_cast<size_t>(r - static_cast<int>(frac * r + 0.5)) * t;
+                rows[k] = job.table + job.rowOffsets[r - static_cast<int>(frac * r + 0.5)];
             }
             RowDot4Avx(a, rows, t, out + produced);
             produced += 4;
@@ -577,7 +581,7 @@ __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, do
                 const int64_t i = static_cast<int64_t>(q[k]);
                 const double frac = q[k] - static_cast<double>(i);
                 for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + i;
-                rows[k] = job.table + static_cast<size_t>(r - static_cast<int>(frac * r + 0.5)) * t;
+                rows[k] = job.table + job.rowOffsets[r - static_cast<int>(frac * r + 0.5)];
             }
             Double4 sums[4 * G];
             RowDot2x3Avx(a, rows, t, sums);
@@ -883,6 +887,13 @@ void Resampler::BuildTable(double cutoff)
         table_.swap(padded);
     }
     tableStride_ = stride;
+    try {
+        tableOffsets_.resize(static_cast<size_t>(rows + 1));
+    } catch (const std::bad_alloc&) {
+        tableTaps_ = 0;
+        return;
+    }
+    for (int row = 0; row <= rows; ++row) tableOffsets_[static_cast<size_t>(row)] = row * stride;
     BuildPhaseTable();
 }
 
@@ -912,10 +923,23 @@ void Resampler::BuildPhaseTable()
     const int r = tableRows_;
     try {
         phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride), 0.0);
+        phaseOffsets_.resize(static_cast<size_t>(phases + 1));
     } catch (const std::bad_alloc&) {
         phaseRows_ = 0;
         return;
     }
+    // Each output moves the fraction on by `advance` phases, so its row index by
+    // phases - advance: row s goes to slot s * step^-1 (mod phases), and consecutive
+    // outputs read consecutive slots. Row `phases` (fraction 0) keeps the last slot.
+    int64_t g = static_cast<int64_t>(outputRate_) / phases;
+    const int advance = static_cast<int>((static_cast<int64_t>(inputRate_) / g) % phases);
+    const int step = (phases - advance) % phases;
+    int inverse = 1;
+    while (inverse < phases && (static_cast<int64_t>(inverse) * step) % phases != 1) ++inverse;
+    if (inverse == phases) inverse = 1;  // no inverse: keep the natural order
+    for (int s = 0; s < phases; ++s)
+        phaseOffsets_[static_cast<size_t>(s)] = static_cast<int>((static_cast<int64_t>(s) * inverse) % phases) * stride;
+    phaseOffsets_[static_cast<size_t>(phases)] = phases * stride;
     // Row s serves the fraction (phases - s) / phases, as in an exact table.
     for (int s = 0; s <= phases; ++s) {
         const double x = static_cast<double>(phases - s) / phases * r;
@@ -923,7 +947,7 @@ void Resampler::BuildPhaseTable()
         const double f = ix == r ? 0.0 : x - ix;
         const double* upper = table_.data() + static_cast<size_t>(r - ix) * stride;
         const double* lower = ix == r ? upper : upper - stride;
-        double* row = phaseTable_.data() + static_cast<size_t>(s) * stride;
+        double* row = phaseTable_.data() + phaseOffsets_[static_cast<size_t>(s)];
         for (int j = 0; j < stride; ++j) row[j] = (1.0 - f) * upper[j] + f * lower[j];
     }
     phaseRows_ = phases;
@@ -1004,7 +1028,8 @@ bool Resampler::PrepareSincJob(int64_t end, SincJob& job)
         if (!EnsureHistory(end + pad)) return false;
         std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
     }
-    job = SincJob{history_.data(), table, tableStride_, r, exact, ratio_, end + pad};
+    job = SincJob{history_.data(), table, tableStride_, r, exact, ratio_, end + pad,
+                  phased ? phaseOffsets_.data() : tableOffsets_.data()};
     return true;
 }
 

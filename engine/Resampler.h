@@ -135,7 +135,9 @@ private:
     bool tableExact_ = false;
     bool tableCurrent_ = false;  // the table fits the present mode and rates
     SimdLevel kernelLevel_;
-    std::vector<double> phaseTable_;  // (phaseRows_ + 1) x tableStride_
+    std::vector<int> tableOffsets_;   // start of each row of table_, in doubles
+    std::vector<double> phaseTable_;  // (phaseRows_ + 1) x tableStride_, in output order
+    std::vector<int> phaseOffsets_;   // start of each row of phaseTable_, in doubles
     int phaseRows_ = 0;
     bool usePhaseTable_ = true;
 };
