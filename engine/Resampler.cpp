@@ -422,6 +422,25 @@ inline bool NextPositions(const SincJob& job, double p, double* q)
 }
 
 
+// The history starts and rows of four outputs of an exact table at positions q, four
+// lanes at a time: the truncations, the fraction and its rounding to a row are those of
+// the one-output loop (the positions are below 2^31: the history is indexed by int).
+__attribute__((target("avx2,fma"), always_inline)) inline void ExactRows4(const SincJob& job, const double* q,
+                                                                           int* starts, const double** rows)
+{
+    using Int4 = int __attribute__((vector_size(16)));
+    const Double4 position = Load4(q);
+    const Int4 whole = __builtin_convertvector(position, Int4);
+    const Double4 frac = position - __builtin_convertvector(whole, Double4);
+    const double r = job.rows;
+    const Double4 x = frac * Double4{r, r, r, r} + Double4{0.5, 0.5, 0.5, 0.5};
+    const Int4 row = Int4{job.rows, job.rows, job.rows, job.rows} - __builtin_convertvector(x, Int4);
+    for (int k = 0; k < 4; ++k) {
+        starts[k] = whole[k];
+        rows[k] = job.table + job.rowOffsets[row[k]];
+    }
+}
+
 // N outputs of an exact one-row table at a time, while N more are asked for and fit in
 // the history.
 template <int N>
@@ -454,14 +473,11 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     } else if ((t & 3) == 0 && job.exact) {
         double q[4];
         while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-            const double* a[4];
+            int starts[4];
             const double* rows[4];
-            for (int k = 0; k < 4; ++k) {
-                const int64_t i = static_cast<int64_t>(q[k]);
-                const double frac = q[k] - static_cast<double>(i);
-                a[k] = job.history + i;
-                rows[k] = job.table + job.rowOffsets[r - static_cast<int>(frac * r + 0.5)];
-            }
+            ExactRows4(job, q, starts, rows);
+            const double* a[4];
+            for (int k = 0; k < 4; ++k) a[k] = job.history + starts[k];
             RowDot4Avx(a, rows, t, out + produced);
             produced += 4;
             p = q[3] + job.ratio;
@@ -575,14 +591,12 @@ __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, do
     } else if ((t & 3) == 0 && job.exact) {
         double q[4];
         while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-            const double* a[4 * G];
+            int starts[4];
             const double* rows[4];
-            for (int k = 0; k < 4; ++k) {
-                const int64_t i = static_cast<int64_t>(q[k]);
-                const double frac = q[k] - static_cast<double>(i);
-                for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + i;
-                rows[k] = job.table + job.rowOffsets[r - static_cast<int>(frac * r + 0.5)];
-            }
+            ExactRows4(job, q, starts, rows);
+            const double* a[4 * G];
+            for (int k = 0; k < 4; ++k)
+                for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[k];
             Double4 sums[4 * G];
             RowDot2x3Avx(a, rows, t, sums);
             RowDot2x3Avx(a + 2 * G, rows + 2, t, sums + 2 * G);
