@@ -114,6 +114,7 @@ struct Tables {
     uint16_t swaps[3][1024];
     int swapCount[3];
     float window512[512];
+    float window512Reversed[512];  // window512 at the bit-reversed index (9 bits)
     float window1024[1024];
     float window1024Even[512];  // window1024 at even and at odd indices
     float window1024Odd[512];
@@ -143,6 +144,11 @@ struct Tables {
             }
         }
         for (int n = 0; n < 512; ++n) window512[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 512));
+        for (int n = 0; n < 512; ++n) {
+            int r = 0;
+            for (int b = 0; b < 9; ++b) r |= ((n >> b) & 1) << (8 - b);
+            window512Reversed[n] = window512[r];
+        }
         for (int n = 0; n < 1024; ++n) window1024[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 1024));
         for (int n = 0; n < 512; ++n) {
             window1024Even[n] = window1024[2 * n];
@@ -326,6 +332,27 @@ __attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
     }
 }
 
+// u = (x - mean) w / scale over a half-frame of 512, written in bit-reversed order
+// (u[m] from x[rev(m)], the window taken at rev(m) too), so the transform can start at
+// its first stage: the same three operations on each value as the portable loop.
+__attribute__((target("avx2"))) void WindowHalfReversedAvx2(const float* x, const float* reversedWindow, float mean,
+                                                           float scale, float* u)
+{
+    constexpr int kMiddle = 8, kStride = 64;
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const Float8 m = {mean, mean, mean, mean, mean, mean, mean, mean};
+    const Float8 d = {scale, scale, scale, scale, scale, scale, scale, scale};
+    for (int b = 0; b < kMiddle; ++b) {
+        Float8 groups[8];
+        ReversedGroups(x, kStride, b, groups);
+        const int field = 8 * kReverse3[b];
+        for (int g = 0; g < 8; ++g) {
+            const int at = kReverse3[g] * kStride + field;
+            Store8(u + at, (groups[g] - m) * Load8(reversedWindow + at) / d);
+        }
+    }
+}
+
 // One butterfly on eight lanes: y + w x to a, y - w x to b (no FMA, as the portable loops).
 __attribute__((target("avx2"), always_inline)) inline void Butterfly8(Float8& ar, Float8& ai, Float8& br, Float8& bi,
                                                                      const Float8& cr, const Float8& ci)
@@ -392,6 +419,14 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
     }
 }
 
+// The transform (AVX2 stages) of values already in bit-reversed order.
+__attribute__((target("avx2"))) void TransformReorderedAvx2(float* re, float* im, int size, const float* stageRe,
+                                                           const float* stageIm)
+{
+    FirstStagesAvx(re, im, size, stageRe, stageIm);
+    StagesAvx(re, im, size, stageRe, stageIm);
+}
+
 }  // namespace
 
 namespace {
@@ -452,21 +487,6 @@ __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float*
 }  // namespace
 
 namespace {
-
-// u = (x - mean) w / scale over a half-frame, eight values at a time: the same three
-// operations on each value as the portable loop (no FMA), so the same bits.
-__attribute__((target("avx2"))) void WindowHalfAvx2(const float* x, const float* w, float mean, float scale, float* u)
-{
-    const Float8 m = {mean, mean, mean, mean, mean, mean, mean, mean};
-    const Float8 d = {scale, scale, scale, scale, scale, scale, scale, scale};
-    for (int n = 0; n < 512; n += 8) {
-        Float8 v, wn;
-        __builtin_memcpy(&v, x + n, sizeof v);
-        __builtin_memcpy(&wn, w + n, sizeof wn);
-        const Float8 r = (v - m) * wn / d;
-        __builtin_memcpy(u + n, &r, sizeof r);
-    }
-}
 
 // The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
@@ -647,12 +667,14 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
         halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
         halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
         const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
-        if (level_ != SimdLevel::Sse) WindowHalfAvx2(x, w, mean, scale, u);
+        if (level_ != SimdLevel::Sse) WindowHalfReversedAvx2(x, GetTables().window512Reversed, mean, scale, u);
         else for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
     }
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
-        Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
+        const Tables& t = GetTables();
+        if (level_ != SimdLevel::Sse) TransformReorderedAvx2(slopeRe_, slopeIm_, 512, t.stageRe, t.stageIm);
+        else Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
         Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
         if (level_ != SimdLevel::Sse) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
         else for (int k = 0; k < 256; k += 4) {
