@@ -114,10 +114,14 @@ struct Tables {
     uint16_t swaps[3][1024];
     int swapCount[3];
     float window512[512];
-    float window512Reversed[512];  // window512 at the bit-reversed index (9 bits)
     float window1024[1024];
     float window1024Even[512];  // window1024 at even and at odd indices
     float window1024Odd[512];
+    // The same three tables at the bit-reversed index (9 bits), for the AVX2 windows that
+    // write in that order.
+    float window512Reversed[512];
+    float window1024EvenReversed[512];
+    float window1024OddReversed[512];
     Tables()
     {
         for (int m = 0; m < 512; ++m) {
@@ -144,15 +148,17 @@ struct Tables {
             }
         }
         for (int n = 0; n < 512; ++n) window512[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 512));
-        for (int n = 0; n < 512; ++n) {
-            int r = 0;
-            for (int b = 0; b < 9; ++b) r |= ((n >> b) & 1) << (8 - b);
-            window512Reversed[n] = window512[r];
-        }
         for (int n = 0; n < 1024; ++n) window1024[n] = static_cast<float>(0.54 - 0.46 * std::cos(2 * kPi * (n + 0.5) / 1024));
         for (int n = 0; n < 512; ++n) {
             window1024Even[n] = window1024[2 * n];
             window1024Odd[n] = window1024[2 * n + 1];
+        }
+        for (int n = 0; n < 512; ++n) {
+            int r = 0;
+            for (int b = 0; b < 9; ++b) r |= ((n >> b) & 1) << (8 - b);
+            window512Reversed[n] = window512[r];
+            window1024EvenReversed[n] = window1024Even[r];
+            window1024OddReversed[n] = window1024Odd[r];
         }
     }
 };
@@ -415,6 +421,34 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
                 Store8(pr + half, br);
                 Store8(pi + half, bi);
             }
+        }
+    }
+}
+
+// The flux window: the even samples / a times their window to re, the odd ones to im, in
+// bit-reversed order (as WindowHalfReversedAvx2), the same two operations on each value
+// as the portable loop.
+__attribute__((target("avx2"))) void FluxWindowReversedAvx2(const float* x, float a, const float* evenWindow,
+                                                           const float* oddWindow, float* re, float* im)
+{
+    constexpr int kMiddle = 8, kStride = 64;
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const Float8 a8 = {a, a, a, a, a, a, a, a};
+    for (int b = 0; b < kMiddle; ++b) {
+        Float8 even[8], odd[8];
+        for (int k = 0; k < 8; ++k) {
+            const float* from = x + 2 * (kReverse3[k] * kStride + 8 * b);
+            const Float8 x0 = Load8(from), x1 = Load8(from + 8);
+            even[k] = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
+            odd[k] = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+        }
+        Transpose8(even);
+        Transpose8(odd);
+        const int field = 8 * kReverse3[b];
+        for (int g = 0; g < 8; ++g) {
+            const int at = kReverse3[g] * kStride + field;
+            Store8(re + at, even[g] / a8 * Load8(evenWindow + at));
+            Store8(im + at, odd[g] / a8 * Load8(oddWindow + at));
         }
     }
 }
@@ -773,15 +807,20 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     const Tables& t = GetTables();
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
-    const Float4 a4 = {a, a, a, a};
-    for (int n = 0; n < 512; n += 4) {
-        const Float4 x0 = Load4(x + 2 * n), x1 = Load4(x + 2 * n + 4);
-        const Float4 even = __builtin_shufflevector(x0, x1, 0, 2, 4, 6);
-        const Float4 odd = __builtin_shufflevector(x0, x1, 1, 3, 5, 7);
-        Store4(fluxRe_ + n, even / a4 * Load4(t.window1024Even + n));
-        Store4(fluxIm_ + n, odd / a4 * Load4(t.window1024Odd + n));
+    if (level_ != SimdLevel::Sse) {
+        FluxWindowReversedAvx2(x, a, t.window1024EvenReversed, t.window1024OddReversed, fluxRe_, fluxIm_);
+        TransformReorderedAvx2(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
+    } else {
+        const Float4 a4 = {a, a, a, a};
+        for (int n = 0; n < 512; n += 4) {
+            const Float4 x0 = Load4(x + 2 * n), x1 = Load4(x + 2 * n + 4);
+            const Float4 even = __builtin_shufflevector(x0, x1, 0, 2, 4, 6);
+            const Float4 odd = __builtin_shufflevector(x0, x1, 1, 3, 5, 7);
+            Store4(fluxRe_ + n, even / a4 * Load4(t.window1024Even + n));
+            Store4(fluxIm_ + n, odd / a4 * Load4(t.window1024Odd + n));
+        }
+        Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     }
-    Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     float* magnitude = fluxRe_ + 512;
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
