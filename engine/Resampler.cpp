@@ -441,20 +441,101 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ExactRows4(const 
     }
 }
 
-// N outputs of an exact one-row table at a time, while N more are asked for and fit in
-// the history.
-template <int N>
-__attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(const SincJob& job, double& p, double* out,
-                                                                             int& produced, int count)
+// N outputs of an exact one-row table at a time for each of G histories that share the
+// table, the positions and the end (jobs[g], outs[g]), while N more are asked for and fit
+// in the history.
+template <int N, int G>
+__attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(const SincJob* jobs, double& p,
+                                                                             double* const* outs, int& produced,
+                                                                             int count)
 {
+    const SincJob& job = jobs[0];
     double q[N];
     while (produced + N - 1 < count && NextPositions<N>(job, p, q)) {
-        const double* a[N];
-        for (int k = 0; k < N; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
-        if constexpr (N == 8) Dot8Avx(a, job.table + job.taps, job.taps, out + produced);
-        else Dot4Avx(a, job.table + job.taps, job.taps, out + produced);
+        for (int g = 0; g < G; ++g) {
+            const double* a[N];
+            for (int k = 0; k < N; ++k) a[k] = jobs[g].history + static_cast<int64_t>(q[k]);
+            if constexpr (N == 8) Dot8Avx(a, job.table + job.taps, job.taps, outs[g] + produced);
+            else Dot4Avx(a, job.table + job.taps, job.taps, outs[g] + produced);
+        }
         produced += N;
         p = q[N - 1] + job.ratio;
+    }
+}
+
+// One step of four taps of a row into the sums of three histories.
+__attribute__((target("avx2,fma"), always_inline)) inline void StepOf3(const double* row, const double* x0,
+                                                                        const double* x1, const double* x2,
+                                                                        Double4& s0, Double4& s1, Double4& s2)
+{
+    const Double4 w = Load4(row);
+    s0 += Load4(x0) * w;
+    s1 += Load4(x1) * w;
+    s2 += Load4(x2) * w;
+}
+
+// Two outputs, each of its own row, for each of three histories: each row step is
+// loaded once for the three. Every sum is formed as RowDot4Avx (and DotAvx) forms it.
+// Gives the six vectors whose lane sums are the outputs, output-major.
+__attribute__((target("avx2,fma"), always_inline)) inline void RowDot2x3Avx(const double* const* a,
+                                                                             const double* const* rows, int count,
+                                                                             Double4* sums)
+{
+    // a[3 k + g]: output k of history g.
+    const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *b0 = a[3], *b1 = a[4], *b2 = a[5];
+    const double *rowA = rows[0], *rowB = rows[1];
+    Double4 ea0 = {0, 0, 0, 0}, ea1 = ea0, ea2 = ea0, oa0 = ea0, oa1 = ea0, oa2 = ea0;
+    Double4 eb0 = ea0, eb1 = ea0, eb2 = ea0, ob0 = ea0, ob1 = ea0, ob2 = ea0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        StepOf3(rowA + j, a0 + j, a1 + j, a2 + j, ea0, ea1, ea2);
+        StepOf3(rowA + j + 4, a0 + j + 4, a1 + j + 4, a2 + j + 4, oa0, oa1, oa2);
+        StepOf3(rowB + j, b0 + j, b1 + j, b2 + j, eb0, eb1, eb2);
+        StepOf3(rowB + j + 4, b0 + j + 4, b1 + j + 4, b2 + j + 4, ob0, ob1, ob2);
+    }
+    if (j + 4 <= count) {
+        StepOf3(rowA + j, a0 + j, a1 + j, a2 + j, ea0, ea1, ea2);
+        StepOf3(rowB + j, b0 + j, b1 + j, b2 + j, eb0, eb1, eb2);
+    }
+    sums[0] = ea0 + oa0;
+    sums[1] = ea1 + oa1;
+    sums[2] = ea2 + oa2;
+    sums[3] = eb0 + ob0;
+    sums[4] = eb1 + ob1;
+    sums[5] = eb2 + ob2;
+}
+
+// Four outputs of an exact table at a time, each of its own row, for one history
+// (RowDot4Avx) or for three that share the table, the positions and the end (each row
+// step loaded once for the three), while four more are asked for and fit.
+template <int G>
+__attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(const SincJob* jobs, double& p,
+                                                                             double* const* outs, int& produced,
+                                                                             int count)
+{
+    static_assert(G == 1 || G == 3, "one history or the three groups");
+    const SincJob& job = jobs[0];
+    double q[4];
+    while (produced + 3 < count && NextPositions<4>(job, p, q)) {
+        int starts[4];
+        const double* rows[4];
+        ExactRows4(job, q, starts, rows);
+        const double* a[4 * G];
+        for (int k = 0; k < 4; ++k)
+            for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[k];
+        if constexpr (G == 1) {
+            RowDot4Avx(a, rows, job.taps, outs[0] + produced);
+        } else {
+            Double4 sums[4 * G];
+            RowDot2x3Avx(a, rows, job.taps, sums);
+            RowDot2x3Avx(a + 2 * G, rows + 2, job.taps, sums + 2 * G);
+            for (int g = 0; g < G; ++g) {
+                const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
+                __builtin_memcpy(outs[g] + produced, &v, sizeof v);
+            }
+        }
+        produced += 4;
+        p = q[3] + job.ratio;
     }
 }
 
@@ -468,20 +549,10 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
-        OneRowRunsAvx<8>(job, p, out, produced, count);
-        OneRowRunsAvx<4>(job, p, out, produced, count);
+        OneRowRunsAvx<8, 1>(&job, p, &out, produced, count);
+        OneRowRunsAvx<4, 1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
-        double q[4];
-        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-            int starts[4];
-            const double* rows[4];
-            ExactRows4(job, q, starts, rows);
-            const double* a[4];
-            for (int k = 0; k < 4; ++k) a[k] = job.history + starts[k];
-            RowDot4Avx(a, rows, t, out + produced);
-            produced += 4;
-            p = q[3] + job.ratio;
-        }
+        OwnRowRunsAvx<1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0) {
         double q[4];
         while (produced + 3 < count && NextPositions<4>(job, p, q)) {
@@ -508,55 +579,6 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     return produced + SincPairsAvx(job, p, out + produced, count - produced);
 }
 
-// Two outputs, each of its own row, for each of three histories: each row step is
-// loaded once for the three. Every sum is formed as RowDot4Avx (and DotAvx) forms it.
-// Gives the six vectors whose lane sums are the outputs, output-major.
-__attribute__((target("avx2,fma"), always_inline)) inline void RowDot2x3Avx(const double* const* a,
-                                                                             const double* const* rows, int count,
-                                                                             Double4* sums)
-{
-    // a[3 k + g]: output k of history g.
-    const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *b0 = a[3], *b1 = a[4], *b2 = a[5];
-    const double *rowA = rows[0], *rowB = rows[1];
-    Double4 ea0 = {0, 0, 0, 0}, ea1 = ea0, ea2 = ea0, oa0 = ea0, oa1 = ea0, oa2 = ea0;
-    Double4 eb0 = ea0, eb1 = ea0, eb2 = ea0, ob0 = ea0, ob1 = ea0, ob2 = ea0;
-    int j = 0;
-    for (; j + 8 <= count; j += 8) {
-        Double4 w = Load4(rowA + j);
-        ea0 += Load4(a0 + j) * w;
-        ea1 += Load4(a1 + j) * w;
-        ea2 += Load4(a2 + j) * w;
-        w = Load4(rowA + j + 4);
-        oa0 += Load4(a0 + j + 4) * w;
-        oa1 += Load4(a1 + j + 4) * w;
-        oa2 += Load4(a2 + j + 4) * w;
-        w = Load4(rowB + j);
-        eb0 += Load4(b0 + j) * w;
-        eb1 += Load4(b1 + j) * w;
-        eb2 += Load4(b2 + j) * w;
-        w = Load4(rowB + j + 4);
-        ob0 += Load4(b0 + j + 4) * w;
-        ob1 += Load4(b1 + j + 4) * w;
-        ob2 += Load4(b2 + j + 4) * w;
-    }
-    if (j + 4 <= count) {
-        Double4 w = Load4(rowA + j);
-        ea0 += Load4(a0 + j) * w;
-        ea1 += Load4(a1 + j) * w;
-        ea2 += Load4(a2 + j) * w;
-        w = Load4(rowB + j);
-        eb0 += Load4(b0 + j) * w;
-        eb1 += Load4(b1 + j) * w;
-        eb2 += Load4(b2 + j) * w;
-    }
-    sums[0] = ea0 + oa0;
-    sums[1] = ea1 + oa1;
-    sums[2] = ea2 + oa2;
-    sums[3] = eb0 + ob0;
-    sums[4] = eb1 + ob1;
-    sums[5] = eb2 + ob2;
-}
-
 // SincLoopAvx for three histories that share the table, the positions and the end: each
 // position and row is worked out once, and for per-output rows each row step is loaded
 // once for the three. Outputs and the final position are those of SincLoopAvx on each.
@@ -569,44 +591,10 @@ __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, do
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
-        double q[8];
-        while (produced + 7 < count && NextPositions<8>(job, p, q)) {
-            for (int g = 0; g < G; ++g) {
-                const double* a[8];
-                for (int k = 0; k < 8; ++k) a[k] = jobs[g].history + static_cast<int64_t>(q[k]);
-                Dot8Avx(a, job.table + t, t, outs[g] + produced);
-            }
-            produced += 8;
-            p = q[7] + job.ratio;
-        }
-        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-            for (int g = 0; g < G; ++g) {
-                const double* a[4];
-                for (int k = 0; k < 4; ++k) a[k] = jobs[g].history + static_cast<int64_t>(q[k]);
-                Dot4Avx(a, job.table + t, t, outs[g] + produced);
-            }
-            produced += 4;
-            p = q[3] + job.ratio;
-        }
+        OneRowRunsAvx<8, G>(jobs, p, outs, produced, count);
+        OneRowRunsAvx<4, G>(jobs, p, outs, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
-        double q[4];
-        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-            int starts[4];
-            const double* rows[4];
-            ExactRows4(job, q, starts, rows);
-            const double* a[4 * G];
-            for (int k = 0; k < 4; ++k)
-                for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[k];
-            Double4 sums[4 * G];
-            RowDot2x3Avx(a, rows, t, sums);
-            RowDot2x3Avx(a + 2 * G, rows + 2, t, sums + 2 * G);
-            for (int g = 0; g < G; ++g) {
-                const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
-                __builtin_memcpy(outs[g] + produced, &v, sizeof v);
-            }
-            produced += 4;
-            p = q[3] + job.ratio;
-        }
+        OwnRowRunsAvx<G>(jobs, p, outs, produced, count);
     } else {
         // Rows interpolated (the reference path): each history alone.
         const double start = p;
