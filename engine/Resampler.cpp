@@ -220,7 +220,9 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot2Avx51
 
 // One run of sinc outputs over the history: the table is exact (one row per output) or
 // interpolated between two neighbouring rows.
-struct SincJob {
+}  // namespace
+
+struct Resampler::SincJob {
     const double* history;
     const double* table;
     int taps;    // multiple of four; padded taps are zero
@@ -228,7 +230,15 @@ struct SincJob {
     bool exact;
     double ratio;
     int64_t end;  // readable end of the history
+    // Exact tables: where row s starts (doubles from table), s = 0 .. rows; per-fraction
+    // rows are stored in the order the outputs take them, so that one output's row
+    // follows the last one's in memory.
+    const int* rowOffsets;
 };
+
+namespace {
+
+using SincJob = Resampler::SincJob;
 
 #define QV_SINC_LOOP(DOT, DUALDOT, DOT2)                                                                 \
     int produced = 0;                                                                                   \
@@ -252,7 +262,7 @@ struct SincJob {
         const double frac = p - static_cast<double>(i);                                                 \
         if (job.exact) {                                                                                \
             const int row = r - static_cast<int>(frac * r + 0.5);                                       \
-            out[produced] = DOT(job.history + i, job.table + static_cast<size_t>(row) * t, t);          \
+            out[produced] = DOT(job.history + i, job.table + job.rowOffsets[row], t);                   \
         } else {                                                                                        \
             const double x = frac * r;                                                                  \
             const int ix = static_cast<int>(x);                                                         \
@@ -326,14 +336,23 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot4Avx(const dou
 __attribute__((target("avx2,fma"), always_inline)) inline void Dot8Avx(const double* const* a, const double* row,
                                                                         int count, double* sums)
 {
-    Double4 s[8] = {};
+    // Named sums, not an array: GCC keeps an array of vectors in memory, and every
+    // multiply-add then waits on a store and a reload.
+    Double4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3], *a4 = a[4], *a5 = a[5], *a6 = a[6], *a7 = a[7];
     for (int j = 0; j < count; j += 4) {
         const Double4 w = Load4(row + j);
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) s[k] += Load4(a[k] + j) * w;
+        s0 += Load4(a0 + j) * w;
+        s1 += Load4(a1 + j) * w;
+        s2 += Load4(a2 + j) * w;
+        s3 += Load4(a3 + j) * w;
+        s4 += Load4(a4 + j) * w;
+        s5 += Load4(a5 + j) * w;
+        s6 += Load4(a6 + j) * w;
+        s7 += Load4(a7 + j) * w;
     }
-    const Double4 low = LaneSums4(s[0], s[1], s[2], s[3]);
-    const Double4 high = LaneSums4(s[4], s[5], s[6], s[7]);
+    const Double4 low = LaneSums4(s0, s1, s2, s3);
+    const Double4 high = LaneSums4(s4, s5, s6, s7);
     __builtin_memcpy(sums, &low, sizeof low);
     __builtin_memcpy(sums + 4, &high, sizeof high);
 }
@@ -403,20 +422,120 @@ inline bool NextPositions(const SincJob& job, double p, double* q)
 }
 
 
-// N outputs of an exact one-row table at a time, while N more are asked for and fit in
-// the history.
-template <int N>
-__attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(const SincJob& job, double& p, double* out,
-                                                                             int& produced, int count)
+// The history starts and rows of four outputs of an exact table at positions q, four
+// lanes at a time: the truncations, the fraction and its rounding to a row are those of
+// the one-output loop (the positions are below 2^31: the history is indexed by int).
+__attribute__((target("avx2,fma"), always_inline)) inline void ExactRows4(const SincJob& job, const double* q,
+                                                                           int* starts, const double** rows)
 {
+    using Int4 = int __attribute__((vector_size(16)));
+    const Double4 position = Load4(q);
+    const Int4 whole = __builtin_convertvector(position, Int4);
+    const Double4 frac = position - __builtin_convertvector(whole, Double4);
+    const double r = job.rows;
+    const Double4 x = frac * Double4{r, r, r, r} + Double4{0.5, 0.5, 0.5, 0.5};
+    const Int4 row = Int4{job.rows, job.rows, job.rows, job.rows} - __builtin_convertvector(x, Int4);
+    for (int k = 0; k < 4; ++k) {
+        starts[k] = whole[k];
+        rows[k] = job.table + job.rowOffsets[row[k]];
+    }
+}
+
+// N outputs of an exact one-row table at a time for each of G histories that share the
+// table, the positions and the end (jobs[g], outs[g]), while N more are asked for and fit
+// in the history.
+template <int N, int G>
+__attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(const SincJob* jobs, double& p,
+                                                                             double* const* outs, int& produced,
+                                                                             int count)
+{
+    const SincJob& job = jobs[0];
     double q[N];
     while (produced + N - 1 < count && NextPositions<N>(job, p, q)) {
-        const double* a[N];
-        for (int k = 0; k < N; ++k) a[k] = job.history + static_cast<int64_t>(q[k]);
-        if constexpr (N == 8) Dot8Avx(a, job.table + job.taps, job.taps, out + produced);
-        else Dot4Avx(a, job.table + job.taps, job.taps, out + produced);
+        for (int g = 0; g < G; ++g) {
+            const double* a[N];
+            for (int k = 0; k < N; ++k) a[k] = jobs[g].history + static_cast<int64_t>(q[k]);
+            if constexpr (N == 8) Dot8Avx(a, job.table + job.taps, job.taps, outs[g] + produced);
+            else Dot4Avx(a, job.table + job.taps, job.taps, outs[g] + produced);
+        }
         produced += N;
         p = q[N - 1] + job.ratio;
+    }
+}
+
+// One step of four taps of a row into the sums of three histories.
+__attribute__((target("avx2,fma"), always_inline)) inline void StepOf3(const double* row, const double* x0,
+                                                                        const double* x1, const double* x2,
+                                                                        Double4& s0, Double4& s1, Double4& s2)
+{
+    const Double4 w = Load4(row);
+    s0 += Load4(x0) * w;
+    s1 += Load4(x1) * w;
+    s2 += Load4(x2) * w;
+}
+
+// Two outputs, each of its own row, for each of three histories: each row step is
+// loaded once for the three. Every sum is formed as RowDot4Avx (and DotAvx) forms it.
+// Gives the six vectors whose lane sums are the outputs, output-major.
+__attribute__((target("avx2,fma"), always_inline)) inline void RowDot2x3Avx(const double* const* a,
+                                                                             const double* const* rows, int count,
+                                                                             Double4* sums)
+{
+    // a[3 k + g]: output k of history g.
+    const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *b0 = a[3], *b1 = a[4], *b2 = a[5];
+    const double *rowA = rows[0], *rowB = rows[1];
+    Double4 ea0 = {0, 0, 0, 0}, ea1 = ea0, ea2 = ea0, oa0 = ea0, oa1 = ea0, oa2 = ea0;
+    Double4 eb0 = ea0, eb1 = ea0, eb2 = ea0, ob0 = ea0, ob1 = ea0, ob2 = ea0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        StepOf3(rowA + j, a0 + j, a1 + j, a2 + j, ea0, ea1, ea2);
+        StepOf3(rowA + j + 4, a0 + j + 4, a1 + j + 4, a2 + j + 4, oa0, oa1, oa2);
+        StepOf3(rowB + j, b0 + j, b1 + j, b2 + j, eb0, eb1, eb2);
+        StepOf3(rowB + j + 4, b0 + j + 4, b1 + j + 4, b2 + j + 4, ob0, ob1, ob2);
+    }
+    if (j + 4 <= count) {
+        StepOf3(rowA + j, a0 + j, a1 + j, a2 + j, ea0, ea1, ea2);
+        StepOf3(rowB + j, b0 + j, b1 + j, b2 + j, eb0, eb1, eb2);
+    }
+    sums[0] = ea0 + oa0;
+    sums[1] = ea1 + oa1;
+    sums[2] = ea2 + oa2;
+    sums[3] = eb0 + ob0;
+    sums[4] = eb1 + ob1;
+    sums[5] = eb2 + ob2;
+}
+
+// Four outputs of an exact table at a time, each of its own row, for one history
+// (RowDot4Avx) or for three that share the table, the positions and the end (each row
+// step loaded once for the three), while four more are asked for and fit.
+template <int G>
+__attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(const SincJob* jobs, double& p,
+                                                                             double* const* outs, int& produced,
+                                                                             int count)
+{
+    static_assert(G == 1 || G == 3, "one history or the three groups");
+    const SincJob& job = jobs[0];
+    double q[4];
+    while (produced + 3 < count && NextPositions<4>(job, p, q)) {
+        int starts[4];
+        const double* rows[4];
+        ExactRows4(job, q, starts, rows);
+        const double* a[4 * G];
+        for (int k = 0; k < 4; ++k)
+            for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[k];
+        if constexpr (G == 1) {
+            RowDot4Avx(a, rows, job.taps, outs[0] + produced);
+        } else {
+            Double4 sums[4 * G];
+            RowDot2x3Avx(a, rows, job.taps, sums);
+            RowDot2x3Avx(a + 2 * G, rows + 2, job.taps, sums + 2 * G);
+            for (int g = 0; g < G; ++g) {
+                const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
+                __builtin_memcpy(outs[g] + produced, &v, sizeof v);
+            }
+        }
+        produced += 4;
+        p = q[3] + job.ratio;
     }
 }
 
@@ -430,23 +549,10 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
-        OneRowRunsAvx<8>(job, p, out, produced, count);
-        OneRowRunsAvx<4>(job, p, out, produced, count);
+        OneRowRunsAvx<8, 1>(&job, p, &out, produced, count);
+        OneRowRunsAvx<4, 1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
-        double q[4];
-        while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-            const double* a[4];
-            const double* rows[4];
-            for (int k = 0; k < 4; ++k) {
-                const int64_t i = static_cast<int64_t>(q[k]);
-                const double frac = q[k] - static_cast<double>(i);
-                a[k] = job.history + i;
-                rows[k] = job.table + static_cast<size_t>(r - static_cast<int>(frac * r + 0.5)) * t;
-            }
-            RowDot4Avx(a, rows, t, out + produced);
-            produced += 4;
-            p = q[3] + job.ratio;
-        }
+        OwnRowRunsAvx<1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0) {
         double q[4];
         while (produced + 3 < count && NextPositions<4>(job, p, q)) {
@@ -471,6 +577,40 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
         }
     }
     return produced + SincPairsAvx(job, p, out + produced, count - produced);
+}
+
+// SincLoopAvx for three histories that share the table, the positions and the end: each
+// position and row is worked out once, and for per-output rows each row step is loaded
+// once for the three. Outputs and the final position are those of SincLoopAvx on each.
+__attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, double& p, double* const* outs,
+                                                         int count)
+{
+    const SincJob& job = jobs[0];
+    constexpr int G = Resampler::kGroupSize;
+    int produced = 0;
+    const int t = job.taps;
+    const int r = job.rows;
+    if ((t & 3) == 0 && job.exact && r == 1) {
+        OneRowRunsAvx<8, G>(jobs, p, outs, produced, count);
+        OneRowRunsAvx<4, G>(jobs, p, outs, produced, count);
+    } else if ((t & 3) == 0 && job.exact) {
+        OwnRowRunsAvx<G>(jobs, p, outs, produced, count);
+    } else {
+        // Rows interpolated (the reference path): each history alone.
+        const double start = p;
+        for (int g = 0; g < G; ++g) {
+            p = start;
+            produced = SincLoopAvx(jobs[g], p, outs[g], count);
+        }
+        return produced;
+    }
+    const double at = p;
+    int rest = 0;
+    for (int g = 0; g < G; ++g) {
+        p = at;
+        rest = SincPairsAvx(jobs[g], p, outs[g] + produced, count - produced);
+    }
+    return produced + rest;
 }
 
 __attribute__((target("avx512f,avx2,fma"))) int SincPairsAvx512(const SincJob& job, double& p, double* out, int count)
@@ -749,6 +889,13 @@ void Resampler::BuildTable(double cutoff)
         table_.swap(padded);
     }
     tableStride_ = stride;
+    try {
+        tableOffsets_.resize(static_cast<size_t>(rows + 1));
+    } catch (const std::bad_alloc&) {
+        tableTaps_ = 0;
+        return;
+    }
+    for (int row = 0; row <= rows; ++row) tableOffsets_[static_cast<size_t>(row)] = row * stride;
     BuildPhaseTable();
 }
 
@@ -778,10 +925,23 @@ void Resampler::BuildPhaseTable()
     const int r = tableRows_;
     try {
         phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride), 0.0);
+        phaseOffsets_.resize(static_cast<size_t>(phases + 1));
     } catch (const std::bad_alloc&) {
         phaseRows_ = 0;
         return;
     }
+    // Each output moves the fraction on by `advance` phases, so its row index by
+    // phases - advance: row s goes to slot s * step^-1 (mod phases), and consecutive
+    // outputs read consecutive slots. Row `phases` (fraction 0) keeps the last slot.
+    int64_t g = static_cast<int64_t>(outputRate_) / phases;
+    const int advance = static_cast<int>((static_cast<int64_t>(inputRate_) / g) % phases);
+    const int step = (phases - advance) % phases;
+    int inverse = 1;
+    while (inverse < phases && (static_cast<int64_t>(inverse) * step) % phases != 1) ++inverse;
+    if (inverse == phases) inverse = 1;  // no inverse: keep the natural order
+    for (int s = 0; s < phases; ++s)
+        phaseOffsets_[static_cast<size_t>(s)] = static_cast<int>((static_cast<int64_t>(s) * inverse) % phases) * stride;
+    phaseOffsets_[static_cast<size_t>(phases)] = phases * stride;
     // Row s serves the fraction (phases - s) / phases, as in an exact table.
     for (int s = 0; s <= phases; ++s) {
         const double x = static_cast<double>(phases - s) / phases * r;
@@ -789,7 +949,7 @@ void Resampler::BuildPhaseTable()
         const double f = ix == r ? 0.0 : x - ix;
         const double* upper = table_.data() + static_cast<size_t>(r - ix) * stride;
         const double* lower = ix == r ? upper : upper - stride;
-        double* row = phaseTable_.data() + static_cast<size_t>(s) * stride;
+        double* row = phaseTable_.data() + phaseOffsets_[static_cast<size_t>(s)];
         for (int j = 0; j < stride; ++j) row[j] = (1.0 - f) * upper[j] + f * lower[j];
     }
     phaseRows_ = phases;
@@ -823,7 +983,7 @@ void Resampler::UsePhaseTable(bool use)
     if (!use) phaseRows_ = 0;
 }
 
-int Resampler::Process(double* destination, int inputCount, int outputCount)
+Resampler::Step Resampler::BeginStep(int inputCount)
 {
     const int taps = sincTaps_;
     inputCount = std::max(0, inputCount);
@@ -836,48 +996,50 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
         for (int s = 0; s < stageCount_; ++s) lowPass_->Run(s, fresh, accepted);
     }
 
-    int64_t end;
-    bool flushed = false;
+    Step step;
     if (inputCount < lastRequest_) {
         historyFill_ += inputCount;
         const int64_t zeros = 2 * (static_cast<int64_t>(taps) + lastRequest_ - inputCount);
         if (EnsureHistory(historyFill_ + zeros)) {
             std::fill(history_.begin() + historyFill_, history_.begin() + (historyFill_ + zeros), 0.0);
-            end = historyFill_ + zeros;
-            flushed = true;
+            step.end = historyFill_ + zeros;
+            step.flushed = true;
         } else {
-            end = historyFill_;
+            step.end = historyFill_;
         }
     } else {
         historyFill_ += lastRequest_;
-        end = historyFill_;
+        step.end = historyFill_;
     }
     lastRequest_ = 0;
+    return step;
+}
 
-    const double* hist = history_.data();  // re-read after any growth
-    double p = position_;
+bool Resampler::PrepareSincJob(int64_t end, SincJob& job)
+{
+    EnsureTable();
+    const int t = tableTaps_;
+    if (t == 0) return false;
+    const bool phased = phaseRows_ > 0;
+    const int r = phased ? phaseRows_ : tableRows_;
+    const double* table = phased ? phaseTable_.data() : table_.data();
+    const bool exact = phased || tableExact_;
+    // The padded taps read a few samples past the end: make them zeros.
+    const int64_t pad = tableStride_ - t;
+    if (pad > 0) {
+        if (!EnsureHistory(end + pad)) return false;
+        std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
+    }
+    job = SincJob{history_.data(), table, tableStride_, r, exact, ratio_, end + pad,
+                  phased ? phaseOffsets_.data() : tableOffsets_.data()};
+    return true;
+}
+
+int Resampler::ConvertPlain(int64_t end, double& p, double* destination, int outputCount) const
+{
+    const double* hist = history_.data();
     int produced = 0;
-    if (taps != 0) {
-        EnsureTable();
-        const int t = tableTaps_;
-        const bool phased = phaseRows_ > 0;
-        const int r = phased ? phaseRows_ : tableRows_;
-        const double* table = phased ? phaseTable_.data() : table_.data();
-        const bool exact = phased || tableExact_;
-        if (t != 0) {
-            // The padded taps read a few samples past the end: make them zeros.
-            const int64_t pad = tableStride_ - t;
-            if (pad > 0 && EnsureHistory(end + pad)) {
-                std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
-                hist = history_.data();
-                const SincJob job{hist, table, tableStride_, r, exact, ratio_, end + pad};
-                produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
-            } else if (pad == 0) {
-                const SincJob job{hist, table, t, r, exact, ratio_, end};
-                produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
-            }
-        }
-    } else if (linear_) {
+    if (linear_) {
         while (produced < outputCount) {
             const int64_t i = static_cast<int64_t>(p);
             if (!(i < end - 1)) break;
@@ -893,14 +1055,19 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
             p += ratio_;
         }
     }
+    return produced;
+}
 
+int Resampler::FinishStep(const Step& step, double p, double* destination, int produced)
+{
+    const int taps = sincTaps_;
     if (stageCount_ > 0 && ratio_ < 1.0 && produced > 0) {
         if (!lowPass_) lowPass_ = std::make_unique<ResamplerLowPass>();
         lowPass_->SetCutoff(filterPosition_ * ratio_, filterQ_);
         for (int s = 0; s < stageCount_; ++s) lowPass_->Run(s, destination, produced);
     }
 
-    if (produced > 0 && flushed) {
+    if (produced > 0 && step.flushed) {
         const double lead = taps != 0 ? tableTaps_ / 2 - 1 : 0;
         const double over = (p - historyFill_ + lead) / ratio_;
         if (over > 0) produced = std::max(0, produced - static_cast<int>(over + 0.5));
@@ -917,4 +1084,68 @@ int Resampler::Process(double* destination, int inputCount, int outputCount)
         historyFill_ = static_cast<int>(std::max<int64_t>(0, keep));
     }
     return produced;
+}
+
+int Resampler::Process(double* destination, int inputCount, int outputCount)
+{
+    const Step step = BeginStep(inputCount);
+    double p = position_;
+    int produced = 0;
+    if (sincTaps_ != 0) {
+        SincJob job;
+        if (PrepareSincJob(step.end, job)) produced = RunSincLoop(kernelLevel_, job, p, destination, outputCount);
+    } else {
+        produced = ConvertPlain(step.end, p, destination, outputCount);
+    }
+    return FinishStep(step, p, destination, produced);
+}
+
+bool Resampler::InStepWith(const Resampler& other) const
+{
+    return sincTaps_ != 0 && tableCurrent_ && other.tableCurrent_ && kernelLevel_ == other.kernelLevel_ &&
+           sincTaps_ == other.sincTaps_ && tableTaps_ == other.tableTaps_ && tableStride_ == other.tableStride_ &&
+           tableRows_ == other.tableRows_ && tableExact_ == other.tableExact_ && tableCutoff_ == other.tableCutoff_ &&
+           phaseRows_ == other.phaseRows_ && ratio_ == other.ratio_ && position_ == other.position_ &&
+           historyFill_ == other.historyFill_ && lastRequest_ == other.lastRequest_;
+}
+
+void Resampler::ProcessGroup(Resampler* const* group, double* const* destinations, const int* inputCounts,
+                             int outputCount, int* produced)
+{
+    // The three converters of the speech detector's groups run in step: same table,
+    // position and fill. Then the outputs of all three come from one pass that computes
+    // each position and row once (AVX2); anything else converts one by one.
+    bool together = group[0]->kernelLevel_ == SimdLevel::Avx2;
+    for (int g = 0; g < kGroupSize && together; ++g) {
+        if (group[g]->sincTaps_ != 0) group[g]->EnsureTable();
+        together = group[g]->InStepWith(*group[0]) && inputCounts[g] == inputCounts[0];
+    }
+    if (!together) {
+        for (int g = 0; g < kGroupSize; ++g) produced[g] = group[g]->Process(destinations[g], inputCounts[g], outputCount);
+        return;
+    }
+    Step steps[kGroupSize];
+    SincJob jobs[kGroupSize];
+    bool valid[kGroupSize];
+    bool ready = true;
+    for (int g = 0; g < kGroupSize; ++g) {
+        steps[g] = group[g]->BeginStep(inputCounts[g]);
+        valid[g] = group[g]->PrepareSincJob(steps[g].end, jobs[g]);
+        ready = ready && valid[g];
+    }
+    ready = ready && jobs[1].end == jobs[0].end && jobs[2].end == jobs[0].end;
+    double positions[kGroupSize];
+    for (int g = 0; g < kGroupSize; ++g) positions[g] = group[0]->position_;
+    if (ready) {
+        produced[0] = SincGroupLoopAvx(jobs, positions[0], destinations, outputCount);
+        for (int g = 1; g < kGroupSize; ++g) {
+            positions[g] = positions[0];
+            produced[g] = produced[0];
+        }
+    } else {
+        for (int g = 0; g < kGroupSize; ++g)
+            produced[g] = valid[g] ? RunSincLoop(SimdLevel::Avx2, jobs[g], positions[g], destinations[g], outputCount) : 0;
+    }
+    for (int g = 0; g < kGroupSize; ++g)
+        produced[g] = group[g]->FinishStep(steps[g], positions[g], destinations[g], produced[g]);
 }

@@ -54,6 +54,16 @@ public:
     // tail with zeros). Writes at most outputCount samples to destination; returns how
     // many. Audio thread once the history and table are sized: no allocation.
     int Process(double* destination, int inputCount, int outputCount);
+    // Process for three converters fed alike (the speech detector's channel groups:
+    // same mode, rates, position and fill, and the same input counts): in step, with
+    // AVX2, one pass computes each output position and table row once for all three;
+    // otherwise each converts alone. The same outputs and counts (produced[g]) as
+    // Process on each.
+    static constexpr int kGroupSize = 3;
+    static void ProcessGroup(Resampler* const* group, double* const* destinations, const int* inputCounts,
+                             int outputCount, int* produced);
+    // One run of sinc outputs as the kernels see it.
+    struct SincJob;
 
     // Inspection, for set-up checks and tests.
     double Ratio() const { return ratio_; }
@@ -82,6 +92,18 @@ public:
     int PhaseRows() const { return phaseRows_; }  // 0: none in use
 
 private:
+    struct Step {
+        int64_t end = 0;       // readable end of the history
+        bool flushed = false;  // the tail was padded with zeros
+    };
+    // Process in its parts: the input taken in, the sinc run set up (false: no table or
+    // no room), the linear or picking conversion, and the position and history moved on.
+    Step BeginStep(int inputCount);
+    bool PrepareSincJob(int64_t end, SincJob& job);
+    int ConvertPlain(int64_t end, double& p, double* destination, int outputCount) const;
+    int FinishStep(const Step& step, double p, double* destination, int produced);
+    // Same table, position and fill as other: the two convert in step.
+    bool InStepWith(const Resampler& other) const;
     bool EnsureHistory(int64_t samples);
     // Cut-off of the sinc table: the lower Nyquist frequency, less a margin when decimating.
     double SincCutoff() const { return ratio_ > 1.0 ? 1.0 / (ratio_ * 1.03) : 1.0; }
@@ -113,7 +135,9 @@ private:
     bool tableExact_ = false;
     bool tableCurrent_ = false;  // the table fits the present mode and rates
     SimdLevel kernelLevel_;
-    std::vector<double> phaseTable_;  // (phaseRows_ + 1) x tableStride_
+    std::vector<int> tableOffsets_;   // start of each row of table_, in doubles
+    std::vector<double> phaseTable_;  // (phaseRows_ + 1) x tableStride_, in output order
+    std::vector<int> phaseOffsets_;   // start of each row of phaseTable_, in doubles
     int phaseRows_ = 0;
     bool usePhaseTable_ = true;
 };

@@ -117,6 +117,11 @@ struct Tables {
     float window1024[1024];
     float window1024Even[512];  // window1024 at even and at odd indices
     float window1024Odd[512];
+    // The same three tables at the bit-reversed index (9 bits), for the AVX2 windows that
+    // write in that order.
+    float window512Reversed[512];
+    float window1024EvenReversed[512];
+    float window1024OddReversed[512];
     Tables()
     {
         for (int m = 0; m < 512; ++m) {
@@ -147,6 +152,13 @@ struct Tables {
         for (int n = 0; n < 512; ++n) {
             window1024Even[n] = window1024[2 * n];
             window1024Odd[n] = window1024[2 * n + 1];
+        }
+        for (int n = 0; n < 512; ++n) {
+            int r = 0;
+            for (int b = 0; b < 9; ++b) r |= ((n >> b) & 1) << (8 - b);
+            window512Reversed[n] = window512[r];
+            window1024EvenReversed[n] = window1024Even[r];
+            window1024OddReversed[n] = window1024Odd[r];
         }
     }
 };
@@ -326,6 +338,27 @@ __attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
     }
 }
 
+// u = (x - mean) w / scale over a half-frame of 512, written in bit-reversed order
+// (u[m] from x[rev(m)], the window taken at rev(m) too), so the transform can start at
+// its first stage: the same three operations on each value as the portable loop.
+__attribute__((target("avx2"))) void WindowHalfReversedAvx2(const float* x, const float* reversedWindow, float mean,
+                                                           float scale, float* u)
+{
+    constexpr int kMiddle = 8, kStride = 64;
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const Float8 m = {mean, mean, mean, mean, mean, mean, mean, mean};
+    const Float8 d = {scale, scale, scale, scale, scale, scale, scale, scale};
+    for (int b = 0; b < kMiddle; ++b) {
+        Float8 groups[8];
+        ReversedGroups(x, kStride, b, groups);
+        const int field = 8 * kReverse3[b];
+        for (int g = 0; g < 8; ++g) {
+            const int at = kReverse3[g] * kStride + field;
+            Store8(u + at, (groups[g] - m) * Load8(reversedWindow + at) / d);
+        }
+    }
+}
+
 // One butterfly on eight lanes: y + w x to a, y - w x to b (no FMA, as the portable loops).
 __attribute__((target("avx2"), always_inline)) inline void Butterfly8(Float8& ar, Float8& ai, Float8& br, Float8& bi,
                                                                      const Float8& cr, const Float8& ci)
@@ -392,6 +425,42 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
     }
 }
 
+// The flux window: the even samples / a times their window to re, the odd ones to im, in
+// bit-reversed order (as WindowHalfReversedAvx2), the same two operations on each value
+// as the portable loop.
+__attribute__((target("avx2"))) void FluxWindowReversedAvx2(const float* x, float a, const float* evenWindow,
+                                                           const float* oddWindow, float* re, float* im)
+{
+    constexpr int kMiddle = 8, kStride = 64;
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const Float8 a8 = {a, a, a, a, a, a, a, a};
+    for (int b = 0; b < kMiddle; ++b) {
+        Float8 even[8], odd[8];
+        for (int k = 0; k < 8; ++k) {
+            const float* from = x + 2 * (kReverse3[k] * kStride + 8 * b);
+            const Float8 x0 = Load8(from), x1 = Load8(from + 8);
+            even[k] = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
+            odd[k] = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+        }
+        Transpose8(even);
+        Transpose8(odd);
+        const int field = 8 * kReverse3[b];
+        for (int g = 0; g < 8; ++g) {
+            const int at = kReverse3[g] * kStride + field;
+            Store8(re + at, even[g] / a8 * Load8(evenWindow + at));
+            Store8(im + at, odd[g] / a8 * Load8(oddWindow + at));
+        }
+    }
+}
+
+// The transform (AVX2 stages) of values already in bit-reversed order.
+__attribute__((target("avx2"))) void TransformReorderedAvx2(float* re, float* im, int size, const float* stageRe,
+                                                           const float* stageIm)
+{
+    FirstStagesAvx(re, im, size, stageRe, stageIm);
+    StagesAvx(re, im, size, stageRe, stageIm);
+}
+
 }  // namespace
 
 namespace {
@@ -452,21 +521,6 @@ __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float*
 }  // namespace
 
 namespace {
-
-// u = (x - mean) w / scale over a half-frame, eight values at a time: the same three
-// operations on each value as the portable loop (no FMA), so the same bits.
-__attribute__((target("avx2"))) void WindowHalfAvx2(const float* x, const float* w, float mean, float scale, float* u)
-{
-    const Float8 m = {mean, mean, mean, mean, mean, mean, mean, mean};
-    const Float8 d = {scale, scale, scale, scale, scale, scale, scale, scale};
-    for (int n = 0; n < 512; n += 8) {
-        Float8 v, wn;
-        __builtin_memcpy(&v, x + n, sizeof v);
-        __builtin_memcpy(&wn, w + n, sizeof wn);
-        const Float8 r = (v - m) * wn / d;
-        __builtin_memcpy(u + n, &r, sizeof r);
-    }
-}
 
 // The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
@@ -647,12 +701,14 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
         halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
         halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
         const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
-        if (level_ != SimdLevel::Sse) WindowHalfAvx2(x, w, mean, scale, u);
+        if (level_ != SimdLevel::Sse) WindowHalfReversedAvx2(x, GetTables().window512Reversed, mean, scale, u);
         else for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
     }
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
-        Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
+        const Tables& t = GetTables();
+        if (level_ != SimdLevel::Sse) TransformReorderedAvx2(slopeRe_, slopeIm_, 512, t.stageRe, t.stageIm);
+        else Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
         Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
         if (level_ != SimdLevel::Sse) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
         else for (int k = 0; k < 256; k += 4) {
@@ -751,15 +807,20 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
     const Tables& t = GetTables();
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
-    const Float4 a4 = {a, a, a, a};
-    for (int n = 0; n < 512; n += 4) {
-        const Float4 x0 = Load4(x + 2 * n), x1 = Load4(x + 2 * n + 4);
-        const Float4 even = __builtin_shufflevector(x0, x1, 0, 2, 4, 6);
-        const Float4 odd = __builtin_shufflevector(x0, x1, 1, 3, 5, 7);
-        Store4(fluxRe_ + n, even / a4 * Load4(t.window1024Even + n));
-        Store4(fluxIm_ + n, odd / a4 * Load4(t.window1024Odd + n));
+    if (level_ != SimdLevel::Sse) {
+        FluxWindowReversedAvx2(x, a, t.window1024EvenReversed, t.window1024OddReversed, fluxRe_, fluxIm_);
+        TransformReorderedAvx2(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
+    } else {
+        const Float4 a4 = {a, a, a, a};
+        for (int n = 0; n < 512; n += 4) {
+            const Float4 x0 = Load4(x + 2 * n), x1 = Load4(x + 2 * n + 4);
+            const Float4 even = __builtin_shufflevector(x0, x1, 0, 2, 4, 6);
+            const Float4 odd = __builtin_shufflevector(x0, x1, 1, 3, 5, 7);
+            Store4(fluxRe_ + n, even / a4 * Load4(t.window1024Even + n));
+            Store4(fluxIm_ + n, odd / a4 * Load4(t.window1024Odd + n));
+        }
+        Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     }
-    Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     float* magnitude = fluxRe_ + 512;
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};

@@ -100,9 +100,19 @@ void SpeechDetector::OpenStep(int groups)
 void SpeechDetector::CloseStep()
 {
     int produced = 0;
-    for (int g = 0; g < stepGroups_; ++g) {
-        const int got = converters_[g].Process(blocks_[g] + blockFill_, stagingNeed_[g], stepOutputs_);
-        if (g == 0) produced = got;
+    if (stepGroups_ == Resampler::kGroupSize) {
+        // The three groups were asked for the same outputs and fed alike: they convert
+        // in step.
+        Resampler* group[] = {&converters_[0], &converters_[1], &converters_[2]};
+        double* out[] = {blocks_[0] + blockFill_, blocks_[1] + blockFill_, blocks_[2] + blockFill_};
+        int got[Resampler::kGroupSize];
+        Resampler::ProcessGroup(group, out, stagingNeed_, stepOutputs_, got);
+        produced = got[0];
+    } else {
+        for (int g = 0; g < stepGroups_; ++g) {
+            const int got = converters_[g].Process(blocks_[g] + blockFill_, stagingNeed_[g], stepOutputs_);
+            if (g == 0) produced = got;
+        }
     }
     blockFill_ += produced;
     stepGroups_ = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -387,6 +388,97 @@ TEST(Resampler, EveryKernelLevelAndPathGivesTheTableSumsAtTheSpeechDetectorRates
                     }
                     ASSERT_NEAR(out[o], want, 1e-9) << row.rate << " Hz " << level.name << (phased ? " phased" : "")
                                                     << " output " << o;
+                }
+            }
+        }
+    }
+}
+
+TEST(Resampler, ThreeConvertersInStepGiveWhatEachGivesAlone)
+{
+    // The speech detector's three groups convert together where they are in step (one
+    // position and row per output for all three). Every output and the flushed tail must
+    // be those of each converter run alone, byte for byte, at every kernel level, with
+    // and without the per-fraction rows; a group out of step (one converter a step
+    // ahead, or one fed fewer samples) converts one by one with the same result.
+    struct Row { int rate, taps; };
+    const Row rows[] = {{22050, 22}, {32000, 26}, {44100, 34}, {48000, 38}, {88200, 72}, {96000, 76}};
+    const SimdLevel levels[] = {SimdLevel::Sse, SimdLevel::Avx2, SimdLevel::Avx512};
+    constexpr int kGroups = Resampler::kGroupSize;
+    std::vector<double> in[kGroups];
+    uint32_t seed = 11;
+    for (int g = 0; g < kGroups; ++g) {
+        in[g].resize(20000);
+        for (size_t n = 0; n < in[g].size(); ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            // A silent stretch in the second history, the others noise at their own level.
+            in[g][n] = (g == 1 && n > 5000 && n < 9000) ? 0.0 : (double(seed >> 8) / double(1 << 24) - 0.5) / (g + 1);
+        }
+    }
+    enum class Skew { None, StepAhead, ShortFeed };
+    for (const Row& row : rows) {
+        const int rate = row.rate, taps = row.taps;
+        for (const SimdLevel level : levels) {
+            if (!CpuFeatures::Get().Supports(level)) continue;
+            for (const bool phased : {true, false}) {
+                for (const Skew skew : {Skew::None, Skew::StepAhead, Skew::ShortFeed}) {
+                    Resampler converters[kGroups];
+                    std::vector<double> alone[kGroups];
+                    for (int g = 0; g < kGroups; ++g) {
+                        Resampler single;
+                        single.UseKernelLevel(level);
+                        single.UsePhaseTable(phased);
+                        SetSinc(single, rate, 16000, taps, taps / 2);
+                        converters[g].UseKernelLevel(level);
+                        converters[g].UsePhaseTable(phased);
+                        SetSinc(converters[g], rate, 16000, taps, taps / 2);
+                        converters[g].Prepare(64);
+                        std::vector<double> source = in[g];
+                        if (skew == Skew::ShortFeed && g == 2) source.resize(7000);
+                        alone[g] = Convert(single, source);
+                    }
+                    std::vector<double> together[kGroups];
+                    size_t used[kGroups] = {};
+                    if (skew == Skew::StepAhead) {
+                        // The last converter runs one step ahead of the others.
+                        double* area = nullptr;
+                        const int need = converters[2].PrepareInput(64, &area);
+                        std::copy_n(in[2].begin(), need, area);
+                        used[2] = need;
+                        double chunk[64];
+                        const int got = converters[2].Process(chunk, need, 64);
+                        together[2].assign(chunk, chunk + got);
+                    }
+                    bool finished[kGroups] = {};
+                    for (int round = 0; round < 2000 && !(finished[0] && finished[1] && finished[2]); ++round) {
+                        Resampler* group[kGroups];
+                        double chunks[kGroups][64];
+                        double* out[kGroups];
+                        int gave[kGroups], needs[kGroups];
+                        for (int g = 0; g < kGroups; ++g) {
+                            group[g] = &converters[g];
+                            out[g] = chunks[g];
+                            double* area = nullptr;
+                            needs[g] = converters[g].PrepareInput(64, &area);
+                            const size_t size = (skew == Skew::ShortFeed && g == 2) ? 7000 : in[g].size();
+                            gave[g] = static_cast<int>(std::min<size_t>(needs[g], size - used[g]));
+                            std::copy_n(in[g].begin() + static_cast<ptrdiff_t>(used[g]), gave[g], area);
+                            used[g] += gave[g];
+                        }
+                        int got[kGroups];
+                        Resampler::ProcessGroup(group, out, gave, 64, got);
+                        for (int g = 0; g < kGroups; ++g) {
+                            if (finished[g]) continue;
+                            together[g].insert(together[g].end(), out[g], out[g] + got[g]);
+                            if (gave[g] < needs[g] && got[g] == 0) finished[g] = true;
+                        }
+                    }
+                    for (int g = 0; g < kGroups; ++g) {
+                        ASSERT_EQ(together[g].size(), alone[g].size()) << rate << " Hz group " << g;
+                        EXPECT_EQ(0, std::memcmp(together[g].data(), alone[g].data(), alone[g].size() * sizeof(double)))
+                            << rate << " Hz, level " << static_cast<int>(level) << (phased ? ", phased" : "")
+                            << ", skew " << static_cast<int>(skew) << ", group " << g;
+                    }
                 }
             }
         }
