@@ -10,13 +10,13 @@ namespace kweighting {
 
 namespace {
 
-// z[t .. t + 3] from e[t - 2 .. t + 3] and z[t - 4 .. t - 1], in long double (the block
+// z[t .. t + 7] from e[t - 2 .. t + 7] and z[t - 4 .. t - 1], in long double (the block
 // matrices are its responses to unit inputs).
 void Simulate(const long double (&sn)[3], const long double (&d)[4], const long double* e, const long double* z,
               long double* out) {
-    long double history[8];
+    long double history[12];
     for (int m = 0; m < 4; ++m) history[m] = z[m];
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < 8; ++j) {
         long double y = 0.0L;
         for (int k = 0; k <= 2; ++k) y += sn[k] * e[2 + j - k];
         for (int k = 1; k <= 4; ++k) y -= d[k - 1] * history[4 + j - k];
@@ -26,22 +26,22 @@ void Simulate(const long double (&sn)[3], const long double (&d)[4], const long 
 }
 
 // The block matrices laid out along the lanes: column c weighs e[t - 2 + c], which is
-// lag j + 2 - c of lane j; column m weighs z[t - 4 + m], turn (m - j) mod 4 of lane j.
-void BlockMatrices(const long double (&sn)[3], const long double (&d)[4], double (&lag)[6][4],
-                   double (&turn)[4][4]) {
-    long double e[6], z[4], out[4];
-    for (int c = 0; c < 6; ++c) {
-        for (int i = 0; i < 6; ++i) e[i] = i == c ? 1.0L : 0.0L;
+// lag j + 2 - c of output j; column m weighs z[t - 4 + m], turn (m - j) mod 4 of output j.
+void BlockMatrices(const long double (&sn)[3], const long double (&d)[4], double (&lag)[2][10][4],
+                   double (&turn)[2][4][4]) {
+    long double e[10], z[4], out[8];
+    for (int c = 0; c < 10; ++c) {
+        for (int i = 0; i < 10; ++i) e[i] = i == c ? 1.0L : 0.0L;
         for (long double& v : z) v = 0.0L;
         Simulate(sn, d, e, z, out);
-        for (int j = 0; j < 4; ++j)
-            if (j + 2 - c >= 0) lag[j + 2 - c][j] = static_cast<double>(out[j]);
+        for (int j = 0; j < 8; ++j)
+            if (j + 2 - c >= 0) lag[j / 4][j + 2 - c][j % 4] = static_cast<double>(out[j]);
     }
     for (int m = 0; m < 4; ++m) {
         for (long double& v : e) v = 0.0L;
         for (int i = 0; i < 4; ++i) z[i] = i == m ? 1.0L : 0.0L;
         Simulate(sn, d, e, z, out);
-        for (int j = 0; j < 4; ++j) turn[(m - j + 4) % 4][j] = static_cast<double>(out[j]);
+        for (int j = 0; j < 8; ++j) turn[j / 4][(m - j % 4 + 4) % 4][j % 4] = static_cast<double>(out[j]);
     }
 }
 
@@ -88,16 +88,17 @@ inline void FilterSamples(const Section& k, State& s0, State& s1, const double* 
 constexpr int kFirChunk = 256;
 
 // The FIR outputs of one channel for a chunk: e[from + i] into e[i] (i < count, rounded
-// up to whole vectors on zero inputs past the end). xBefore holds x[-2], x[-1]; the first
-// vector of the call reads them from there, the others read the input in place.
+// up to whole blocks of eight on zero inputs past the end). xBefore holds x[-2], x[-1];
+// the first vector of the call reads them from there, the others read the input in place.
 QV_KW_AVX2 void FirChunk(const Section& k, const double* in, const double (&xBefore)[2], int from, int count,
                          double* e) {
     const __m256d h0 = _mm256_set1_pd(k.h[0]), h1 = _mm256_set1_pd(k.h[1]), h2 = _mm256_set1_pd(k.h[2]);
-    for (int i = 0; i < count; i += 4) {
+    const int end = (count + 7) / 8 * 8;
+    for (int i = 0; i < end; i += 4) {
         const int at = from + i;
         alignas(32) double staged[8];
         const double* xs;
-        if (at > 0 && count - i >= 4) {
+        if (at > 0 && i + 4 <= count) {
             xs = in + at - 2;
         } else {
             for (int m = 0; m < 6; ++m) {
@@ -122,65 +123,68 @@ QV_KW_AVX2 __m256d Coefficients(const double* p) {
     return v;
 }
 
-// The next four outputs of each channel, z0 and z1 on entry holding the four before them,
-// from the FIR outputs e[t - 5 .. t + 3] (ep0 and ep1 point at e[t]). The input terms do
-// not wait on the earlier outputs, which enter last: turned by shuffles (one lane-crossing
-// for all three turns) and on two short multiply-add chains.
-template <bool kPair>
-QV_KW_AVX2 void Blocks(const Section& k, const double* ep0, const double* ep1, __m256d& z0, __m256d& z1) {
+// The earlier outputs z[t - 4 .. t - 1] turned by 1, 2 and 3 lanes (one lane-crossing).
+struct Turns {
+    __m256d z, one, two, three;
+};
+
+QV_KW_AVX2 Turns TurnsOf(__m256d z) {
+    const __m256d two = _mm256_permute2f128_pd(z, z, 0x1);
+    return {z, _mm256_shuffle_pd(z, two, 0x5), two, _mm256_shuffle_pd(two, z, 0x5)};
+}
+
+// Four outputs z[t + 4 half .. t + 4 half + 3] of each channel from the FIR outputs
+// e[t - 5 .. t + 4 half + 3] (ep0 and ep1 point at e[t]) and the turned outputs before
+// the block. The input terms do not wait on the earlier outputs, which enter last on two
+// short multiply-add chains.
+template <int kHalf, bool kPair>
+QV_KW_AVX2 void Half(const Section& k, const double* ep0, const double* ep1, const Turns& q0, const Turns& q1,
+                     __m256d& out0, __m256d& out1) {
     constexpr bool kHold = kPair;
-    __m256d a0, a1, b0, b1;
+    constexpr int kLags = 6 + 4 * kHalf;
+    const double* at0 = ep0 + 4 * kHalf;
+    const double* at1 = ep1 + 4 * kHalf;
+    __m256d a0, a1 = _mm256_setzero_pd(), b0, b1 = a1;
     {
-        const __m256d g = Coefficients<kHold>(k.lag[0]);
-        a0 = _mm256_mul_pd(g, _mm256_load_pd(ep0));
-        if (kPair) a1 = _mm256_mul_pd(g, _mm256_load_pd(ep1));
+        const __m256d g = Coefficients<kHold>(k.lag[kHalf][0]);
+        a0 = _mm256_mul_pd(g, _mm256_load_pd(at0));
+        if (kPair) a1 = _mm256_mul_pd(g, _mm256_load_pd(at1));
+        const __m256d f = Coefficients<kHold>(k.lag[kHalf][1]);
+        b0 = _mm256_mul_pd(f, _mm256_loadu_pd(at0 - 1));
+        if (kPair) b1 = _mm256_mul_pd(f, _mm256_loadu_pd(at1 - 1));
     }
+#pragma GCC unroll 8
+    for (int L = 2; L < kLags; L += 2) {
+        const __m256d g = Coefficients<kHold>(k.lag[kHalf][L]);
+        a0 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at0 - L), a0);
+        if (kPair) a1 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at1 - L), a1);
+        const __m256d f = Coefficients<kHold>(k.lag[kHalf][L + 1]);
+        b0 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at0 - L - 1), b0);
+        if (kPair) b1 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at1 - L - 1), b1);
+    }
+    __m256d near0, near1 = a1, far0, far1 = a1;
     {
-        const __m256d g = Coefficients<kHold>(k.lag[1]);
-        b0 = _mm256_mul_pd(g, _mm256_loadu_pd(ep0 - 1));
-        if (kPair) b1 = _mm256_mul_pd(g, _mm256_loadu_pd(ep1 - 1));
-    }
-#pragma GCC unroll 4
-    for (int L = 2; L < 6; L += 2) {
-        const __m256d g = Coefficients<kHold>(k.lag[L]);
-        a0 = _mm256_fmadd_pd(g, _mm256_loadu_pd(ep0 - L), a0);
-        if (kPair) a1 = _mm256_fmadd_pd(g, _mm256_loadu_pd(ep1 - L), a1);
-        const __m256d f = Coefficients<kHold>(k.lag[L + 1]);
-        b0 = _mm256_fmadd_pd(f, _mm256_loadu_pd(ep0 - L - 1), b0);
-        if (kPair) b1 = _mm256_fmadd_pd(f, _mm256_loadu_pd(ep1 - L - 1), b1);
-    }
-    const __m256d t20 = _mm256_permute2f128_pd(z0, z0, 0x1);
-    const __m256d t10 = _mm256_shuffle_pd(z0, t20, 0x5);
-    const __m256d t30 = _mm256_shuffle_pd(t20, z0, 0x5);
-    __m256d t21 = t20, t11 = t10, t31 = t30;
-    if (kPair) {
-        t21 = _mm256_permute2f128_pd(z1, z1, 0x1);
-        t11 = _mm256_shuffle_pd(z1, t21, 0x5);
-        t31 = _mm256_shuffle_pd(t21, z1, 0x5);
-    }
-    __m256d near0, near1, far0, far1;
-    {
-        const __m256d f = Coefficients<kHold>(k.turn[0]);
-        near0 = _mm256_fmadd_pd(f, z0, _mm256_add_pd(a0, b0));
-        if (kPair) near1 = _mm256_fmadd_pd(f, z1, _mm256_add_pd(a1, b1));
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][0]);
+        near0 = _mm256_fmadd_pd(f, q0.z, _mm256_add_pd(a0, b0));
+        if (kPair) near1 = _mm256_fmadd_pd(f, q1.z, _mm256_add_pd(a1, b1));
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[2]);
-        far0 = _mm256_mul_pd(f, t20);
-        if (kPair) far1 = _mm256_mul_pd(f, t21);
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][2]);
+        far0 = _mm256_mul_pd(f, q0.two);
+        if (kPair) far1 = _mm256_mul_pd(f, q1.two);
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[1]);
-        near0 = _mm256_fmadd_pd(f, t10, near0);
-        if (kPair) near1 = _mm256_fmadd_pd(f, t11, near1);
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][1]);
+        near0 = _mm256_fmadd_pd(f, q0.one, near0);
+        if (kPair) near1 = _mm256_fmadd_pd(f, q1.one, near1);
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[3]);
-        far0 = _mm256_fmadd_pd(f, t30, far0);
-        if (kPair) far1 = _mm256_fmadd_pd(f, t31, far1);
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][3]);
+        far0 = _mm256_fmadd_pd(f, q0.three, far0);
+        if (kPair) far1 = _mm256_fmadd_pd(f, q1.three, far1);
     }
-    z0 = _mm256_add_pd(near0, far0);
-    if (kPair) z1 = _mm256_add_pd(near1, far1);
+    out0 = _mm256_add_pd(near0, far0);
+    if (kPair) out1 = _mm256_add_pd(near1, far1);
 }
 
 // The weighted powers of four frames of both channels into the outputs (count of them
@@ -215,21 +219,25 @@ QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int 
 }
 
 // The outputs z[t + count - 4 .. t + count - 1] from those before a block and its own.
-QV_KW_AVX2 void KeepOutputs(__m256d before, __m256d after, int count, double (&z)[4]) {
-    alignas(32) double joined[8];
+QV_KW_AVX2 void KeepOutputs(__m256d before, __m256d low, __m256d high, int count, double (&z)[4]) {
+    alignas(32) double joined[12];
     _mm256_store_pd(joined, before);
-    _mm256_store_pd(joined + 4, after);
+    _mm256_store_pd(joined + 4, low);
+    _mm256_store_pd(joined + 8, high);
     std::memcpy(z, joined + count, sizeof(z));
 }
 
 // Per chunk of the run, the FIR outputs first (the eight before the chunk kept ahead of
 // them), then the blocks of outputs from them: the blocks read their lags by plain loads
-// instead of shuffling them out of registers.
+// instead of shuffling them out of registers. A pair runs blocks of four, its two chains
+// side by side; a lone channel blocks of eight, whose chain steps twice as far (more
+// multiply-adds, which a pair's chains leave no room for: measured slower there).
 template <bool kPair>
 QV_KW_AVX2 void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0, const double* in1,
                              int frames, const double weight[2], double* power0, double* power1, double* frameSum,
                              bool firstPair) {
     if (frames <= 0) return;
+    constexpr int kBlock = kPair ? 4 : 8;
     constexpr int kBefore = 8;
     alignas(32) double e0[kBefore + kFirChunk], e1[kBefore + kFirChunk];
     // Lanes before e[-2] are weighed by 0.
@@ -243,23 +251,30 @@ QV_KW_AVX2 void FilterBlocks(const Section& k, State& s0, State& s1, const doubl
         count = frames - from < kFirChunk ? frames - from : kFirChunk;
         FirChunk(k, in0, s0.x, from, count, e0 + kBefore);
         if (kPair) FirChunk(k, in1, s1.x, from, count, e1 + kBefore);
-        for (int t = 0; t < count; t += 4) {
-            const int real = count - t < 4 ? count - t : 4;
-            __m256d next0 = z0, next1 = z1;
-            Blocks<kPair>(k, e0 + kBefore + t, e1 + kBefore + t, next0, next1);
-            StorePowers<kPair>(next0, next1, w0, w1, from + t, real, power0, power1, frameSum, firstPair);
-            if (real < 4) {
-                KeepOutputs(z0, next0, real, s0.z);
-                if (kPair) KeepOutputs(z1, next1, real, s1.z);
+        for (int t = 0; t < count; t += kBlock) {
+            const int real = count - t < kBlock ? count - t : kBlock;
+            const Turns q0 = TurnsOf(z0), q1 = kPair ? TurnsOf(z1) : q0;
+            __m256d low0, low1 = z1, high0 = z0, high1 = z1;
+            Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
+            if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
+            StorePowers<kPair>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0, power1, frameSum,
+                               firstPair);
+            if (real > 4)
+                StorePowers<kPair>(high0, high1, w0, w1, from + t + 4, real - 4, power0, power1, frameSum,
+                                   firstPair);
+            if (real < kBlock) {
+                KeepOutputs(z0, low0, high0, real, s0.z);
+                if (kPair) KeepOutputs(z1, low1, high1, real, s1.z);
             }
-            z0 = next0, z1 = next1;
+            z0 = kBlock == 8 ? high0 : low0;
+            z1 = kBlock == 8 ? high1 : low1;
         }
         if (from + count < frames) {
             std::memcpy(e0, e0 + count, sizeof(double) * kBefore);
             if (kPair) std::memcpy(e1, e1 + count, sizeof(double) * kBefore);
         }
     }
-    if (count % 4 == 0) {
+    if (count % kBlock == 0) {
         _mm256_storeu_pd(s0.z, z0);
         if (kPair) _mm256_storeu_pd(s1.z, z1);
     }
@@ -307,8 +322,8 @@ void FilterPairSse(const Section& k, State& s0, State& s1, const double* in0, co
 // matrices' columns weighted by the block's FIR outputs (and the two before it) and by
 // the four outputs before it, so one block waits on the last only through those four
 // outputs; the input terms run ahead, and the two channels' chains run side by side. A
-// lone channel runs alone (a pair with silence would double its work). A short last block
-// runs on zero-padded inputs and keeps only its real outputs.
+// lone channel runs alone (a pair with silence would double its work), in blocks of eight.
+// A short last block runs on zero-padded inputs and keeps only its real outputs.
 __attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State& s0, State& s1, const double* in0,
                                                         const double* in1, int frames, const double weight[2],
                                                         double* power0, double* power1, double* frameSum,
