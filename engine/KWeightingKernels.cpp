@@ -25,19 +25,23 @@ void Simulate(const long double (&sn)[3], const long double (&d)[4], const long 
     }
 }
 
-void BlockMatrices(const long double (&sn)[3], const long double (&d)[4], double (&em)[10][8], double (&zm)[4][8]) {
+// The block matrices laid out along the lanes: column c weighs e[t - 2 + c], which is
+// lag j + 2 - c of output j; column m weighs z[t - 4 + m], turn (m - j) mod 4 of output j.
+void BlockMatrices(const long double (&sn)[3], const long double (&d)[4], double (&lag)[2][10][4],
+                   double (&turn)[2][4][4]) {
     long double e[10], z[4], out[8];
     for (int c = 0; c < 10; ++c) {
         for (int i = 0; i < 10; ++i) e[i] = i == c ? 1.0L : 0.0L;
         for (long double& v : z) v = 0.0L;
         Simulate(sn, d, e, z, out);
-        for (int j = 0; j < 8; ++j) em[c][j] = static_cast<double>(out[j]);
+        for (int j = 0; j < 8; ++j)
+            if (j + 2 - c >= 0) lag[j / 4][j + 2 - c][j % 4] = static_cast<double>(out[j]);
     }
     for (int m = 0; m < 4; ++m) {
         for (long double& v : e) v = 0.0L;
         for (int i = 0; i < 4; ++i) z[i] = i == m ? 1.0L : 0.0L;
         Simulate(sn, d, e, z, out);
-        for (int j = 0; j < 8; ++j) zm[m][j] = static_cast<double>(out[j]);
+        for (int j = 0; j < 8; ++j) turn[j / 4][(m - j % 4 + 4) % 4][j % 4] = static_cast<double>(out[j]);
     }
 }
 
@@ -80,68 +84,127 @@ inline void FilterSamples(const Section& k, State& s0, State& s1, const double* 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QV_KW_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
 
-// The FIR outputs e[t - 4 .. t + 7] of a block from x[t - 2 .. t + 7] (xs points at
-// x[t - 2]): `before` is the previous block's last vector, whose lanes 2, 3 are
-// e[t - 2 .. t - 1].
-QV_KW_AVX2 void FirBlock(const Section& k, const double* xs, __m256d before, double* e) {
+// Blocks of FIR outputs are made ahead of the outputs, this many frames at a time.
+constexpr int kFirChunk = 256;
+
+// The FIR outputs of one channel for a chunk: e[from + i] into e[i] (i < count, rounded
+// up to whole blocks of eight on zero inputs past the end). xBefore holds x[-2], x[-1];
+// the first vector of the call reads them from there, the others read the input in place.
+QV_KW_AVX2 void FirChunk(const Section& k, const double* in, const double (&xBefore)[2], int from, int count,
+                         double* e) {
     const __m256d h0 = _mm256_set1_pd(k.h[0]), h1 = _mm256_set1_pd(k.h[1]), h2 = _mm256_set1_pd(k.h[2]);
-    const __m256d low = _mm256_fmadd_pd(
-        h2, _mm256_loadu_pd(xs), _mm256_fmadd_pd(h1, _mm256_loadu_pd(xs + 1), _mm256_mul_pd(h0, _mm256_loadu_pd(xs + 2))));
-    const __m256d high = _mm256_fmadd_pd(
-        h2, _mm256_loadu_pd(xs + 4), _mm256_fmadd_pd(h1, _mm256_loadu_pd(xs + 5), _mm256_mul_pd(h0, _mm256_loadu_pd(xs + 6))));
-    _mm256_store_pd(e, before);
-    _mm256_store_pd(e + 4, low);
-    _mm256_store_pd(e + 8, high);
-}
-
-// One vector of a block for both channels: outputs 4h .. 4h + 3 from the columns of the
-// FIR outputs that reach them (e[-2 .. 4h + 3]; e0 and e1 point at e[-2]), each channel on
-// two sums, then the feedback of the four earlier outputs (spread in q) on two short
-// chains.
-template <int kHalf>
-QV_KW_AVX2 void BlockHalf(const Section& k, const double* e0, const double* e1, const __m256d (&q0)[4],
-                          const __m256d (&q1)[4], __m256d& out0, __m256d& out1) {
-    __m256d a0 = _mm256_setzero_pd(), b0 = a0, a1 = a0, b1 = a0;
-#pragma GCC unroll 12
-    for (int col = 0; col < 6 + 4 * kHalf; col += 2) {
-        const __m256d m = _mm256_load_pd(k.e8[col] + 4 * kHalf);
-        const __m256d n = _mm256_load_pd(k.e8[col + 1] + 4 * kHalf);
-        a0 = _mm256_fmadd_pd(m, _mm256_broadcast_sd(e0 + col), a0);
-        a1 = _mm256_fmadd_pd(m, _mm256_broadcast_sd(e1 + col), a1);
-        b0 = _mm256_fmadd_pd(n, _mm256_broadcast_sd(e0 + col + 1), b0);
-        b1 = _mm256_fmadd_pd(n, _mm256_broadcast_sd(e1 + col + 1), b1);
+    const int end = (count + 7) / 8 * 8;
+    for (int i = 0; i < end; i += 4) {
+        const int at = from + i;
+        alignas(32) double staged[8];
+        const double* xs;
+        if (at > 0 && i + 4 <= count) {
+            xs = in + at - 2;
+        } else {
+            for (int m = 0; m < 6; ++m) {
+                const int n = at - 2 + m;
+                staged[m] = n < 0 ? xBefore[2 + n] : (n < from + count ? in[n] : 0.0);
+            }
+            xs = staged;
+        }
+        _mm256_store_pd(e + i, _mm256_fmadd_pd(h2, _mm256_loadu_pd(xs),
+                                               _mm256_fmadd_pd(h1, _mm256_loadu_pd(xs + 1),
+                                                               _mm256_mul_pd(h0, _mm256_loadu_pd(xs + 2)))));
     }
-    const __m256d f0 = _mm256_load_pd(k.z8[0] + 4 * kHalf), f1 = _mm256_load_pd(k.z8[1] + 4 * kHalf);
-    const __m256d f2 = _mm256_load_pd(k.z8[2] + 4 * kHalf), f3 = _mm256_load_pd(k.z8[3] + 4 * kHalf);
-    const __m256d feedbackA0 = _mm256_fmadd_pd(f1, q0[1], _mm256_fmadd_pd(f0, q0[0], _mm256_add_pd(a0, b0)));
-    const __m256d feedbackB0 = _mm256_fmadd_pd(f3, q0[3], _mm256_mul_pd(f2, q0[2]));
-    out0 = _mm256_add_pd(feedbackA0, feedbackB0);
-    const __m256d feedbackA1 = _mm256_fmadd_pd(f1, q1[1], _mm256_fmadd_pd(f0, q1[0], _mm256_add_pd(a1, b1)));
-    const __m256d feedbackB1 = _mm256_fmadd_pd(f3, q1[3], _mm256_mul_pd(f2, q1[2]));
-    out1 = _mm256_add_pd(feedbackA1, feedbackB1);
 }
 
-// The four lanes of `last` (the outputs before the block, oldest first), each spread over
-// a whole vector.
-QV_KW_AVX2 void SpreadLanes(__m256d last, __m256d (&q)[4]) {
-    q[0] = _mm256_permute4x64_pd(last, 0x00);
-    q[1] = _mm256_permute4x64_pd(last, 0x55);
-    q[2] = _mm256_permute4x64_pd(last, 0xaa);
-    q[3] = _mm256_permute4x64_pd(last, 0xff);
+// A coefficient vector; for a pair it is read once into a register for both channels
+// (the compiler would read it again for each as a multiply-add's operand: measured about
+// 5 % slower).
+template <bool kHold>
+QV_KW_AVX2 __m256d Coefficients(const double* p) {
+    __m256d v = _mm256_load_pd(p);
+    if (kHold) asm("" : "+x"(v));
+    return v;
+}
+
+// The earlier outputs z[t - 4 .. t - 1] turned by 1, 2 and 3 lanes (one lane-crossing).
+struct Turns {
+    __m256d z, one, two, three;
+};
+
+QV_KW_AVX2 Turns TurnsOf(__m256d z) {
+    const __m256d two = _mm256_permute2f128_pd(z, z, 0x1);
+    return {z, _mm256_shuffle_pd(z, two, 0x5), two, _mm256_shuffle_pd(two, z, 0x5)};
+}
+
+// Four outputs z[t + 4 half .. t + 4 half + 3] of each channel from the FIR outputs
+// e[t - 5 .. t + 4 half + 3] (ep0 and ep1 point at e[t]) and the turned outputs before
+// the block. The input terms do not wait on the earlier outputs, which enter last on two
+// short multiply-add chains.
+template <int kHalf, bool kPair>
+QV_KW_AVX2 void Half(const Section& k, const double* ep0, const double* ep1, const Turns& q0, const Turns& q1,
+                     __m256d& out0, __m256d& out1) {
+    constexpr bool kHold = kPair;
+    constexpr int kLags = 6 + 4 * kHalf;
+    const double* at0 = ep0 + 4 * kHalf;
+    const double* at1 = ep1 + 4 * kHalf;
+    __m256d a0, a1 = _mm256_setzero_pd(), b0, b1 = a1;
+    {
+        const __m256d g = Coefficients<kHold>(k.lag[kHalf][0]);
+        a0 = _mm256_mul_pd(g, _mm256_load_pd(at0));
+        if (kPair) a1 = _mm256_mul_pd(g, _mm256_load_pd(at1));
+        const __m256d f = Coefficients<kHold>(k.lag[kHalf][1]);
+        b0 = _mm256_mul_pd(f, _mm256_loadu_pd(at0 - 1));
+        if (kPair) b1 = _mm256_mul_pd(f, _mm256_loadu_pd(at1 - 1));
+    }
+#pragma GCC unroll 8
+    for (int L = 2; L < kLags; L += 2) {
+        const __m256d g = Coefficients<kHold>(k.lag[kHalf][L]);
+        a0 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at0 - L), a0);
+        if (kPair) a1 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at1 - L), a1);
+        const __m256d f = Coefficients<kHold>(k.lag[kHalf][L + 1]);
+        b0 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at0 - L - 1), b0);
+        if (kPair) b1 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at1 - L - 1), b1);
+    }
+    __m256d near0, near1 = a1, far0, far1 = a1;
+    {
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][0]);
+        near0 = _mm256_fmadd_pd(f, q0.z, _mm256_add_pd(a0, b0));
+        if (kPair) near1 = _mm256_fmadd_pd(f, q1.z, _mm256_add_pd(a1, b1));
+    }
+    {
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][2]);
+        far0 = _mm256_mul_pd(f, q0.two);
+        if (kPair) far1 = _mm256_mul_pd(f, q1.two);
+    }
+    {
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][1]);
+        near0 = _mm256_fmadd_pd(f, q0.one, near0);
+        if (kPair) near1 = _mm256_fmadd_pd(f, q1.one, near1);
+    }
+    {
+        const __m256d f = Coefficients<kHold>(k.turn[kHalf][3]);
+        far0 = _mm256_fmadd_pd(f, q0.three, far0);
+        if (kPair) far1 = _mm256_fmadd_pd(f, q1.three, far1);
+    }
+    out0 = _mm256_add_pd(near0, far0);
+    if (kPair) out1 = _mm256_add_pd(near1, far1);
 }
 
 // The weighted powers of four frames of both channels into the outputs (count of them
 // real, the rest dropped).
+template <bool kPair>
 QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int at, int count, double* power0,
                             double* power1, double* frameSum, bool firstPair) {
-    const __m256d v0 = _mm256_mul_pd(z0, w0), v1 = _mm256_mul_pd(z1, w1);
-    const __m256d p0 = _mm256_mul_pd(v0, v0), p1 = _mm256_mul_pd(v1, v1);
-    __m256d sum = _mm256_add_pd(p0, p1);
+    const __m256d v0 = _mm256_mul_pd(z0, w0);
+    const __m256d p0 = _mm256_mul_pd(v0, v0);
+    __m256d p1 = _mm256_setzero_pd(), sum = p0;
+    if (kPair) {
+        const __m256d v1 = _mm256_mul_pd(z1, w1);
+        p1 = _mm256_mul_pd(v1, v1);
+        sum = _mm256_add_pd(p0, p1);
+    }
     if (count == 4) {
         if (!firstPair) sum = _mm256_add_pd(_mm256_loadu_pd(frameSum + at), sum);
         _mm256_storeu_pd(frameSum + at, sum);
         if (power0) _mm256_storeu_pd(power0 + at, p0);
-        if (power1) _mm256_storeu_pd(power1 + at, p1);
+        if (kPair && power1) _mm256_storeu_pd(power1 + at, p1);
         return;
     }
     alignas(32) double s[4], q0[4], q1[4];
@@ -151,7 +214,78 @@ QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int 
     for (int j = 0; j < count; ++j) {
         frameSum[at + j] = firstPair ? s[j] : frameSum[at + j] + s[j];
         if (power0) power0[at + j] = q0[j];
-        if (power1) power1[at + j] = q1[j];
+        if (kPair && power1) power1[at + j] = q1[j];
+    }
+}
+
+// The outputs z[t + count - 4 .. t + count - 1] from those before a block and its own.
+QV_KW_AVX2 void KeepOutputs(__m256d before, __m256d low, __m256d high, int count, double (&z)[4]) {
+    alignas(32) double joined[12];
+    _mm256_store_pd(joined, before);
+    _mm256_store_pd(joined + 4, low);
+    _mm256_store_pd(joined + 8, high);
+    std::memcpy(z, joined + count, sizeof(z));
+}
+
+// Per chunk of the run, the FIR outputs first (the eight before the chunk kept ahead of
+// them), then the blocks of outputs from them: the blocks read their lags by plain loads
+// instead of shuffling them out of registers. A pair runs blocks of four, its two chains
+// side by side; a lone channel blocks of eight, whose chain steps twice as far (more
+// multiply-adds, which a pair's chains leave no room for: measured slower there).
+template <bool kPair>
+QV_KW_AVX2 void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0, const double* in1,
+                             int frames, const double weight[2], double* power0, double* power1, double* frameSum,
+                             bool firstPair) {
+    if (frames <= 0) return;
+    constexpr int kBlock = kPair ? 4 : 8;
+    constexpr int kBefore = 8;
+    alignas(32) double e0[kBefore + kFirChunk], e1[kBefore + kFirChunk];
+    // Lanes before e[-2] are weighed by 0.
+    for (int i = 0; i < kBefore - 2; ++i) e0[i] = e1[i] = 0.0;
+    e0[kBefore - 2] = s0.e[0], e0[kBefore - 1] = s0.e[1];
+    e1[kBefore - 2] = s1.e[0], e1[kBefore - 1] = s1.e[1];
+    __m256d z0 = _mm256_loadu_pd(s0.z), z1 = kPair ? _mm256_loadu_pd(s1.z) : z0;
+    const __m256d w0 = _mm256_set1_pd(weight[0]), w1 = _mm256_set1_pd(kPair ? weight[1] : 0.0);
+    int count = 0;
+    for (int from = 0; from < frames; from += count) {
+        count = frames - from < kFirChunk ? frames - from : kFirChunk;
+        FirChunk(k, in0, s0.x, from, count, e0 + kBefore);
+        if (kPair) FirChunk(k, in1, s1.x, from, count, e1 + kBefore);
+        for (int t = 0; t < count; t += kBlock) {
+            const int real = count - t < kBlock ? count - t : kBlock;
+            const Turns q0 = TurnsOf(z0), q1 = kPair ? TurnsOf(z1) : q0;
+            __m256d low0, low1 = z1, high0 = z0, high1 = z1;
+            Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
+            if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
+            StorePowers<kPair>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0, power1, frameSum,
+                               firstPair);
+            if (real > 4)
+                StorePowers<kPair>(high0, high1, w0, w1, from + t + 4, real - 4, power0, power1, frameSum,
+                                   firstPair);
+            if (real < kBlock) {
+                KeepOutputs(z0, low0, high0, real, s0.z);
+                if (kPair) KeepOutputs(z1, low1, high1, real, s1.z);
+            }
+            z0 = kBlock == 8 ? high0 : low0;
+            z1 = kBlock == 8 ? high1 : low1;
+        }
+        if (from + count < frames) {
+            std::memcpy(e0, e0 + count, sizeof(double) * kBefore);
+            if (kPair) std::memcpy(e1, e1 + count, sizeof(double) * kBefore);
+        }
+    }
+    if (count % kBlock == 0) {
+        _mm256_storeu_pd(s0.z, z0);
+        if (kPair) _mm256_storeu_pd(s1.z, z1);
+    }
+    std::memcpy(s0.e, e0 + kBefore + count - 2, sizeof(s0.e));
+    if (kPair) std::memcpy(s1.e, e1 + kBefore + count - 2, sizeof(s1.e));
+    // The last two inputs (one of them from before the call on a one-frame run).
+    s0.x[0] = frames >= 2 ? in0[frames - 2] : s0.x[1];
+    s0.x[1] = in0[frames - 1];
+    if (kPair) {
+        s1.x[0] = frames >= 2 ? in1[frames - 2] : s1.x[1];
+        s1.x[1] = in1[frames - 1];
     }
 }
 #endif
@@ -171,7 +305,7 @@ Section Section::From(const BiquadCoefficients& shelf, const BiquadCoefficients&
     s.h[0] = highPass.b0, s.h[1] = highPass.b1, s.h[2] = highPass.b2;
     s.s[0] = shelf.b0, s.s[1] = shelf.b1, s.s[2] = shelf.b2;
     for (int k = 0; k < 4; ++k) s.d[k] = static_cast<double>(d[k]);
-    BlockMatrices(sn, d, s.e8, s.z8);
+    BlockMatrices(sn, d, s.lag, s.turn);
     return s;
 }
 
@@ -184,98 +318,27 @@ void FilterPairSse(const Section& k, State& s0, State& s1, const double* in0, co
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Blocks of eight outputs in two vectors: every output of a block is the block matrices'
-// columns weighted by the block's inputs (and the four before it) and by the four outputs
-// before it, so one block waits on the last only through those four outputs (two short
-// multiply-add chains); the input terms run ahead. The channels of a pair share each
-// column load; a lone channel pairs with silence. A short last block runs on zero-padded
-// inputs and keeps only its real outputs.
+// Blocks of four outputs, one vector per channel: every output of a block is the block
+// matrices' columns weighted by the block's FIR outputs (and the two before it) and by
+// the four outputs before it, so one block waits on the last only through those four
+// outputs; the input terms run ahead, and the two channels' chains run side by side. A
+// lone channel runs alone (a pair with silence would double its work), in blocks of eight.
+// A short last block runs on zero-padded inputs and keeps only its real outputs.
 __attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State& s0, State& s1, const double* in0,
                                                         const double* in1, int frames, const double weight[2],
                                                         double* power0, double* power1, double* frameSum,
                                                         bool firstPair) {
-    static const double kSilence[10] = {};
-    State spare;
-    State& t1 = in1 ? s1 : spare;
-    if (!in1) power1 = nullptr;
-    alignas(32) double lead0[10], lead1[10], tail0[10], tail1[10];
-    alignas(32) double fir0[12], fir1[12];
-    lead0[0] = s0.x[0], lead0[1] = s0.x[1];
-    lead1[0] = t1.x[0], lead1[1] = t1.x[1];
-    for (int i = 0; i < 8; ++i) {
-        lead0[2 + i] = i < frames ? in0[i] : 0.0;
-        lead1[2 + i] = i < frames && in1 ? in1[i] : 0.0;
-    }
-    __m256d last0 = _mm256_loadu_pd(s0.z), last1 = _mm256_loadu_pd(t1.z);
-    __m256d firBefore0 = _mm256_set_pd(s0.e[1], s0.e[0], 0.0, 0.0);
-    __m256d firBefore1 = _mm256_set_pd(t1.e[1], t1.e[0], 0.0, 0.0);
-    const __m256d w0 = _mm256_set1_pd(weight[0]), w1 = _mm256_set1_pd(in1 ? weight[1] : 0.0);
-    const double* x0 = lead0;
-    const double* x1 = lead1;
-    for (int t = 0; t < frames;) {
-        const int r = frames - t < 8 ? frames - t : 8;
-        if (t > 0 && r == 8) {
-            x0 = in0 + t - 2;
-            x1 = in1 ? in1 + t - 2 : kSilence;
-        } else if (t > 0) {
-            std::memcpy(tail0, in0 + t - 2, sizeof(double) * static_cast<size_t>(2 + r));
-            std::memset(tail0 + 2 + r, 0, sizeof(double) * static_cast<size_t>(8 - r));
-            if (in1) {
-                std::memcpy(tail1, in1 + t - 2, sizeof(double) * static_cast<size_t>(2 + r));
-                std::memset(tail1 + 2 + r, 0, sizeof(double) * static_cast<size_t>(8 - r));
-            }
-            x0 = tail0;
-            x1 = in1 ? tail1 : kSilence;
-        }
-        FirBlock(k, x0, firBefore0, fir0);
-        FirBlock(k, x1, firBefore1, fir1);
-        __m256d q0[4], q1[4];
-        SpreadLanes(last0, q0);
-        SpreadLanes(last1, q1);
-        __m256d low0, low1, high0, high1;
-        BlockHalf<0>(k, fir0 + 2, fir1 + 2, q0, q1, low0, low1);
-        BlockHalf<1>(k, fir0 + 2, fir1 + 2, q0, q1, high0, high1);
-        StorePowers(low0, low1, w0, w1, t, r < 4 ? r : 4, power0, power1, frameSum, firstPair);
-        if (r > 4) StorePowers(high0, high1, w0, w1, t + 4, r - 4, power0, power1, frameSum, firstPair);
-        if (r == 8) {
-            last0 = high0;
-            last1 = high1;
-            firBefore0 = _mm256_load_pd(fir0 + 8);
-            firBefore1 = _mm256_load_pd(fir1 + 8);
-        } else {
-            // The state keeps the last values before the block and the r real ones.
-            alignas(32) double joined0[12], joined1[12];
-            _mm256_store_pd(joined0, last0);
-            _mm256_store_pd(joined0 + 4, low0);
-            _mm256_store_pd(joined0 + 8, high0);
-            _mm256_store_pd(joined1, last1);
-            _mm256_store_pd(joined1 + 4, low1);
-            _mm256_store_pd(joined1 + 8, high1);
-            last0 = _mm256_loadu_pd(joined0 + r);
-            last1 = _mm256_loadu_pd(joined1 + r);
-            firBefore0 = _mm256_loadu_pd(fir0 + r);
-            firBefore1 = _mm256_loadu_pd(fir1 + r);
-        }
-        t += r;
-        if (t == frames) {
-            std::memcpy(s0.x, x0 + r, sizeof(double) * 2);
-            std::memcpy(t1.x, x1 + r, sizeof(double) * 2);
-        }
-    }
-    alignas(32) double e[4];
-    _mm256_store_pd(e, firBefore0);
-    s0.e[0] = e[2], s0.e[1] = e[3];
-    _mm256_store_pd(e, firBefore1);
-    t1.e[0] = e[2], t1.e[1] = e[3];
-    _mm256_storeu_pd(s0.z, last0);
-    _mm256_storeu_pd(t1.z, last1);
+    if (in1)
+        FilterBlocks<true>(k, s0, s1, in0, in1, frames, weight, power0, power1, frameSum, firstPair);
+    else
+        FilterBlocks<false>(k, s0, s1, in0, in1, frames, weight, power0, nullptr, frameSum, firstPair);
 }
 #endif
 
 PairFunction PairKernel(SimdLevel level) {
 #if defined(__x86_64__) && defined(__GNUC__)
     switch (level) {
-        // The eight-output blocks fill the two AVX2 vectors already; AVX-512 runs them too.
+        // Four outputs fill an AVX2 vector; AVX-512 runs the same blocks.
         case SimdLevel::Avx512:
         case SimdLevel::Avx2: return FilterPairAvx2;
         case SimdLevel::Sse: break;

@@ -14,14 +14,16 @@ namespace kweighting {
 // (k = 0..2); then the rest, z[n] = sum s[k] e[n - k] (k = 0..2) - sum d[k - 1] z[n - k]
 // (k = 1..4): the shelf's numerator over both denominators. Taking the high pass's zeros
 // at DC first keeps a large low-frequency input from reaching the slow poles as rounding.
-// The block form: for eight outputs starting at frame t, column c < 10 of `e8` weighs
-// e[t - 2 + c] and column m < 4 of `z8` weighs z[t - 4 + m]; lane j gives z[t + j].
+// The block form: for eight outputs starting at frame t, in two halves of four, lane j of
+// `lag[half][L]` weighs e[t + 4 half + j - L] and lane j of `turn[half][r]` weighs
+// z[t - 4 + (j + r) % 4] (the four outputs before the block, turned by r lanes); lane j
+// of a half gives z[t + 4 half + j]. The first half alone is the block of four outputs.
 struct Section {
     double h[3] = {};
     double s[3] = {};
     double d[4] = {};
-    alignas(64) double e8[10][8] = {};
-    alignas(64) double z8[4][8] = {};
+    alignas(32) double lag[2][10][4] = {};
+    alignas(32) double turn[2][4][4] = {};
 
     static Section From(const BiquadCoefficients& shelf, const BiquadCoefficients& highPass);
 };
@@ -45,7 +47,8 @@ using PairFunction = void (*)(const Section& k, State& s0, State& s1, const doub
 void FilterPairSse(const Section& k, State& s0, State& s1, const double* in0, const double* in1, int frames,
                    const double weight[2], double* power0, double* power1, double* frameSum, bool firstPair);
 #if defined(__x86_64__) && defined(__GNUC__)
-// Blocks of eight outputs in two vectors (AVX2 + FMA); only where the processor has it.
+// Blocks of four outputs, one vector per channel, for a pair; of eight for a lone channel
+// (AVX2 + FMA); only where the processor has it.
 void FilterPairAvx2(const Section& k, State& s0, State& s1, const double* in0, const double* in1, int frames,
                     const double weight[2], double* power0, double* power1, double* frameSum, bool firstPair);
 #endif

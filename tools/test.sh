@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: the normal build, smoke runs of the engine and the
-# live editor benchmarks, bounded libFuzzer runs, then the tests under
+# Builds the project and runs every test: the normal build, smoke runs of the engine, the
+# K-weighting kernel and the live editor benchmarks, bounded libFuzzer runs, then the tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer. Exits non-zero on
 # any failure.
 # With QV_FREE_BUILDS=1 (CI sets it) each build folder is removed once its stage has passed, so
@@ -28,6 +28,8 @@ echo "== normal build =="
 run_suite build
 echo "== smoke run of the engine benchmark =="
 ./build/bench/engine/engine_bench --seconds 20
+echo "== smoke run of the K-weighting kernel benchmark =="
+./build/bench/kweighting_bench/kweighting_bench --seconds 2
 echo "== smoke run of the live editor benchmark =="
 ./build/bench/editor_live/editor_live --seconds 2
 free_build build

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -39,63 +41,95 @@ Expected Reference(const BiquadCoefficients& shelf, const BiquadCoefficients& pa
     return e;
 }
 
-TEST(KWeightingKernels, EveryLevelMatchesTheReferenceBiquadsForAnyRunSplit) {
+// Noise with a DC offset and a loud low tone, so the high pass and its slow poles work.
+void MakeInputs(int frames, std::vector<double>& a, std::vector<double>& b) {
     std::mt19937 random(17);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
-    const int frames = 96000;
-    std::vector<double> a(frames), b(frames);
-    // Noise with a DC offset and a loud low tone, so the high pass and its slow poles work.
+    a.resize(static_cast<size_t>(frames));
+    b.resize(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
         a[static_cast<size_t>(i)] = 0.3 * noise(random) + 0.2 + 0.4 * std::sin(0.004 * i);
         b[static_cast<size_t>(i)] = 0.6 * noise(random) - 0.1;
     }
+}
+
+// Runs a kernel over the inputs in runs of the given lengths (repeated), odd runs adding
+// to the sums already there as a second pair would, and checks it against the reference:
+// each frame within 1e-5 of the mean power (the direct form's slow poles round more than
+// the biquads near the output's zero crossings), each 100 ms sum, what loudness is made
+// of, within 1e-6 (4e-6 dB).
+void ExpectMatchesReference(const Level& level, double rate, bool pair, const std::vector<double>& a,
+                            const std::vector<double>& b, const std::vector<int>& runs, const char* what) {
+    const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), rate);
+    const BiquadCoefficients pass = BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), rate);
+    const Section section = Section::From(shelf, pass);
     const double weight[2] = {1.0, 1.41};
-    const int splits[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 480, 4, 12, 2};
-    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
-        const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), rate);
-        const BiquadCoefficients pass = BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), rate);
-        const Section section = Section::From(shelf, pass);
-        for (bool pair : {true, false}) {
-            const Expected want = Reference(shelf, pass, a, b, weight, pair);
-            for (const Level& level : kLevels) {
-                if (!CpuFeatures::Get().Supports(level.level)) continue;
-                const PairFunction kernel = PairKernel(level.level);
-                State s0, s1;
-                std::vector<double> p0(frames), p1(frames), sum(frames, 5.0);
-                int at = 0;
-                for (int round = 0; at < frames; ++round) {
-                    const int run = std::min(splits[round % std::size(splits)], frames - at);
-                    // Odd rounds add to the sums already there, as a second pair would.
-                    const bool first = round % 2 == 0;
-                    if (!first)
-                        for (int i = 0; i < run; ++i) sum[static_cast<size_t>(at + i)] = 0.0;
-                    kernel(section, s0, s1, a.data() + at, pair ? b.data() + at : nullptr, run, weight,
-                           p0.data() + at, pair ? p1.data() + at : nullptr, sum.data() + at, first);
-                    at += run;
-                }
-                // Each frame within 1e-5 of the mean power (the direct form's slow
-                // poles round more than the biquads near the output's zero crossings),
-                // each 100 ms sum, what loudness is made of, within 1e-6 (4e-6 dB).
-                double mean = 0.0;
-                for (double v : want.sum) mean += v / frames;
-                const int block = static_cast<int>(rate / 10);
-                for (int from = 0; from + block <= frames; from += block) {
-                    double got = 0.0, expected = 0.0;
-                    for (int i = from; i < from + block; ++i) {
-                        const size_t k = static_cast<size_t>(i);
-                        ASSERT_NEAR(sum[k], want.sum[k], 1e-5 * mean) << level.name << " rate " << rate << " frame " << i;
-                        ASSERT_NEAR(p0[k], want.power0[k], 1e-5 * mean) << level.name << " frame " << i;
-                        if (pair) {
-                            ASSERT_NEAR(p1[k], want.power1[k], 1e-5 * mean) << level.name << " frame " << i;
-                        }
-                        got += sum[k];
-                        expected += want.sum[k];
-                    }
-                    ASSERT_NEAR(got, expected, 1e-6 * expected) << level.name << " rate " << rate << " pair " << pair
-                                                                 << " from " << from;
-                }
+    const Expected want = Reference(shelf, pass, a, b, weight, pair);
+    const int frames = static_cast<int>(a.size());
+    const PairFunction kernel = PairKernel(level.level);
+    State s0, s1;
+    std::vector<double> p0(a.size()), p1(a.size()), sum(a.size(), 5.0);
+    int at = 0;
+    for (int round = 0; at < frames; ++round) {
+        const int run = std::min(runs[static_cast<size_t>(round) % runs.size()], frames - at);
+        const bool first = round % 2 == 0;
+        if (!first)
+            for (int i = 0; i < run; ++i) sum[static_cast<size_t>(at + i)] = 0.0;
+        kernel(section, s0, s1, a.data() + at, pair ? b.data() + at : nullptr, run, weight, p0.data() + at,
+               pair ? p1.data() + at : nullptr, sum.data() + at, first);
+        at += run;
+    }
+    double mean = 0.0;
+    for (double v : want.sum) mean += v / frames;
+    const int block = static_cast<int>(rate / 10);
+    for (int from = 0; from < frames; from += block) {
+        double got = 0.0, expected = 0.0;
+        for (int i = from; i < std::min(from + block, frames); ++i) {
+            const size_t k = static_cast<size_t>(i);
+            ASSERT_NEAR(sum[k], want.sum[k], 1e-5 * mean) << level.name << " " << what << " rate " << rate << " frame " << i;
+            ASSERT_NEAR(p0[k], want.power0[k], 1e-5 * mean) << level.name << " " << what << " frame " << i;
+            if (pair) {
+                ASSERT_NEAR(p1[k], want.power1[k], 1e-5 * mean) << level.name << " " << what << " frame " << i;
             }
+            got += sum[k];
+            expected += want.sum[k];
         }
+        ASSERT_NEAR(got, expected, 1e-6 * expected) << level.name << " " << what << " rate " << rate << " pair "
+                                                     << pair << " from " << from;
+    }
+}
+
+bool Runs(const Level& level) {
+    if (CpuFeatures::Get().Supports(level.level)) return true;
+    std::printf("kernel level %s: not supported by this processor, not tested here\n", level.name);
+    return false;
+}
+
+TEST(KWeightingKernels, EveryLevelMatchesTheReferenceBiquadsForAnyRunSplit) {
+    std::vector<double> a, b;
+    MakeInputs(96000, a, b);
+    const std::vector<int> splits = {1, 3, 7, 8, 9, 15, 16, 17, 31, 480, 4, 12, 2};
+    for (const Level& level : kLevels) {
+        if (!Runs(level)) continue;
+        for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+            for (bool pair : {true, false}) ExpectMatchesReference(level, rate, pair, a, b, splits, "mixed runs");
+    }
+}
+
+TEST(KWeightingKernels, RunsOfEveryLengthCarryTheStateAcrossCalls) {
+    // Each length alone, so every position of a block's end meets every call boundary;
+    // the long ones cross the kernels' inner chunks.
+    std::vector<double> a, b;
+    MakeInputs(12000, a, b);
+    std::vector<int> lengths;
+    for (int n = 1; n <= 17; ++n) lengths.push_back(n);
+    for (int n : {255, 256, 257, 511, 1000, 4801}) lengths.push_back(n);
+    for (const Level& level : kLevels) {
+        if (!Runs(level)) continue;
+        for (int length : lengths)
+            for (bool pair : {true, false})
+                ExpectMatchesReference(level, 48000.0, pair, a, b, {length},
+                                       ("runs of " + std::to_string(length)).c_str());
     }
 }
 
