@@ -493,9 +493,24 @@ namespace {
 // Lanes: partial j mod L in increasing j from a zero start, multiply-adds fused where
 // the level has them, then the lanes' pairwise sum. Single: the level's lone-output dot
 // product (AVX2: even four-tap blocks in one vector, odd ones in another; SSE: taps
-// 4 k + {0, 1} in one pair, 4 k + {2, 3} in another).
+// 4 k + {0, 1} in one pair, 4 k + {2, 3} in another). AVX-512 forms both alike: eight
+// partials over whole eight-tap blocks, folded to four, a last four-tap block into those.
+double Avx512Sum(const double* x, const double* w, int taps)
+{
+    double s[8] = {};
+    int j = 0;
+    for (; j + 8 <= taps; j += 8)
+        for (int l = 0; l < 8; ++l) s[l] = std::fma(x[j + l], w[j + l], s[l]);
+    double f[4];
+    for (int l = 0; l < 4; ++l) f[l] = s[l] + s[l + 4];
+    if (j + 4 <= taps)
+        for (int l = 0; l < 4; ++l) f[l] = std::fma(x[j + l], w[j + l], f[l]);
+    return (f[0] + f[1]) + (f[2] + f[3]);
+}
+
 double LaneSums(const double* x, const double* w, int taps, SimdLevel level)
 {
+    if (level == SimdLevel::Avx512) return Avx512Sum(x, w, taps);
     if (level == SimdLevel::Sse) {
         double s[2] = {0, 0};
         for (int j = 0; j < taps; ++j) s[j & 1] = s[j & 1] + x[j] * w[j];
@@ -508,6 +523,7 @@ double LaneSums(const double* x, const double* w, int taps, SimdLevel level)
 
 double SingleSum(const double* x, const double* w, int taps, SimdLevel level)
 {
+    if (level == SimdLevel::Avx512) return Avx512Sum(x, w, taps);
     if (level == SimdLevel::Sse) {
         double s[2][2] = {};
         for (int j = 0; j < taps; ++j) s[(j >> 1) & 1][j & 1] = s[(j >> 1) & 1][j & 1] + x[j] * w[j];
@@ -532,10 +548,11 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
     struct Row { int rate, taps; };
     const Row rows[] = {{32000, 26}, {48000, 38}, {96000, 76}};
     enum class Values { Noise, Denormal, SignedZeros, Huge };
-    const SimdLevel levels[] = {SimdLevel::Sse, SimdLevel::Avx2, SimdLevel::Avx512};
-    for (const SimdLevel level : levels) {
+    const struct { const char* name; SimdLevel level; } levels[] = {
+        {"SSE", SimdLevel::Sse}, {"AVX2", SimdLevel::Avx2}, {"AVX-512", SimdLevel::Avx512}};
+    for (const auto& [name, level] : levels) {
         if (!CpuFeatures::Get().Supports(level)) {
-            std::printf("level %d not on this processor: skipped\n", static_cast<int>(level));
+            std::printf("%s is not on this processor: its sums are not checked here\n", name);
             continue;
         }
         for (const Row& row : rows) {
@@ -580,7 +597,7 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
                             const double want = alone ? SingleSum(x, r.TableRow(1), taps, level)
                                                       : LaneSums(x, r.TableRow(1), taps, level);
                             ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
-                                << row.rate << " Hz, level " << static_cast<int>(level) << ", values "
+                                << row.rate << " Hz, " << name << ", values "
                                 << static_cast<int>(values) << ", step " << step << ", output " << done << ": "
                                 << chunk[size_t(k)] << " against " << want;
                         }
