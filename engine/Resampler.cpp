@@ -468,13 +468,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(con
 
 // Outputs along the lanes, for an exact one-row table at a whole ratio R (48 kHz to
 // 16 kHz: R = 3, 40 taps). The history is split into R phases x_p[m] = x[R m + p], so
-// tap j of four consecutive outputs is one contiguous load of phase j mod R at j / R,
-// and one output vector's load of a phase is another's (tap j + 4 R of outputs n is tap
-// j of outputs n + 4). Where the outputs run across the taps instead, three in eight of
-// their loads cross a cache line: the histories of neighbouring outputs start 3 doubles
-// apart. Each output keeps four partial sums, tap j into partial j mod 4 in increasing
-// j from a zero start, then (0 + 1) + (2 + 3): the sums Dot8Avx and Dot2Avx form, to
-// the bit.
+// tap j of four consecutive outputs is one contiguous load of phase j mod R at j / R
+// beside one broadcast weight. Dot8Avx instead loads four taps of each output, and as
+// neighbouring outputs start 3 doubles apart, three in eight of its loads cross a cache
+// line; it ran at about twice the time of the same loop without such loads. Each
+// output keeps four partial sums, tap j into partial j mod 4 in increasing j from a
+// zero start, then (0 + 1) + (2 + 3): the sums Dot8Avx and Dot2Avx form, to the bit.
 template <int R, int T>
 struct PhaseShape {
     static constexpr int kChunk = 64;                         // outputs per split
@@ -665,9 +664,10 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
     }
 }
 
-// Four outputs at a time (eight first for an exact one-row table) with their sums side by
-// side (of an exact one-row table, each of its own row of an exact table, or each
-// interpolated between its own two rows), then the pairs loop for the rest.
+// Four outputs at a time (along the lanes from split phases at 32 and 48 kHz, else
+// eight first for an exact one-row table) with their sums side by side (of an exact
+// one-row table, each of its own row of an exact table, or each interpolated between
+// its own two rows), then the pairs loop for the rest.
 // Positions advance as in the pairs loop and every output is the same to the bit.
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
