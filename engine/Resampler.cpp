@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include <immintrin.h>
 
 #include "engine/CpuFeatures.h"
 
@@ -463,6 +466,128 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(con
     }
 }
 
+// Outputs along the lanes, for an exact one-row table at a whole ratio R (48 kHz to
+// 16 kHz: R = 3, 40 taps). The history is split into R phases x_p[m] = x[R m + p], so
+// tap j of four consecutive outputs is one contiguous load of phase j mod R at j / R
+// beside one broadcast weight. Dot8Avx instead loads four taps of each output, and as
+// neighbouring outputs start 3 doubles apart, three in eight of its loads cross a cache
+// line; it ran at about twice the time of the same loop without such loads. Each
+// output keeps four partial sums, tap j into partial j mod 4 in increasing j from a
+// zero start, then (0 + 1) + (2 + 3): the sums Dot8Avx and Dot2Avx form, to the bit.
+template <int R, int T>
+struct PhaseShape {
+    static constexpr int kChunk = 64;                         // outputs per split
+    static constexpr int kStride = (kChunk + (T - 1) / R + 3) & ~3;  // doubles per phase
+};
+
+template <int R, int T, int V, int J>
+__attribute__((target("avx2,fma"), always_inline)) inline void PhaseTap(const double* phases, const double* row,
+                                                                         __m256d (&acc)[V][4])
+{
+    const __m256d w = _mm256_broadcast_sd(row + J);
+    const double* source = phases + (J % R) * PhaseShape<R, T>::kStride + J / R;
+    for (int v = 0; v < V; ++v) acc[v][J & 3] = _mm256_fmadd_pd(_mm256_loadu_pd(source + 4 * v), w, acc[v][J & 3]);
+}
+
+// Not inlined: inside a loop GCC keeps every tap's address in a register of its own,
+// spilled and reloaded, where here they are fixed offsets.
+template <int R, int T, int V, int... J>
+__attribute__((target("avx2,fma"), noinline)) void PhaseTile(std::integer_sequence<int, J...>,
+                                                                          const double* phases, const double* row,
+                                                                          double* out)
+{
+    __m256d acc[V][4];
+    for (int v = 0; v < V; ++v)
+        for (int l = 0; l < 4; ++l) acc[v][l] = _mm256_setzero_pd();
+    (PhaseTap<R, T, V, J>(phases, row, acc), ...);
+    for (int v = 0; v < V; ++v) {
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(acc[v][0], acc[v][1]), _mm256_add_pd(acc[v][2], acc[v][3]));
+        _mm256_storeu_pd(out + 4 * v, sum);
+    }
+}
+
+// phases[p * stride + m] = x[R m + p] for m < count (a multiple of four) and p < R (2 or 3), by
+// whole vectors shuffled from whole loads; returns the m done.
+template <int R>
+__attribute__((target("avx2,fma"), always_inline)) inline int SplitPhasesAvx(const double* x, double* phases,
+                                                                              int stride, int count)
+{
+    if constexpr (R == 2) {
+        for (int m = 0; m < count; m += 4) {
+            const __m256d a = _mm256_loadu_pd(x + 2 * m), b = _mm256_loadu_pd(x + 2 * m + 4);
+            // x0 x4 x2 x6 and x1 x5 x3 x7, then lanes 0 2 1 3.
+            _mm256_store_pd(phases + m, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xd8));
+            _mm256_store_pd(phases + stride + m, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xd8));
+        }
+        return count;
+    } else if constexpr (R == 3) {
+        for (int m = 0; m < count; m += 4) {
+            const __m256d a = _mm256_loadu_pd(x + 3 * m), b = _mm256_loadu_pd(x + 3 * m + 4),
+                          c = _mm256_loadu_pd(x + 3 * m + 8);
+            // x0 x9 x6 x3, x4 x1 x10 x7 and x8 x5 x2 x11, each then put in order.
+            const __m256d p0 = _mm256_blend_pd(_mm256_blend_pd(a, b, 0b0100), c, 0b0010);
+            const __m256d p1 = _mm256_blend_pd(_mm256_blend_pd(a, b, 0b1001), c, 0b0100);
+            const __m256d p2 = _mm256_blend_pd(_mm256_blend_pd(a, b, 0b0010), c, 0b1001);
+            _mm256_store_pd(phases + m, _mm256_permute4x64_pd(p0, 0x6c));
+            _mm256_store_pd(phases + stride + m, _mm256_permute4x64_pd(p1, 0xb1));
+            _mm256_store_pd(phases + 2 * stride + m, _mm256_permute4x64_pd(p2, 0xc6));
+        }
+        return count;
+    } else {
+        static_assert(R == 2 || R == 3, "a shuffle pattern for this ratio");
+        return 0;
+    }
+}
+
+// The outputs from position p in blocks of four while a whole block is asked for and
+// fits in the history (the blocks OneRowRunsAvx would take); returns how many, with p
+// moved on past them.
+template <int R, int T>
+__attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double& p, double* out, int count)
+{
+    using Shape = PhaseShape<R, T>;
+    constexpr int kTile = 2;  // output vectors per pass over the taps
+    // One-row tables keep the position on whole samples.
+    if (!(p >= 0.0 && p < 1073741824.0 && p == std::floor(p))) return 0;
+    const int64_t first = static_cast<int64_t>(p);
+    // Output k fits while first + k R < end - taps - 1.
+    const int64_t room = job.end - T - 1 - first;
+    if (room < 1) return 0;
+    const int64_t last = (room - 1) / R;
+    const int64_t blocks = last >= 3 ? std::min<int64_t>((last - 3) / 4 + 1, count / 4) : 0;
+    const int total = static_cast<int>(blocks * 4);
+    const double* row = job.table + T;
+    alignas(32) double phases[R * Shape::kStride];
+    for (int done = 0; done < total;) {
+        const int n = std::min(Shape::kChunk, total - done);
+        const double* x = job.history + first + static_cast<int64_t>(done) * R;
+        // Phase p takes n + (T - 1 - p) / R entries; whole vectors as far as every
+        // phase reads inside the history the outputs use, one by one after that.
+        const int whole = SplitPhasesAvx<R>(x, phases, Shape::kStride, (n + (T - R) / R) & ~3);
+        for (int ph = 0; ph < R; ++ph) {
+            double* to = phases + ph * Shape::kStride;
+            const int span = n + (T - 1 - ph) / R;
+            for (int m = whole; m < span; ++m) to[m] = x[R * m + ph];
+        }
+        int k = 0;
+        for (; k + 4 * kTile <= n; k += 4 * kTile)
+            PhaseTile<R, T, kTile>(std::make_integer_sequence<int, T>{}, phases + k, row, out + done + k);
+        for (; k < n; k += 4) PhaseTile<R, T, 1>(std::make_integer_sequence<int, T>{}, phases + k, row, out + done + k);
+        done += n;
+    }
+    p += static_cast<double>(total) * R;
+    return total;
+}
+
+// PhaseRunsAvx where its shape is built (the detector's 48 and 32 kHz); else none. At
+// 96 kHz (R = 6, 76 taps) splitting six phases cost more than it saved.
+__attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count)
+{
+    if (job.ratio == 3.0 && job.taps == 40) return PhaseRunsAvx<3, 40>(job, p, out, count);
+    if (job.ratio == 2.0 && job.taps == 28) return PhaseRunsAvx<2, 28>(job, p, out, count);
+    return 0;
+}
+
 // One step of four taps of a row into the sums of three histories.
 __attribute__((target("avx2,fma"), always_inline)) inline void StepOf3(const double* row, const double* x0,
                                                                         const double* x1, const double* x2,
@@ -539,9 +664,10 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
     }
 }
 
-// Four outputs at a time (eight first for an exact one-row table) with their sums side by
-// side (of an exact one-row table, each of its own row of an exact table, or each
-// interpolated between its own two rows), then the pairs loop for the rest.
+// Four outputs at a time (along the lanes from split phases at 32 and 48 kHz, else
+// eight first for an exact one-row table) with their sums side by side (of an exact
+// one-row table, each of its own row of an exact table, or each interpolated between
+// its own two rows), then the pairs loop for the rest.
 // Positions advance as in the pairs loop and every output is the same to the bit.
 __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
 {
@@ -549,6 +675,7 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
+        produced = PhaseRunsFor(job, p, out, count);
         OneRowRunsAvx<8, 1>(&job, p, &out, produced, count);
         OneRowRunsAvx<4, 1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
@@ -591,6 +718,11 @@ __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, do
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
+        const double start = p;
+        for (int g = 0; g < G; ++g) {
+            p = start;
+            produced = PhaseRunsFor(jobs[g], p, outs[g], count);
+        }
         OneRowRunsAvx<8, G>(jobs, p, outs, produced, count);
         OneRowRunsAvx<4, G>(jobs, p, outs, produced, count);
     } else if ((t & 3) == 0 && job.exact) {

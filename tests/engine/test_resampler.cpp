@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -479,6 +480,129 @@ TEST(Resampler, ThreeConvertersInStepGiveWhatEachGivesAlone)
                             << rate << " Hz, level " << static_cast<int>(level) << (phased ? ", phased" : "")
                             << ", skew " << static_cast<int>(skew) << ", group " << g;
                     }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The sums each kernel level forms for one output of a one-row table, tap by tap: x is
+// the output's history from its first tap, w the padded row (taps a multiple of four).
+// Lanes: partial j mod L in increasing j from a zero start, multiply-adds fused where
+// the level has them, then the lanes' pairwise sum. Single: the level's lone-output dot
+// product (AVX2: even four-tap blocks in one vector, odd ones in another; SSE: taps
+// 4 k + {0, 1} in one pair, 4 k + {2, 3} in another). AVX-512 forms both alike: eight
+// partials over whole eight-tap blocks, folded to four, a last four-tap block into those.
+double Avx512Sum(const double* x, const double* w, int taps)
+{
+    double s[8] = {};
+    int j = 0;
+    for (; j + 8 <= taps; j += 8)
+        for (int l = 0; l < 8; ++l) s[l] = std::fma(x[j + l], w[j + l], s[l]);
+    double f[4];
+    for (int l = 0; l < 4; ++l) f[l] = s[l] + s[l + 4];
+    if (j + 4 <= taps)
+        for (int l = 0; l < 4; ++l) f[l] = std::fma(x[j + l], w[j + l], f[l]);
+    return (f[0] + f[1]) + (f[2] + f[3]);
+}
+
+double LaneSums(const double* x, const double* w, int taps, SimdLevel level)
+{
+    if (level == SimdLevel::Avx512) return Avx512Sum(x, w, taps);
+    if (level == SimdLevel::Sse) {
+        double s[2] = {0, 0};
+        for (int j = 0; j < taps; ++j) s[j & 1] = s[j & 1] + x[j] * w[j];
+        return s[0] + s[1];
+    }
+    double s[4] = {0, 0, 0, 0};
+    for (int j = 0; j < taps; ++j) s[j & 3] = std::fma(x[j], w[j], s[j & 3]);
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+double SingleSum(const double* x, const double* w, int taps, SimdLevel level)
+{
+    if (level == SimdLevel::Avx512) return Avx512Sum(x, w, taps);
+    if (level == SimdLevel::Sse) {
+        double s[2][2] = {};
+        for (int j = 0; j < taps; ++j) s[(j >> 1) & 1][j & 1] = s[(j >> 1) & 1][j & 1] + x[j] * w[j];
+        return (s[0][0] + s[1][0]) + (s[0][1] + s[1][1]);
+    }
+    double s[2][4] = {};
+    for (int j = 0; j < taps; ++j) s[(j >> 2) & 1][j & 3] = std::fma(x[j], w[j], s[(j >> 2) & 1][j & 3]);
+    double lane[4];
+    for (int l = 0; l < 4; ++l) lane[l] = s[0][l] + s[1][l];
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+}  // namespace
+
+TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
+{
+    // Integer ratios (the detector's 32, 48 and 96 kHz) take one row for every output,
+    // and each kernel level must form each output's sum in its fixed order, whatever the
+    // step size, the history's fill or the values: outputs of a call come in blocks and
+    // pairs with lane sums, an odd last one alone. Compared byte for byte with the sums
+    // made here over noise, denormal-range values, zeros of both signs and huge values.
+    struct Row { int rate, taps; };
+    const Row rows[] = {{32000, 26}, {48000, 38}, {96000, 76}};
+    enum class Values { Noise, Denormal, SignedZeros, Huge };
+    const struct { const char* name; SimdLevel level; } levels[] = {
+        {"SSE", SimdLevel::Sse}, {"AVX2", SimdLevel::Avx2}, {"AVX-512", SimdLevel::Avx512}};
+    for (const auto& [name, level] : levels) {
+        if (!CpuFeatures::Get().Supports(level)) {
+            std::printf("%s is not on this processor: its sums are not checked here\n", name);
+            continue;
+        }
+        for (const Row& row : rows) {
+            for (const Values values : {Values::Noise, Values::Denormal, Values::SignedZeros, Values::Huge}) {
+                std::vector<double> in(12000);
+                uint32_t seed = 5 + static_cast<uint32_t>(values);
+                for (size_t n = 0; n < in.size(); ++n) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const double u = double(seed >> 8) / double(1 << 24) - 0.5;
+                    switch (values) {
+                    case Values::Noise: in[n] = u; break;
+                    case Values::Denormal: in[n] = (n % 5 == 0 ? 1e-3 : 1.0) * u * 1e-308; break;
+                    case Values::SignedZeros: in[n] = (seed >> 3) % 4 == 0 ? u * 1e-300 : ((seed >> 5) & 1 ? -0.0 : 0.0); break;
+                    case Values::Huge: in[n] = u * ((seed >> 4) % 3 == 0 ? 1e300 : 1e-300); break;
+                    }
+                }
+                for (const int step : {64, 1, 3, 6, 7, 13, 250}) {
+                    Resampler r;
+                    r.UseKernelLevel(level);
+                    SetSinc(r, row.rate, 16000, row.taps, row.taps / 2);
+                    r.Prepare(step);
+                    ASSERT_TRUE(r.TableIsExact());
+                    ASSERT_EQ(r.TableRows(), 1);
+                    const int taps = (row.taps + 3) & ~3;
+                    const int ratio = row.rate / 16000;
+                    // The history as the converter holds it: the lead-in of half the taps less
+                    // one, the input, then zeros.
+                    std::vector<double> history(size_t(row.taps / 2 - 1), 0.0);
+                    history.insert(history.end(), in.begin(), in.end());
+                    history.resize(history.size() + size_t(taps), 0.0);
+                    std::vector<double> chunk(static_cast<size_t>(step));
+                    size_t used = 0, done = 0;
+                    while (used + size_t(step * ratio + 2 * taps) < in.size()) {
+                        double* area = nullptr;
+                        const int need = r.PrepareInput(step, &area);
+                        std::copy_n(in.begin() + static_cast<ptrdiff_t>(used), need, area);
+                        used += size_t(need);
+                        ASSERT_EQ(r.Process(chunk.data(), need, step), step);
+                        for (int k = 0; k < step; ++k, ++done) {
+                            const double* x = history.data() + done * size_t(ratio);
+                            const bool alone = step % 2 == 1 && k == step - 1;
+                            const double want = alone ? SingleSum(x, r.TableRow(1), taps, level)
+                                                      : LaneSums(x, r.TableRow(1), taps, level);
+                            ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
+                                << row.rate << " Hz, " << name << ", values "
+                                << static_cast<int>(values) << ", step " << step << ", output " << done << ": "
+                                << chunk[size_t(k)] << " against " << want;
+                        }
+                    }
+                    EXPECT_GT(done * size_t(ratio), in.size() / 2) << "most of the input converted";
                 }
             }
         }
