@@ -193,7 +193,7 @@ double SumOf(const double* values, int count) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same sums four lanes at a time: each vector holds two of the pairs (0 and 1, 2 and
-// 3, 4 and 5, 6 and 7), so the pairs' additions are the same ones, half as many.
+// 3, 4 and 5, 6 and 7): the same additions in half as many instructions.
 using LaneQuad = double __attribute__((vector_size(32)));
 
 __attribute__((target("avx2"))) double SumOfAvx2(const double* values, int count) {
