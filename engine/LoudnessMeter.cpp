@@ -518,7 +518,7 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
 
     // The summed power of each frame (0 without channels) enters both windows.
     if (n == 0) std::fill(frameSums, frameSums + frames, 0.0);
-    const double runSum = SlidingPowerWindow::SumOfRun(frameSums, frames);
+    const double runSum = runSum_(frameSums, frames);
     momentaryWindow_.PushRun(frameSums, frames, runSum);
     shortTermWindow_.PushRun(frameSums, frames, runSum);
 

@@ -397,6 +397,7 @@ private:
     // The fourth-order section both stages make, and its kernel for this processor.
     kweighting::Section section_;
     kweighting::PairFunction filterKernel_ = kweighting::PairKernel(BestSimdLevel());
+    SlidingPowerWindow::RunSumFunction runSum_ = SlidingPowerWindow::RunSumKernel(BestSimdLevel());
     struct FilterState {
         kweighting::State section[kMaxChannels];
         // The reference path's biquad states.

@@ -191,9 +191,48 @@ double SumOf(const double* values, int count) {
     return (all[0] + all[1]) + tail;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sums four lanes at a time: each vector holds two of the pairs (0 and 1, 2 and
+// 3, 4 and 5, 6 and 7): the same additions in half as many instructions.
+using LaneQuad = double __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) double SumOfAvx2(const double* values, int count) {
+    LaneQuad s01 = {}, s23 = {}, s45 = {}, s67 = {};
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        LaneQuad v01, v23, v45, v67;
+        std::memcpy(&v01, values + i, sizeof v01);
+        std::memcpy(&v23, values + i + 4, sizeof v23);
+        std::memcpy(&v45, values + i + 8, sizeof v45);
+        std::memcpy(&v67, values + i + 12, sizeof v67);
+        s01 += v01;
+        s23 += v23;
+        s45 += v45;
+        s67 += v67;
+    }
+    // Lanes 0 and 1: (s0 + s4) + (s2 + s6); lanes 2 and 3: (s1 + s5) + (s3 + s7).
+    const LaneQuad halves = (s01 + s45) + (s23 + s67);
+    const LanePair all = LanePair{halves[0], halves[1]} + LanePair{halves[2], halves[3]};
+    double tail = 0.0;
+    for (; i < count; ++i) tail += values[i];
+    return (all[0] + all[1]) + tail;
+}
+#endif
+
 }  // namespace
 
 double SlidingPowerWindow::SumOfRun(const double* values, int count) { return SumOf(values, count); }
+
+SlidingPowerWindow::RunSumFunction SlidingPowerWindow::RunSumKernel(SimdLevel level) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Sixteen values fill four AVX2 vectors; AVX-512 would hold them in two, whose two
+    // chains of adds would wait on each other, so it runs the AVX2 sum.
+    if (level == SimdLevel::Avx2 || level == SimdLevel::Avx512) return SumOfAvx2;
+#else
+    (void)level;
+#endif
+    return SumOf;
+}
 
 void SlidingPowerWindow::PushRun(const double* values, int count, double valuesSum) {
     if (segmentFrames > 0) {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/CpuFeatures.h"
+
 // Block powers are stored and gated as floats. A power beyond the float range (samples of
 // about 1e19 and more) is kept at the largest float: as infinity it would make the
 // relative gate infinite and read the loudest programme as silence.
@@ -100,6 +102,10 @@ struct SlidingPowerWindow {
     // Sixteen partial sums in a fixed order (see the definition): not the order of single
     // pushes, but the same bits on every processor.
     static double SumOfRun(const double* values, int count);
+    // SumOfRun by the widest vectors of a kernel level, the same bits at every level; the
+    // engine takes its processor's once, from the CPU probe.
+    using RunSumFunction = double (*)(const double* values, int count);
+    static RunSumFunction RunSumKernel(SimdLevel level);
     // Where the next `count` entries go when they lie in one stretch of this window's own
     // ring (segment mode), else null. A run written there in place is pushed without a copy.
     double* RunSlot(int count);

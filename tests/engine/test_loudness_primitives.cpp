@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <random>
 
 #include "engine/LoudnessPrimitives.h"
@@ -69,6 +71,14 @@ TEST(SlidingPowerWindow, RunSumsKeepTheirFixedOrderToTheBit) {
         long double exact = 0.0L;
         for (double v : run) exact += v;
         EXPECT_NEAR(sum, static_cast<double>(exact), 1e-14 * static_cast<double>(exact)) << length;
+        for (const auto& [name, level] : {std::pair{"sse", SimdLevel::Sse}, std::pair{"avx2", SimdLevel::Avx2},
+                                          std::pair{"avx512", SimdLevel::Avx512}}) {
+            if (!CpuFeatures::Get().Supports(level)) {
+                if (length == 0) std::printf("run sum level %s: not supported by this processor, not tested here\n", name);
+                continue;
+            }
+            EXPECT_EQ(SlidingPowerWindow::RunSumKernel(level)(run.data(), length), sum) << name << " " << length;
+        }
     }
 }
 
