@@ -120,6 +120,9 @@ struct Tables {
     // The same three tables at the bit-reversed index (9 bits), for the AVX2 windows that
     // write in that order.
     float window512Reversed[512];
+    // Bit-reversed indices of 256 and 512 (8 and 9 bits).
+    uint16_t reverse256[256];
+    uint16_t reverse512[512];
     float window1024EvenReversed[512];
     float window1024OddReversed[512];
     Tables()
@@ -159,6 +162,8 @@ struct Tables {
             window512Reversed[n] = window512[r];
             window1024EvenReversed[n] = window1024Even[r];
             window1024OddReversed[n] = window1024Odd[r];
+            reverse512[n] = static_cast<uint16_t>(r);
+            if (n < 256) reverse256[n] = static_cast<uint16_t>(r >> 1);
         }
     }
 };
@@ -486,36 +491,54 @@ __attribute__((target("avx2"), always_inline)) inline void LoadMirroredBins8(con
     }
 }
 
+// The levels of eight bin powers in dB, as the four-bin loop of SpeechAnalyzer::UpdateSlopes
+// gives them: -120 for a power of 0, log10 for a subnormal one.
+__attribute__((target("avx2"), always_inline)) inline Float8 SlopeDb8(const Float8& power)
+{
+    const Int8 normal = power >= 1.17549435e-38f;
+    Float8 db;
+    PowerDbOf<Float8, Int8>(power, db);
+    db = normal ? db : Float8{-120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f};
+    Int8 all = normal;
+    all &= __builtin_shufflevector(all, all, 4, 5, 6, 7, 0, 1, 2, 3);
+    all &= __builtin_shufflevector(all, all, 2, 3, 0, 1, 6, 7, 4, 5);
+    if (!(all[0] & all[1]))
+        for (int j = 0; j < 8; ++j)
+            if (!normal[j] && power[j] > 0.0f) db[j] = 10.0f * std::log10(power[j]);
+    return db;
+}
+
+// Bins k..k+7 into one half-frame's two sums, four bins at a time as the four-bin loop.
+__attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const Float8& db, int k, Double2& sumKd,
+                                                                        Double2& sumD)
+{
+    for (int q = 0; q < 8; q += 4) {
+        const double b = k + q;
+        const Double2 kLow = {b, b + 1}, kHigh = {b + 2, b + 3};
+        const Double2 low = {db[q], db[q + 1]}, high = {db[q + 2], db[q + 3]};
+        sumD += low + high;
+        sumKd += kLow * low + kHigh * high;
+    }
+}
+
 // The slope sums of SpeechAnalyzer::UpdateSlopes eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
-// there, so the slopes come out bit for bit the same.
+// there, so the slopes come out bit for bit the same. The sums stay in registers.
 __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float* im, Double2* sumKd, Double2* sumD)
 {
+    Double2 kd0 = {0, 0}, kd1 = {0, 0}, d0 = {0, 0}, d1 = {0, 0};
     for (int k = 0; k < 256; k += 8) {
         Float8 ar, ai, br, bi;
         LoadMirroredBins8(re, im, k, ar, ai, br, bi);
-        const Float8 power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
-                                 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
-        for (int h = 0; h < 2; ++h) {
-            const Int8 normal = power[h] >= 1.17549435e-38f;
-            Float8 db;
-            PowerDbOf<Float8, Int8>(power[h], db);
-            db = normal ? db : Float8{-120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f};
-            Int8 all = normal;
-            all &= __builtin_shufflevector(all, all, 4, 5, 6, 7, 0, 1, 2, 3);
-            all &= __builtin_shufflevector(all, all, 2, 3, 0, 1, 6, 7, 4, 5);
-            if (!(all[0] & all[1]))
-                for (int j = 0; j < 8; ++j)
-                    if (!normal[j] && power[h][j] > 0.0f) db[j] = 10.0f * std::log10(power[h][j]);
-            for (int q = 0; q < 8; q += 4) {
-                const double b = k + q;
-                const Double2 kLow = {b, b + 1}, kHigh = {b + 2, b + 3};
-                const Double2 low = {db[q], db[q + 1]}, high = {db[q + 2], db[q + 3]};
-                sumD[h] += low + high;
-                sumKd[h] += kLow * low + kHigh * high;
-            }
-        }
+        const Float8 power0 = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
+        const Float8 power1 = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
+        AddSlopeBins8(SlopeDb8(power0), k, kd0, d0);
+        AddSlopeBins8(SlopeDb8(power1), k, kd1, d1);
     }
+    sumKd[0] = kd0;
+    sumKd[1] = kd1;
+    sumD[0] = d0;
+    sumD[1] = d1;
 }
 
 }  // namespace
@@ -913,18 +936,53 @@ void SpeechAnalyzer::ComputeFeatures()
 
     // 4: median over mean of the zero-crossing counts.
     {
-        float sorted[128];
-        std::memcpy(sorted, crossings_[1].counts, sizeof sorted);
-        std::sort(std::begin(sorted), std::end(sorted), std::greater<float>());
+        // The counts are whole numbers, so their double sum is exact in any order.
         double mean = 0;
-        for (float v : sorted) mean += v;
+        for (float v : crossings_[1].counts) mean += v;
         mean /= 128;
-        const double median = (sorted[63] + sorted[64]) / 2.0;
+        const double median = MedianOf128(crossings_[1].counts);
         features_[kZeroCrossingMedianRatio] = mean != 0 ? static_cast<float>(median / mean) : 0.0f;
     }
 
     features_[kVarianceRhythm] = VarianceRhythm();
     features_[kEnvelopeRhythm] = EnvelopeRhythm();
+}
+
+double SpeechAnalyzer::MedianOf128(const float* values)
+{
+    // The 64th and 65th largest by selection: the first nth_element leaves the 64th at
+    // index 63 and only smaller or equal values after it.
+    float order[128];
+    std::memcpy(order, values, sizeof order);
+    std::nth_element(order, order + 63, order + 128, std::greater<float>());
+    const float next = *std::max_element(order + 64, order + 128);
+    return (order[63] + next) / 2.0;
+}
+
+void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
+{
+    if (level_ == SimdLevel::Sse) {
+        Fft::TransformAt(re, im, size, level_);
+        for (int k = 0; k < size; ++k) {
+            re[k] = re[k] * re[k] + im[k] * im[k];
+            im[k] = 0.0f;
+        }
+        Fft::TransformAt(re, im, size, level_);
+        return;
+    }
+    // The imaginary parts are zero, which the bit reversal leaves as they are, and the
+    // powers are written where the reversal would move them.
+    const Tables& t = GetTables();
+    const uint16_t* reverse = size == 256 ? t.reverse256 : t.reverse512;
+    BitReverseAvx(re, size);
+    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
+    float power[512];
+    for (int k = 0; k < size; ++k) power[k] = re[k] * re[k] + im[k] * im[k];
+    for (int k = 0; k < size; ++k) {
+        re[reverse[k]] = power[k];
+        im[k] = 0.0f;
+    }
+    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
 }
 
 float SpeechAnalyzer::VarianceRhythm()
@@ -940,12 +998,7 @@ float SpeechAnalyzer::VarianceRhythm()
         varianceRe_[k] = k < 128 ? static_cast<float>(ordered[k] / m - t) : 0.0f;
         varianceIm_[k] = 0.0f;
     }
-    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);
-    for (int k = 0; k < 256; ++k) {
-        varianceRe_[k] = varianceRe_[k] * varianceRe_[k] + varianceIm_[k] * varianceIm_[k];
-        varianceIm_[k] = 0.0f;
-    }
-    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);  // autocorrelation x 256
+    TransformRealTwice(varianceRe_, varianceIm_, 256);  // autocorrelation x 256
     float smoothed0 = 0.0f, best = 0.0f;
     for (int k = 0; k < 128; ++k) {
         const float s = varianceRe_[k] + 0.5f * autocorr1_[k] + 0.25f * autocorr2_[k];
@@ -973,12 +1026,7 @@ float SpeechAnalyzer::EnvelopeRhythm()
     std::memmove(envelopeHistory_, envelopeHistory_ + 32, 96 * sizeof(float));
     std::memcpy(envelopeHistory_ + 96, series + 128, 32 * sizeof(float));
 
-    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
-    for (int k = 0; k < 512; ++k) {
-        envelopeRe_[k] = envelopeRe_[k] * envelopeRe_[k] + envelopeIm_[k] * envelopeIm_[k];
-        envelopeIm_[k] = 0.0f;
-    }
-    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
+    TransformRealTwice(envelopeRe_, envelopeIm_, 512);
     const float a0 = envelopeRe_[0];
     if (!(a0 > 0.0f)) return 0.0f;
     float best = 0.0f;

@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using speechaudio::kPi;
@@ -330,6 +331,35 @@ TEST(SpeechAnalyzer, DecidesAfter32BlocksThenEvery8)
         }
     }
     EXPECT_EQ(decidedAt, (std::vector<int>{32, 40, 48, 56}));
+}
+
+TEST(SpeechAnalyzer, MedianOf128IsTheMiddlePairOfTheSortedValues)
+{
+    // Whole counts as the zero-crossing trackers hold them, with ties, runs and extremes.
+    std::vector<std::vector<float>> cases;
+    uint32_t seed = 5;
+    for (int spread : {1, 3, 40, 257}) {
+        std::vector<float> v(128);
+        for (float& x : v) {
+            seed = seed * 1664525u + 1013904223u;
+            x = float((seed >> 8) % uint32_t(spread));
+        }
+        cases.push_back(v);
+    }
+    std::vector<float> ascending(128), descending(128), split(128);
+    for (int i = 0; i < 128; ++i) {
+        ascending[i] = float(i);
+        descending[i] = float(255 - 2 * i);
+        split[i] = i % 2 ? 256.0f : 0.0f;
+    }
+    cases.insert(cases.end(), {ascending, descending, split, std::vector<float>(128, 17.0f)});
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<float> sorted = cases[c];
+        std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+        const double want = (sorted[63] + sorted[64]) / 2.0;
+        const double got = SpeechAnalyzer::MedianOf128(cases[c].data());
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "case " << c << ": " << got << " against " << want;
+    }
 }
 
 TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
