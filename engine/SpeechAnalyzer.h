@@ -60,9 +60,13 @@ public:
     const float* Frame() const { return frame_; }
 
 private:
-    void UpdateSlopes(const float* frame);
-    void UpdateQuarter(const float* quarter);
-    void UpdateFlux(const float* frame);
+    // Sums, peaks and sign changes of the frame, its halves and its quarters, in one pass
+    // where the level allows.
+    struct FrameMoments;
+    void FrameMomentsOf(const float* frame, FrameMoments& moments) const;
+    void UpdateSlopes(const float* frame, const FrameMoments& moments);
+    void UpdateQuarter(const float* quarter, const FrameMoments& moments, int index);
+    void UpdateFlux(const float* frame, const FrameMoments& moments);
     void ComputeFeatures();
     // Transforms re + i im (im zero), replaces it by its power spectrum and transforms
     // that (size 256 or 512).
