@@ -366,8 +366,8 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
 {
     // Syllables at three levels, with silent, near-silent, clipped and constant stretches
     // (a constant half-frame is analysed and has zero powers, which the slopes read as
-    // -120 dB) between them: the window, slope, flux and transform kernels all see their
-    // edge cases.
+    // -120 dB), lone zeros among the sign changes and frames with one half silent between
+    // them: the moment, window, slope, flux and transform kernels all see their edge cases.
     const auto syllables = SyllableStream(96 * 1024);
     std::vector<float> stream(syllables.size());
     for (size_t i = 0; i < stream.size(); ++i) {
@@ -378,6 +378,8 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
         if (block % 13 == 7) stream[i] = syllables[i] * 1e-21f;
         if (block % 17 == 9) stream[i] = std::clamp(syllables[i] * 50.0f, -32768.0f, 32767.0f);
         if (block % 19 == 3) stream[i] = 20.0f;  // loud enough to analyse, flat: zero powers
+        if (block % 6 == 4 && i % 263 == 0) stream[i] = (i / 263) % 3 ? -0.0f : 0.0f;  // lone zeros, every lane
+        if (block % 7 == 2 && i % 1024 >= 600) stream[i] = 0.0f;  // an analysed and a silent half-frame
     }
     SpeechAnalyzer portable;
     portable.UseKernelLevel(SimdLevel::Sse);
