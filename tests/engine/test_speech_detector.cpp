@@ -385,7 +385,11 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
     portable.UseKernelLevel(SimdLevel::Sse);
     ASSERT_EQ(portable.KernelLevel(), SimdLevel::Sse);
     for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
-        if (!CpuFeatures::Get().Supports(level)) continue;
+        if (!CpuFeatures::Get().Supports(level)) {
+            std::printf("kernel level %s: not supported by this processor, not tested here\n",
+                        level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
+            continue;
+        }
         SpeechAnalyzer wide;
         wide.UseKernelLevel(level);
         ASSERT_EQ(wide.KernelLevel(), level);
