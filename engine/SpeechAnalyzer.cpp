@@ -603,6 +603,24 @@ __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, cons
     return energy2;
 }
 
+// The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499, four divisions to an
+// instruction: the same quotients, squares and two sums as the loop there.
+__attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous, double g)
+{
+    using Double4 = double __attribute__((vector_size(32)));
+    const Double4 g4 = {g, g, g, g};
+    Double2 flux0 = {0, 0}, flux1 = {0, 0};
+    for (int k = 8; k < 500; k += 4) {
+        const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
+        const Double4 d = __builtin_convertvector(difference, Double4) / g4;
+        const Double4 squares = d * d;
+        flux0 += Double2{squares[0], squares[1]};
+        flux1 += Double2{squares[2], squares[3]};
+    }
+    const Double2 fluxSum = flux0 + flux1;
+    return fluxSum[0] + fluxSum[1];
+}
+
 }  // namespace
 
 // The moments each update of a frame takes: of both half-frames, of the four quarters,
@@ -1019,17 +1037,21 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const double d = (magnitude[7] - previousMagnitude_[7]) / g;
         flux = d * d;
     }
-    const Double2 g2 = {g, g};
-    Double2 flux0 = {0, 0}, flux1 = {0, 0};
-    for (int k = 8; k < 500; k += 4) {
-        const Float4 difference = Load4(magnitude + k) - Load4(previousMagnitude_ + k);
-        const Double2 d0 = Double2{difference[0], difference[1]} / g2;
-        const Double2 d1 = Double2{difference[2], difference[3]} / g2;
-        flux0 += d0 * d0;
-        flux1 += d1 * d1;
+    if (level_ != SimdLevel::Sse) {
+        flux += FluxSumAvx2(magnitude, previousMagnitude_, g);
+    } else {
+        const Double2 g2 = {g, g};
+        Double2 flux0 = {0, 0}, flux1 = {0, 0};
+        for (int k = 8; k < 500; k += 4) {
+            const Float4 difference = Load4(magnitude + k) - Load4(previousMagnitude_ + k);
+            const Double2 d0 = Double2{difference[0], difference[1]} / g2;
+            const Double2 d1 = Double2{difference[2], difference[3]} / g2;
+            flux0 += d0 * d0;
+            flux1 += d1 * d1;
+        }
+        const Double2 fluxSum = flux0 + flux1;
+        flux += fluxSum[0] + fluxSum[1];
     }
-    const Double2 fluxSum = flux0 + flux1;
-    flux += fluxSum[0] + fluxSum[1];
     std::memcpy(previousMagnitude_, magnitude, sizeof previousMagnitude_);
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
