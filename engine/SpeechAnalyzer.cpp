@@ -48,6 +48,7 @@ struct Moments {
     float peak = 0;
 };
 
+
 inline Moments MomentsOf(const float* x, int count)
 {
     Double2 sum = {0, 0}, squares = {0, 0}, magnitudes = {0, 0};
@@ -120,6 +121,9 @@ struct Tables {
     // The same three tables at the bit-reversed index (9 bits), for the AVX2 windows that
     // write in that order.
     float window512Reversed[512];
+    // Bit-reversed indices of 256 and 512 (8 and 9 bits).
+    uint16_t reverse256[256];
+    uint16_t reverse512[512];
     float window1024EvenReversed[512];
     float window1024OddReversed[512];
     Tables()
@@ -159,6 +163,8 @@ struct Tables {
             window512Reversed[n] = window512[r];
             window1024EvenReversed[n] = window1024Even[r];
             window1024OddReversed[n] = window1024Odd[r];
+            reverse512[n] = static_cast<uint16_t>(r);
+            if (n < 256) reverse256[n] = static_cast<uint16_t>(r >> 1);
         }
     }
 };
@@ -248,14 +254,23 @@ __attribute__((target("avx2"), always_inline)) inline void FirstStages8(Float8& 
     vi = yi + flip(wi, upper);
 }
 
+// The twiddles of the stage of half-length 4, twice, for FirstStages8.
+__attribute__((target("avx2"), always_inline)) inline void FirstStageTwiddles(const float* stageRe,
+                                                                             const float* stageIm, Float8& cr,
+                                                                             Float8& ci)
+{
+    const float* wr = stageRe + 3;
+    const float* wi = stageIm + 3;
+    cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
+    ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
+}
+
 // The stages of half-length 1, 2 and 4, eight values at a time.
 __attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
                                                    const float* stageIm)
 {
-    const float* wr = stageRe + 3;
-    const float* wi = stageIm + 3;
-    const Float8 cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
-    const Float8 ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
+    Float8 cr, ci;
+    FirstStageTwiddles(stageRe, stageIm, cr, ci);
     for (int i = 0; i < size; i += 8) {
         Float8 vr, vi;
         __builtin_memcpy(&vr, re + i, sizeof vr);
@@ -338,23 +353,39 @@ __attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
     }
 }
 
-// u = (x - mean) w / scale over a half-frame of 512, written in bit-reversed order
-// (u[m] from x[rev(m)], the window taken at rev(m) too), so the transform can start at
-// its first stage: the same three operations on each value as the portable loop.
-__attribute__((target("avx2"))) void WindowHalfReversedAvx2(const float* x, const float* reversedWindow, float mean,
-                                                           float scale, float* u)
+// u = (x - mean) w / scale over each half-frame of 512 (zero for one not analysed), the
+// first half as the real part and the second as the imaginary part, in bit-reversed
+// order (u[m] from x[rev(m)], the window taken at rev(m) too), through the transform's
+// first three stages: the same three operations on each value as the portable loop, and
+// the stages as FirstStagesAvx, so the stages from half-length 8 on finish the transform.
+__attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const float* reversedWindow,
+                                                     const bool* active, const float* mean, const float* scale,
+                                                     const float* stageRe, const float* stageIm, float* re,
+                                                     float* im)
 {
     constexpr int kMiddle = 8, kStride = 64;
     constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const Float8 m = {mean, mean, mean, mean, mean, mean, mean, mean};
-    const Float8 d = {scale, scale, scale, scale, scale, scale, scale, scale};
+    Float8 m[2], d[2];
+    for (int h = 0; h < 2; ++h) {
+        m[h] = Float8{mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h]};
+        d[h] = Float8{scale[h], scale[h], scale[h], scale[h], scale[h], scale[h], scale[h], scale[h]};
+    }
+    Float8 cr, ci;
+    FirstStageTwiddles(stageRe, stageIm, cr, ci);
+    const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int b = 0; b < kMiddle; ++b) {
-        Float8 groups[8];
-        ReversedGroups(x, kStride, b, groups);
+        Float8 first[8], second[8];
+        if (active[0]) ReversedGroups(x, kStride, b, first);
+        if (active[1]) ReversedGroups(x + 512, kStride, b, second);
         const int field = 8 * kReverse3[b];
         for (int g = 0; g < 8; ++g) {
             const int at = kReverse3[g] * kStride + field;
-            Store8(u + at, (groups[g] - m) * Load8(reversedWindow + at) / d);
+            const Float8 w = Load8(reversedWindow + at);
+            Float8 vr = active[0] ? (first[g] - m[0]) * w / d[0] : zero;
+            Float8 vi = active[1] ? (second[g] - m[1]) * w / d[1] : zero;
+            FirstStages8(vr, vi, cr, ci);
+            Store8(re + at, vr);
+            Store8(im + at, vi);
         }
     }
 }
@@ -426,14 +457,17 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
 }
 
 // The flux window: the even samples / a times their window to re, the odd ones to im, in
-// bit-reversed order (as WindowHalfReversedAvx2), the same two operations on each value
-// as the portable loop.
-__attribute__((target("avx2"))) void FluxWindowReversedAvx2(const float* x, float a, const float* evenWindow,
-                                                           const float* oddWindow, float* re, float* im)
+// bit-reversed order through the first three stages (as SlopeWindowsAvx2), the same two
+// operations on each value as the portable loop.
+__attribute__((target("avx2"))) void FluxWindowsAvx2(const float* x, float a, const float* evenWindow,
+                                                    const float* oddWindow, const float* stageRe,
+                                                    const float* stageIm, float* re, float* im)
 {
     constexpr int kMiddle = 8, kStride = 64;
     constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const Float8 a8 = {a, a, a, a, a, a, a, a};
+    Float8 cr, ci;
+    FirstStageTwiddles(stageRe, stageIm, cr, ci);
     for (int b = 0; b < kMiddle; ++b) {
         Float8 even[8], odd[8];
         for (int k = 0; k < 8; ++k) {
@@ -447,8 +481,11 @@ __attribute__((target("avx2"))) void FluxWindowReversedAvx2(const float* x, floa
         const int field = 8 * kReverse3[b];
         for (int g = 0; g < 8; ++g) {
             const int at = kReverse3[g] * kStride + field;
-            Store8(re + at, even[g] / a8 * Load8(evenWindow + at));
-            Store8(im + at, odd[g] / a8 * Load8(oddWindow + at));
+            Float8 vr = even[g] / a8 * Load8(evenWindow + at);
+            Float8 vi = odd[g] / a8 * Load8(oddWindow + at);
+            FirstStages8(vr, vi, cr, ci);
+            Store8(re + at, vr);
+            Store8(im + at, vi);
         }
     }
 }
@@ -486,36 +523,54 @@ __attribute__((target("avx2"), always_inline)) inline void LoadMirroredBins8(con
     }
 }
 
+// The levels of eight bin powers in dB, as the four-bin loop of SpeechAnalyzer::UpdateSlopes
+// gives them: -120 for a power of 0, log10 for a subnormal one.
+__attribute__((target("avx2"), always_inline)) inline Float8 SlopeDb8(const Float8& power)
+{
+    const Int8 normal = power >= 1.17549435e-38f;
+    Float8 db;
+    PowerDbOf<Float8, Int8>(power, db);
+    db = normal ? db : Float8{-120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f};
+    Int8 all = normal;
+    all &= __builtin_shufflevector(all, all, 4, 5, 6, 7, 0, 1, 2, 3);
+    all &= __builtin_shufflevector(all, all, 2, 3, 0, 1, 6, 7, 4, 5);
+    if (!(all[0] & all[1]))
+        for (int j = 0; j < 8; ++j)
+            if (!normal[j] && power[j] > 0.0f) db[j] = 10.0f * std::log10(power[j]);
+    return db;
+}
+
+// Bins k..k+7 into one half-frame's two sums, four bins at a time as the four-bin loop.
+__attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const Float8& db, int k, Double2& sumKd,
+                                                                        Double2& sumD)
+{
+    for (int q = 0; q < 8; q += 4) {
+        const double b = k + q;
+        const Double2 kLow = {b, b + 1}, kHigh = {b + 2, b + 3};
+        const Double2 low = {db[q], db[q + 1]}, high = {db[q + 2], db[q + 3]};
+        sumD += low + high;
+        sumKd += kLow * low + kHigh * high;
+    }
+}
+
 // The slope sums of SpeechAnalyzer::UpdateSlopes eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
-// there, so the slopes come out bit for bit the same.
+// there, so the slopes come out bit for bit the same. The sums stay in registers.
 __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float* im, Double2* sumKd, Double2* sumD)
 {
+    Double2 kd0 = {0, 0}, kd1 = {0, 0}, d0 = {0, 0}, d1 = {0, 0};
     for (int k = 0; k < 256; k += 8) {
         Float8 ar, ai, br, bi;
         LoadMirroredBins8(re, im, k, ar, ai, br, bi);
-        const Float8 power[2] = {0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi)),
-                                 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br))};
-        for (int h = 0; h < 2; ++h) {
-            const Int8 normal = power[h] >= 1.17549435e-38f;
-            Float8 db;
-            PowerDbOf<Float8, Int8>(power[h], db);
-            db = normal ? db : Float8{-120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f};
-            Int8 all = normal;
-            all &= __builtin_shufflevector(all, all, 4, 5, 6, 7, 0, 1, 2, 3);
-            all &= __builtin_shufflevector(all, all, 2, 3, 0, 1, 6, 7, 4, 5);
-            if (!(all[0] & all[1]))
-                for (int j = 0; j < 8; ++j)
-                    if (!normal[j] && power[h][j] > 0.0f) db[j] = 10.0f * std::log10(power[h][j]);
-            for (int q = 0; q < 8; q += 4) {
-                const double b = k + q;
-                const Double2 kLow = {b, b + 1}, kHigh = {b + 2, b + 3};
-                const Double2 low = {db[q], db[q + 1]}, high = {db[q + 2], db[q + 3]};
-                sumD[h] += low + high;
-                sumKd[h] += kLow * low + kHigh * high;
-            }
-        }
+        const Float8 power0 = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
+        const Float8 power1 = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
+        AddSlopeBins8(SlopeDb8(power0), k, kd0, d0);
+        AddSlopeBins8(SlopeDb8(power1), k, kd1, d1);
     }
+    sumKd[0] = kd0;
+    sumKd[1] = kd1;
+    sumD[0] = d0;
+    sumD[1] = d1;
 }
 
 }  // namespace
@@ -548,7 +603,139 @@ __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, cons
     return energy2;
 }
 
+// The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499, four divisions to an
+// instruction: the same quotients, squares and two sums as the loop there.
+__attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous, double g)
+{
+    using Double4 = double __attribute__((vector_size(32)));
+    const Double4 g4 = {g, g, g, g};
+    Double2 flux0 = {0, 0}, flux1 = {0, 0};
+    for (int k = 8; k < 500; k += 4) {
+        const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
+        const Double4 d = __builtin_convertvector(difference, Double4) / g4;
+        const Double4 squares = d * d;
+        flux0 += Double2{squares[0], squares[1]};
+        flux1 += Double2{squares[2], squares[3]};
+    }
+    const Double2 fluxSum = flux0 + flux1;
+    return fluxSum[0] + fluxSum[1];
+}
+
 }  // namespace
+
+// The moments each update of a frame takes: of both half-frames, of the four quarters,
+// and the frame's peak magnitude.
+namespace {
+
+// Whether any of a quarter-frame's 256 samples is zero, and the changes of sign bit
+// between neighbours n - 1 and n for n = 4 .. 255.
+struct SignChanges {
+    bool zero = false;
+    int changes = 0;
+};
+
+SignChanges SignChangesOf(const float* x)
+{
+    using UInt4 = unsigned __attribute__((vector_size(16)));
+    Int4 zeros = Load4(x) == 0.0f;
+    UInt4 changes = {0, 0, 0, 0};
+    for (int n = 4; n < 256; n += 4) {
+        const Float4 v = Load4(x + n);
+        zeros |= v == 0.0f;
+        UInt4 a, b;
+        __builtin_memcpy(&a, x + n - 1, sizeof a);
+        __builtin_memcpy(&b, &v, sizeof b);
+        changes += (a ^ b) >> 31;
+    }
+    SignChanges c;
+    c.zero = zeros[0] | zeros[1] | zeros[2] | zeros[3];
+    c.changes = static_cast<int>(changes[0] + changes[1] + changes[2] + changes[3]);
+    return c;
+}
+
+}  // namespace
+
+struct SpeechAnalyzer::FrameMoments {
+    Moments halves[2];
+    Moments quarters[4];
+    SignChanges signs[4];
+    float peak;
+};
+
+namespace {
+
+using Double4 = double __attribute__((vector_size(32)));
+using UInt8 = unsigned __attribute__((vector_size(32)));
+
+// The moments and sign changes of SpeechAnalyzer::FrameMomentsOf in one pass, the two
+// halves side by side (and in them quarters 0 and 2, then 1 and 3): each double sum takes
+// the very values of MomentsOf in the same order, so every moment comes out bit for bit
+// the same; the counts are whole numbers.
+__attribute__((target("avx2"))) void FrameMomentsAvx2(const float* x, Moments* halves, Moments* quarters,
+                                                     SignChanges* signs)
+{
+    Float8 peak = {0, 0, 0, 0, 0, 0, 0, 0};
+    Double4 halfSum = {0, 0, 0, 0}, halfMagnitudes = {0, 0, 0, 0};
+    for (int part = 0; part < 2; ++part) {
+        Double4 sum = {0, 0, 0, 0}, squares = {0, 0, 0, 0};
+        Int8 zeros = {0, 0, 0, 0, 0, 0, 0, 0};
+        UInt8 changes = {0, 0, 0, 0, 0, 0, 0, 0};
+        const int first = 256 * part;
+        for (int n = first; n < first + 256; n += 4) {
+            const Float4 v0 = Load4(x + n), v1 = Load4(x + 512 + n);
+            const Float8 v = __builtin_shufflevector(v0, v1, 0, 1, 2, 3, 4, 5, 6, 7);
+            const Float8 a = v < 0.0f ? -v : v;
+            peak = peak > a ? peak : a;
+            const Double4 lo = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 4, 5), Double4);
+            const Double4 hi = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3, 6, 7), Double4);
+            const Double4 alo = __builtin_convertvector(__builtin_shufflevector(a, a, 0, 1, 4, 5), Double4);
+            const Double4 ahi = __builtin_convertvector(__builtin_shufflevector(a, a, 2, 3, 6, 7), Double4);
+            const Double4 pair = lo + hi;
+            halfSum += pair;
+            sum += pair;
+            squares += lo * lo + hi * hi;
+            halfMagnitudes += alo + ahi;
+            zeros |= v == 0.0f;
+            if (n != first) {
+                const Float4 p0 = Load4(x + n - 1), p1 = Load4(x + 511 + n);
+                const Float8 p = __builtin_shufflevector(p0, p1, 0, 1, 2, 3, 4, 5, 6, 7);
+                changes += (reinterpret_cast<UInt8>(p) ^ reinterpret_cast<UInt8>(v)) >> 31;
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            Moments& q = quarters[2 * h + part];
+            q.sum = sum[2 * h] + sum[2 * h + 1];
+            q.squares = squares[2 * h] + squares[2 * h + 1];
+            SignChanges& c = signs[2 * h + part];
+            c.zero = (zeros[4 * h] | zeros[4 * h + 1] | zeros[4 * h + 2] | zeros[4 * h + 3]) != 0;
+            c.changes = static_cast<int>(changes[4 * h] + changes[4 * h + 1] + changes[4 * h + 2] + changes[4 * h + 3]);
+        }
+    }
+    for (int h = 0; h < 2; ++h) {
+        halves[h].sum = halfSum[2 * h] + halfSum[2 * h + 1];
+        halves[h].magnitudes = halfMagnitudes[2 * h] + halfMagnitudes[2 * h + 1];
+        halves[h].peak = std::max(std::max(peak[4 * h], peak[4 * h + 1]), std::max(peak[4 * h + 2], peak[4 * h + 3]));
+    }
+}
+
+}  // namespace
+
+void SpeechAnalyzer::FrameMomentsOf(const float* frame, FrameMoments& moments) const
+{
+    if (level_ != SimdLevel::Sse) {
+        FrameMomentsAvx2(frame, moments.halves, moments.quarters, moments.signs);
+        // The frame's peak as the larger half peak: the maximum of the same magnitudes
+        // (a NaN would reach every flux bin whatever the peak).
+        moments.peak = std::max(moments.halves[0].peak, moments.halves[1].peak);
+        return;
+    }
+    for (int h = 0; h < 2; ++h) moments.halves[h] = MomentsOf(frame + 512 * h, 512);
+    for (int q = 0; q < 4; ++q) {
+        moments.quarters[q] = MomentsOf(frame + 256 * q, 256);
+        moments.signs[q] = SignChangesOf(frame + 256 * q);
+    }
+    moments.peak = MomentsOf(frame, 1024).peak;
+}
 
 int Fft::Transform(float* re, float* im, int size) { return TransformAt(re, im, size, BestSimdLevel()); }
 
@@ -665,9 +852,11 @@ int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
     std::memcpy(frame_ + kFrameLag, block, (kBlockSize - kFrameLag) * sizeof(float));
     std::memcpy(carried_, block + kBlockSize - kFrameLag, sizeof carried_);
 
-    UpdateSlopes(frame_);
-    for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q);
-    UpdateFlux(frame_);
+    FrameMoments moments;
+    FrameMomentsOf(frame_, moments);
+    UpdateSlopes(frame_, moments);
+    for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q, moments, q);
+    UpdateFlux(frame_, moments);
 
     if (++blockCounter_ == 8) {
         ComputeFeatures();
@@ -680,35 +869,39 @@ int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
     return result_;
 }
 
-void SpeechAnalyzer::UpdateSlopes(const float* frame)
+void SpeechAnalyzer::UpdateSlopes(const float* frame, const FrameMoments& moments)
 {
     // Both half-frames go through one complex transform (first as the real part, second
     // as the imaginary part) and are separated by the symmetry of real spectra.
-    const float* w = GetTables().window512;
+    const Tables& t = GetTables();
     bool active[2];
+    float mean[2] = {0.0f, 0.0f}, scale[2] = {1.0f, 1.0f};
     for (int h = 0; h < 2; ++h) {
         const float* x = frame + 512 * h;
         float* u = h == 0 ? slopeRe_ : slopeIm_;
-        const Moments moments = MomentsOf(x, 512);
-        const double absSum = moments.magnitudes, sum = moments.sum;
-        const float peak = moments.peak;
+        const double absSum = moments.halves[h].magnitudes, sum = moments.halves[h].sum;
+        const float peak = moments.halves[h].peak;
         active[h] = absSum >= 5120.0;
         if (!active[h]) {
-            std::memset(u, 0, 512 * sizeof(float));
+            if (level_ == SimdLevel::Sse) std::memset(u, 0, 512 * sizeof(float));
             continue;
         }
-        const float mean = static_cast<float>(sum / 512);
+        mean[h] = static_cast<float>(sum / 512);
         halfPeaks_[halfPeakIndex_] = std::max(1.0f, peak);
         halfPeakIndex_ = (halfPeakIndex_ + 1) % 16;
-        const float scale = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
-        if (level_ != SimdLevel::Sse) WindowHalfReversedAvx2(x, GetTables().window512Reversed, mean, scale, u);
-        else for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean) * w[n] / scale;
+        scale[h] = std::max(1.0f, *std::max_element(std::begin(halfPeaks_), std::end(halfPeaks_)));
+        if (level_ == SimdLevel::Sse)
+            for (int n = 0; n < 512; ++n) u[n] = (x[n] - mean[h]) * t.window512[n] / scale[h];
     }
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
-        const Tables& t = GetTables();
-        if (level_ != SimdLevel::Sse) TransformReorderedAvx2(slopeRe_, slopeIm_, 512, t.stageRe, t.stageIm);
-        else Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
+        if (level_ != SimdLevel::Sse) {
+            SlopeWindowsAvx2(frame, t.window512Reversed, active, mean, scale, t.stageRe, t.stageIm, slopeRe_,
+                             slopeIm_);
+            StagesAvx(slopeRe_, slopeIm_, 512, t.stageRe, t.stageIm);
+        } else {
+            Fft::TransformAt(slopeRe_, slopeIm_, 512, level_);
+        }
         Double2 sumKd[2] = {{0, 0}, {0, 0}}, sumD[2] = {{0, 0}, {0, 0}};
         if (level_ != SimdLevel::Sse) SlopeSumsAvx2(slopeRe_, slopeIm_, sumKd, sumD);
         else for (int k = 0; k < 256; k += 4) {
@@ -751,10 +944,9 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame)
     }
 }
 
-void SpeechAnalyzer::UpdateQuarter(const float* x)
+void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, int index)
 {
-    const Moments moments = MomentsOf(x, 256);
-    const double sum = moments.sum, squares = moments.squares;
+    const double sum = moments.quarters[index].sum, squares = moments.quarters[index].squares;
     const float energy = static_cast<float>(squares / 256);
     envelope_[envelopeIndex_] = energy;
     envelopeIndex_ = (envelopeIndex_ + 1) % 128;
@@ -767,25 +959,15 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
     varianceIndex_ = (varianceIndex_ + 1) % 128;
 
     // Both trackers see the same samples and start alike, so one count serves both.
+    // Without zeros the crossings are the changes of sign bit (n = 1 .. 3 here, the rest
+    // counted with the moments).
     int state = crossings_[0].negative;
     int count = 0;
-    // One pass: the zeros, and the changes of sign bit between neighbours n - 1 and n for
-    // n = 4 .. 255 (1 .. 3 below), which without zeros are the crossings.
-    using UInt4 = unsigned __attribute__((vector_size(16)));
-    Int4 zeros = Load4(x) == 0.0f;
-    UInt4 changes = {0, 0, 0, 0};
-    for (int n = 4; n < 256; n += 4) {
-        const Float4 v = Load4(x + n);
-        zeros |= v == 0.0f;
-        UInt4 a, b;
-        __builtin_memcpy(&a, x + n - 1, sizeof a);
-        __builtin_memcpy(&b, &v, sizeof b);
-        changes += (a ^ b) >> 31;
-    }
-    if (!(zeros[0] | zeros[1] | zeros[2] | zeros[3])) {
+    const SignChanges& signs = moments.signs[index];
+    if (!signs.zero) {
         count = (state != 0) != std::signbit(x[0]);
         for (int n = 1; n < 4; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
-        count += static_cast<int>(changes[0] + changes[1] + changes[2] + changes[3]);
+        count += signs.changes;
         state = std::signbit(x[255]) ? 1 : 0;
     } else {
         for (int n = 0; n < 256; ++n) {
@@ -801,15 +983,16 @@ void SpeechAnalyzer::UpdateQuarter(const float* x)
     }
 }
 
-void SpeechAnalyzer::UpdateFlux(const float* x)
+void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
 {
-    const float a = std::max(1.0f, MomentsOf(x, 1024).peak);
+    const float a = std::max(1.0f, moments.peak);
     const Tables& t = GetTables();
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
     if (level_ != SimdLevel::Sse) {
-        FluxWindowReversedAvx2(x, a, t.window1024EvenReversed, t.window1024OddReversed, fluxRe_, fluxIm_);
-        TransformReorderedAvx2(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
+        FluxWindowsAvx2(x, a, t.window1024EvenReversed, t.window1024OddReversed, t.stageRe, t.stageIm, fluxRe_,
+                        fluxIm_);
+        StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
     } else {
         const Float4 a4 = {a, a, a, a};
         for (int n = 0; n < 512; n += 4) {
@@ -854,17 +1037,21 @@ void SpeechAnalyzer::UpdateFlux(const float* x)
         const double d = (magnitude[7] - previousMagnitude_[7]) / g;
         flux = d * d;
     }
-    const Double2 g2 = {g, g};
-    Double2 flux0 = {0, 0}, flux1 = {0, 0};
-    for (int k = 8; k < 500; k += 4) {
-        const Float4 difference = Load4(magnitude + k) - Load4(previousMagnitude_ + k);
-        const Double2 d0 = Double2{difference[0], difference[1]} / g2;
-        const Double2 d1 = Double2{difference[2], difference[3]} / g2;
-        flux0 += d0 * d0;
-        flux1 += d1 * d1;
+    if (level_ != SimdLevel::Sse) {
+        flux += FluxSumAvx2(magnitude, previousMagnitude_, g);
+    } else {
+        const Double2 g2 = {g, g};
+        Double2 flux0 = {0, 0}, flux1 = {0, 0};
+        for (int k = 8; k < 500; k += 4) {
+            const Float4 difference = Load4(magnitude + k) - Load4(previousMagnitude_ + k);
+            const Double2 d0 = Double2{difference[0], difference[1]} / g2;
+            const Double2 d1 = Double2{difference[2], difference[3]} / g2;
+            flux0 += d0 * d0;
+            flux1 += d1 * d1;
+        }
+        const Double2 fluxSum = flux0 + flux1;
+        flux += fluxSum[0] + fluxSum[1];
     }
-    const Double2 fluxSum = flux0 + flux1;
-    flux += fluxSum[0] + fluxSum[1];
     std::memcpy(previousMagnitude_, magnitude, sizeof previousMagnitude_);
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
@@ -913,18 +1100,53 @@ void SpeechAnalyzer::ComputeFeatures()
 
     // 4: median over mean of the zero-crossing counts.
     {
-        float sorted[128];
-        std::memcpy(sorted, crossings_[1].counts, sizeof sorted);
-        std::sort(std::begin(sorted), std::end(sorted), std::greater<float>());
+        // The counts are whole numbers, so their double sum is exact in any order.
         double mean = 0;
-        for (float v : sorted) mean += v;
+        for (float v : crossings_[1].counts) mean += v;
         mean /= 128;
-        const double median = (sorted[63] + sorted[64]) / 2.0;
+        const double median = MedianOf128(crossings_[1].counts);
         features_[kZeroCrossingMedianRatio] = mean != 0 ? static_cast<float>(median / mean) : 0.0f;
     }
 
     features_[kVarianceRhythm] = VarianceRhythm();
     features_[kEnvelopeRhythm] = EnvelopeRhythm();
+}
+
+double SpeechAnalyzer::MedianOf128(const float* values)
+{
+    // The 64th and 65th largest by selection: the first nth_element leaves the 64th at
+    // index 63 and only smaller or equal values after it.
+    float order[128];
+    std::memcpy(order, values, sizeof order);
+    std::nth_element(order, order + 63, order + 128, std::greater<float>());
+    const float next = *std::max_element(order + 64, order + 128);
+    return (order[63] + next) / 2.0;
+}
+
+void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
+{
+    if (level_ == SimdLevel::Sse) {
+        Fft::TransformAt(re, im, size, level_);
+        for (int k = 0; k < size; ++k) {
+            re[k] = re[k] * re[k] + im[k] * im[k];
+            im[k] = 0.0f;
+        }
+        Fft::TransformAt(re, im, size, level_);
+        return;
+    }
+    // The imaginary parts are zero, which the bit reversal leaves as they are, and the
+    // powers are written where the reversal would move them.
+    const Tables& t = GetTables();
+    const uint16_t* reverse = size == 256 ? t.reverse256 : t.reverse512;
+    BitReverseAvx(re, size);
+    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
+    float power[512];
+    for (int k = 0; k < size; ++k) power[k] = re[k] * re[k] + im[k] * im[k];
+    for (int k = 0; k < size; ++k) {
+        re[reverse[k]] = power[k];
+        im[k] = 0.0f;
+    }
+    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
 }
 
 float SpeechAnalyzer::VarianceRhythm()
@@ -940,12 +1162,7 @@ float SpeechAnalyzer::VarianceRhythm()
         varianceRe_[k] = k < 128 ? static_cast<float>(ordered[k] / m - t) : 0.0f;
         varianceIm_[k] = 0.0f;
     }
-    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);
-    for (int k = 0; k < 256; ++k) {
-        varianceRe_[k] = varianceRe_[k] * varianceRe_[k] + varianceIm_[k] * varianceIm_[k];
-        varianceIm_[k] = 0.0f;
-    }
-    Fft::TransformAt(varianceRe_, varianceIm_, 256, level_);  // autocorrelation x 256
+    TransformRealTwice(varianceRe_, varianceIm_, 256);  // autocorrelation x 256
     float smoothed0 = 0.0f, best = 0.0f;
     for (int k = 0; k < 128; ++k) {
         const float s = varianceRe_[k] + 0.5f * autocorr1_[k] + 0.25f * autocorr2_[k];
@@ -973,12 +1190,7 @@ float SpeechAnalyzer::EnvelopeRhythm()
     std::memmove(envelopeHistory_, envelopeHistory_ + 32, 96 * sizeof(float));
     std::memcpy(envelopeHistory_ + 96, series + 128, 32 * sizeof(float));
 
-    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
-    for (int k = 0; k < 512; ++k) {
-        envelopeRe_[k] = envelopeRe_[k] * envelopeRe_[k] + envelopeIm_[k] * envelopeIm_[k];
-        envelopeIm_[k] = 0.0f;
-    }
-    Fft::TransformAt(envelopeRe_, envelopeIm_, 512, level_);
+    TransformRealTwice(envelopeRe_, envelopeIm_, 512);
     const float a0 = envelopeRe_[0];
     if (!(a0 > 0.0f)) return 0.0f;
     float best = 0.0f;

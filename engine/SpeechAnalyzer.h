@@ -51,16 +51,26 @@ public:
     // full scale (x 32768). Returns the current result: -1 (no decision yet), 0 or 1.
     int AnalyzeScaledBlock(const float* block);
 
+    // The median of 128 values without NaN: the mean of the 64th and 65th largest.
+    static double MedianOf128(const float* values);
+
     int Result() const { return result_; }
     const float* Features() const { return features_; }
     // The last analysis frame (lags the input by 32 samples).
     const float* Frame() const { return frame_; }
 
 private:
-    void UpdateSlopes(const float* frame);
-    void UpdateQuarter(const float* quarter);
-    void UpdateFlux(const float* frame);
+    // Sums, peaks and sign changes of the frame, its halves and its quarters, in one pass
+    // where the level allows.
+    struct FrameMoments;
+    void FrameMomentsOf(const float* frame, FrameMoments& moments) const;
+    void UpdateSlopes(const float* frame, const FrameMoments& moments);
+    void UpdateQuarter(const float* quarter, const FrameMoments& moments, int index);
+    void UpdateFlux(const float* frame, const FrameMoments& moments);
     void ComputeFeatures();
+    // Transforms re + i im (im zero), replaces it by its power spectrum and transforms
+    // that (size 256 or 512).
+    void TransformRealTwice(float* re, float* im, int size);
     float VarianceRhythm();
     float EnvelopeRhythm();
 

@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using speechaudio::kPi;
@@ -332,12 +333,41 @@ TEST(SpeechAnalyzer, DecidesAfter32BlocksThenEvery8)
     EXPECT_EQ(decidedAt, (std::vector<int>{32, 40, 48, 56}));
 }
 
+TEST(SpeechAnalyzer, MedianOf128IsTheMiddlePairOfTheSortedValues)
+{
+    // Whole counts as the zero-crossing trackers hold them, with ties, runs and extremes.
+    std::vector<std::vector<float>> cases;
+    uint32_t seed = 5;
+    for (int spread : {1, 3, 40, 257}) {
+        std::vector<float> v(128);
+        for (float& x : v) {
+            seed = seed * 1664525u + 1013904223u;
+            x = float((seed >> 8) % uint32_t(spread));
+        }
+        cases.push_back(v);
+    }
+    std::vector<float> ascending(128), descending(128), split(128);
+    for (int i = 0; i < 128; ++i) {
+        ascending[i] = float(i);
+        descending[i] = float(255 - 2 * i);
+        split[i] = i % 2 ? 256.0f : 0.0f;
+    }
+    cases.insert(cases.end(), {ascending, descending, split, std::vector<float>(128, 17.0f)});
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<float> sorted = cases[c];
+        std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+        const double want = (sorted[63] + sorted[64]) / 2.0;
+        const double got = SpeechAnalyzer::MedianOf128(cases[c].data());
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "case " << c << ": " << got << " against " << want;
+    }
+}
+
 TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
 {
     // Syllables at three levels, with silent, near-silent, clipped and constant stretches
     // (a constant half-frame is analysed and has zero powers, which the slopes read as
-    // -120 dB) between them: the window, slope, flux and transform kernels all see their
-    // edge cases.
+    // -120 dB), lone zeros among the sign changes and frames with one half silent between
+    // them: the moment, window, slope, flux and transform kernels all see their edge cases.
     const auto syllables = SyllableStream(96 * 1024);
     std::vector<float> stream(syllables.size());
     for (size_t i = 0; i < stream.size(); ++i) {
@@ -348,12 +378,18 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
         if (block % 13 == 7) stream[i] = syllables[i] * 1e-21f;
         if (block % 17 == 9) stream[i] = std::clamp(syllables[i] * 50.0f, -32768.0f, 32767.0f);
         if (block % 19 == 3) stream[i] = 20.0f;  // loud enough to analyse, flat: zero powers
+        if (block % 6 == 4 && i % 263 == 0) stream[i] = (i / 263) % 3 ? -0.0f : 0.0f;  // lone zeros, every lane
+        if (block % 7 == 2 && i % 1024 >= 600) stream[i] = 0.0f;  // an analysed and a silent half-frame
     }
     SpeechAnalyzer portable;
     portable.UseKernelLevel(SimdLevel::Sse);
     ASSERT_EQ(portable.KernelLevel(), SimdLevel::Sse);
     for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
-        if (!CpuFeatures::Get().Supports(level)) continue;
+        if (!CpuFeatures::Get().Supports(level)) {
+            std::printf("kernel level %s: not supported by this processor, not tested here\n",
+                        level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
+            continue;
+        }
         SpeechAnalyzer wide;
         wide.UseKernelLevel(level);
         ASSERT_EQ(wide.KernelLevel(), level);
