@@ -35,7 +35,7 @@ struct MagnitudeByBits
   static constexpr long long kMagnitude = 0x7fffffffffffffffLL;
   VI largest = {};
 
-  __attribute__((always_inline)) void Add(VD x)
+  __attribute__((always_inline)) void Add(const VD& x)
   {
     const VI bits = reinterpret_cast<VI>(x) & kMagnitude;
     largest = bits > largest ? bits : largest;
@@ -62,7 +62,7 @@ struct MagnitudeWithFiniteMask
   VD largest = {};
   VI finite = VI{} - 1;
 
-  __attribute__((always_inline)) void Add(VD x)
+  __attribute__((always_inline)) void Add(const VD& x)
   {
     const VD a = reinterpret_cast<VD>(reinterpret_cast<VI>(x) & 0x7fffffffffffffffLL);
     finite &= a <= std::numeric_limits<double>::max();
