@@ -162,10 +162,10 @@ double TruePeakFilter::ProcessBlockWithin(const double* samples, int frames, dou
   {
     constexpr int kLead = kMaxTapsPerPhase - 1;
     float window[kLead + kBlockRunFrames];
-    // The window starts with the latest kLead samples of the history, oldest first.
+    // The window starts with the latest kLead samples of the history, oldest first,
+    // converted by the vector kernel (the history is finite: its largest is not needed).
     const int newest = position_ < 0 ? kHistoryLength - 1 : position_;
-    for (int k = 0; k < kLead; ++k)
-      window[k] = static_cast<float>(history_[newest + kHistoryLength - (kLead - 1) + k]);
+    truepeakkernels::ConvertRun(history_ + newest + kHistoryLength - (kLead - 1), kLead, window);
     const float* h = FloatCoefficients(eco_);
     const float* q = PairedCoefficients(eco_);
     for (int done = 0; done < frames;)

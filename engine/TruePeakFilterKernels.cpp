@@ -22,19 +22,78 @@ typedef double Double2 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
 typedef double Double8 __attribute__((vector_size(64)));
 
+// The largest |x| of vectors of doubles, infinite when one is not finite. With 64-bit
+// integer compares (AVX2 and up) the magnitudes are compared as integers: the bits of a
+// non-negative double order as the values do, and those of infinity and NaN lie above
+// every finite one, so one maximum finds both. SSE2 has no such compare and keeps a
+// finite mask and-ed along beside a floating maximum (a NaN would slip past the maximum).
+// Neither chains the steps through an add's latency.
+template <typename VD>
+struct MagnitudeByBits
+{
+  using VI = decltype(VD{} < VD{});
+  static constexpr long long kMagnitude = 0x7fffffffffffffffLL;
+  VI largest = {};
+
+  __attribute__((always_inline)) void Add(const VD& x)
+  {
+    const VI bits = reinterpret_cast<VI>(x) & kMagnitude;
+    largest = bits > largest ? bits : largest;
+  }
+  __attribute__((always_inline)) void Merge(const MagnitudeByBits& other)
+  {
+    largest = other.largest > largest ? other.largest : largest;
+  }
+  __attribute__((always_inline)) double Result() const
+  {
+    long long bits = 0;
+    for (int lane = 0; lane < static_cast<int>(sizeof(VD) / sizeof(double)); ++lane)
+      bits = std::max(bits, static_cast<long long>(largest[lane]));
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    return m <= std::numeric_limits<double>::max() ? m : std::numeric_limits<double>::infinity();
+  }
+};
+
+template <typename VD>
+struct MagnitudeWithFiniteMask
+{
+  using VI = decltype(VD{} < VD{});
+  VD largest = {};
+  VI finite = VI{} - 1;
+
+  __attribute__((always_inline)) void Add(const VD& x)
+  {
+    const VD a = reinterpret_cast<VD>(reinterpret_cast<VI>(x) & 0x7fffffffffffffffLL);
+    finite &= a <= std::numeric_limits<double>::max();
+    largest = largest > a ? largest : a;
+  }
+  __attribute__((always_inline)) void Merge(const MagnitudeWithFiniteMask& other)
+  {
+    finite &= other.finite;
+    largest = largest > other.largest ? largest : other.largest;
+  }
+  __attribute__((always_inline)) double Result() const
+  {
+    double m = 0.0;
+    bool allFinite = true;
+    for (int lane = 0; lane < static_cast<int>(sizeof(VD) / sizeof(double)); ++lane)
+    {
+      m = std::max(m, largest[lane]);
+      allFinite = allFinite && finite[lane] != 0;
+    }
+    return allFinite ? m : std::numeric_limits<double>::infinity();
+  }
+};
+
 // Samples to floats, and the largest |x| kept in double (infinite when a sample is not
-// finite: |x| <= the largest double fails only for those), two vectors per step. The
-// finite check is a mask and-ed along, so no add's latency chains the steps.
-template <typename VD, typename VF>
+// finite), two vectors per step.
+template <typename VD, typename VF, typename Magnitude>
 __attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
 {
   constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
   static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
-  using VI = decltype(VD{} < VD{});
-  constexpr double kLargest = std::numeric_limits<double>::max();
-  const VI magnitudeBits = VI{} + 0x7fffffffffffffffLL;
-  VD m0 = {}, m1 = {};
-  VI finite = VI{} - 1;
+  Magnitude m0, m1;
   int n = 0;
   for (; n + 2 * kLanes <= frames; n += 2 * kLanes)
   {
@@ -45,26 +104,18 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
     const VF fb = __builtin_convertvector(b, VF);
     std::memcpy(out + n, &fa, sizeof fa);
     std::memcpy(out + n + kLanes, &fb, sizeof fb);
-    a = reinterpret_cast<VD>(reinterpret_cast<VI>(a) & magnitudeBits);
-    b = reinterpret_cast<VD>(reinterpret_cast<VI>(b) & magnitudeBits);
-    finite &= (a <= kLargest) & (b <= kLargest);
-    m0 = m0 > a ? m0 : a;
-    m1 = m1 > b ? m1 : b;
+    m0.Add(a);
+    m1.Add(b);
   }
-  double m = 0.0;
-  bool allFinite = true;
-  for (int lane = 0; lane < kLanes; ++lane)
-  {
-    m = std::max(m, std::max(m0[lane], m1[lane]));
-    allFinite = allFinite && finite[lane] != 0;
-  }
+  m0.Merge(m1);
+  double m = m0.Result();
   for (; n < frames; ++n)
   {
-    allFinite = allFinite && std::fabs(samples[n]) <= kLargest;
-    m = std::max(m, std::fabs(samples[n]));
+    m = std::fabs(samples[n]) <= std::numeric_limits<double>::max() ? std::max(m, std::fabs(samples[n]))
+                                                                      : std::numeric_limits<double>::infinity();
     out[n] = static_cast<float>(samples[n]);
   }
-  return allFinite ? m : std::numeric_limits<double>::infinity();
+  return m;
 }
 
 // Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,
@@ -385,19 +436,19 @@ float PairedPeakOfRunBaseline(const float* window, int frames, const float* h, c
 
 double ConvertRunBaseline(const double* samples, int frames, float* out)
 {
-  return ConvertWith<Double2, Float2>(samples, frames, out);
+  return ConvertWith<Double2, Float2, MagnitudeWithFiniteMask<Double2>>(samples, frames, out);
 }
 
 #if QV_TRUE_PEAK_X86_KERNELS
 __attribute__((target("avx2,fma"))) double ConvertRunAvx2(const double* samples, int frames, float* out)
 {
-  return ConvertWith<Double4, Float4>(samples, frames, out);
+  return ConvertWith<Double4, Float4, MagnitudeByBits<Double4>>(samples, frames, out);
 }
 
 __attribute__((target("avx512f,avx2,fma"))) double ConvertRunAvx512(const double* samples, int frames,
                                                                     float* out)
 {
-  return ConvertWith<Double8, Float8>(samples, frames, out);
+  return ConvertWith<Double8, Float8, MagnitudeByBits<Double8>>(samples, frames, out);
 }
 
 __attribute__((target("avx2,fma"))) float PairedPeakOfRunAvx2(const float* window, int frames, const float* h,

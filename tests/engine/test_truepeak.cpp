@@ -320,7 +320,7 @@ TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
   const Row rows[] = {
       {37, 3, -0.9, 0.9},  {37, 36, 0.95, 0.95}, {37, 5, nan, inf},  {37, 36, nan, inf},
       {37, 20, -inf, inf}, {37, 0, inf, inf},    {3, 1, nan, inf},    {64, 63, -0.7, 0.7},
-      {37, 9, -largest, largest}, {37, 36, largest, largest},
+      {37, 9, -largest, largest}, {37, 36, largest, largest}, {37, 12, -nan, inf},
   };
   for (const Row& row : rows)
   {
