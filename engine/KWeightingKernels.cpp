@@ -209,23 +209,27 @@ QV_KW_AVX2 void Half(const Section& k, const double* ep0, const double* ep1, con
 }
 
 // The weighted powers of four frames of both channels into the outputs (count of them
-// real, the rest dropped).
-template <bool kPair, bool kFirstPair>
+// real, the rest dropped); the per-channel ones only with kPowers.
+template <bool kPair, bool kFirstPair, bool kPowers>
 QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int at, int count, double* power0,
                             double* power1, double* frameSum) {
+    // The squares are kept apart: without their stores the compiler would fuse them into
+    // the sums, which rounds the frame sums differently.
     const __m256d v0 = _mm256_mul_pd(z0, w0);
-    const __m256d p0 = _mm256_mul_pd(v0, v0);
+    __m256d p0 = _mm256_mul_pd(v0, v0);
+    asm("" : "+x"(p0));
     __m256d p1 = _mm256_setzero_pd(), sum = p0;
     if (kPair) {
         const __m256d v1 = _mm256_mul_pd(z1, w1);
         p1 = _mm256_mul_pd(v1, v1);
+        asm("" : "+x"(p1));
         sum = _mm256_add_pd(p0, p1);
     }
-    if (count == 4) {
+    if (__builtin_expect(count == 4, 1)) {
         if (!kFirstPair) sum = _mm256_add_pd(_mm256_loadu_pd(frameSum + at), sum);
         _mm256_storeu_pd(frameSum + at, sum);
-        if (power0) _mm256_storeu_pd(power0 + at, p0);
-        if (kPair && power1) _mm256_storeu_pd(power1 + at, p1);
+        if (kPowers && power0) _mm256_storeu_pd(power0 + at, p0);
+        if (kPowers && kPair && power1) _mm256_storeu_pd(power1 + at, p1);
         return;
     }
     alignas(32) double s[4], q0[4], q1[4];
@@ -234,8 +238,8 @@ QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int 
     _mm256_store_pd(q1, p1);
     for (int j = 0; j < count; ++j) {
         frameSum[at + j] = kFirstPair ? s[j] : frameSum[at + j] + s[j];
-        if (power0) power0[at + j] = q0[j];
-        if (kPair && power1) power1[at + j] = q1[j];
+        if (kPowers && power0) power0[at + j] = q0[j];
+        if (kPowers && kPair && power1) power1[at + j] = q1[j];
     }
 }
 
@@ -255,9 +259,11 @@ QV_KW_AVX2 void KeepOutputs(__m256d before, __m256d low, __m256d high, int count
 // runs blocks of eight, whose chain steps twice as far (more multiply-adds, which a pair's
 // chains leave no room for: measured slower there), after a FIR pass over the chunk (its
 // longer blocks leave less room for the FIR: measured slower fused). Whether the pair is
-// the first of the frame sums is fixed per instance (its tests cost about 2 %).
-template <bool kPair, bool kFirstPair>
-QV_KW_AVX2 void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0, const double* in1,
+// the first of the frame sums, and whether it stores per-channel powers, are fixed per
+// instance: their tests in every block, and the full blocks' stores laid out of line,
+// cost about 10 %.
+template <bool kPair, bool kFirstPair, bool kPowers>
+__attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0, const double* in1,
                              int frames, const double weight[2], double* power0, double* power1, double* frameSum) {
     if (frames <= 0) return;
     constexpr int kBlock = kPair ? 4 : 8;
@@ -295,12 +301,12 @@ QV_KW_AVX2 void FilterBlocks(const Section& k, State& s0, State& s1, const doubl
             __m256d low0, low1 = z1, high0 = z0, high1 = z1;
             Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
             if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
-            StorePowers<kPair, kFirstPair>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0, power1,
-                                           frameSum);
-            if (real > 4)
-                StorePowers<kPair, kFirstPair>(high0, high1, w0, w1, from + t + 4, real - 4, power0, power1,
-                                               frameSum);
-            if (real < kBlock) {
+            StorePowers<kPair, kFirstPair, kPowers>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0,
+                                                    power1, frameSum);
+            if (kBlock == 8 && real > 4)
+                StorePowers<kPair, kFirstPair, kPowers>(high0, high1, w0, w1, from + t + 4, real - 4, power0,
+                                                        power1, frameSum);
+            if (__builtin_expect(real < kBlock, 0)) {
                 KeepOutputs(z0, low0, high0, real, s0.z);
                 if (kPair) KeepOutputs(z1, low1, high1, real, s1.z);
             }
@@ -366,14 +372,18 @@ __attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State&
                                                         const double* in1, int frames, const double weight[2],
                                                         double* power0, double* power1, double* frameSum,
                                                         bool firstPair) {
-    if (in1 && firstPair)
-        FilterBlocks<true, true>(k, s0, s1, in0, in1, frames, weight, power0, power1, frameSum);
-    else if (in1)
-        FilterBlocks<true, false>(k, s0, s1, in0, in1, frames, weight, power0, power1, frameSum);
-    else if (firstPair)
-        FilterBlocks<false, true>(k, s0, s1, in0, in1, frames, weight, power0, nullptr, frameSum);
-    else
-        FilterBlocks<false, false>(k, s0, s1, in0, in1, frames, weight, power0, nullptr, frameSum);
+    using Blocks = void (*)(const Section&, State&, State&, const double*, const double*, int, const double*,
+                            double*, double*, double*);
+    // [pair][first pair][powers]
+    static constexpr Blocks kInstances[2][2][2] = {
+        {{FilterBlocks<false, false, false>, FilterBlocks<false, false, true>},
+         {FilterBlocks<false, true, false>, FilterBlocks<false, true, true>}},
+        {{FilterBlocks<true, false, false>, FilterBlocks<true, false, true>},
+         {FilterBlocks<true, true, false>, FilterBlocks<true, true, true>}}};
+    const bool pair = in1 != nullptr;
+    const bool powers = power0 != nullptr || (pair && power1 != nullptr);
+    kInstances[pair][firstPair][powers](k, s0, s1, in0, in1, frames, weight, power0, pair ? power1 : nullptr,
+                                        frameSum);
 }
 #endif
 
