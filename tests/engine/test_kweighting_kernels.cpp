@@ -133,6 +133,42 @@ TEST(KWeightingKernels, RunsOfEveryLengthCarryTheStateAcrossCalls) {
     }
 }
 
+TEST(KWeightingKernels, FrameSumsDoNotDependOnWhetherChannelPowersAreStored) {
+    // The dialogue meter asks for the per-channel powers; switching it on must not move
+    // the loudness by a rounding, whatever the run split and the pair's place.
+    std::vector<double> a, b;
+    MakeInputs(6000, a, b);
+    const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), 48000.0);
+    const BiquadCoefficients pass = BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), 48000.0);
+    const Section section = Section::From(shelf, pass);
+    const double weight[2] = {1.0, 1.41};
+    const int frames = static_cast<int>(a.size());
+    for (const Level& level : kLevels) {
+        if (!Runs(level)) continue;
+        const PairFunction kernel = PairKernel(level.level);
+        for (bool pair : {true, false})
+            for (bool first : {true, false})
+                for (int run : {1, 5, 16, 17, 255, 480}) {
+                    std::vector<double> sums[2];
+                    for (bool powers : {true, false}) {
+                        State s0, s1;
+                        std::vector<double> p0(a.size()), p1(a.size()), sum(a.size(), 0.25);
+                        for (int at = 0; at < frames; at += run) {
+                            const int n = std::min(run, frames - at);
+                            kernel(section, s0, s1, a.data() + at, pair ? b.data() + at : nullptr, n, weight,
+                                   powers ? p0.data() + at : nullptr, powers && pair ? p1.data() + at : nullptr,
+                                   sum.data() + at, first);
+                        }
+                        sums[powers] = sum;
+                    }
+                    for (int i = 0; i < frames; ++i)
+                        ASSERT_EQ(sums[0][static_cast<size_t>(i)], sums[1][static_cast<size_t>(i)])
+                            << level.name << " pair " << pair << " first " << first << " runs of " << run
+                            << " frame " << i;
+                }
+    }
+}
+
 TEST(KWeightingKernels, SilenceAfterLoudInputDecaysToTheFloorAsTheReferenceDoes) {
     // The direct form's slow high-pass poles must not leave a residue the biquads do not.
     std::vector<double> a(96000, 0.0), b(96000, 0.0);
