@@ -1,6 +1,8 @@
 #include "engine/KWeightingKernels.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -209,18 +211,19 @@ QV_KW_AVX2 void Half(const Section& k, const double* ep0, const double* ep1, con
 }
 
 // The weighted powers of four frames of both channels into the outputs (count of them
-// real, the rest dropped); the per-channel ones only with kPowers.
-template <bool kPair, bool kFirstPair, bool kPowers>
+// real, the rest dropped); the per-channel ones only with kPowers. A weight of 1 leaves
+// each output as it is, so kUnitWeights skips that multiplication.
+template <bool kPair, bool kFirstPair, bool kPowers, bool kUnitWeights>
 QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int at, int count, double* power0,
                             double* power1, double* frameSum) {
     // The squares are kept apart: without their stores the compiler would fuse them into
     // the sums, which rounds the frame sums differently.
-    const __m256d v0 = _mm256_mul_pd(z0, w0);
+    const __m256d v0 = kUnitWeights ? z0 : _mm256_mul_pd(z0, w0);
     __m256d p0 = _mm256_mul_pd(v0, v0);
     asm("" : "+x"(p0));
     __m256d p1 = _mm256_setzero_pd(), sum = p0;
     if (kPair) {
-        const __m256d v1 = _mm256_mul_pd(z1, w1);
+        const __m256d v1 = kUnitWeights ? z1 : _mm256_mul_pd(z1, w1);
         p1 = _mm256_mul_pd(v1, v1);
         asm("" : "+x"(p1));
         sum = _mm256_add_pd(p0, p1);
@@ -259,12 +262,13 @@ QV_KW_AVX2 void KeepOutputs(__m256d before, __m256d low, __m256d high, int count
 // runs blocks of eight, whose chain steps twice as far (more multiply-adds, which a pair's
 // chains leave no room for: measured slower there), after a FIR pass over the chunk (its
 // longer blocks leave less room for the FIR: measured slower fused). Whether the pair is
-// the first of the frame sums, and whether it stores per-channel powers, are fixed per
-// instance: their tests in every block, and the full blocks' stores laid out of line,
-// cost about 10 %.
-template <bool kPair, bool kFirstPair, bool kPowers>
-__attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0, const double* in1,
-                             int frames, const double weight[2], double* power0, double* power1, double* frameSum) {
+// the first of the frame sums, whether it stores per-channel powers, and whether its
+// weights are 1 are fixed per instance: their tests in every block, and the full blocks'
+// stores laid out of line, cost about 10 %; the weights' multiplications about 5 %.
+template <bool kPair, bool kFirstPair, bool kPowers, bool kUnitWeights>
+__attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0,
+                                                      const double* in1, int frames, const double weight[2],
+                                                      double* power0, double* power1, double* frameSum) {
     if (frames <= 0) return;
     constexpr int kBlock = kPair ? 4 : 8;
     constexpr int kBefore = 8;
@@ -301,10 +305,10 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
             __m256d low0, low1 = z1, high0 = z0, high1 = z1;
             Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
             if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
-            StorePowers<kPair, kFirstPair, kPowers>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0,
+            StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0,
                                                     power1, frameSum);
             if (kBlock == 8 && real > 4)
-                StorePowers<kPair, kFirstPair, kPowers>(high0, high1, w0, w1, from + t + 4, real - 4, power0,
+                StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(high0, high1, w0, w1, from + t + 4, real - 4, power0,
                                                         power1, frameSum);
             if (__builtin_expect(real < kBlock, 0)) {
                 KeepOutputs(z0, low0, high0, real, s0.z);
@@ -362,6 +366,22 @@ void FilterPairSse(const Section& k, State& s0, State& s1, const double* in0, co
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+using BlocksFunction = void (*)(const Section&, State&, State&, const double*, const double*, int, const double*,
+                                double*, double*, double*);
+
+// Every instance of FilterBlocks, indexed by pair, first pair, powers and unit weights
+// as the bits 8, 4, 2 and 1.
+template <int... kIndex>
+constexpr std::array<BlocksFunction, sizeof...(kIndex)> BlockInstances(std::integer_sequence<int, kIndex...>) {
+    return {FilterBlocks<(kIndex & 8) != 0, (kIndex & 4) != 0, (kIndex & 2) != 0, (kIndex & 1) != 0>...};
+}
+
+constexpr std::array<BlocksFunction, 16> kBlockInstances = BlockInstances(std::make_integer_sequence<int, 16>{});
+
+}  // namespace
+
 // Blocks of four outputs, one vector per channel: every output of a block is the block
 // matrices' columns weighted by the block's FIR outputs (and the two before it) and by
 // the four outputs before it, so one block waits on the last only through those four
@@ -372,18 +392,11 @@ __attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State&
                                                         const double* in1, int frames, const double weight[2],
                                                         double* power0, double* power1, double* frameSum,
                                                         bool firstPair) {
-    using Blocks = void (*)(const Section&, State&, State&, const double*, const double*, int, const double*,
-                            double*, double*, double*);
-    // [pair][first pair][powers]
-    static constexpr Blocks kInstances[2][2][2] = {
-        {{FilterBlocks<false, false, false>, FilterBlocks<false, false, true>},
-         {FilterBlocks<false, true, false>, FilterBlocks<false, true, true>}},
-        {{FilterBlocks<true, false, false>, FilterBlocks<true, false, true>},
-         {FilterBlocks<true, true, false>, FilterBlocks<true, true, true>}}};
     const bool pair = in1 != nullptr;
     const bool powers = power0 != nullptr || (pair && power1 != nullptr);
-    kInstances[pair][firstPair][powers](k, s0, s1, in0, in1, frames, weight, power0, pair ? power1 : nullptr,
-                                        frameSum);
+    const bool unit = weight[0] == 1.0 && (!pair || weight[1] == 1.0);
+    const int index = (pair ? 8 : 0) + (firstPair ? 4 : 0) + (powers ? 2 : 0) + (unit ? 1 : 0);
+    kBlockInstances[index](k, s0, s1, in0, in1, frames, weight, power0, pair ? power1 : nullptr, frameSum);
 }
 #endif
 

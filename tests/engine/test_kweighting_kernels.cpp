@@ -57,13 +57,14 @@ void MakeInputs(int frames, std::vector<double>& a, std::vector<double>& b) {
 // to the sums already there as a second pair would, and checks it against the reference:
 // each frame within 1e-5 of the mean power (the direct form's slow poles round more than
 // the biquads near the output's zero crossings), each 100 ms sum, what loudness is made
-// of, within 1e-6 (4e-6 dB).
+// of, within 1e-6 (4e-6 dB). The second channel weighs secondWeight (the first 1).
 void ExpectMatchesReference(const Level& level, double rate, bool pair, const std::vector<double>& a,
-                            const std::vector<double>& b, const std::vector<int>& runs, const char* what) {
+                            const std::vector<double>& b, const std::vector<int>& runs, const char* what,
+                            double secondWeight = 1.41) {
     const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), rate);
     const BiquadCoefficients pass = BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), rate);
     const Section section = Section::From(shelf, pass);
-    const double weight[2] = {1.0, 1.41};
+    const double weight[2] = {1.0, secondWeight};
     const Expected want = Reference(shelf, pass, a, b, weight, pair);
     const int frames = static_cast<int>(a.size());
     const PairFunction kernel = PairKernel(level.level);
@@ -112,7 +113,10 @@ TEST(KWeightingKernels, EveryLevelMatchesTheReferenceBiquadsForAnyRunSplit) {
     for (const Level& level : kLevels) {
         if (!Runs(level)) continue;
         for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
-            for (bool pair : {true, false}) ExpectMatchesReference(level, rate, pair, a, b, splits, "mixed runs");
+            for (bool pair : {true, false})
+                // Unit weights (a stereo pair) and a surround pair's.
+                for (double second : {1.0, 1.41})
+                    ExpectMatchesReference(level, rate, pair, a, b, splits, "mixed runs", second);
     }
 }
 
