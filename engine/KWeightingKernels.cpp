@@ -100,8 +100,8 @@ struct FirTaps {
 
 // Four FIR outputs e[n .. n + 3] from x[n - 2 .. n + 3] at xs.
 QV_KW_AVX2 __m256d FirVector(const FirTaps& h, const double* xs) {
-    return _mm256_fmadd_pd(h.h2, _mm256_loadu_pd(xs),
-                           _mm256_fmadd_pd(h.h1, _mm256_loadu_pd(xs + 1), _mm256_mul_pd(h.h0, _mm256_loadu_pd(xs + 2))));
+    const __m256d newest = _mm256_mul_pd(h.h0, _mm256_loadu_pd(xs + 2));
+    return _mm256_fmadd_pd(h.h2, _mm256_loadu_pd(xs), _mm256_fmadd_pd(h.h1, _mm256_loadu_pd(xs + 1), newest));
 }
 
 // The FIR outputs e[from + i .. from + i + 3] of one channel into e[i] (zero inputs past
@@ -127,7 +127,10 @@ QV_KW_AVX2 void FirRange(const FirTaps& h, const double* in, const double (&xBef
                          int first, int last, double* e) {
     const int whole = count / 4 * 4 < last ? count / 4 * 4 : last;
     int i = first;
-    if (from + i == 0 && i < last) FirOne(h, in, xBefore, from, count, i, e), i += 4;
+    if (from + i == 0 && i < last) {
+        FirOne(h, in, xBefore, from, count, i, e);
+        i += 4;
+    }
     for (; i + 8 <= whole; i += 8) {
         const __m256d a = FirVector(h, in + from + i - 2), b = FirVector(h, in + from + i + 2);
         _mm256_store_pd(e + i, a);
@@ -305,11 +308,11 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
             __m256d low0, low1 = z1, high0 = z0, high1 = z1;
             Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
             if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
-            StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0,
-                                                    power1, frameSum);
+            StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(low0, low1, w0, w1, from + t, real < 4 ? real : 4,
+                                                                  power0, power1, frameSum);
             if (kBlock == 8 && real > 4)
-                StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(high0, high1, w0, w1, from + t + 4, real - 4, power0,
-                                                        power1, frameSum);
+                StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(high0, high1, w0, w1, from + t + 4, real - 4,
+                                                                      power0, power1, frameSum);
             if (__builtin_expect(real < kBlock, 0)) {
                 KeepOutputs(z0, low0, high0, real, s0.z);
                 if (kPair) KeepOutputs(z1, low1, high1, real, s1.z);
