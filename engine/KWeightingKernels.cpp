@@ -1,6 +1,8 @@
 #include "engine/KWeightingKernels.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -86,31 +88,55 @@ inline void FilterSamples(const Section& k, State& s0, State& s1, const double* 
 
 // Blocks of FIR outputs are made ahead of the outputs, this many frames at a time.
 constexpr int kFirChunk = 256;
+// A pair's block pass makes the FIR outputs of a chunk this many frames ahead of the
+// block it works on, so their multiply-adds fill the pass's idle slots (a pass of its own
+// over the chunk cost about a quarter of the kernel's time, more than its arithmetic);
+// far enough ahead that the blocks' unaligned loads of them do not wait on their stores.
+constexpr int kFirAhead = 16;
 
-// The FIR outputs of one channel for a chunk: e[from + i] into e[i] (i < count, rounded
-// up to whole blocks of eight on zero inputs past the end). xBefore holds x[-2], x[-1];
-// the first vector of the call reads them from there, the others read the input in place.
-QV_KW_AVX2 void FirChunk(const Section& k, const double* in, const double (&xBefore)[2], int from, int count,
-                         double* e) {
-    const __m256d h0 = _mm256_set1_pd(k.h[0]), h1 = _mm256_set1_pd(k.h[1]), h2 = _mm256_set1_pd(k.h[2]);
-    const int end = (count + 7) / 8 * 8;
-    for (int i = 0; i < end; i += 4) {
-        const int at = from + i;
-        alignas(32) double staged[8];
-        const double* xs;
-        if (at > 0 && i + 4 <= count) {
-            xs = in + at - 2;
-        } else {
-            for (int m = 0; m < 6; ++m) {
-                const int n = at - 2 + m;
-                staged[m] = n < 0 ? xBefore[2 + n] : (n < from + count ? in[n] : 0.0);
-            }
-            xs = staged;
-        }
-        _mm256_store_pd(e + i, _mm256_fmadd_pd(h2, _mm256_loadu_pd(xs),
-                                               _mm256_fmadd_pd(h1, _mm256_loadu_pd(xs + 1),
-                                                               _mm256_mul_pd(h0, _mm256_loadu_pd(xs + 2)))));
+struct FirTaps {
+    __m256d h0, h1, h2;
+};
+
+// Four FIR outputs e[n .. n + 3] from x[n - 2 .. n + 3] at xs.
+QV_KW_AVX2 __m256d FirVector(const FirTaps& h, const double* xs) {
+    const __m256d newest = _mm256_mul_pd(h.h0, _mm256_loadu_pd(xs + 2));
+    return _mm256_fmadd_pd(h.h2, _mm256_loadu_pd(xs), _mm256_fmadd_pd(h.h1, _mm256_loadu_pd(xs + 1), newest));
+}
+
+// The FIR outputs e[from + i .. from + i + 3] of one channel into e[i] (zero inputs past
+// count). xBefore holds x[-2], x[-1]; the first vector of the call reads them from there,
+// the others read the input in place.
+QV_KW_AVX2 void FirOne(const FirTaps& h, const double* in, const double (&xBefore)[2], int from, int count, int i,
+                       double* e) {
+    const int at = from + i;
+    if (at > 0 && i + 4 <= count) {
+        _mm256_store_pd(e + i, FirVector(h, in + at - 2));
+        return;
     }
+    alignas(32) double staged[8];
+    for (int m = 0; m < 6; ++m) {
+        const int n = at - 2 + m;
+        staged[m] = n < 0 ? xBefore[2 + n] : (n < from + count ? in[n] : 0.0);
+    }
+    _mm256_store_pd(e + i, FirVector(h, staged));
+}
+
+// The FIR outputs of the vectors [first, last) of a chunk, two at a time where they can.
+QV_KW_AVX2 void FirRange(const FirTaps& h, const double* in, const double (&xBefore)[2], int from, int count,
+                         int first, int last, double* e) {
+    const int whole = count / 4 * 4 < last ? count / 4 * 4 : last;
+    int i = first;
+    if (from + i == 0 && i < last) {
+        FirOne(h, in, xBefore, from, count, i, e);
+        i += 4;
+    }
+    for (; i + 8 <= whole; i += 8) {
+        const __m256d a = FirVector(h, in + from + i - 2), b = FirVector(h, in + from + i + 2);
+        _mm256_store_pd(e + i, a);
+        _mm256_store_pd(e + i + 4, b);
+    }
+    for (; i < last; i += 4) FirOne(h, in, xBefore, from, count, i, e);
 }
 
 // A coefficient vector; for a pair it is read once into a register for both channels
@@ -188,23 +214,28 @@ QV_KW_AVX2 void Half(const Section& k, const double* ep0, const double* ep1, con
 }
 
 // The weighted powers of four frames of both channels into the outputs (count of them
-// real, the rest dropped).
-template <bool kPair>
+// real, the rest dropped); the per-channel ones only with kPowers. A weight of 1 leaves
+// each output as it is, so kUnitWeights skips that multiplication.
+template <bool kPair, bool kFirstPair, bool kPowers, bool kUnitWeights>
 QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int at, int count, double* power0,
-                            double* power1, double* frameSum, bool firstPair) {
-    const __m256d v0 = _mm256_mul_pd(z0, w0);
-    const __m256d p0 = _mm256_mul_pd(v0, v0);
+                            double* power1, double* frameSum) {
+    // The squares are kept apart: without their stores the compiler would fuse them into
+    // the sums, which rounds the frame sums differently.
+    const __m256d v0 = kUnitWeights ? z0 : _mm256_mul_pd(z0, w0);
+    __m256d p0 = _mm256_mul_pd(v0, v0);
+    asm("" : "+x"(p0));
     __m256d p1 = _mm256_setzero_pd(), sum = p0;
     if (kPair) {
-        const __m256d v1 = _mm256_mul_pd(z1, w1);
+        const __m256d v1 = kUnitWeights ? z1 : _mm256_mul_pd(z1, w1);
         p1 = _mm256_mul_pd(v1, v1);
+        asm("" : "+x"(p1));
         sum = _mm256_add_pd(p0, p1);
     }
-    if (count == 4) {
-        if (!firstPair) sum = _mm256_add_pd(_mm256_loadu_pd(frameSum + at), sum);
+    if (__builtin_expect(count == 4, 1)) {
+        if (!kFirstPair) sum = _mm256_add_pd(_mm256_loadu_pd(frameSum + at), sum);
         _mm256_storeu_pd(frameSum + at, sum);
-        if (power0) _mm256_storeu_pd(power0 + at, p0);
-        if (kPair && power1) _mm256_storeu_pd(power1 + at, p1);
+        if (kPowers && power0) _mm256_storeu_pd(power0 + at, p0);
+        if (kPowers && kPair && power1) _mm256_storeu_pd(power1 + at, p1);
         return;
     }
     alignas(32) double s[4], q0[4], q1[4];
@@ -212,9 +243,9 @@ QV_KW_AVX2 void StorePowers(__m256d z0, __m256d z1, __m256d w0, __m256d w1, int 
     _mm256_store_pd(q0, p0);
     _mm256_store_pd(q1, p1);
     for (int j = 0; j < count; ++j) {
-        frameSum[at + j] = firstPair ? s[j] : frameSum[at + j] + s[j];
-        if (power0) power0[at + j] = q0[j];
-        if (kPair && power1) power1[at + j] = q1[j];
+        frameSum[at + j] = kFirstPair ? s[j] : frameSum[at + j] + s[j];
+        if (kPowers && power0) power0[at + j] = q0[j];
+        if (kPowers && kPair && power1) power1[at + j] = q1[j];
     }
 }
 
@@ -227,15 +258,20 @@ QV_KW_AVX2 void KeepOutputs(__m256d before, __m256d low, __m256d high, int count
     std::memcpy(z, joined + count, sizeof(z));
 }
 
-// Per chunk of the run, the FIR outputs first (the eight before the chunk kept ahead of
-// them), then the blocks of outputs from them: the blocks read their lags by plain loads
-// instead of shuffling them out of registers. A pair runs blocks of four, its two chains
-// side by side; a lone channel blocks of eight, whose chain steps twice as far (more
-// multiply-adds, which a pair's chains leave no room for: measured slower there).
-template <bool kPair>
-QV_KW_AVX2 void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0, const double* in1,
-                             int frames, const double weight[2], double* power0, double* power1, double* frameSum,
-                             bool firstPair) {
+// Per chunk of the run, the FIR outputs (the eight before the chunk kept ahead of them)
+// and the blocks of outputs from them: the blocks read their lags by plain loads instead
+// of shuffling them out of registers. A pair runs blocks of four, its two chains side by
+// side, and makes the FIR outputs kFirAhead frames ahead of its blocks; a lone channel
+// runs blocks of eight, whose chain steps twice as far (more multiply-adds, which a pair's
+// chains leave no room for: measured slower there), after a FIR pass over the chunk (its
+// longer blocks leave less room for the FIR: measured slower fused). Whether the pair is
+// the first of the frame sums, whether it stores per-channel powers, and whether its
+// weights are 1 are fixed per instance: their tests in every block, and the full blocks'
+// stores laid out of line, cost about 10 %; the weights' multiplications about 5 %.
+template <bool kPair, bool kFirstPair, bool kPowers, bool kUnitWeights>
+__attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s0, State& s1, const double* in0,
+                                                      const double* in1, int frames, const double weight[2],
+                                                      double* power0, double* power1, double* frameSum) {
     if (frames <= 0) return;
     constexpr int kBlock = kPair ? 4 : 8;
     constexpr int kBefore = 8;
@@ -246,23 +282,38 @@ QV_KW_AVX2 void FilterBlocks(const Section& k, State& s0, State& s1, const doubl
     e1[kBefore - 2] = s1.e[0], e1[kBefore - 1] = s1.e[1];
     __m256d z0 = _mm256_loadu_pd(s0.z), z1 = kPair ? _mm256_loadu_pd(s1.z) : z0;
     const __m256d w0 = _mm256_set1_pd(weight[0]), w1 = _mm256_set1_pd(kPair ? weight[1] : 0.0);
+    const FirTaps h = {_mm256_set1_pd(k.h[0]), _mm256_set1_pd(k.h[1]), _mm256_set1_pd(k.h[2])};
     int count = 0;
     for (int from = 0; from < frames; from += count) {
         count = frames - from < kFirChunk ? frames - from : kFirChunk;
-        FirChunk(k, in0, s0.x, from, count, e0 + kBefore);
-        if (kPair) FirChunk(k, in1, s1.x, from, count, e1 + kBefore);
+        // Rounded up to whole blocks of eight on zero inputs; a pair's blocks make the
+        // whole vectors from kFirAhead on.
+        const int end = (count + 7) / 8 * 8, whole = count / 4 * 4;
+        const int ahead = !kPair || end < kFirAhead ? end : kFirAhead;
+        const int tail = whole > ahead ? whole : ahead;
+        FirRange(h, in0, s0.x, from, count, 0, ahead, e0 + kBefore);
+        FirRange(h, in0, s0.x, from, count, tail, end, e0 + kBefore);
+        if (kPair) {
+            FirRange(h, in1, s1.x, from, count, 0, ahead, e1 + kBefore);
+            FirRange(h, in1, s1.x, from, count, tail, end, e1 + kBefore);
+        }
         for (int t = 0; t < count; t += kBlock) {
             const int real = count - t < kBlock ? count - t : kBlock;
+            if (kPair && t + kFirAhead < whole) {
+                const int v = t + kFirAhead;
+                _mm256_store_pd(e0 + kBefore + v, FirVector(h, in0 + from + v - 2));
+                _mm256_store_pd(e1 + kBefore + v, FirVector(h, in1 + from + v - 2));
+            }
             const Turns q0 = TurnsOf(z0), q1 = kPair ? TurnsOf(z1) : q0;
             __m256d low0, low1 = z1, high0 = z0, high1 = z1;
             Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
             if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
-            StorePowers<kPair>(low0, low1, w0, w1, from + t, real < 4 ? real : 4, power0, power1, frameSum,
-                               firstPair);
-            if (real > 4)
-                StorePowers<kPair>(high0, high1, w0, w1, from + t + 4, real - 4, power0, power1, frameSum,
-                                   firstPair);
-            if (real < kBlock) {
+            StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(low0, low1, w0, w1, from + t, real < 4 ? real : 4,
+                                                                  power0, power1, frameSum);
+            if (kBlock == 8 && real > 4)
+                StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(high0, high1, w0, w1, from + t + 4, real - 4,
+                                                                      power0, power1, frameSum);
+            if (__builtin_expect(real < kBlock, 0)) {
                 KeepOutputs(z0, low0, high0, real, s0.z);
                 if (kPair) KeepOutputs(z1, low1, high1, real, s1.z);
             }
@@ -318,6 +369,22 @@ void FilterPairSse(const Section& k, State& s0, State& s1, const double* in0, co
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+using BlocksFunction = void (*)(const Section&, State&, State&, const double*, const double*, int, const double*,
+                                double*, double*, double*);
+
+// Every instance of FilterBlocks, indexed by pair, first pair, powers and unit weights
+// as the bits 8, 4, 2 and 1.
+template <int... kIndex>
+constexpr std::array<BlocksFunction, sizeof...(kIndex)> BlockInstances(std::integer_sequence<int, kIndex...>) {
+    return {FilterBlocks<(kIndex & 8) != 0, (kIndex & 4) != 0, (kIndex & 2) != 0, (kIndex & 1) != 0>...};
+}
+
+constexpr std::array<BlocksFunction, 16> kBlockInstances = BlockInstances(std::make_integer_sequence<int, 16>{});
+
+}  // namespace
+
 // Blocks of four outputs, one vector per channel: every output of a block is the block
 // matrices' columns weighted by the block's FIR outputs (and the two before it) and by
 // the four outputs before it, so one block waits on the last only through those four
@@ -328,10 +395,11 @@ __attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State&
                                                         const double* in1, int frames, const double weight[2],
                                                         double* power0, double* power1, double* frameSum,
                                                         bool firstPair) {
-    if (in1)
-        FilterBlocks<true>(k, s0, s1, in0, in1, frames, weight, power0, power1, frameSum, firstPair);
-    else
-        FilterBlocks<false>(k, s0, s1, in0, in1, frames, weight, power0, nullptr, frameSum, firstPair);
+    const bool pair = in1 != nullptr;
+    const bool powers = power0 != nullptr || (pair && power1 != nullptr);
+    const bool unit = weight[0] == 1.0 && (!pair || weight[1] == 1.0);
+    const int index = (pair ? 8 : 0) + (firstPair ? 4 : 0) + (powers ? 2 : 0) + (unit ? 1 : 0);
+    kBlockInstances[index](k, s0, s1, in0, in1, frames, weight, power0, pair ? power1 : nullptr, frameSum);
 }
 #endif
 

@@ -57,13 +57,14 @@ void MakeInputs(int frames, std::vector<double>& a, std::vector<double>& b) {
 // to the sums already there as a second pair would, and checks it against the reference:
 // each frame within 1e-5 of the mean power (the direct form's slow poles round more than
 // the biquads near the output's zero crossings), each 100 ms sum, what loudness is made
-// of, within 1e-6 (4e-6 dB).
+// of, within 1e-6 (4e-6 dB). The second channel weighs secondWeight (the first 1).
 void ExpectMatchesReference(const Level& level, double rate, bool pair, const std::vector<double>& a,
-                            const std::vector<double>& b, const std::vector<int>& runs, const char* what) {
+                            const std::vector<double>& b, const std::vector<int>& runs, const char* what,
+                            double secondWeight = 1.41) {
     const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), rate);
     const BiquadCoefficients pass = BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), rate);
     const Section section = Section::From(shelf, pass);
-    const double weight[2] = {1.0, 1.41};
+    const double weight[2] = {1.0, secondWeight};
     const Expected want = Reference(shelf, pass, a, b, weight, pair);
     const int frames = static_cast<int>(a.size());
     const PairFunction kernel = PairKernel(level.level);
@@ -112,7 +113,10 @@ TEST(KWeightingKernels, EveryLevelMatchesTheReferenceBiquadsForAnyRunSplit) {
     for (const Level& level : kLevels) {
         if (!Runs(level)) continue;
         for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
-            for (bool pair : {true, false}) ExpectMatchesReference(level, rate, pair, a, b, splits, "mixed runs");
+            for (bool pair : {true, false})
+                // Unit weights (a stereo pair) and a surround pair's.
+                for (double second : {1.0, 1.41})
+                    ExpectMatchesReference(level, rate, pair, a, b, splits, "mixed runs", second);
     }
 }
 
@@ -130,6 +134,42 @@ TEST(KWeightingKernels, RunsOfEveryLengthCarryTheStateAcrossCalls) {
             for (bool pair : {true, false})
                 ExpectMatchesReference(level, 48000.0, pair, a, b, {length},
                                        ("runs of " + std::to_string(length)).c_str());
+    }
+}
+
+TEST(KWeightingKernels, FrameSumsDoNotDependOnWhetherChannelPowersAreStored) {
+    // The dialogue meter asks for the per-channel powers; switching it on must not move
+    // the loudness by a rounding, whatever the run split and the pair's place.
+    std::vector<double> a, b;
+    MakeInputs(6000, a, b);
+    const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), 48000.0);
+    const BiquadCoefficients pass = BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), 48000.0);
+    const Section section = Section::From(shelf, pass);
+    const double weight[2] = {1.0, 1.41};
+    const int frames = static_cast<int>(a.size());
+    for (const Level& level : kLevels) {
+        if (!Runs(level)) continue;
+        const PairFunction kernel = PairKernel(level.level);
+        for (bool pair : {true, false})
+            for (bool first : {true, false})
+                for (int run : {1, 5, 16, 17, 255, 480}) {
+                    std::vector<double> sums[2];
+                    for (bool powers : {true, false}) {
+                        State s0, s1;
+                        std::vector<double> p0(a.size()), p1(a.size()), sum(a.size(), 0.25);
+                        for (int at = 0; at < frames; at += run) {
+                            const int n = std::min(run, frames - at);
+                            kernel(section, s0, s1, a.data() + at, pair ? b.data() + at : nullptr, n, weight,
+                                   powers ? p0.data() + at : nullptr, powers && pair ? p1.data() + at : nullptr,
+                                   sum.data() + at, first);
+                        }
+                        sums[powers] = sum;
+                    }
+                    for (int i = 0; i < frames; ++i)
+                        ASSERT_EQ(sums[0][static_cast<size_t>(i)], sums[1][static_cast<size_t>(i)])
+                            << level.name << " pair " << pair << " first " << first << " runs of " << run
+                            << " frame " << i;
+                }
     }
 }
 
