@@ -333,9 +333,11 @@ TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
       std::vector<float> out(samples.size());
       EXPECT_EQ(kernel(samples.data(), row.frames, out.data()), row.expected)
           << name << " frames " << row.frames << " at " << row.at;
-      for (size_t k = 0; k < samples.size(); ++k)
-        if (std::isfinite(samples[k]))
+      for (size_t k = 0; k < samples.size(); ++k) {
+        if (std::isfinite(samples[k])) {
           ASSERT_EQ(out[k], static_cast<float>(samples[k])) << name << " sample " << k;
+        }
+      }
     }
   }
 }
