@@ -174,8 +174,17 @@ ARDOUR.LuaAPI.usleep(200000)
 Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(2000000)
 print("rolling " .. (Session:transport_rolling() and 1 or 0))
-print(string.format("peak-plain %.6f", plain:peak_meter():meter_level(0, ARDOUR.MeterType.MeterMaxPeak)))
-print(string.format("peak-metered %.6f", metered:peak_meter():meter_level(0, ARDOUR.MeterType.MeterMaxPeak)))
+-- Under load one track's held peak can start later than the other's; read both again until
+-- they have seen enough of the sine to agree (for at most three seconds).
+local peakPlain, peakMetered
+for i = 1, 30 do
+  peakPlain = plain:peak_meter():meter_level(0, ARDOUR.MeterType.MeterMaxPeak)
+  peakMetered = metered:peak_meter():meter_level(0, ARDOUR.MeterType.MeterMaxPeak)
+  if math.abs(peakPlain - peakMetered) < 0.005 then break end
+  ARDOUR.LuaAPI.usleep(100000)
+end
+print(string.format("peak-plain %.6f", peakPlain))
+print(string.format("peak-metered %.6f", peakMetered))
 Session:save_state("", false, false, false, false, false)
 close_session()
 print("done 1")
