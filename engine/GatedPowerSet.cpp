@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // A treap keyed by the power; equal powers share one node with a repeat count, so a
 // steady signal holds a handful of nodes however long it runs. 32 bytes, two to a cache
@@ -185,17 +186,30 @@ int32_t GatedPowerSet::RemoveAt(int32_t index, float key, bool& removed) {
     return index;
 }
 
+void GatedPowerSet::NoteInsert(float key) {
+    if (!rangeMemo_.valid) return;
+    if (rangeMemo_.inserted || std::isnan(key)) {
+        rangeMemo_.valid = false;
+        return;
+    }
+    rangeMemo_.inserted = true;
+    rangeMemo_.insertedKey = key;
+}
+
 void GatedPowerSet::Insert(float power) {
+    NoteInsert(power);
     root_ = InsertAt(root_, power);
 }
 
 bool GatedPowerSet::Remove(float power) {
+    rangeMemo_.valid = false;
     bool removed = false;
     root_ = RemoveAt(root_, power, removed);
     return removed;
 }
 
 void GatedPowerSet::Clear() {
+    rangeMemo_.valid = false;
     root_ = -1;
     freeList_ = -1;
     nextUnused_ = 0;
@@ -233,20 +247,30 @@ GatedPowerSet::Tally GatedPowerSet::Above(float threshold) const {
 }
 
 int64_t GatedPowerSet::CountBelow(float value) const {
-    int64_t below = 0;
+    float below, notBelow;
+    return CountBelow(value, below, notBelow);
+}
+
+int64_t GatedPowerSet::CountBelow(float value, float& below, float& notBelow) const {
+    // The walk's last turns to the right and to the left pass the neighbours.
+    below = -std::numeric_limits<float>::infinity();
+    notBelow = std::numeric_limits<float>::infinity();
+    int64_t count = 0;
     int32_t index = root_;
     while (index >= 0) {
         const Node& node = At(index);
         PrefetchChildren(node);
         if (node.key < value) {
-            below += node.repeats;
-            if (node.left >= 0) below += At(node.left).subtreeCount;
+            count += node.repeats;
+            if (node.left >= 0) count += At(node.left).subtreeCount;
+            below = node.key;
             index = node.right;
         } else {
+            notBelow = node.key;
             index = node.left;
         }
     }
-    return below;
+    return count;
 }
 
 float GatedPowerSet::ElementAt(int64_t rank) const {
@@ -276,13 +300,36 @@ double GatedPowerSet::RelativeGatedMean(double relativeFactor) const {
     return static_cast<float>(gated.Mean());
 }
 
-GatedPowerSet::RangePowers GatedPowerSet::NearestRankRange(double relativeFactor) const {
+GatedPowerSet::RangePowers GatedPowerSet::NearestRankRange(double relativeFactor) {
     RangePowers result;
     const Tally all = All();
+    RangeMemo memo = rangeMemo_;
+    rangeMemo_.valid = false;
     if (all.count == 0) return result;
     const int64_t n = all.count;
     const float gate = std::max(static_cast<float>(all.Mean() * relativeFactor), 1e-7f);
-    int64_t first = CountBelow(gate);
+
+    // The remembered gate's count and neighbours with the one insert since taken in.
+    if (memo.valid && memo.inserted) {
+        const float key = memo.insertedKey;
+        if (key < memo.gate) {
+            ++memo.countBelowGate;
+            memo.belowGate = std::max(memo.belowGate, key);
+        } else {
+            memo.notBelowGate = std::min(memo.notBelowGate, key);
+        }
+    }
+    // No element lies between the remembered gate and this one: the same elements are below.
+    int64_t first;
+    float belowGate, notBelowGate;
+    if (memo.valid && memo.belowGate < gate && gate <= memo.notBelowGate) {
+        first = memo.countBelowGate;
+        belowGate = memo.belowGate;
+        notBelowGate = memo.notBelowGate;
+    } else {
+        first = CountBelow(gate, belowGate, notBelowGate);
+    }
+    const int64_t countBelowGate = first;
     if (first >= n) first = n - 1;
     // Nearest rank over [first, n - 1]; std::round rounds halves away from zero.
     const auto limit = [n](double x) {
@@ -292,8 +339,20 @@ GatedPowerSet::RangePowers GatedPowerSet::NearestRankRange(double relativeFactor
     const int64_t highIndex =
         limit(0.95 * static_cast<double>(n - 1) + 0.050000000000000044 * static_cast<double>(first));
     if (lowIndex < 0 || highIndex < 0) return result;
+    // An element keeps its rank when the insert went above it (or equal to it), and moves
+    // one rank up when the insert went below it (or equal to it).
+    const auto element = [&](int64_t rank, int64_t rememberedRank, float remembered) {
+        if (memo.valid) {
+            if (!memo.inserted && rank == rememberedRank) return remembered;
+            if (memo.inserted && rank == rememberedRank && memo.insertedKey >= remembered) return remembered;
+            if (memo.inserted && rank == rememberedRank + 1 && memo.insertedKey <= remembered) return remembered;
+        }
+        return ElementAt(rank);
+    };
     result.valid = true;
-    result.low = ElementAt(lowIndex);
-    result.high = ElementAt(highIndex);
+    result.low = element(lowIndex, memo.lowRank, memo.low);
+    result.high = element(highIndex, memo.highRank, memo.high);
+    rangeMemo_ = {true, false, 0.0f, gate, countBelowGate, belowGate, notBelowGate, lowIndex, highIndex, result.low,
+                  result.high};
     return result;
 }

@@ -83,7 +83,9 @@ public:
         float low = 0.0f;
         float high = 0.0f;
     };
-    RangePowers NearestRankRange(double relativeFactor) const;
+    // Remembers its walks' answers: after at most one insert, a gate between the same two
+    // neighbours and ranks that the insert left on the same elements take no walk.
+    RangePowers NearestRankRange(double relativeFactor);
 
 private:
     static constexpr int kPageBits = 12;
@@ -101,6 +103,25 @@ private:
     int32_t InsertAt(int32_t index, float key);
     int32_t RemoveAt(int32_t index, float key, bool& removed);
     int32_t Merge(int32_t left, int32_t right);
+    // CountBelow, also giving the largest element below the value and the smallest one not
+    // below it (-inf and +inf when there is none).
+    int64_t CountBelow(float value, float& below, float& notBelow) const;
+
+    // The last NearestRankRange: its gate, the count below it and the gate's neighbours, and
+    // the two elements with their ranks; valid while the set changed by at most one insert
+    // (of `insertedKey`) since.
+    struct RangeMemo {
+        bool valid = false;
+        bool inserted = false;
+        float insertedKey = 0.0f;
+        float gate = 0.0f;
+        int64_t countBelowGate = 0;
+        float belowGate = 0.0f, notBelowGate = 0.0f;
+        int64_t lowRank = 0, highRank = 0;
+        float low = 0.0f, high = 0.0f;
+    };
+    RangeMemo rangeMemo_;
+    void NoteInsert(float key);
 
     std::vector<std::unique_ptr<Node[]>> pages_;
     int32_t root_ = -1;

@@ -79,7 +79,7 @@ void SpeechRatio::Update() {
     }
     speechCount = std::max<int64_t>(speechCount, 0);
     entries = std::max<int64_t>(entries, 0);
-    percent = entries > 0 ? static_cast<double>(speechCount) / static_cast<double>(entries) * 100.0 : 0.0;
+    percent = PercentOf(speechCount, entries);
     previousFirst = first;
     previousLast = last;
     dirty = false;

@@ -55,6 +55,12 @@ struct SpeechRatio {
     void SetRange(int64_t newFirst, int64_t newLast);
     void Update();
     void Clear();
+    // count / entries x 100, 0 without entries. No speech (the rule while the dialogue
+    // meter is off) gives the same 0 without the division.
+    static double PercentOf(int64_t count, int64_t entries) {
+        if (count == 0 || entries <= 0) return 0.0;
+        return static_cast<double>(count) / static_cast<double>(entries) * 100.0;
+    }
 };
 
 // A run of equal values found by the state writer's run coder.

@@ -113,9 +113,7 @@ SampleRateResult LoudnessMeter::SetSampleRate(double rateHz) {
     shortTermWindow_.Configure(static_cast<int32_t>(std::floor(shortTermWindowMs_ * rateHz * 0.001)), period100_);
     UpdateWindowSegments();
     peakAverageWindow_.Configure(150);
-    std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
-    peakRingPosition_ = peakRingMaxIndex_ = 0;
-    peakRingMax_ = 0.0;
+    peakHold_.Clear();
     shelf_ = BiquadCoefficients::ForSampleRate(shelfReference_, rateHz);
     highPass_ = BiquadCoefficients::ForSampleRate(highPassReference_, rateHz);
     section_ = kweighting::Section::From(shelf_, highPass_);
@@ -224,9 +222,7 @@ void LoudnessMeter::ResetPeakState() {
     slotsWithPeak_ = kMaxChannels;
     for (auto& filter : truePeak_) filter.Reset();
     peakAverageWindow_.Configure(150);
-    std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
-    peakRingPosition_ = peakRingMaxIndex_ = 0;
-    peakRingMax_ = 0.0;
+    peakHold_.Clear();
 }
 
 void LoudnessMeter::Reset() {
@@ -235,6 +231,7 @@ void LoudnessMeter::Reset() {
     // is aborted and publishes nothing; the history pages it may still read stay valid.
     if (recalculation_) recalculation_->AbortAndClearSelection();
     ResizeHistories(0, 0);
+    ForgetPushedStart();
     ResetPeakState();
     momentaryWindow_.Clear();
     shortTermWindow_.Clear();
@@ -264,9 +261,7 @@ void LoudnessMeter::RestartWindows() {
     momentaryWindow_.Clear();
     shortTermWindow_.Clear();
     peakAverageWindow_.Clear();
-    std::fill(std::begin(peakRing_), std::end(peakRing_), 0.0);
-    peakRingPosition_ = peakRingMaxIndex_ = 0;
-    peakRingMax_ = 0.0;
+    peakHold_.Clear();
     phase10_ = phase100_ = 0;
     ticks10_ = ticks100_ = 0;
     UpdateWindowSegments();

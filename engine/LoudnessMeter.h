@@ -379,12 +379,19 @@ private:
     void RecomputeLoudnessRange();
     void UpdatePlr();
     void PushFirstValid();
+    // The series' first valid indices may have been set outside the ticks: the next push stores them all.
+    void ForgetPushedStart() { pushedFirst100_ = pushedFirst10_ = -1; }
     template <typename F> void ForEachSeries(F&& f);
     // The series above and the dialogue sub-meter's: every history the audio path writes.
     template <typename F> void ForEachWrittenHistory(F&& f);
     template <typename F> void ForEachGatedSet(F&& f);
 
     DecibelScale scale_;
+    // The ticks' last conversions, one per readout (a pure function of the value).
+    struct TickDecibels {
+        LastDecibels momentary, shortTerm, peakAverage, integrated, rangeLow, rangeHigh;
+        LastDecibels channel[kMaxChannels];
+    } lastDb_;
     LoudnessMeterOwner owner_;
     const std::atomic<uint8_t>* processingFlag_ = nullptr;
 
@@ -413,10 +420,7 @@ private:
     SlidingPowerWindow shortTermWindow_;
     SlidingPowerWindow momentaryWindow_;
     SlidingPowerWindow peakAverageWindow_;
-    double peakRing_[150] = {};
-    int peakRingPosition_ = 0;
-    double peakRingMax_ = 0.0;
-    int peakRingMaxIndex_ = 0;
+    SlidingMaximum peakHold_{150};  // the largest overall peak of the last 150 ticks (1.5 s)
     int momentaryWindowMs_ = 400;
     int shortTermWindowMs_ = 3000;
 
@@ -438,6 +442,7 @@ private:
     ReadBack readBack_;
     bool startKnown_ = false;
     int64_t first100Hz_ = 0, first10Hz_ = 0;
+    int64_t pushedFirst100_ = -1, pushedFirst10_ = -1;  // what PushFirstValid last stored
 
     int inputChannels_ = 2;
     int32_t period10_ = 4410, period100_ = 441;

@@ -20,8 +20,8 @@ void RaiseRelaxed(std::atomic<double>& target, double value) {
 // Audio thread: no allocation (but history pages), locks or I/O.
 void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_t position) {
     MeterReadouts& r = readouts_;
-    const double momentary = scale_.PowerToDb(momentaryMean);
-    const double shortTerm = scale_.PowerToDb(shortTermMean);
+    const double momentary = lastDb_.momentary.Power(scale_, momentaryMean);
+    const double shortTerm = lastDb_.shortTerm.Power(scale_, shortTermMean);
     StoreRelaxed(r.momentaryLufs, momentary);
     StoreRelaxed(r.shortTermLufs, shortTerm);
     RaiseRelaxed(r.maxMomentaryLufs, momentary);
@@ -34,7 +34,7 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     double truePeak = scale_.AmplitudeToDb(0.0);
     const int slots = std::max(peakSlots_, slotsWithPeak_);
     for (int c = 0; c < slots; ++c) {
-        const double db = scale_.AmplitudeToDb(runningPeak_[c]);
+        const double db = lastDb_.channel[c].Amplitude(scale_, runningPeak_[c]);
         channelPeakDb_[static_cast<size_t>(c)].store(db, std::memory_order_relaxed);
         RaiseRelaxed(channelMaxPeakDb_[static_cast<size_t>(c)], db);
         if (runningPeak_[c] > overall) {
@@ -46,23 +46,9 @@ void LoudnessMeter::Tick100Hz(double momentaryMean, double shortTermMean, int64_
     RaiseRelaxed(r.maxTruePeakDbtp, truePeak);
 
     // Largest peak of the last 150 ticks (1.5 s), then its 150-tick average.
-    peakRing_[peakRingPosition_] = overall;
-    if (peakRingMax_ <= overall) {
-        peakRingMax_ = overall;
-        peakRingMaxIndex_ = peakRingPosition_;
-    } else if (peakRingPosition_ == peakRingMaxIndex_) {
-        peakRingMax_ = peakRing_[0];
-        peakRingMaxIndex_ = 0;
-        for (int i = 1; i < 150; ++i)
-            if (peakRing_[i] >= peakRingMax_) {
-                peakRingMax_ = peakRing_[i];
-                peakRingMaxIndex_ = i;
-            }
-    }
-    if (++peakRingPosition_ == 150) peakRingPosition_ = 0;
-    peakAverageWindow_.Push(peakRingMax_);
+    peakAverageWindow_.Push(peakHold_.Push(overall));
     const double average = peakAverageWindow_.Mean();
-    const double peakDb = scale_.AmplitudeToDb(average);
+    const double peakDb = lastDb_.peakAverage.Amplitude(scale_, average);
     const double dynamics = (peakDb > -70.0 && shortTerm > -70.0) ? std::max(0.0, peakDb - shortTerm) : 0.0;
     StoreRelaxed(r.dynamicsLu, dynamics);
     std::fill(runningPeak_, runningPeak_ + slots, 0.0);
@@ -203,9 +189,7 @@ void LoudnessMeter::WriteSpeechFlag(int64_t index, uint8_t flag) {
         const int change = (flag != 0 ? 1 : 0) - (speechFlags_.Get(index) != 0 ? 1 : 0);
         if (change != 0) {
             speechRatio_.speechCount = std::max<int64_t>(0, speechRatio_.speechCount + change);
-            speechRatio_.percent = speechRatio_.entries > 0 ? static_cast<double>(speechRatio_.speechCount) /
-                                                                  static_cast<double>(speechRatio_.entries) * 100.0
-                                                            : 0.0;
+            speechRatio_.percent = SpeechRatio::PercentOf(speechRatio_.speechCount, speechRatio_.entries);
         }
     }
     speechFlags_.Put(index, flag, 0);
@@ -213,7 +197,7 @@ void LoudnessMeter::WriteSpeechFlag(int64_t index, uint8_t flag) {
 
 void LoudnessMeter::RecomputeIntegrated() {
     const double mean = integratedSet_.RelativeGatedMean(relativeGateFactor_);
-    StoreRelaxed(readouts_.integratedLufs, scale_.PowerToDb(mean));
+    StoreRelaxed(readouts_.integratedLufs, lastDb_.integrated.Power(scale_, mean));
     const GatedPowerSet::Tally tally = integratedSet_.All();
     readouts_.integratedGatedCount.store(tally.count, std::memory_order_relaxed);
     StoreRelaxed(readouts_.integratedGatedSum, tally.sum);
@@ -227,8 +211,8 @@ void LoudnessMeter::RecomputeLoudnessRange() {
         StoreRelaxed(readouts_.loudnessRangeLu, 0.0);
         return;
     }
-    const double low = scale_.PowerToDb(range.low);
-    const double high = scale_.PowerToDb(range.high);
+    const double low = lastDb_.rangeLow.Power(scale_, range.low);
+    const double high = lastDb_.rangeHigh.Power(scale_, range.high);
     StoreRelaxed(readouts_.lraLowLufs, low);
     StoreRelaxed(readouts_.lraHighLufs, high);
     StoreRelaxed(readouts_.loudnessRangeLu, high - low);
@@ -266,6 +250,11 @@ void LoudnessMeter::UpdateMeasurementStart() {
 void LoudnessMeter::PushFirstValid() {
     const int64_t first100 = std::max<int64_t>(first100Hz_, 0);
     const int64_t first10 = std::max<int64_t>(first10Hz_, 0);
+    // Every tick pushes the start, which rarely moves: the series still hold the last one
+    // pushed unless something outside the ticks set theirs since (ForgetPushedStart).
+    if (first100 == pushedFirst100_ && first10 == pushedFirst10_) return;
+    pushedFirst100_ = first100;
+    pushedFirst10_ = first10;
     ForEachSeries([&](auto& series, bool is100Hz) { series.SetFirstValid(is100Hz ? first100 : first10); });
     spareSeries_.SetFirstValid(first100);
     dialogue_.SetHistoryStart(first10);
@@ -330,6 +319,7 @@ int64_t LoudnessMeter::HistoryDryAllocations() {
 }
 
 void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {
+    ForgetPushedStart();
     // A re-measurement reading the old content would publish a mix: abort it (the pages
     // stay, so what it still reads is valid memory).
     if (recalculation_) recalculation_->Abort();
@@ -350,6 +340,7 @@ void LoudnessMeter::ResizeHistories(int64_t length10Hz, int64_t length100Hz) {
 }
 
 void LoudnessMeter::ClearHistoriesFromStart() {
+    ForgetPushedStart();
     if (recalculation_) recalculation_->Abort();
     ForEachSeries([](auto& series, bool) { series.Fill(series.FirstValid(), series.Length(), series.EmptyValue()); });
     dialogue_.ClearHistoriesFromStart();
@@ -371,6 +362,7 @@ int64_t LoudnessMeter::ApplyHistoryCapacity(double hoursParameter) {
 }
 
 void LoudnessMeter::SetHistoryStart(int64_t first100Hz, int64_t first10Hz) {
+    ForgetPushedStart();
     first100Hz_ = std::max<int64_t>(first100Hz, 0);
     first10Hz_ = std::max<int64_t>(first10Hz, 0);
     PushFirstValid();
@@ -411,9 +403,11 @@ LoudnessMeter::HistoryRestore::HistoryRestore(LoudnessMeter& owner)
       integratedDb(owner.integratedDb_), loudnessRangeDb(owner.loudnessRangeDb_) {
     // A re-measurement reading the series while they change would publish a mix.
     if (owner.recalculation_) owner.recalculation_->Abort();
+    owner.ForgetPushedStart();
 }
 
 LoudnessMeter::HistoryRestore::~HistoryRestore() {
+    meter.ForgetPushedStart();
     meter.RebuildGatedSets();
     dialogue.RebuildFromHistories();
 }

@@ -239,7 +239,11 @@ void SlidingPowerWindow::PushRun(const double* values, int count, double valuesS
         // The entries only go to the ring, for a later rebuild of the segments (unless
         // they are there already, or another window's ring holds them).
         if (entrySource || values == ring.data() + writePosition) {
-            writePosition = static_cast<int32_t>((int64_t(writePosition) + count) % ringLength);
+            // A run is shorter than the ring but for tiny windows: no division for the others.
+            const int64_t advanced = int64_t(writePosition) + count;
+            writePosition = static_cast<int32_t>(advanced < ringLength       ? advanced
+                                                 : advanced < 2 * ringLength ? advanced - ringLength
+                                                                             : advanced % ringLength);
         } else {
             int done = 0;
             while (done < count) {

@@ -38,6 +38,21 @@ struct DecibelScale {
     double ToPower(double db) const;
 };
 
+// One readout's last conversion to dB: a value equal to the last one (a steady tone, a
+// percentile that did not move) is given the same decibels without another logarithm.
+struct LastDecibels {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    double db = 0.0;
+    double Power(const DecibelScale& scale, double power) {
+        if (!(power == value)) value = power, db = scale.PowerToDb(power);
+        return db;
+    }
+    double Amplitude(const DecibelScale& scale, double amplitude) {
+        if (!(amplitude == value)) value = amplitude, db = scale.AmplitudeToDb(amplitude);
+        return db;
+    }
+};
+
 // One biquad section (a0 = 1).
 struct BiquadCoefficients {
     double sampleRate = 48000.0;
@@ -144,6 +159,44 @@ private:
     // The sum of the entries `from` .. `to` - 1 places back from the newest (0 = newest),
     // of those the ring still holds.
     double SumBack(int32_t from, int32_t to) const;
+};
+
+// The largest of the last `length` values pushed (at most kMaxLength), the values before
+// the first push reading as 0. The values must not be negative or NaN. A queue holds the
+// values that can still become the largest, each larger than every later one, so a push
+// costs O(1) on average however the values move (a falling level made the plain scan of
+// the whole window run at every push).
+class SlidingMaximum {
+public:
+    static constexpr int kMaxLength = 255;
+    explicit SlidingMaximum(int length) : length_(length < 1 ? 1 : (length > kMaxLength ? kMaxLength : length)) {
+        Clear();
+    }
+    void Clear() {
+        pushes_ = 0;
+        head_ = 0;
+        tail_ = 1;
+        queue_[0] = {-1, 0.0};
+    }
+    // Adds a value and returns the largest of the window that ends with it.
+    double Push(double value) {
+        const int64_t now = pushes_++;
+        while (tail_ != head_ && queue_[(tail_ - 1) & kMask].value <= value) --tail_;
+        queue_[tail_++ & kMask] = {now, value};
+        while (queue_[head_ & kMask].push <= now - length_) ++head_;
+        return queue_[head_ & kMask].value;
+    }
+
+private:
+    static constexpr int64_t kMask = 255;
+    struct Entry {
+        int64_t push;
+        double value;
+    };
+    int length_;
+    int64_t pushes_ = 0;
+    int64_t head_ = 0, tail_ = 0;  // queue_[head_ .. tail_ - 1], modulo 256
+    Entry queue_[kMask + 1];
 };
 
 // Envelope record of the peak meters.

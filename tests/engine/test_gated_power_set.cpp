@@ -82,3 +82,55 @@ TEST(GatedPowerSet, NearestRankRangeOfTwoLevels) {
     EXPECT_FLOAT_EQ(range.low, 0.1f);
     EXPECT_FLOAT_EQ(range.high, 1.0f);
 }
+
+TEST(GatedPowerSet, RememberedRangeAnswersAsAFreshSetAfterEveryChange) {
+    // The range read after every change, as the 10 Hz tick does, against a set built anew
+    // from the same values (which walks for every answer). Kinds of change: one insert
+    // (below, at and above the percentiles and the gate), two inserts, a removal and a
+    // clear; values from a few levels (ties at the gate and the percentiles), from a wide
+    // spread, and from a slowly moving level as a programme gives.
+    struct Case {
+        const char* name;
+        float (*value)(std::mt19937& random, int step);
+    };
+    const Case cases[] = {
+        {"few levels", [](std::mt19937& random, int) { return std::pow(10.0f, -static_cast<float>(random() % 8) / 2.0f); }},
+        {"wide spread", [](std::mt19937& random, int) { return std::pow(10.0f, -static_cast<float>(random() % 100000) / 10000.0f); }},
+        {"moving level",
+         [](std::mt19937& random, int step) {
+             return std::pow(10.0f, static_cast<float>(-3.0 + 1.5 * std::sin(step * 0.01)) +
+                                        static_cast<float>(random() % 1000) / 4000.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(77);
+        GatedPowerSet set;
+        std::vector<float> mirror;
+        for (int step = 0; step < 6000; ++step) {
+            const unsigned kind = random() % 40;
+            if (kind == 0) {
+                set.Clear();
+                mirror.clear();
+            } else if (kind < 4 && !mirror.empty()) {
+                const size_t at = random() % mirror.size();
+                ASSERT_TRUE(set.Remove(mirror[at]));
+                mirror.erase(mirror.begin() + static_cast<long>(at));
+            } else {
+                for (unsigned k = 0; k < (kind < 7 ? 2u : 1u); ++k) {
+                    const float v = c.value(random, step);
+                    set.Insert(v);
+                    mirror.push_back(v);
+                }
+            }
+            if (kind % 5 == 1) continue;  // now and then two changes between reads
+            GatedPowerSet fresh;
+            for (float v : mirror) fresh.Insert(v);
+            const auto expected = fresh.NearestRankRange(0.01);
+            const auto got = set.NearestRankRange(0.01);
+            ASSERT_EQ(got.valid, expected.valid) << "step " << step;
+            ASSERT_EQ(got.low, expected.low) << "step " << step;
+            ASSERT_EQ(got.high, expected.high) << "step " << step;
+        }
+    }
+}

@@ -1,7 +1,8 @@
 // Decibel floors, the run-wise and segment-wise power window against sample-wise pushes,
-// the peak envelope.
+// the peak envelope, the sliding maximum and the remembered decibels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -229,4 +230,57 @@ TEST(PeakEnvelope, SetTimesGivesExponentialCoefficientsAndZeroForNoTime) {
     PeakEnvelope::SetTimes(envelope, 100.0, 0.0, 5e-8, 0);
     EXPECT_EQ(envelope.attackCoefficient, 0.0);
     EXPECT_EQ(envelope.releaseCoefficient, 0.0);
+}
+
+TEST(SlidingMaximum, GivesTheLargestOfTheWindowForAnyShapeOfInput) {
+    // Each case against the largest of the last `length` values by a full scan (the values
+    // before the first push count as 0): rising, falling and flat stretches, ties, zeros,
+    // a long fall (every push drops the old largest) and noise, across Clear.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    struct Case {
+        const char* name;
+        int length;
+        double (*value)(int i, double noise);
+    };
+    const Case cases[] = {
+        {"falling", 150, [](int i, double) { return 1200.0 - i; }},
+        {"rising", 150, [](int i, double) { return static_cast<double>(i); }},
+        {"flat with ties", 150, [](int i, double) { return (i / 40) % 2 == 0 ? 0.5 : 0.25; }},
+        {"zeros then noise", 150, [](int i, double noise) { return i < 300 ? 0.0 : noise; }},
+        {"sawtooth", 150, [](int i, double) { return static_cast<double>(i % 170); }},
+        {"noise", 150, [](int, double noise) { return noise; }},
+        {"decaying noise", 150, [](int i, double noise) { return noise * std::exp(-i * 0.01); }},
+        {"length 1", 1, [](int, double noise) { return noise; }},
+        {"longest", SlidingMaximum::kMaxLength, [](int i, double noise) { return noise + (i % 500 < 250 ? 0.0 : 2.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlidingMaximum maximum(c.length);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> pushed;
+            for (int i = 0; i < 1200; ++i) {
+                pushed.push_back(c.value(i, uniform(random)));
+                double expected = 0.0;  // the values are not negative
+                for (size_t k = pushed.size() > static_cast<size_t>(c.length) ? pushed.size() - c.length : 0;
+                     k < pushed.size(); ++k)
+                    expected = std::max(expected, pushed[k]);
+                ASSERT_EQ(maximum.Push(pushed.back()), expected) << "push " << i << ", round " << round;
+            }
+            maximum.Clear();
+        }
+    }
+}
+
+TEST(LastDecibels, GivesWhatTheScaleGivesForRepeatedAndChangingValues) {
+    DecibelScale scale;
+    scale.SetAmplitudeFloor(-120.0);
+    scale.SetPowerFloor(-120.0);
+    LastDecibels power, amplitude;
+    const double values[] = {0.5, 0.5, 0.25, 0.0, -0.0, 0.0, 1e-13, 1e-13, 2.0, NAN, NAN, 2.0, 2.0, 0.5};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(power.Power(scale, v), scale.PowerToDb(v));
+        EXPECT_EQ(amplitude.Amplitude(scale, v), scale.AmplitudeToDb(v));
+    }
 }
