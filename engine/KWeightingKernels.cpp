@@ -139,14 +139,22 @@ QV_KW_AVX2 void FirRange(const FirTaps& h, const double* in, const double (&xBef
     for (; i < last; i += 4) FirOne(h, in, xBefore, from, count, i, e);
 }
 
-// A coefficient vector; for a pair it is read once into a register for both channels
-// (the compiler would read it again for each as a multiply-add's operand: measured about
-// 5 % slower).
-template <bool kHold>
-QV_KW_AVX2 __m256d Coefficients(const double* p) {
-    __m256d v = _mm256_load_pd(p);
-    if (kHold) asm("" : "+x"(v));
-    return v;
+// The block matrices' columns, read once per call into values of the block pass: the
+// compiler keeps as many of them in registers as the pass leaves free (a pair's blocks
+// then read about five constants instead of thirteen; about 3 % faster) and reads the
+// rest once per block for both channels.
+struct Columns {
+    __m256d lag[2][10];
+    __m256d turn[2][4];
+};
+
+QV_KW_AVX2 Columns ColumnsOf(const Section& k) {
+    Columns c;
+    for (int half = 0; half < 2; ++half) {
+        for (int lag = 0; lag < 10; ++lag) c.lag[half][lag] = _mm256_load_pd(k.lag[half][lag]);
+        for (int r = 0; r < 4; ++r) c.turn[half][r] = _mm256_load_pd(k.turn[half][r]);
+    }
+    return c;
 }
 
 // The earlier outputs z[t - 4 .. t - 1] turned by 1, 2 and 3 lanes (one lane-crossing).
@@ -164,48 +172,47 @@ QV_KW_AVX2 Turns TurnsOf(__m256d z) {
 // the block. The input terms do not wait on the earlier outputs, which enter last on two
 // short multiply-add chains.
 template <int kHalf, bool kPair>
-QV_KW_AVX2 void Half(const Section& k, const double* ep0, const double* ep1, const Turns& q0, const Turns& q1,
+QV_KW_AVX2 void Half(const Columns& c, const double* ep0, const double* ep1, const Turns& q0, const Turns& q1,
                      __m256d& out0, __m256d& out1) {
-    constexpr bool kHold = kPair;
     constexpr int kLags = 6 + 4 * kHalf;
     const double* at0 = ep0 + 4 * kHalf;
     const double* at1 = ep1 + 4 * kHalf;
     __m256d a0, a1 = _mm256_setzero_pd(), b0, b1 = a1;
     {
-        const __m256d g = Coefficients<kHold>(k.lag[kHalf][0]);
+        const __m256d g = c.lag[kHalf][0];
         a0 = _mm256_mul_pd(g, _mm256_load_pd(at0));
         if (kPair) a1 = _mm256_mul_pd(g, _mm256_load_pd(at1));
-        const __m256d f = Coefficients<kHold>(k.lag[kHalf][1]);
+        const __m256d f = c.lag[kHalf][1];
         b0 = _mm256_mul_pd(f, _mm256_loadu_pd(at0 - 1));
         if (kPair) b1 = _mm256_mul_pd(f, _mm256_loadu_pd(at1 - 1));
     }
 #pragma GCC unroll 8
     for (int L = 2; L < kLags; L += 2) {
-        const __m256d g = Coefficients<kHold>(k.lag[kHalf][L]);
+        const __m256d g = c.lag[kHalf][L];
         a0 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at0 - L), a0);
         if (kPair) a1 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at1 - L), a1);
-        const __m256d f = Coefficients<kHold>(k.lag[kHalf][L + 1]);
+        const __m256d f = c.lag[kHalf][L + 1];
         b0 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at0 - L - 1), b0);
         if (kPair) b1 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at1 - L - 1), b1);
     }
     __m256d near0, near1 = a1, far0, far1 = a1;
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][0]);
+        const __m256d f = c.turn[kHalf][0];
         near0 = _mm256_fmadd_pd(f, q0.z, _mm256_add_pd(a0, b0));
         if (kPair) near1 = _mm256_fmadd_pd(f, q1.z, _mm256_add_pd(a1, b1));
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][2]);
+        const __m256d f = c.turn[kHalf][2];
         far0 = _mm256_mul_pd(f, q0.two);
         if (kPair) far1 = _mm256_mul_pd(f, q1.two);
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][1]);
+        const __m256d f = c.turn[kHalf][1];
         near0 = _mm256_fmadd_pd(f, q0.one, near0);
         if (kPair) near1 = _mm256_fmadd_pd(f, q1.one, near1);
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][3]);
+        const __m256d f = c.turn[kHalf][3];
         far0 = _mm256_fmadd_pd(f, q0.three, far0);
         if (kPair) far1 = _mm256_fmadd_pd(f, q1.three, far1);
     }
@@ -283,6 +290,7 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
     __m256d z0 = _mm256_loadu_pd(s0.z), z1 = kPair ? _mm256_loadu_pd(s1.z) : z0;
     const __m256d w0 = _mm256_set1_pd(weight[0]), w1 = _mm256_set1_pd(kPair ? weight[1] : 0.0);
     const FirTaps h = {_mm256_set1_pd(k.h[0]), _mm256_set1_pd(k.h[1]), _mm256_set1_pd(k.h[2])};
+    const Columns c = ColumnsOf(k);
     int count = 0;
     for (int from = 0; from < frames; from += count) {
         count = frames - from < kFirChunk ? frames - from : kFirChunk;
@@ -306,8 +314,8 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
             }
             const Turns q0 = TurnsOf(z0), q1 = kPair ? TurnsOf(z1) : q0;
             __m256d low0, low1 = z1, high0 = z0, high1 = z1;
-            Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
-            if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
+            Half<0, kPair>(c, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
+            if (kBlock == 8) Half<1, kPair>(c, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
             StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(low0, low1, w0, w1, from + t, real < 4 ? real : 4,
                                                                   power0, power1, frameSum);
             if (kBlock == 8 && real > 4)
