@@ -86,8 +86,11 @@ inline void FilterSamples(const Section& k, State& s0, State& s1, const double* 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QV_KW_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
 
-// Blocks of FIR outputs are made ahead of the outputs, this many frames at a time.
-constexpr int kFirChunk = 256;
+// Blocks of FIR outputs are made ahead of the outputs, this many frames at a time. A
+// 100 Hz run at 48 kHz is one chunk: each chunk's start waits on its first FIR outputs'
+// stores and builds its first vectors one by one (chunks of 256 cost a 480-frame run
+// about 6 % more).
+constexpr int kFirChunk = 512;
 // A pair's block pass makes the FIR outputs of a chunk this many frames ahead of the
 // block it works on, so their multiply-adds fill the pass's idle slots (a pass of its own
 // over the chunk cost about a quarter of the kernel's time, more than its arithmetic);
@@ -148,10 +151,16 @@ struct Columns {
     __m256d turn[2][4];
 };
 
+// Unrolled, so that the columns become separate values (as a loop it becomes a copy of
+// the matrices onto the stack, which costs a short run about 10 %).
+template <int kHalves>
 QV_KW_AVX2 Columns ColumnsOf(const Section& k) {
     Columns c;
-    for (int half = 0; half < 2; ++half) {
-        for (int lag = 0; lag < 10; ++lag) c.lag[half][lag] = _mm256_load_pd(k.lag[half][lag]);
+#pragma GCC unroll 2
+    for (int half = 0; half < kHalves; ++half) {
+#pragma GCC unroll 10
+        for (int lag = 0; lag < 6 + 4 * half; ++lag) c.lag[half][lag] = _mm256_load_pd(k.lag[half][lag]);
+#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r) c.turn[half][r] = _mm256_load_pd(k.turn[half][r]);
     }
     return c;
@@ -290,7 +299,7 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
     __m256d z0 = _mm256_loadu_pd(s0.z), z1 = kPair ? _mm256_loadu_pd(s1.z) : z0;
     const __m256d w0 = _mm256_set1_pd(weight[0]), w1 = _mm256_set1_pd(kPair ? weight[1] : 0.0);
     const FirTaps h = {_mm256_set1_pd(k.h[0]), _mm256_set1_pd(k.h[1]), _mm256_set1_pd(k.h[2])};
-    const Columns c = ColumnsOf(k);
+    const Columns c = ColumnsOf<kPair ? 1 : 2>(k);
     int count = 0;
     for (int from = 0; from < frames; from += count) {
         count = frames - from < kFirChunk ? frames - from : kFirChunk;

@@ -129,7 +129,7 @@ TEST(KWeightingKernels, RunsOfEveryLengthCarryTheStateAcrossCalls) {
     MakeInputs(12000, a, b);
     std::vector<int> lengths;
     for (int n = 1; n <= 17; ++n) lengths.push_back(n);
-    for (int n : {255, 256, 257, 511, 1000, 4801}) lengths.push_back(n);
+    for (int n : {255, 256, 257, 511, 512, 513, 1000, 1025, 4801}) lengths.push_back(n);
     for (const Level& level : kLevels) {
         if (!Runs(level)) continue;
         for (int length : lengths)
@@ -290,7 +290,7 @@ TEST(KWeightingKernels, EveryLevelKeepsItsOwnOrderOfOperationsBitForBit) {
         if (i >= 1700 && i < 1750) a[f] = 1e100 * noise(random), b[f] = -1e99;
     }
     const std::vector<std::vector<int>> splits = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
-                                                  {255, 256, 257, 1, 511, 513},
+                                                  {255, 256, 257, 1, 511, 512, 513, 1025},
                                                   {480},
                                                   {frames}};
     const double weights[2][2] = {{1.0, 1.0}, {1.41, 0.0}};
