@@ -101,10 +101,14 @@ struct FirTaps {
     __m256d h0, h1, h2;
 };
 
+// Four FIR outputs e[n .. n + 3] from x[n - 2 .. n + 1], x[n - 1 .. n + 2] and x[n .. n + 3].
+QV_KW_AVX2 __m256d FirOf(const FirTaps& h, __m256d older2, __m256d older1, __m256d x) {
+    return _mm256_fmadd_pd(h.h2, older2, _mm256_fmadd_pd(h.h1, older1, _mm256_mul_pd(h.h0, x)));
+}
+
 // Four FIR outputs e[n .. n + 3] from x[n - 2 .. n + 3] at xs.
 QV_KW_AVX2 __m256d FirVector(const FirTaps& h, const double* xs) {
-    const __m256d newest = _mm256_mul_pd(h.h0, _mm256_loadu_pd(xs + 2));
-    return _mm256_fmadd_pd(h.h2, _mm256_loadu_pd(xs), _mm256_fmadd_pd(h.h1, _mm256_loadu_pd(xs + 1), newest));
+    return FirOf(h, _mm256_loadu_pd(xs), _mm256_loadu_pd(xs + 1), _mm256_loadu_pd(xs + 2));
 }
 
 // The FIR outputs e[from + i .. from + i + 3] of one channel into e[i] (zero inputs past
@@ -115,6 +119,14 @@ QV_KW_AVX2 void FirOne(const FirTaps& h, const double* in, const double (&xBefor
     const int at = from + i;
     if (at > 0 && i + 4 <= count) {
         _mm256_store_pd(e + i, FirVector(h, in + at - 2));
+        return;
+    }
+    if (at == 0 && count >= 4) {
+        // The call's first vector, its two inputs from before the call joined in
+        // registers (staged through memory, its loads would wait on the staging stores).
+        const __m256d x = _mm256_loadu_pd(in);
+        const __m256d older2 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(xBefore)), _mm_loadu_pd(in), 1);
+        _mm256_store_pd(e, FirOf(h, older2, _mm256_shuffle_pd(older2, x, 0x5), x));
         return;
     }
     alignas(32) double staged[8];
