@@ -125,7 +125,8 @@ QV_KW_AVX2 void FirOne(const FirTaps& h, const double* in, const double (&xBefor
         // The call's first vector, its two inputs from before the call joined in
         // registers (staged through memory, its loads would wait on the staging stores).
         const __m256d x = _mm256_loadu_pd(in);
-        const __m256d older2 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(xBefore)), _mm_loadu_pd(in), 1);
+        const __m256d before = _mm256_castpd128_pd256(_mm_loadu_pd(xBefore));
+        const __m256d older2 = _mm256_insertf128_pd(before, _mm_loadu_pd(in), 1);
         _mm256_store_pd(e, FirOf(h, older2, _mm256_shuffle_pd(older2, x, 0x5), x));
         return;
     }
@@ -164,14 +165,14 @@ struct Columns {
 };
 
 // Unrolled, so that the columns become separate values (as a loop it becomes a copy of
-// the matrices onto the stack, which costs a short run about 10 %).
-template <int kHalves>
+// the matrices onto the stack, which costs a short run about 10 %) and the ones a pair
+// does not use are never read.
 QV_KW_AVX2 Columns ColumnsOf(const Section& k) {
     Columns c;
 #pragma GCC unroll 2
-    for (int half = 0; half < kHalves; ++half) {
+    for (int half = 0; half < 2; ++half) {
 #pragma GCC unroll 10
-        for (int lag = 0; lag < 6 + 4 * half; ++lag) c.lag[half][lag] = _mm256_load_pd(k.lag[half][lag]);
+        for (int lag = 0; lag < 10; ++lag) c.lag[half][lag] = _mm256_load_pd(k.lag[half][lag]);
 #pragma GCC unroll 4
         for (int r = 0; r < 4; ++r) c.turn[half][r] = _mm256_load_pd(k.turn[half][r]);
     }
@@ -311,7 +312,7 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
     __m256d z0 = _mm256_loadu_pd(s0.z), z1 = kPair ? _mm256_loadu_pd(s1.z) : z0;
     const __m256d w0 = _mm256_set1_pd(weight[0]), w1 = _mm256_set1_pd(kPair ? weight[1] : 0.0);
     const FirTaps h = {_mm256_set1_pd(k.h[0]), _mm256_set1_pd(k.h[1]), _mm256_set1_pd(k.h[2])};
-    const Columns c = ColumnsOf<kPair ? 1 : 2>(k);
+    const Columns c = ColumnsOf(k);
     int count = 0;
     for (int from = 0; from < frames; from += count) {
         count = frames - from < kFirChunk ? frames - from : kFirChunk;

@@ -202,7 +202,8 @@ void ModelSamples(const ModelCall& call, State* states[2], const double* in[2], 
             State& s = *states[c];
             const Section& k = call.k;
             const double x = in[c][i];
-            const double e = Rounded(Rounded(Rounded(k.h[0] * x) + Rounded(k.h[1] * s.x[1])) + Rounded(k.h[2] * s.x[0]));
+            const double e =
+                Rounded(Rounded(Rounded(k.h[0] * x) + Rounded(k.h[1] * s.x[1])) + Rounded(k.h[2] * s.x[0]));
             const double forward =
                 Rounded(Rounded(Rounded(k.s[0] * e) + Rounded(k.s[1] * s.e[1])) + Rounded(k.s[2] * s.e[0]));
             double z = Rounded(forward - Rounded(k.d[3] * s.z[0]));
@@ -236,7 +237,8 @@ void ModelBlocks(const ModelCall& call, State* states[2], const double* in[2], i
         e[6] = s.e[0], e[7] = s.e[1];
         auto x = [&](int n) { return n >= 0 ? in[c][n] : s.x[2 + n]; };
         for (int n = 0; n < frames; ++n)
-            e[static_cast<size_t>(8 + n)] = std::fma(k.h[2], x(n - 2), std::fma(k.h[1], x(n - 1), Rounded(k.h[0] * x(n))));
+            e[static_cast<size_t>(8 + n)] =
+                std::fma(k.h[2], x(n - 2), std::fma(k.h[1], x(n - 1), Rounded(k.h[0] * x(n))));
         for (int m = 0; m < 4; ++m) z[static_cast<size_t>(m)] = s.z[m];
         for (int t = 0; t < frames; t += block) {
             const double* before = &z[static_cast<size_t>(t)];
@@ -330,11 +332,13 @@ TEST(KWeightingKernels, EveryLevelKeepsItsOwnOrderOfOperationsBitForBit) {
                                 }
                                 for (int i = 0; i < n; ++i) {
                                     const size_t g = f + static_cast<size_t>(i);
-                                    ASSERT_TRUE(SameBits(&sum[g], &wantSum[g], sizeof(double))) << where << " frame " << g;
+                                    ASSERT_TRUE(SameBits(&sum[g], &wantSum[g], sizeof(double)))
+                                        << where << " frame " << g;
                                     if (!stored) continue;
                                     ASSERT_TRUE(SameBits(&p0[g], &q0[g], sizeof(double))) << where << " frame " << g;
                                     if (pair) {
-                                        ASSERT_TRUE(SameBits(&p1[g], &q1[g], sizeof(double))) << where << " frame " << g;
+                                        ASSERT_TRUE(SameBits(&p1[g], &q1[g], sizeof(double)))
+                                            << where << " frame " << g;
                                     }
                                 }
                                 at += n;
