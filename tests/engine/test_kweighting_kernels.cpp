@@ -183,8 +183,9 @@ double Rounded(double v) {
     return kept;
 }
 
-// What a kernel writes for one call: the frame sums (into the given ones) and each
-// channel's powers, as its level computes them.
+// One call as a model sees it: the section, the run's length, the weights and whether
+// the pair is the first of the frame sums. A model writes the frame sums and each
+// channel's powers as the level computes them, and leaves the states as the level does.
 struct ModelCall {
     const Section& k;
     int frames;
