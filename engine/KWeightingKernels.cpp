@@ -86,8 +86,11 @@ inline void FilterSamples(const Section& k, State& s0, State& s1, const double* 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QV_KW_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
 
-// Blocks of FIR outputs are made ahead of the outputs, this many frames at a time.
-constexpr int kFirChunk = 256;
+// Blocks of FIR outputs are made ahead of the outputs, this many frames at a time. A
+// 100 Hz run at 48 kHz is one chunk: each chunk's start waits on its first FIR outputs'
+// stores and builds its first vectors one by one (chunks of 256 cost a 480-frame run
+// about 6 % more).
+constexpr int kFirChunk = 512;
 // A pair's block pass makes the FIR outputs of a chunk this many frames ahead of the
 // block it works on, so their multiply-adds fill the pass's idle slots (a pass of its own
 // over the chunk cost about a quarter of the kernel's time, more than its arithmetic);
@@ -98,10 +101,14 @@ struct FirTaps {
     __m256d h0, h1, h2;
 };
 
+// Four FIR outputs e[n .. n + 3] from x[n - 2 .. n + 1], x[n - 1 .. n + 2] and x[n .. n + 3].
+QV_KW_AVX2 __m256d FirOf(const FirTaps& h, __m256d older2, __m256d older1, __m256d x) {
+    return _mm256_fmadd_pd(h.h2, older2, _mm256_fmadd_pd(h.h1, older1, _mm256_mul_pd(h.h0, x)));
+}
+
 // Four FIR outputs e[n .. n + 3] from x[n - 2 .. n + 3] at xs.
 QV_KW_AVX2 __m256d FirVector(const FirTaps& h, const double* xs) {
-    const __m256d newest = _mm256_mul_pd(h.h0, _mm256_loadu_pd(xs + 2));
-    return _mm256_fmadd_pd(h.h2, _mm256_loadu_pd(xs), _mm256_fmadd_pd(h.h1, _mm256_loadu_pd(xs + 1), newest));
+    return FirOf(h, _mm256_loadu_pd(xs), _mm256_loadu_pd(xs + 1), _mm256_loadu_pd(xs + 2));
 }
 
 // The FIR outputs e[from + i .. from + i + 3] of one channel into e[i] (zero inputs past
@@ -112,6 +119,15 @@ QV_KW_AVX2 void FirOne(const FirTaps& h, const double* in, const double (&xBefor
     const int at = from + i;
     if (at > 0 && i + 4 <= count) {
         _mm256_store_pd(e + i, FirVector(h, in + at - 2));
+        return;
+    }
+    if (at == 0 && count >= 4) {
+        // The call's first vector, its two inputs from before the call joined in
+        // registers (staged through memory, its loads would wait on the staging stores).
+        const __m256d x = _mm256_loadu_pd(in);
+        const __m256d before = _mm256_castpd128_pd256(_mm_loadu_pd(xBefore));
+        const __m256d older2 = _mm256_insertf128_pd(before, _mm_loadu_pd(in), 1);
+        _mm256_store_pd(e, FirOf(h, older2, _mm256_shuffle_pd(older2, x, 0x5), x));
         return;
     }
     alignas(32) double staged[8];
@@ -139,14 +155,28 @@ QV_KW_AVX2 void FirRange(const FirTaps& h, const double* in, const double (&xBef
     for (; i < last; i += 4) FirOne(h, in, xBefore, from, count, i, e);
 }
 
-// A coefficient vector; for a pair it is read once into a register for both channels
-// (the compiler would read it again for each as a multiply-add's operand: measured about
-// 5 % slower).
-template <bool kHold>
-QV_KW_AVX2 __m256d Coefficients(const double* p) {
-    __m256d v = _mm256_load_pd(p);
-    if (kHold) asm("" : "+x"(v));
-    return v;
+// The block matrices' columns, read once per call into values of the block pass: the
+// compiler keeps as many of them in registers as the pass leaves free (a pair's blocks
+// then read about five constants instead of thirteen; about 3 % faster) and reads the
+// rest once per block for both channels.
+struct Columns {
+    __m256d lag[2][10];
+    __m256d turn[2][4];
+};
+
+// Unrolled, so that the columns become separate values (as a loop it becomes a copy of
+// the matrices onto the stack, which costs a short run about 10 %) and the ones a pair
+// does not use are never read.
+QV_KW_AVX2 Columns ColumnsOf(const Section& k) {
+    Columns c;
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+#pragma GCC unroll 10
+        for (int lag = 0; lag < 10; ++lag) c.lag[half][lag] = _mm256_load_pd(k.lag[half][lag]);
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) c.turn[half][r] = _mm256_load_pd(k.turn[half][r]);
+    }
+    return c;
 }
 
 // The earlier outputs z[t - 4 .. t - 1] turned by 1, 2 and 3 lanes (one lane-crossing).
@@ -164,48 +194,47 @@ QV_KW_AVX2 Turns TurnsOf(__m256d z) {
 // the block. The input terms do not wait on the earlier outputs, which enter last on two
 // short multiply-add chains.
 template <int kHalf, bool kPair>
-QV_KW_AVX2 void Half(const Section& k, const double* ep0, const double* ep1, const Turns& q0, const Turns& q1,
+QV_KW_AVX2 void Half(const Columns& c, const double* ep0, const double* ep1, const Turns& q0, const Turns& q1,
                      __m256d& out0, __m256d& out1) {
-    constexpr bool kHold = kPair;
     constexpr int kLags = 6 + 4 * kHalf;
     const double* at0 = ep0 + 4 * kHalf;
     const double* at1 = ep1 + 4 * kHalf;
     __m256d a0, a1 = _mm256_setzero_pd(), b0, b1 = a1;
     {
-        const __m256d g = Coefficients<kHold>(k.lag[kHalf][0]);
+        const __m256d g = c.lag[kHalf][0];
         a0 = _mm256_mul_pd(g, _mm256_load_pd(at0));
         if (kPair) a1 = _mm256_mul_pd(g, _mm256_load_pd(at1));
-        const __m256d f = Coefficients<kHold>(k.lag[kHalf][1]);
+        const __m256d f = c.lag[kHalf][1];
         b0 = _mm256_mul_pd(f, _mm256_loadu_pd(at0 - 1));
         if (kPair) b1 = _mm256_mul_pd(f, _mm256_loadu_pd(at1 - 1));
     }
 #pragma GCC unroll 8
     for (int L = 2; L < kLags; L += 2) {
-        const __m256d g = Coefficients<kHold>(k.lag[kHalf][L]);
+        const __m256d g = c.lag[kHalf][L];
         a0 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at0 - L), a0);
         if (kPair) a1 = _mm256_fmadd_pd(g, _mm256_loadu_pd(at1 - L), a1);
-        const __m256d f = Coefficients<kHold>(k.lag[kHalf][L + 1]);
+        const __m256d f = c.lag[kHalf][L + 1];
         b0 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at0 - L - 1), b0);
         if (kPair) b1 = _mm256_fmadd_pd(f, _mm256_loadu_pd(at1 - L - 1), b1);
     }
     __m256d near0, near1 = a1, far0, far1 = a1;
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][0]);
+        const __m256d f = c.turn[kHalf][0];
         near0 = _mm256_fmadd_pd(f, q0.z, _mm256_add_pd(a0, b0));
         if (kPair) near1 = _mm256_fmadd_pd(f, q1.z, _mm256_add_pd(a1, b1));
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][2]);
+        const __m256d f = c.turn[kHalf][2];
         far0 = _mm256_mul_pd(f, q0.two);
         if (kPair) far1 = _mm256_mul_pd(f, q1.two);
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][1]);
+        const __m256d f = c.turn[kHalf][1];
         near0 = _mm256_fmadd_pd(f, q0.one, near0);
         if (kPair) near1 = _mm256_fmadd_pd(f, q1.one, near1);
     }
     {
-        const __m256d f = Coefficients<kHold>(k.turn[kHalf][3]);
+        const __m256d f = c.turn[kHalf][3];
         far0 = _mm256_fmadd_pd(f, q0.three, far0);
         if (kPair) far1 = _mm256_fmadd_pd(f, q1.three, far1);
     }
@@ -283,6 +312,7 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
     __m256d z0 = _mm256_loadu_pd(s0.z), z1 = kPair ? _mm256_loadu_pd(s1.z) : z0;
     const __m256d w0 = _mm256_set1_pd(weight[0]), w1 = _mm256_set1_pd(kPair ? weight[1] : 0.0);
     const FirTaps h = {_mm256_set1_pd(k.h[0]), _mm256_set1_pd(k.h[1]), _mm256_set1_pd(k.h[2])};
+    const Columns c = ColumnsOf(k);
     int count = 0;
     for (int from = 0; from < frames; from += count) {
         count = frames - from < kFirChunk ? frames - from : kFirChunk;
@@ -306,8 +336,8 @@ __attribute__((target("avx2,fma"))) void FilterBlocks(const Section& k, State& s
             }
             const Turns q0 = TurnsOf(z0), q1 = kPair ? TurnsOf(z1) : q0;
             __m256d low0, low1 = z1, high0 = z0, high1 = z1;
-            Half<0, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
-            if (kBlock == 8) Half<1, kPair>(k, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
+            Half<0, kPair>(c, e0 + kBefore + t, e1 + kBefore + t, q0, q1, low0, low1);
+            if (kBlock == 8) Half<1, kPair>(c, e0 + kBefore + t, e1 + kBefore + t, q0, q1, high0, high1);
             StorePowers<kPair, kFirstPair, kPowers, kUnitWeights>(low0, low1, w0, w1, from + t, real < 4 ? real : 4,
                                                                   power0, power1, frameSum);
             if (kBlock == 8 && real > 4)

@@ -3,7 +3,8 @@
 // that also stores each channel's powers (the dialogue meter's input), a lone channel and
 // 5.1 (three pairs, the later ones adding to the frame sums), fed in the engine's runs of
 // one 100 Hz tick. Options: --seconds <n> of audio per figure (default 600), --rate <hz>
-// (default 48000).
+// (default 48000), --run <frames> per call (default a 100 Hz tick; a plug-in's host may
+// hand over blocks as short as 32 frames, where each call's own work shows).
 #include "engine/CpuFeatures.h"
 #include "engine/KWeightingKernels.h"
 
@@ -75,14 +76,17 @@ int main(int argc, char** argv)
 {
   double seconds = 600.0;
   double rate = 48000.0;
+  int runFrames = 0;
   for (int i = 1; i + 1 < argc; ++i)
   {
+    if (std::strcmp(argv[i], "--run") == 0)
+      runFrames = std::clamp(std::atoi(argv[i + 1]), 1, 48000);
     if (std::strcmp(argv[i], "--seconds") == 0)
       seconds = std::max(1.0, std::atof(argv[i + 1]));
     if (std::strcmp(argv[i], "--rate") == 0)
       rate = std::clamp(std::atof(argv[i + 1]), 8000.0, 384000.0);
   }
-  const int run = static_cast<int>(rate) / 100;
+  const int run = runFrames > 0 ? std::min(runFrames, static_cast<int>(rate)) : static_cast<int>(rate) / 100;
   const int64_t totalFrames = static_cast<int64_t>(seconds * rate);
   const Input input = MakeInput(static_cast<int>(rate));
   const BiquadCoefficients shelf = BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), rate);

@@ -1,9 +1,11 @@
 // The K-weighting kernels of every instruction set against the reference biquads: same
-// powers and frame sums (to rounding) for pairs and lone channels, whatever the run split.
+// powers and frame sums (to rounding) for pairs and lone channels, whatever the run split;
+// and each against its own order of operations, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <random>
 #include <vector>
@@ -127,7 +129,7 @@ TEST(KWeightingKernels, RunsOfEveryLengthCarryTheStateAcrossCalls) {
     MakeInputs(12000, a, b);
     std::vector<int> lengths;
     for (int n = 1; n <= 17; ++n) lengths.push_back(n);
-    for (int n : {255, 256, 257, 511, 1000, 4801}) lengths.push_back(n);
+    for (int n : {255, 256, 257, 511, 512, 513, 1000, 1025, 4801}) lengths.push_back(n);
     for (const Level& level : kLevels) {
         if (!Runs(level)) continue;
         for (int length : lengths)
@@ -170,6 +172,179 @@ TEST(KWeightingKernels, FrameSumsDoNotDependOnWhetherChannelPowersAreStored) {
                             << level.name << " pair " << pair << " first " << first << " runs of " << run
                             << " frame " << i;
                 }
+    }
+}
+
+// ---- each level's own order of operations, one lane at a time ----
+
+// A product rounded on its own (the compiler may not fuse it into a following sum).
+double Rounded(double v) {
+    volatile double kept = v;
+    return kept;
+}
+
+// One call as a model sees it: the section, the run's length, the weights and whether
+// the pair is the first of the frame sums. A model writes the frame sums and each
+// channel's powers as the level computes them, and leaves the states as the level does.
+struct ModelCall {
+    const Section& k;
+    int frames;
+    const double* weight;
+    bool firstPair;
+};
+
+// The sample-by-sample level: the FIR, the shelf's numerator and the four feedback terms
+// (the nearest last), the weighted square, both channels' sum.
+void ModelSamples(const ModelCall& call, State* states[2], const double* in[2], int channels,
+                  double* powers[2], double* frameSum) {
+    for (int i = 0; i < call.frames; ++i) {
+        double both = 0.0;
+        for (int c = 0; c < channels; ++c) {
+            State& s = *states[c];
+            const Section& k = call.k;
+            const double x = in[c][i];
+            const double e =
+                Rounded(Rounded(Rounded(k.h[0] * x) + Rounded(k.h[1] * s.x[1])) + Rounded(k.h[2] * s.x[0]));
+            const double forward =
+                Rounded(Rounded(Rounded(k.s[0] * e) + Rounded(k.s[1] * s.e[1])) + Rounded(k.s[2] * s.e[0]));
+            double z = Rounded(forward - Rounded(k.d[3] * s.z[0]));
+            z = Rounded(z - Rounded(k.d[2] * s.z[1]));
+            z = Rounded(z - Rounded(k.d[1] * s.z[2]));
+            z = Rounded(z - Rounded(k.d[0] * s.z[3]));
+            s.x[0] = s.x[1], s.x[1] = x, s.e[0] = s.e[1], s.e[1] = e;
+            s.z[0] = s.z[1], s.z[1] = s.z[2], s.z[2] = s.z[3], s.z[3] = z;
+            const double weighted = Rounded(z * call.weight[c]);
+            const double p = Rounded(weighted * weighted);
+            powers[c][i] = p;
+            both = c == 0 ? p : Rounded(both + p);
+        }
+        frameSum[i] = call.firstPair ? both : Rounded(frameSum[i] + both);
+    }
+}
+
+// The block levels: per channel the FIR (a product, then the two older taps as
+// multiply-adds), then per block of four (a pair) or eight (a lone channel, two halves)
+// each output's even and odd lags as two multiply-add chains from a product, their sum,
+// the outputs before the block on two chains (turns 0 and 1, turns 2 and 3 from a
+// product) and the sum of those chains; lanes before e[-2] in a call are +0 weighed by 0.
+void ModelBlocks(const ModelCall& call, State* states[2], const double* in[2], int channels,
+                 double* powers[2], double* frameSum) {
+    const Section& k = call.k;
+    const int block = channels == 2 ? 4 : 8;
+    for (int c = 0; c < channels; ++c) {
+        State& s = *states[c];
+        const int frames = call.frames;
+        std::vector<double> e(static_cast<size_t>(frames) + 8, 0.0), z(static_cast<size_t>(frames) + 4);
+        e[6] = s.e[0], e[7] = s.e[1];
+        auto x = [&](int n) { return n >= 0 ? in[c][n] : s.x[2 + n]; };
+        for (int n = 0; n < frames; ++n)
+            e[static_cast<size_t>(8 + n)] =
+                std::fma(k.h[2], x(n - 2), std::fma(k.h[1], x(n - 1), Rounded(k.h[0] * x(n))));
+        for (int m = 0; m < 4; ++m) z[static_cast<size_t>(m)] = s.z[m];
+        for (int t = 0; t < frames; t += block) {
+            const double* before = &z[static_cast<size_t>(t)];
+            for (int j = 0; j < block && t + j < frames; ++j) {
+                const int half = j / 4, lane = j % 4;
+                const auto lag = [&](int l) { return e[static_cast<size_t>(8 + t + j - l)]; };
+                double a = Rounded(k.lag[half][0][lane] * lag(0)), b = Rounded(k.lag[half][1][lane] * lag(1));
+                for (int l = 2; l < 6 + 4 * half; l += 2) {
+                    a = std::fma(k.lag[half][l][lane], lag(l), a);
+                    b = std::fma(k.lag[half][l + 1][lane], lag(l + 1), b);
+                }
+                double near = std::fma(k.turn[half][0][lane], before[lane], Rounded(a + b));
+                double far = Rounded(k.turn[half][2][lane] * before[(lane + 2) % 4]);
+                near = std::fma(k.turn[half][1][lane], before[(lane + 1) % 4], near);
+                far = std::fma(k.turn[half][3][lane], before[(lane + 3) % 4], far);
+                z[static_cast<size_t>(4 + t + j)] = Rounded(near + far);
+            }
+        }
+        for (int i = 0; i < frames; ++i) {
+            const double weighted = Rounded(z[static_cast<size_t>(4 + i)] * call.weight[c]);
+            powers[c][i] = Rounded(weighted * weighted);
+        }
+        if (frames > 0) {
+            s.x[0] = x(frames - 2), s.x[1] = x(frames - 1);
+            s.e[0] = e[static_cast<size_t>(6 + frames)], s.e[1] = e[static_cast<size_t>(7 + frames)];
+            for (int m = 0; m < 4; ++m) s.z[m] = z[static_cast<size_t>(frames + m)];
+        }
+    }
+    for (int i = 0; i < call.frames; ++i) {
+        const double both = channels == 2 ? Rounded(powers[0][i] + powers[1][i]) : powers[0][i];
+        frameSum[i] = call.firstPair ? both : Rounded(frameSum[i] + both);
+    }
+}
+
+bool SameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+
+TEST(KWeightingKernels, EveryLevelKeepsItsOwnOrderOfOperationsBitForBit) {
+    // Every frame sum, power and state value after each call equals, bit for bit, the
+    // level's operations done one lane at a time: a kernel made faster must not move the
+    // loudness by a rounding. A start in the subnormal range with zeros of both signs,
+    // then noise with an offset and huge values; runs across every block and chunk edge.
+    const int frames = 3000;
+    std::vector<double> a(frames), b(frames);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int i = 0; i < frames; ++i) {
+        const size_t f = static_cast<size_t>(i);
+        a[f] = 0.4 * noise(random) + 0.1;
+        b[f] = 0.7 * noise(random);
+        if (i < 300) a[f] *= 1e-310, b[f] = i % 2 ? 0.0 : -0.0;
+        if (i >= 1700 && i < 1750) a[f] = 1e100 * noise(random), b[f] = -1e99;
+    }
+    const std::vector<std::vector<int>> splits = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+                                                  {255, 256, 257, 1, 511, 512, 513, 1025},
+                                                  {480},
+                                                  {frames}};
+    const double weights[2][2] = {{1.0, 1.0}, {1.41, 0.0}};
+    const Section section = Section::From(BiquadCoefficients::ForSampleRate(KWeightingShelfReference(), 44100.0),
+                                          BiquadCoefficients::ForSampleRate(KWeightingHighPassReference(), 44100.0));
+    for (const Level& level : kLevels) {
+        if (!Runs(level)) continue;
+        const PairFunction kernel = PairKernel(level.level);
+        const auto model = level.level == SimdLevel::Sse ? ModelSamples : ModelBlocks;
+        for (const std::vector<int>& split : splits)
+            for (bool pair : {true, false})
+                for (bool first : {true, false})
+                    for (bool stored : {true, false})
+                        for (const auto& weight : weights) {
+                            State got[2], want[2];
+                            std::vector<double> sum(frames, 0.3), wantSum(frames, 0.3);
+                            std::vector<double> p0(frames, -1.0), p1(frames, -1.0), q0(frames), q1(frames);
+                            State* modelStates[2] = {&want[0], &want[1]};
+                            int at = 0;
+                            for (size_t call = 0; at < frames; ++call) {
+                                const int n = std::min(split[call % split.size()], frames - at);
+                                const size_t f = static_cast<size_t>(at);
+                                kernel(section, got[0], got[1], a.data() + at, pair ? b.data() + at : nullptr, n,
+                                       weight, stored ? p0.data() + at : nullptr,
+                                       stored && pair ? p1.data() + at : nullptr, sum.data() + at, first);
+                                const double* in[2] = {a.data() + at, b.data() + at};
+                                double* modelPowers[2] = {q0.data() + at, q1.data() + at};
+                                model({section, n, weight, first}, modelStates, in, pair ? 2 : 1, modelPowers,
+                                      wantSum.data() + at);
+                                const std::string where = std::string(level.name) + " pair " + std::to_string(pair) +
+                                                          " first " + std::to_string(first) + " powers " +
+                                                          std::to_string(stored) + " weight " +
+                                                          std::to_string(weight[0]) + " call at " + std::to_string(at);
+                                ASSERT_TRUE(SameBits(&got[0], &want[0], sizeof(State))) << where;
+                                if (pair) {
+                                    ASSERT_TRUE(SameBits(&got[1], &want[1], sizeof(State))) << where;
+                                }
+                                for (int i = 0; i < n; ++i) {
+                                    const size_t g = f + static_cast<size_t>(i);
+                                    ASSERT_TRUE(SameBits(&sum[g], &wantSum[g], sizeof(double)))
+                                        << where << " frame " << g;
+                                    if (!stored) continue;
+                                    ASSERT_TRUE(SameBits(&p0[g], &q0[g], sizeof(double))) << where << " frame " << g;
+                                    if (pair) {
+                                        ASSERT_TRUE(SameBits(&p1[g], &q1[g], sizeof(double)))
+                                            << where << " frame " << g;
+                                    }
+                                }
+                                at += n;
+                            }
+                        }
     }
 }
 
