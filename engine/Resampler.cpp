@@ -604,12 +604,12 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
     return total;
 }
 
-// PhaseRunsAvx where its shape is built (the detector's 48 and 32 kHz); else none. At
-// 96 kHz (R = 6, 76 taps) splitting six phases cost more than it saved.
+// PhaseRunsAvx where its shape is built (the detector's 48, 32 and 96 kHz); else none.
 __attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count)
 {
     if (job.ratio == 3.0 && job.taps == 40) return PhaseRunsAvx<3, 40>(job, p, out, count);
     if (job.ratio == 2.0 && job.taps == 28) return PhaseRunsAvx<2, 28>(job, p, out, count);
+    if (job.ratio == 6.0 && job.taps == 76) return PhaseRunsAvx<6, 76>(job, p, out, count);
     return 0;
 }
 
@@ -689,7 +689,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
     }
 }
 
-// Four outputs at a time (along the lanes from split phases at 32 and 48 kHz, else
+// Four outputs at a time (along the lanes from quarters of the run at 32, 48 and 96 kHz, else
 // eight first for an exact one-row table) with their sums side by side (of an exact
 // one-row table, each of its own row of an exact table, or each interpolated between
 // its own two rows), then the pairs loop for the rest.
