@@ -665,28 +665,38 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
 {
     static_assert(G == 1 || G == 3, "one history or the three groups");
     const SincJob& job = jobs[0];
-    double q[4];
-    while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-        int starts[4];
-        const double* rows[4];
-        ExactRows4(job, q, starts, rows);
-        const double* a[4 * G];
-        for (int k = 0; k < 4; ++k)
-            for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[k];
-        if constexpr (G == 1) {
-            RowDot4Avx(a, rows, job.taps, outs[0] + produced);
-        } else {
-            Double4 sums[4 * G];
-            RowDot2x3Avx(a, rows, job.taps, sums);
-            RowDot2x3Avx(a + 2 * G, rows + 2, job.taps, sums + 2 * G);
-            for (int g = 0; g < G; ++g) {
-                const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
-                __builtin_memcpy(outs[g] + produced, &v, sizeof v);
+    // The starts and rows of up to kBlocks blocks first, then their sums: worked out block
+    // by block, each block's loads waited on the chain of positions and row look-ups
+    // before it, and the processor had little else to do meanwhile.
+    constexpr int kBlocks = 16;
+    int starts[kBlocks][4];
+    const double* rows[kBlocks][4];
+    int blocks = 0;
+    do {
+        blocks = 0;
+        double q[4];
+        while (blocks < kBlocks && produced + 4 * blocks + 3 < count && NextPositions<4>(job, p, q)) {
+            ExactRows4(job, q, starts[blocks], rows[blocks]);
+            p = q[3] + job.ratio;
+            ++blocks;
+        }
+        for (int b = 0; b < blocks; ++b, produced += 4) {
+            const double* a[4 * G];
+            for (int k = 0; k < 4; ++k)
+                for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[b][k];
+            if constexpr (G == 1) {
+                RowDot4Avx(a, rows[b], job.taps, outs[0] + produced);
+            } else {
+                Double4 sums[4 * G];
+                RowDot2x3Avx(a, rows[b], job.taps, sums);
+                RowDot2x3Avx(a + 2 * G, rows[b] + 2, job.taps, sums + 2 * G);
+                for (int g = 0; g < G; ++g) {
+                    const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
+                    __builtin_memcpy(outs[g] + produced, &v, sizeof v);
+                }
             }
         }
-        produced += 4;
-        p = q[3] + job.ratio;
-    }
+    } while (blocks == kBlocks);
 }
 
 // Four outputs at a time (along the lanes from quarters of the run at 32, 48 and 96 kHz, else

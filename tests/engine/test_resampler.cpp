@@ -536,6 +536,27 @@ double SingleSum(const double* x, const double* w, int taps, SimdLevel level)
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
+enum class Values { Noise, Denormal, SignedZeros, Huge };
+
+// Inputs that catch a changed order of sums: noise, denormal-range values, zeros of both
+// signs among tiny values, and huge values beside tiny ones.
+std::vector<double> HardValues(Values values, size_t count)
+{
+    std::vector<double> in(count);
+    uint32_t seed = 5 + static_cast<uint32_t>(values);
+    for (size_t n = 0; n < in.size(); ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        const double u = double(seed >> 8) / double(1 << 24) - 0.5;
+        switch (values) {
+        case Values::Noise: in[n] = u; break;
+        case Values::Denormal: in[n] = (n % 5 == 0 ? 1e-3 : 1.0) * u * 1e-308; break;
+        case Values::SignedZeros: in[n] = (seed >> 3) % 4 == 0 ? u * 1e-300 : ((seed >> 5) & 1 ? -0.0 : 0.0); break;
+        case Values::Huge: in[n] = u * ((seed >> 4) % 3 == 0 ? 1e300 : 1e-300); break;
+        }
+    }
+    return in;
+}
+
 }  // namespace
 
 TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
@@ -547,7 +568,6 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
     // made here over noise, denormal-range values, zeros of both signs and huge values.
     struct Row { int rate, taps; };
     const Row rows[] = {{32000, 26}, {48000, 38}, {96000, 76}};
-    enum class Values { Noise, Denormal, SignedZeros, Huge };
     const struct { const char* name; SimdLevel level; } levels[] = {
         {"SSE", SimdLevel::Sse}, {"AVX2", SimdLevel::Avx2}, {"AVX-512", SimdLevel::Avx512}};
     for (const auto& [name, level] : levels) {
@@ -557,18 +577,7 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
         }
         for (const Row& row : rows) {
             for (const Values values : {Values::Noise, Values::Denormal, Values::SignedZeros, Values::Huge}) {
-                std::vector<double> in(12000);
-                uint32_t seed = 5 + static_cast<uint32_t>(values);
-                for (size_t n = 0; n < in.size(); ++n) {
-                    seed = seed * 1664525u + 1013904223u;
-                    const double u = double(seed >> 8) / double(1 << 24) - 0.5;
-                    switch (values) {
-                    case Values::Noise: in[n] = u; break;
-                    case Values::Denormal: in[n] = (n % 5 == 0 ? 1e-3 : 1.0) * u * 1e-308; break;
-                    case Values::SignedZeros: in[n] = (seed >> 3) % 4 == 0 ? u * 1e-300 : ((seed >> 5) & 1 ? -0.0 : 0.0); break;
-                    case Values::Huge: in[n] = u * ((seed >> 4) % 3 == 0 ? 1e300 : 1e-300); break;
-                    }
-                }
+                const std::vector<double> in = HardValues(values, 12000);
                 for (const int step : {64, 1, 3, 6, 7, 13, 250}) {
                     Resampler r;
                     r.UseKernelLevel(level);
@@ -603,6 +612,67 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
                         }
                     }
                     EXPECT_GT(done * size_t(ratio), in.size() / 2) << "most of the input converted";
+                }
+            }
+        }
+    }
+}
+
+TEST(Resampler, PerFractionRowKernelsFormTheirSumsToTheBit)
+{
+    // Rates whose fractions repeat (44.1 kHz: every 160 outputs) give each output the
+    // per-fraction row its position rounds to; each kernel level must form that output's
+    // sum in its lone-output order, whatever the step size: outputs come in blocks of
+    // four whose rows are looked up ahead of their sums, then one by one. The positions
+    // are followed here as the converter keeps them: one ratio per output, whole samples
+    // dropped after each call and the rest rounded to the fraction grid.
+    struct Row { int rate, taps; };
+    const Row rows[] = {{22050, 22}, {44100, 34}, {88200, 72}};
+    const struct { const char* name; SimdLevel level; } levels[] = {
+        {"SSE", SimdLevel::Sse}, {"AVX2", SimdLevel::Avx2}, {"AVX-512", SimdLevel::Avx512}};
+    for (const auto& [name, level] : levels) {
+        if (!CpuFeatures::Get().Supports(level)) {
+            std::printf("%s is not on this processor: its sums are not checked here\n", name);
+            continue;
+        }
+        for (const Row& row : rows) {
+            for (const Values values : {Values::Noise, Values::Denormal, Values::SignedZeros, Values::Huge}) {
+                const std::vector<double> in = HardValues(values, 12000);
+                for (const int step : {64, 1, 3, 7, 13, 250}) {
+                    Resampler r;
+                    r.UseKernelLevel(level);
+                    SetSinc(r, row.rate, 16000, row.taps, row.taps / 2);
+                    r.Prepare(step);
+                    const int phases = r.PhaseRows();
+                    ASSERT_GT(phases, 0) << row.rate << " Hz";
+                    const int taps = (row.taps + 3) & ~3;
+                    std::vector<double> history(size_t(row.taps / 2 - 1), 0.0);
+                    history.insert(history.end(), in.begin(), in.end());
+                    history.resize(history.size() + size_t(taps), 0.0);
+                    std::vector<double> chunk(static_cast<size_t>(step));
+                    size_t used = 0, base = 0, done = 0;
+                    double p = 0;
+                    while (used + size_t(step * r.Ratio() + 2 * taps) < in.size()) {
+                        double* area = nullptr;
+                        const int need = r.PrepareInput(step, &area);
+                        std::copy_n(in.begin() + static_cast<ptrdiff_t>(used), need, area);
+                        used += size_t(need);
+                        ASSERT_EQ(r.Process(chunk.data(), need, step), step);
+                        for (int k = 0; k < step; ++k, ++done) {
+                            const auto i = static_cast<int64_t>(p);
+                            const int slot = phases - static_cast<int>((p - double(i)) * phases + 0.5);
+                            const double want = SingleSum(history.data() + base + size_t(i), r.PhaseRow(slot), taps, level);
+                            ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
+                                << row.rate << " Hz, " << name << ", values " << static_cast<int>(values) << ", step "
+                                << step << ", output " << done << ": " << chunk[size_t(k)] << " against " << want;
+                            p += r.Ratio();
+                        }
+                        const auto drop = static_cast<int64_t>(p);
+                        base += size_t(drop);
+                        p -= double(drop);
+                        p = std::floor(phases * p + 0.5) / phases;
+                    }
+                    EXPECT_GT(done, size_t(1000)) << "most of the input converted";
                 }
             }
         }
