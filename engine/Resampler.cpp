@@ -1091,7 +1091,8 @@ void Resampler::BuildPhaseTable()
     const int stride = tableStride_;
     const int r = tableRows_;
     try {
-        phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride), 0.0);
+        // Room to start the rows on a cache line: they are read four taps to a load.
+        phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride) + 7, 0.0);
         phaseOffsets_.resize(static_cast<size_t>(phases + 1));
     } catch (const std::bad_alloc&) {
         phaseRows_ = 0;
@@ -1106,9 +1107,10 @@ void Resampler::BuildPhaseTable()
     int inverse = 1;
     while (inverse < phases && (static_cast<int64_t>(inverse) * step) % phases != 1) ++inverse;
     if (inverse == phases) inverse = 1;  // no inverse: keep the natural order
+    const int lead = static_cast<int>((64 - reinterpret_cast<uintptr_t>(phaseTable_.data()) % 64) % 64 / sizeof(double));
     for (int s = 0; s < phases; ++s)
-        phaseOffsets_[static_cast<size_t>(s)] = static_cast<int>((static_cast<int64_t>(s) * inverse) % phases) * stride;
-    phaseOffsets_[static_cast<size_t>(phases)] = phases * stride;
+        phaseOffsets_[static_cast<size_t>(s)] = lead + static_cast<int>((static_cast<int64_t>(s) * inverse) % phases) * stride;
+    phaseOffsets_[static_cast<size_t>(phases)] = lead + phases * stride;
     // Row s serves the fraction (phases - s) / phases, as in an exact table.
     for (int s = 0; s <= phases; ++s) {
         const double x = static_cast<double>(phases - s) / phases * r;
