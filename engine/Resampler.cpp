@@ -467,75 +467,106 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(con
 }
 
 // Outputs along the lanes, for an exact one-row table at a whole ratio R (48 kHz to
-// 16 kHz: R = 3, 40 taps). The history is split into R phases x_p[m] = x[R m + p], so
-// tap j of four consecutive outputs is one contiguous load of phase j mod R at j / R
-// beside one broadcast weight. Dot8Avx instead loads four taps of each output, and as
-// neighbouring outputs start 3 doubles apart, three in eight of its loads cross a cache
-// line; it ran at about twice the time of the same loop without such loads. Each
-// output keeps four partial sums, tap j into partial j mod 4 in increasing j from a
-// zero start, then (0 + 1) + (2 + 3): the sums Dot8Avx and Dot2Avx form, to the bit.
+// 16 kHz: R = 3, 40 taps). A run of n = 4 s outputs is cut into four quarters of s,
+// one per lane: z[t] = (x[t], x[t + R s], x[t + 2 R s], x[t + 3 R s]), so tap j of row k
+// (outputs k, k + s, k + 2 s, k + 3 s) is the aligned vector z[R k + j] beside one
+// broadcast weight. Loads of four consecutive outputs from the history itself start at
+// every offset and one in three crosses a 32-byte boundary, which costs about as much
+// as the arithmetic. Each output keeps four partial sums, tap j into partial j mod 4 in
+// increasing j from a zero start, then (0 + 1) + (2 + 3): the sums Dot8Avx and Dot2Avx
+// form, to the bit.
 template <int R, int T>
-struct PhaseShape {
-    static constexpr int kChunk = 64;                         // outputs per split
-    static constexpr int kStride = (kChunk + (T - 1) / R + 3) & ~3;  // doubles per phase
+struct LaneShape {
+    static constexpr int kChunk = 64;                        // outputs per run of quarters
+    static constexpr int kWidth = R * (kChunk / 4 - 1) + T;  // z vectors of a full run
 };
 
-template <int R, int T, int V, int J>
-__attribute__((target("avx2,fma"), always_inline)) inline void PhaseTap(const double* phases, const double* row,
-                                                                         __m256d (&acc)[V][4])
+// Rows k and k + 1: row k + 1 at tap j reads z[R k + R + j], which row k reads at tap
+// j + R, so each tap loads one vector and keeps it R taps for the other row (the empty
+// asm keeps GCC from loading it again as a memory operand).
+template <int R, int T, int J>
+__attribute__((target("avx2,fma"), always_inline)) inline void LaneTap2(const __m256d* z, const double* row,
+                                                                         __m256d (&window)[T + R],
+                                                                         __m256d (&acc)[2][4])
 {
+    __m256d fresh = z[J + R];
+    asm("" : "+x"(fresh));
+    window[J + R] = fresh;
     const __m256d w = _mm256_broadcast_sd(row + J);
-    const double* source = phases + (J % R) * PhaseShape<R, T>::kStride + J / R;
-    for (int v = 0; v < V; ++v) acc[v][J & 3] = _mm256_fmadd_pd(_mm256_loadu_pd(source + 4 * v), w, acc[v][J & 3]);
+    acc[0][J & 3] = _mm256_fmadd_pd(window[J], w, acc[0][J & 3]);
+    acc[1][J & 3] = _mm256_fmadd_pd(fresh, w, acc[1][J & 3]);
+}
+
+template <int R, int T, int J>
+__attribute__((target("avx2,fma"), always_inline)) inline void LaneTap1(const __m256d* z, const double* row,
+                                                                         __m256d (&acc)[4])
+{
+    acc[J & 3] = _mm256_fmadd_pd(z[J], _mm256_broadcast_sd(row + J), acc[J & 3]);
 }
 
 // Not inlined: inside a loop GCC keeps every tap's address in a register of its own,
 // spilled and reloaded, where here they are fixed offsets.
-template <int R, int T, int V, int... J>
-__attribute__((target("avx2,fma"), noinline)) void PhaseTile(std::integer_sequence<int, J...>,
-                                                                          const double* phases, const double* row,
-                                                                          double* out)
+template <int R, int T, int... J>
+__attribute__((target("avx2,fma"), noinline)) void LaneTile2(std::integer_sequence<int, J...>, const __m256d* z,
+                                                              const double* row, __m256d* sums)
 {
-    __m256d acc[V][4];
-    for (int v = 0; v < V; ++v)
+    __m256d acc[2][4];
+    for (int v = 0; v < 2; ++v)
         for (int l = 0; l < 4; ++l) acc[v][l] = _mm256_setzero_pd();
-    (PhaseTap<R, T, V, J>(phases, row, acc), ...);
-    for (int v = 0; v < V; ++v) {
-        const __m256d sum = _mm256_add_pd(_mm256_add_pd(acc[v][0], acc[v][1]), _mm256_add_pd(acc[v][2], acc[v][3]));
-        _mm256_storeu_pd(out + 4 * v, sum);
-    }
+    __m256d window[T + R];
+    for (int i = 0; i < R; ++i) window[i] = z[i];
+    (LaneTap2<R, T, J>(z, row, window, acc), ...);
+    for (int v = 0; v < 2; ++v)
+        sums[v] = _mm256_add_pd(_mm256_add_pd(acc[v][0], acc[v][1]), _mm256_add_pd(acc[v][2], acc[v][3]));
 }
 
-// phases[p * stride + m] = x[R m + p] for m < count (a multiple of four) and p < R (2 or 3), by
-// whole vectors shuffled from whole loads; returns the m done.
-template <int R>
-__attribute__((target("avx2,fma"), always_inline)) inline int SplitPhasesAvx(const double* x, double* phases,
-                                                                              int stride, int count)
+template <int R, int T, int... J>
+__attribute__((target("avx2,fma"), noinline)) void LaneTile1(std::integer_sequence<int, J...>, const __m256d* z,
+                                                              const double* row, __m256d* sums)
 {
-    if constexpr (R == 2) {
-        for (int m = 0; m < count; m += 4) {
-            const __m256d a = _mm256_loadu_pd(x + 2 * m), b = _mm256_loadu_pd(x + 2 * m + 4);
-            // x0 x4 x2 x6 and x1 x5 x3 x7, then lanes 0 2 1 3.
-            _mm256_store_pd(phases + m, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xd8));
-            _mm256_store_pd(phases + stride + m, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xd8));
-        }
-        return count;
-    } else if constexpr (R == 3) {
-        for (int m = 0; m < count; m += 4) {
-            const __m256d a = _mm256_loadu_pd(x + 3 * m), b = _mm256_loadu_pd(x + 3 * m + 4),
-                          c = _mm256_loadu_pd(x + 3 * m + 8);
-            // x0 x9 x6 x3, x4 x1 x10 x7 and x8 x5 x2 x11, each then put in order.
-            const __m256d p0 = _mm256_blend_pd(_mm256_blend_pd(a, b, 0b0100), c, 0b0010);
-            const __m256d p1 = _mm256_blend_pd(_mm256_blend_pd(a, b, 0b1001), c, 0b0100);
-            const __m256d p2 = _mm256_blend_pd(_mm256_blend_pd(a, b, 0b0010), c, 0b1001);
-            _mm256_store_pd(phases + m, _mm256_permute4x64_pd(p0, 0x6c));
-            _mm256_store_pd(phases + stride + m, _mm256_permute4x64_pd(p1, 0xb1));
-            _mm256_store_pd(phases + 2 * stride + m, _mm256_permute4x64_pd(p2, 0xc6));
-        }
-        return count;
-    } else {
-        static_assert(R == 2 || R == 3, "a shuffle pattern for this ratio");
-        return 0;
+    __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+    (LaneTap1<R, T, J>(z, row, acc), ...);
+    *sums = _mm256_add_pd(_mm256_add_pd(acc[0], acc[1]), _mm256_add_pd(acc[2], acc[3]));
+}
+
+// z[t] = (x[t], x[t + span], x[t + 2 span], x[t + 3 span]) for t < width: four at a time
+// by a 4 x 4 transpose, then one by one.
+__attribute__((target("avx2,fma"), always_inline)) inline void SpreadQuarters(const double* x, int span, int width,
+                                                                               __m256d* z)
+{
+    const double *x0 = x, *x1 = x + span, *x2 = x + 2 * span, *x3 = x + 3 * span;
+    int t = 0;
+    for (; t + 4 <= width; t += 4) {
+        const __m256d r0 = _mm256_loadu_pd(x0 + t), r1 = _mm256_loadu_pd(x1 + t);
+        const __m256d r2 = _mm256_loadu_pd(x2 + t), r3 = _mm256_loadu_pd(x3 + t);
+        const __m256d low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+        z[t] = _mm256_permute2f128_pd(low01, low23, 0x20);
+        z[t + 1] = _mm256_permute2f128_pd(high01, high23, 0x20);
+        z[t + 2] = _mm256_permute2f128_pd(low01, low23, 0x31);
+        z[t + 3] = _mm256_permute2f128_pd(high01, high23, 0x31);
+    }
+    for (; t < width; ++t) z[t] = _mm256_setr_pd(x0[t], x1[t], x2[t], x3[t]);
+}
+
+// out[i s + k] = lane i of sums[k]: the rows back into output order.
+__attribute__((target("avx2,fma"), always_inline)) inline void StoreQuarters(const __m256d* sums, int s, double* out)
+{
+    int k = 0;
+    for (; k + 4 <= s; k += 4) {
+        const __m256d low01 = _mm256_unpacklo_pd(sums[k], sums[k + 1]);
+        const __m256d high01 = _mm256_unpackhi_pd(sums[k], sums[k + 1]);
+        const __m256d low23 = _mm256_unpacklo_pd(sums[k + 2], sums[k + 3]);
+        const __m256d high23 = _mm256_unpackhi_pd(sums[k + 2], sums[k + 3]);
+        _mm256_storeu_pd(out + k, _mm256_permute2f128_pd(low01, low23, 0x20));
+        _mm256_storeu_pd(out + s + k, _mm256_permute2f128_pd(high01, high23, 0x20));
+        _mm256_storeu_pd(out + 2 * s + k, _mm256_permute2f128_pd(low01, low23, 0x31));
+        _mm256_storeu_pd(out + 3 * s + k, _mm256_permute2f128_pd(high01, high23, 0x31));
+    }
+    for (; k < s; ++k) {
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, sums[k]);
+        for (int i = 0; i < 4; ++i) out[i * s + k] = lanes[i];
     }
 }
 
@@ -545,8 +576,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline int SplitPhasesAvx(con
 template <int R, int T>
 __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double& p, double* out, int count)
 {
-    using Shape = PhaseShape<R, T>;
-    constexpr int kTile = 2;  // output vectors per pass over the taps
+    using Shape = LaneShape<R, T>;
     // One-row tables keep the position on whole samples.
     if (!(p >= 0.0 && p < 1073741824.0 && p == std::floor(p))) return 0;
     const int64_t first = static_cast<int64_t>(p);
@@ -557,34 +587,29 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
     const int64_t blocks = last >= 3 ? std::min<int64_t>((last - 3) / 4 + 1, count / 4) : 0;
     const int total = static_cast<int>(blocks * 4);
     const double* row = job.table + T;
-    alignas(32) double phases[R * Shape::kStride];
+    __m256d z[Shape::kWidth];
+    __m256d sums[Shape::kChunk / 4];
     for (int done = 0; done < total;) {
         const int n = std::min(Shape::kChunk, total - done);
-        const double* x = job.history + first + static_cast<int64_t>(done) * R;
-        // Phase p takes n + (T - 1 - p) / R entries; whole vectors as far as every
-        // phase reads inside the history the outputs use, one by one after that.
-        const int whole = SplitPhasesAvx<R>(x, phases, Shape::kStride, (n + (T - R) / R) & ~3);
-        for (int ph = 0; ph < R; ++ph) {
-            double* to = phases + ph * Shape::kStride;
-            const int span = n + (T - 1 - ph) / R;
-            for (int m = whole; m < span; ++m) to[m] = x[R * m + ph];
-        }
+        const int s = n / 4;
+        // The last output of the run reads x[R (n - 1) + T - 1], the end of z's last lane.
+        SpreadQuarters(job.history + first + static_cast<int64_t>(done) * R, R * s, R * (s - 1) + T, z);
         int k = 0;
-        for (; k + 4 * kTile <= n; k += 4 * kTile)
-            PhaseTile<R, T, kTile>(std::make_integer_sequence<int, T>{}, phases + k, row, out + done + k);
-        for (; k < n; k += 4) PhaseTile<R, T, 1>(std::make_integer_sequence<int, T>{}, phases + k, row, out + done + k);
+        for (; k + 2 <= s; k += 2) LaneTile2<R, T>(std::make_integer_sequence<int, T>{}, z + R * k, row, sums + k);
+        if (k < s) LaneTile1<R, T>(std::make_integer_sequence<int, T>{}, z + R * k, row, sums + k);
+        StoreQuarters(sums, s, out + done);
         done += n;
     }
     p += static_cast<double>(total) * R;
     return total;
 }
 
-// PhaseRunsAvx where its shape is built (the detector's 48 and 32 kHz); else none. At
-// 96 kHz (R = 6, 76 taps) splitting six phases cost more than it saved.
+// PhaseRunsAvx where its shape is built (the detector's 48, 32 and 96 kHz); else none.
 __attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count)
 {
     if (job.ratio == 3.0 && job.taps == 40) return PhaseRunsAvx<3, 40>(job, p, out, count);
     if (job.ratio == 2.0 && job.taps == 28) return PhaseRunsAvx<2, 28>(job, p, out, count);
+    if (job.ratio == 6.0 && job.taps == 76) return PhaseRunsAvx<6, 76>(job, p, out, count);
     return 0;
 }
 
@@ -640,31 +665,41 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
 {
     static_assert(G == 1 || G == 3, "one history or the three groups");
     const SincJob& job = jobs[0];
-    double q[4];
-    while (produced + 3 < count && NextPositions<4>(job, p, q)) {
-        int starts[4];
-        const double* rows[4];
-        ExactRows4(job, q, starts, rows);
-        const double* a[4 * G];
-        for (int k = 0; k < 4; ++k)
-            for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[k];
-        if constexpr (G == 1) {
-            RowDot4Avx(a, rows, job.taps, outs[0] + produced);
-        } else {
-            Double4 sums[4 * G];
-            RowDot2x3Avx(a, rows, job.taps, sums);
-            RowDot2x3Avx(a + 2 * G, rows + 2, job.taps, sums + 2 * G);
-            for (int g = 0; g < G; ++g) {
-                const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
-                __builtin_memcpy(outs[g] + produced, &v, sizeof v);
+    // The starts and rows of up to kBlocks blocks first, then their sums: worked out block
+    // by block, each block's loads waited on the chain of positions and row look-ups
+    // before it, and the processor had little else to do meanwhile.
+    constexpr int kBlocks = 16;
+    int starts[kBlocks][4];
+    const double* rows[kBlocks][4];
+    int blocks = 0;
+    do {
+        blocks = 0;
+        double q[4];
+        while (blocks < kBlocks && produced + 4 * blocks + 3 < count && NextPositions<4>(job, p, q)) {
+            ExactRows4(job, q, starts[blocks], rows[blocks]);
+            p = q[3] + job.ratio;
+            ++blocks;
+        }
+        for (int b = 0; b < blocks; ++b, produced += 4) {
+            const double* a[4 * G];
+            for (int k = 0; k < 4; ++k)
+                for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[b][k];
+            if constexpr (G == 1) {
+                RowDot4Avx(a, rows[b], job.taps, outs[0] + produced);
+            } else {
+                Double4 sums[4 * G];
+                RowDot2x3Avx(a, rows[b], job.taps, sums);
+                RowDot2x3Avx(a + 2 * G, rows[b] + 2, job.taps, sums + 2 * G);
+                for (int g = 0; g < G; ++g) {
+                    const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
+                    __builtin_memcpy(outs[g] + produced, &v, sizeof v);
+                }
             }
         }
-        produced += 4;
-        p = q[3] + job.ratio;
-    }
+    } while (blocks == kBlocks);
 }
 
-// Four outputs at a time (along the lanes from split phases at 32 and 48 kHz, else
+// Four outputs at a time (along the lanes from quarters of the run at 32, 48 and 96 kHz, else
 // eight first for an exact one-row table) with their sums side by side (of an exact
 // one-row table, each of its own row of an exact table, or each interpolated between
 // its own two rows), then the pairs loop for the rest.
@@ -1056,7 +1091,8 @@ void Resampler::BuildPhaseTable()
     const int stride = tableStride_;
     const int r = tableRows_;
     try {
-        phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride), 0.0);
+        // Room to start the rows on a cache line: they are read four taps to a load.
+        phaseTable_.assign(static_cast<size_t>(phases + 1) * static_cast<size_t>(stride) + 7, 0.0);
         phaseOffsets_.resize(static_cast<size_t>(phases + 1));
     } catch (const std::bad_alloc&) {
         phaseRows_ = 0;
@@ -1071,9 +1107,10 @@ void Resampler::BuildPhaseTable()
     int inverse = 1;
     while (inverse < phases && (static_cast<int64_t>(inverse) * step) % phases != 1) ++inverse;
     if (inverse == phases) inverse = 1;  // no inverse: keep the natural order
+    const int lead = static_cast<int>((64 - reinterpret_cast<uintptr_t>(phaseTable_.data()) % 64) % 64 / sizeof(double));
     for (int s = 0; s < phases; ++s)
-        phaseOffsets_[static_cast<size_t>(s)] = static_cast<int>((static_cast<int64_t>(s) * inverse) % phases) * stride;
-    phaseOffsets_[static_cast<size_t>(phases)] = phases * stride;
+        phaseOffsets_[static_cast<size_t>(s)] = lead + static_cast<int>((static_cast<int64_t>(s) * inverse) % phases) * stride;
+    phaseOffsets_[static_cast<size_t>(phases)] = lead + phases * stride;
     // Row s serves the fraction (phases - s) / phases, as in an exact table.
     for (int s = 0; s <= phases; ++s) {
         const double x = static_cast<double>(phases - s) / phases * r;

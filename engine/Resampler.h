@@ -73,6 +73,8 @@ public:
     bool TableIsExact() const { return tableExact_; }
     int LatencyCount() const { return latencyCount_; }
     const double* TableRow(int row) const { return tableTaps_ ? table_.data() + size_t(row) * size_t(tableStride_) : nullptr; }
+    // Per-fraction row s (0 .. PhaseRows()), as the outputs' row look-up finds it.
+    const double* PhaseRow(int s) const { return phaseRows_ ? phaseTable_.data() + phaseOffsets_[size_t(s)] : nullptr; }
     // Builds the sinc table for the cut-off now (normally done by the first Process).
     void BuildTable(double cutoff);
     // Set-up, off the audio thread: builds what the present mode and rates need (table,

@@ -1,15 +1,20 @@
 // Times the dialogue sub-meter (speech detector, gated averages, 10 Hz gating) over a
 // generated programme, fed in 1024-frame calls from a small buffer as the engine feeds
 // it (its samples and powers are in cache, as the engine's just-filtered block is).
-// Counts only the meter's own CPU time, the median of the repeats. Prints `name: value` lines; asserts nothing.
+// Counts only the meter's own CPU time, the median of the repeats. Also times the 16 kHz
+// converters alone, driven in the detector's 64-output steps (one, or the three groups of
+// 5.1 in step). Prints `name: value` lines; asserts nothing.
 //
 //   dialogue_bench [--seconds N] [--rate HZ] [--channels 1|2|6] [--repeat N]
 #include "engine/DialogueMeter.h"
+#include "engine/Resampler.h"
+#include "engine/SpeechDetector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -98,6 +103,52 @@ Run Measure(const std::vector<std::vector<double>>& loop, double rate, double se
     return run;
 }
 
+// The converters alone over the programme's first channels: CPU nanoseconds per output
+// of one converter.
+double ConverterNanoseconds(const std::vector<std::vector<double>>& loop, double rate, double seconds)
+{
+    const int groups = loop.size() >= 3 ? Resampler::kGroupSize : 1;
+    const int taps = SpeechDetector::SincLengthForRate(static_cast<int>(rate));
+    Resampler converters[Resampler::kGroupSize];
+    for (Resampler& r : converters) {
+        r.SetMode(false, 0, true, taps, taps / 2);
+        r.SetFilterParameters(1.0, 0.707);
+        r.SetRates(rate, SpeechDetector::kInternalRate);
+        r.Prepare(SpeechDetector::kStep);
+        r.Reset();
+    }
+    const int64_t loopFrames = static_cast<int64_t>(loop[0].size());
+    const int64_t total = static_cast<int64_t>(seconds * rate);
+    double out[Resampler::kGroupSize][SpeechDetector::kStep];
+    int64_t outputs = 0;
+    int64_t at = 0;
+    const double t0 = ThreadSeconds();
+    for (int64_t done = 0; done < total;) {
+        int need[Resampler::kGroupSize] = {};
+        for (int g = 0; g < groups; ++g) {
+            double* area = nullptr;
+            need[g] = converters[g].PrepareInput(SpeechDetector::kStep, &area);
+            const std::vector<double>& source = loop[static_cast<size_t>(g)];
+            const int64_t first = std::min<int64_t>(need[g], loopFrames - at);
+            std::copy_n(source.begin() + at, first, area);
+            std::copy_n(source.begin(), need[g] - first, area + first);
+        }
+        at = (at + need[0]) % loopFrames;
+        done += need[0];
+        if (groups == Resampler::kGroupSize) {
+            Resampler* group[] = {&converters[0], &converters[1], &converters[2]};
+            double* destinations[] = {out[0], out[1], out[2]};
+            int produced[Resampler::kGroupSize];
+            Resampler::ProcessGroup(group, destinations, need, SpeechDetector::kStep, produced);
+            outputs += produced[0];
+        } else {
+            outputs += converters[0].Process(out[0], need[0], SpeechDetector::kStep);
+        }
+    }
+    const double cpu = ThreadSeconds() - t0;
+    return outputs > 0 ? cpu * 1e9 / (static_cast<double>(outputs) * groups) : 0.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -129,6 +180,10 @@ int main(int argc, char** argv)
         cpu.push_back(std::max(0.0, last.cpu - Measure(loop, rate, seconds, false).cpu));
     }
     std::sort(cpu.begin(), cpu.end());
+    // The copying of the input into the converters is counted in.
+    std::vector<double> converter;
+    for (int r = 0; r < repeat; ++r) converter.push_back(ConverterNanoseconds(loop, rate, std::min(seconds, 600.0)));
+    std::sort(converter.begin(), converter.end());
     const double median = cpu[cpu.size() / 2];
     std::printf("dialogue_integrated: %.2f\n", last.integrated);
     std::printf("dialogue_loudness_range: %.2f\n", last.range);
@@ -137,5 +192,7 @@ int main(int argc, char** argv)
     std::printf("cpu_seconds_per_hour: %.3f\n", median * 3600.0 / seconds);
     std::printf("cpu_seconds_per_hour_min: %.3f\n", cpu.front() * 3600.0 / seconds);
     std::printf("cpu_seconds_per_hour_max: %.3f\n", cpu.back() * 3600.0 / seconds);
+    std::printf("converter_ns_per_output: %.2f\n", converter[converter.size() / 2]);
+    std::printf("converter_ns_per_output_min: %.2f\n", converter.front());
     return 0;
 }

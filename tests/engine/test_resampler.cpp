@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <numeric>
 #include <vector>
 
@@ -536,6 +537,92 @@ double SingleSum(const double* x, const double* w, int taps, SimdLevel level)
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
+enum class Values { Noise, Denormal, SignedZeros, Huge };
+
+// Inputs that catch a changed order of sums: noise, denormal-range values, zeros of both
+// signs among tiny values, and huge values beside tiny ones.
+std::vector<double> HardValues(Values values, size_t count)
+{
+    std::vector<double> in(count);
+    uint32_t seed = 5 + static_cast<uint32_t>(values);
+    for (size_t n = 0; n < in.size(); ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        const double u = double(seed >> 8) / double(1 << 24) - 0.5;
+        switch (values) {
+        case Values::Noise: in[n] = u; break;
+        case Values::Denormal: in[n] = (n % 5 == 0 ? 1e-3 : 1.0) * u * 1e-308; break;
+        case Values::SignedZeros: in[n] = (seed >> 3) % 4 == 0 ? u * 1e-300 : ((seed >> 5) & 1 ? -0.0 : 0.0); break;
+        case Values::Huge: in[n] = u * ((seed >> 4) % 3 == 0 ? 1e300 : 1e-300); break;
+        }
+    }
+    return in;
+}
+
+struct SumLevel { const char* name; SimdLevel level; };
+
+// The kernel levels this processor has; the others are named as not checked here.
+std::vector<SumLevel> LevelsHere()
+{
+    std::vector<SumLevel> here;
+    for (const SumLevel& l : {SumLevel{"SSE", SimdLevel::Sse}, SumLevel{"AVX2", SimdLevel::Avx2},
+                              SumLevel{"AVX-512", SimdLevel::Avx512}}) {
+        if (CpuFeatures::Get().Supports(l.level)) here.push_back(l);
+        else std::printf("%s is not on this processor: its sums are not checked here\n", l.name);
+    }
+    return here;
+}
+
+// The input as a converter of sincTaps holds it: the lead-in of half the taps less one,
+// the input, then zeros.
+std::vector<double> HeldHistory(const std::vector<double>& in, int sincTaps)
+{
+    std::vector<double> history(size_t(sincTaps / 2 - 1), 0.0);
+    history.insert(history.end(), in.begin(), in.end());
+    history.resize(history.size() + size_t((sincTaps + 3) & ~3), 0.0);
+    return history;
+}
+
+struct SumRate { int rate, taps; };
+
+// Every kernel level here, rate, kind of values and step: a converter set up for it and
+// prepared for the step, beside its input and the history it holds.
+template <class Body>
+void ForEachSumSetUp(std::initializer_list<SumRate> rates, std::initializer_list<int> steps, Body&& body)
+{
+    for (const SumLevel& level : LevelsHere()) {
+        for (const SumRate& rate : rates) {
+            for (const Values values : {Values::Noise, Values::Denormal, Values::SignedZeros, Values::Huge}) {
+                const std::vector<double> in = HardValues(values, 12000);
+                const std::vector<double> history = HeldHistory(in, rate.taps);
+                for (const int step : steps) {
+                    Resampler r;
+                    r.UseKernelLevel(level.level);
+                    SetSinc(r, rate.rate, 16000, rate.taps, rate.taps / 2);
+                    r.Prepare(step);
+                    body(level, rate, values, in, history, step, r);
+                }
+            }
+        }
+    }
+}
+
+// Calls of `step` outputs while `span` more input samples remain, each asked to give all
+// of them; onCall(chunk) sees each call's outputs.
+template <class OnCall>
+void ConvertWhileRoom(Resampler& r, const std::vector<double>& in, int step, size_t span, OnCall&& onCall)
+{
+    std::vector<double> chunk(static_cast<size_t>(step));
+    size_t used = 0;
+    while (used + span < in.size()) {
+        double* area = nullptr;
+        const int need = r.PrepareInput(step, &area);
+        std::copy_n(in.begin() + static_cast<ptrdiff_t>(used), need, area);
+        used += size_t(need);
+        ASSERT_EQ(r.Process(chunk.data(), need, step), step);
+        onCall(chunk);
+    }
+}
+
 }  // namespace
 
 TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
@@ -545,66 +632,60 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
     // step size, the history's fill or the values: outputs of a call come in blocks and
     // pairs with lane sums, an odd last one alone. Compared byte for byte with the sums
     // made here over noise, denormal-range values, zeros of both signs and huge values.
-    struct Row { int rate, taps; };
-    const Row rows[] = {{32000, 26}, {48000, 38}, {96000, 76}};
-    enum class Values { Noise, Denormal, SignedZeros, Huge };
-    const struct { const char* name; SimdLevel level; } levels[] = {
-        {"SSE", SimdLevel::Sse}, {"AVX2", SimdLevel::Avx2}, {"AVX-512", SimdLevel::Avx512}};
-    for (const auto& [name, level] : levels) {
-        if (!CpuFeatures::Get().Supports(level)) {
-            std::printf("%s is not on this processor: its sums are not checked here\n", name);
-            continue;
-        }
-        for (const Row& row : rows) {
-            for (const Values values : {Values::Noise, Values::Denormal, Values::SignedZeros, Values::Huge}) {
-                std::vector<double> in(12000);
-                uint32_t seed = 5 + static_cast<uint32_t>(values);
-                for (size_t n = 0; n < in.size(); ++n) {
-                    seed = seed * 1664525u + 1013904223u;
-                    const double u = double(seed >> 8) / double(1 << 24) - 0.5;
-                    switch (values) {
-                    case Values::Noise: in[n] = u; break;
-                    case Values::Denormal: in[n] = (n % 5 == 0 ? 1e-3 : 1.0) * u * 1e-308; break;
-                    case Values::SignedZeros: in[n] = (seed >> 3) % 4 == 0 ? u * 1e-300 : ((seed >> 5) & 1 ? -0.0 : 0.0); break;
-                    case Values::Huge: in[n] = u * ((seed >> 4) % 3 == 0 ? 1e300 : 1e-300); break;
-                    }
-                }
-                for (const int step : {64, 1, 3, 6, 7, 13, 250}) {
-                    Resampler r;
-                    r.UseKernelLevel(level);
-                    SetSinc(r, row.rate, 16000, row.taps, row.taps / 2);
-                    r.Prepare(step);
-                    ASSERT_TRUE(r.TableIsExact());
-                    ASSERT_EQ(r.TableRows(), 1);
-                    const int taps = (row.taps + 3) & ~3;
-                    const int ratio = row.rate / 16000;
-                    // The history as the converter holds it: the lead-in of half the taps less
-                    // one, the input, then zeros.
-                    std::vector<double> history(size_t(row.taps / 2 - 1), 0.0);
-                    history.insert(history.end(), in.begin(), in.end());
-                    history.resize(history.size() + size_t(taps), 0.0);
-                    std::vector<double> chunk(static_cast<size_t>(step));
-                    size_t used = 0, done = 0;
-                    while (used + size_t(step * ratio + 2 * taps) < in.size()) {
-                        double* area = nullptr;
-                        const int need = r.PrepareInput(step, &area);
-                        std::copy_n(in.begin() + static_cast<ptrdiff_t>(used), need, area);
-                        used += size_t(need);
-                        ASSERT_EQ(r.Process(chunk.data(), need, step), step);
-                        for (int k = 0; k < step; ++k, ++done) {
-                            const double* x = history.data() + done * size_t(ratio);
-                            const bool alone = step % 2 == 1 && k == step - 1;
-                            const double want = alone ? SingleSum(x, r.TableRow(1), taps, level)
-                                                      : LaneSums(x, r.TableRow(1), taps, level);
-                            ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
-                                << row.rate << " Hz, " << name << ", values "
-                                << static_cast<int>(values) << ", step " << step << ", output " << done << ": "
-                                << chunk[size_t(k)] << " against " << want;
-                        }
-                    }
-                    EXPECT_GT(done * size_t(ratio), in.size() / 2) << "most of the input converted";
-                }
+    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}}, {64, 1, 3, 6, 7, 13, 250},
+                    [](const SumLevel& level, const SumRate& row, Values values, const std::vector<double>& in,
+                       const std::vector<double>& history, int step, Resampler& r) {
+        ASSERT_TRUE(r.TableIsExact());
+        ASSERT_EQ(r.TableRows(), 1);
+        const int taps = (row.taps + 3) & ~3;
+        const int ratio = row.rate / 16000;
+        size_t done = 0;
+        ConvertWhileRoom(r, in, step, size_t(step * ratio + 2 * taps), [&](const std::vector<double>& chunk) {
+            for (int k = 0; k < step; ++k, ++done) {
+                const double* x = history.data() + done * size_t(ratio);
+                const bool alone = step % 2 == 1 && k == step - 1;
+                const double want = alone ? SingleSum(x, r.TableRow(1), taps, level.level)
+                                          : LaneSums(x, r.TableRow(1), taps, level.level);
+                ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
+                    << row.rate << " Hz, " << level.name << ", values " << static_cast<int>(values) << ", step "
+                    << step << ", output " << done << ": " << chunk[size_t(k)] << " against " << want;
             }
-        }
-    }
+        });
+        EXPECT_GT(done * size_t(ratio), in.size() / 2) << "most of the input converted";
+    });
+}
+
+TEST(Resampler, PerFractionRowKernelsFormTheirSumsToTheBit)
+{
+    // Rates whose fractions repeat (44.1 kHz: every 160 outputs) give each output the
+    // per-fraction row its position rounds to; each kernel level must form that output's
+    // sum in its lone-output order, whatever the step size: outputs come in blocks of
+    // four whose rows are looked up ahead of their sums, then one by one. The positions
+    // are followed here as the converter keeps them: one ratio per output, whole samples
+    // dropped after each call and the rest rounded to the fraction grid.
+    ForEachSumSetUp({{22050, 22}, {44100, 34}, {88200, 72}}, {64, 1, 3, 7, 13, 250},
+                    [](const SumLevel& level, const SumRate& row, Values values, const std::vector<double>& in,
+                       const std::vector<double>& history, int step, Resampler& r) {
+        const int phases = r.PhaseRows();
+        ASSERT_GT(phases, 0) << row.rate << " Hz";
+        const int taps = (row.taps + 3) & ~3;
+        size_t base = 0, done = 0;
+        double p = 0;
+        ConvertWhileRoom(r, in, step, size_t(step * r.Ratio() + 2 * taps), [&](const std::vector<double>& chunk) {
+            for (int k = 0; k < step; ++k, ++done) {
+                const auto i = static_cast<int64_t>(p);
+                const int slot = phases - static_cast<int>((p - double(i)) * phases + 0.5);
+                const double want = SingleSum(history.data() + base + size_t(i), r.PhaseRow(slot), taps, level.level);
+                ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
+                    << row.rate << " Hz, " << level.name << ", values " << static_cast<int>(values) << ", step "
+                    << step << ", output " << done << ": " << chunk[size_t(k)] << " against " << want;
+                p += r.Ratio();
+            }
+            const auto drop = static_cast<int64_t>(p);
+            base += size_t(drop);
+            p -= double(drop);
+            p = std::floor(phases * p + 0.5) / phases;
+        });
+        EXPECT_GT(done, size_t(1000)) << "most of the input converted";
+    });
 }
