@@ -665,7 +665,42 @@ struct SpeechAnalyzer::FrameMoments {
 namespace {
 
 using Double4 = double __attribute__((vector_size(32)));
-using UInt8 = unsigned __attribute__((vector_size(32)));
+
+// The running sums of FrameMomentsAvx2, in registers.
+struct MomentSums {
+    __m256 peak, zeros;
+    __m256d halfSum, halfMagnitudes, sum, squares;
+    __m256i changes;
+};
+
+// Samples n .. n + 3 of both halves into the sums. Each sample goes to double before any
+// sum, so lo and hi are the pairs of the portable four-sample step. Magnitudes are taken
+// in double: |x| of the converted sample is the converted |x|, but for the sign of -0
+// (which leaves a sum from +0 unchanged) and of a NaN (which only meets a comparison).
+template <bool kChanges>
+__attribute__((target("avx2"), always_inline)) inline void AddMoments(const float* x, int n, MomentSums& s)
+{
+    const __m128 v0 = _mm_loadu_ps(x + n), v1 = _mm_loadu_ps(x + 512 + n);
+    const __m256 v = _mm256_set_m128(v1, v0);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 a = _mm256_blendv_ps(v, _mm256_xor_ps(v, _mm256_set1_ps(-0.0f)), _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+    s.peak = _mm256_max_ps(s.peak, a);  // peak > a ? peak : a
+    const __m256d d0 = _mm256_cvtps_pd(v0), d1 = _mm256_cvtps_pd(v1);
+    const __m256d lo = _mm256_permute2f128_pd(d0, d1, 0x20), hi = _mm256_permute2f128_pd(d0, d1, 0x31);
+    const __m256d pair = _mm256_add_pd(lo, hi);
+    s.halfSum = _mm256_add_pd(s.halfSum, pair);
+    s.sum = _mm256_add_pd(s.sum, pair);
+    s.squares = _mm256_add_pd(s.squares, _mm256_add_pd(_mm256_mul_pd(lo, lo), _mm256_mul_pd(hi, hi)));
+    const __m256d magnitude = _mm256_set1_pd(-0.0);
+    s.halfMagnitudes =
+        _mm256_add_pd(s.halfMagnitudes, _mm256_add_pd(_mm256_andnot_pd(magnitude, lo), _mm256_andnot_pd(magnitude, hi)));
+    s.zeros = _mm256_or_ps(s.zeros, _mm256_cmp_ps(v, zero, _CMP_EQ_OQ));
+    if (kChanges) {
+        const __m256 p = _mm256_set_m128(_mm_loadu_ps(x + 511 + n), _mm_loadu_ps(x + n - 1));
+        const __m256i flips = _mm256_xor_si256(_mm256_castps_si256(p), _mm256_castps_si256(v));
+        s.changes = _mm256_add_epi32(s.changes, _mm256_srli_epi32(flips, 31));
+    }
+}
 
 // The moments and sign changes of SpeechAnalyzer::FrameMomentsOf in one pass, the two
 // halves side by side (and in them quarters 0 and 2, then 1 and 3): each double sum takes
@@ -674,34 +709,25 @@ using UInt8 = unsigned __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void FrameMomentsAvx2(const float* x, Moments* halves, Moments* quarters,
                                                      SignChanges* signs)
 {
-    Float8 peak = {0, 0, 0, 0, 0, 0, 0, 0};
-    Double4 halfSum = {0, 0, 0, 0}, halfMagnitudes = {0, 0, 0, 0};
+    MomentSums s;
+    s.peak = _mm256_setzero_ps();
+    s.halfSum = s.halfMagnitudes = _mm256_setzero_pd();
     for (int part = 0; part < 2; ++part) {
-        Double4 sum = {0, 0, 0, 0}, squares = {0, 0, 0, 0};
-        Int8 zeros = {0, 0, 0, 0, 0, 0, 0, 0};
-        UInt8 changes = {0, 0, 0, 0, 0, 0, 0, 0};
+        s.sum = s.squares = _mm256_setzero_pd();
+        s.zeros = _mm256_setzero_ps();
+        s.changes = _mm256_setzero_si256();
+        // A quarter's first four samples count no change (the ones at n = 1 .. 3 are
+        // counted by the caller).
         const int first = 256 * part;
-        for (int n = first; n < first + 256; n += 4) {
-            const Float4 v0 = Load4(x + n), v1 = Load4(x + 512 + n);
-            const Float8 v = __builtin_shufflevector(v0, v1, 0, 1, 2, 3, 4, 5, 6, 7);
-            const Float8 a = v < 0.0f ? -v : v;
-            peak = peak > a ? peak : a;
-            const Double4 lo = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 4, 5), Double4);
-            const Double4 hi = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3, 6, 7), Double4);
-            const Double4 alo = __builtin_convertvector(__builtin_shufflevector(a, a, 0, 1, 4, 5), Double4);
-            const Double4 ahi = __builtin_convertvector(__builtin_shufflevector(a, a, 2, 3, 6, 7), Double4);
-            const Double4 pair = lo + hi;
-            halfSum += pair;
-            sum += pair;
-            squares += lo * lo + hi * hi;
-            halfMagnitudes += alo + ahi;
-            zeros |= v == 0.0f;
-            if (n != first) {
-                const Float4 p0 = Load4(x + n - 1), p1 = Load4(x + 511 + n);
-                const Float8 p = __builtin_shufflevector(p0, p1, 0, 1, 2, 3, 4, 5, 6, 7);
-                changes += (reinterpret_cast<UInt8>(p) ^ reinterpret_cast<UInt8>(v)) >> 31;
-            }
-        }
+        AddMoments<false>(x, first, s);
+        for (int n = first + 4; n < first + 256; n += 4) AddMoments<true>(x, n, s);
+        alignas(32) double sum[4], squares[4];
+        alignas(32) int zeros[8];
+        alignas(32) unsigned changes[8];
+        _mm256_store_pd(sum, s.sum);
+        _mm256_store_pd(squares, s.squares);
+        _mm256_store_ps(reinterpret_cast<float*>(zeros), s.zeros);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(changes), s.changes);
         for (int h = 0; h < 2; ++h) {
             Moments& q = quarters[2 * h + part];
             q.sum = sum[2 * h] + sum[2 * h + 1];
@@ -711,6 +737,11 @@ __attribute__((target("avx2"))) void FrameMomentsAvx2(const float* x, Moments* h
             c.changes = static_cast<int>(changes[4 * h] + changes[4 * h + 1] + changes[4 * h + 2] + changes[4 * h + 3]);
         }
     }
+    alignas(32) double halfSum[4], halfMagnitudes[4];
+    alignas(32) float peak[8];
+    _mm256_store_pd(halfSum, s.halfSum);
+    _mm256_store_pd(halfMagnitudes, s.halfMagnitudes);
+    _mm256_store_ps(peak, s.peak);
     for (int h = 0; h < 2; ++h) {
         halves[h].sum = halfSum[2 * h] + halfSum[2 * h + 1];
         halves[h].magnitudes = halfMagnitudes[2 * h] + halfMagnitudes[2 * h + 1];
