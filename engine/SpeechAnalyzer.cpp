@@ -118,14 +118,9 @@ struct Tables {
     float window1024[1024];
     float window1024Even[512];  // window1024 at even and at odd indices
     float window1024Odd[512];
-    // The same three tables at the bit-reversed index (9 bits), for the AVX2 windows that
-    // write in that order.
-    float window512Reversed[512];
     // Bit-reversed indices of 256 and 512 (8 and 9 bits).
     uint16_t reverse256[256];
     uint16_t reverse512[512];
-    float window1024EvenReversed[512];
-    float window1024OddReversed[512];
     Tables()
     {
         for (int m = 0; m < 512; ++m) {
@@ -160,9 +155,6 @@ struct Tables {
         for (int n = 0; n < 512; ++n) {
             int r = 0;
             for (int b = 0; b < 9; ++b) r |= ((n >> b) & 1) << (8 - b);
-            window512Reversed[n] = window512[r];
-            window1024EvenReversed[n] = window1024Even[r];
-            window1024OddReversed[n] = window1024Odd[r];
             reverse512[n] = static_cast<uint16_t>(r);
             if (n < 256) reverse256[n] = static_cast<uint16_t>(r >> 1);
         }
@@ -353,40 +345,84 @@ __attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
     }
 }
 
+// The stages of half-length 1, 2 and 4 across eight rows: lane c of row k is value k of
+// run c, so every butterfly is one operation on whole rows and no lane moves. The
+// operations per value are those of the portable loops (no FMA: they have none).
+__attribute__((target("avx2"), always_inline)) inline void FirstStagesOfRows(Float8* re, Float8* im,
+                                                                            const float* stageRe,
+                                                                            const float* stageIm)
+{
+    for (int k = 0; k < 8; k += 4) {
+        // Half-length 1, then 2 (twiddles 1 and -i).
+        const Float8 r0 = re[k] + re[k + 1], i0 = im[k] + im[k + 1];
+        const Float8 r1 = re[k] - re[k + 1], i1 = im[k] - im[k + 1];
+        const Float8 r2 = re[k + 2] + re[k + 3], i2 = im[k + 2] + im[k + 3];
+        const Float8 r3 = re[k + 2] - re[k + 3], i3 = im[k + 2] - im[k + 3];
+        re[k] = r0 + r2;
+        im[k] = i0 + i2;
+        re[k + 2] = r0 - r2;
+        im[k + 2] = i0 - i2;
+        re[k + 1] = r1 + i3;
+        im[k + 1] = i1 - r3;
+        re[k + 3] = r1 - i3;
+        im[k + 3] = i1 + r3;
+    }
+    // Half-length 4: y + w x and y - w x, y the first four rows, x the last four.
+    for (int k = 0; k < 4; ++k) {
+        const float wr = stageRe[3 + k], wi = stageIm[3 + k];
+        const Float8 cr = {wr, wr, wr, wr, wr, wr, wr, wr}, ci = {wi, wi, wi, wi, wi, wi, wi, wi};
+        const Float8 tr = re[4 + k] * cr - im[4 + k] * ci;
+        const Float8 ti = re[4 + k] * ci + im[4 + k] * cr;
+        re[4 + k] = re[k] - tr;
+        im[4 + k] = im[k] - ti;
+        re[k] = re[k] + tr;
+        im[k] = im[k] + ti;
+    }
+}
+
+// Rows of a window routine, whose row k, lane c, of field b holds the value of source
+// index rev3(k) 64 + 8 b + c: transposed and stored at their bit-reversed places
+// rev3(c) 64 + rev3(b) 8 + k (the 512 positions of a transform in bit-reversed order).
+__attribute__((target("avx2"), always_inline)) inline void StoreReversedRows(Float8* re, Float8* im, int b,
+                                                                            float* outRe, float* outIm)
+{
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    Transpose8(re);
+    Transpose8(im);
+    for (int c = 0; c < 8; ++c) {
+        const int at = kReverse3[c] * 64 + 8 * kReverse3[b];
+        Store8(outRe + at, re[c]);
+        Store8(outIm + at, im[c]);
+    }
+}
+
 // u = (x - mean) w / scale over each half-frame of 512 (zero for one not analysed), the
 // first half as the real part and the second as the imaginary part, in bit-reversed
 // order (u[m] from x[rev(m)], the window taken at rev(m) too), through the transform's
 // first three stages: the same three operations on each value as the portable loop, and
-// the stages as FirstStagesAvx, so the stages from half-length 8 on finish the transform.
-__attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const float* reversedWindow,
-                                                     const bool* active, const float* mean, const float* scale,
-                                                     const float* stageRe, const float* stageIm, float* re,
-                                                     float* im)
+// the stages as the portable ones, so the stages from half-length 8 on finish the
+// transform. The stages run on rows of source values before they are transposed.
+__attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const float* window, const bool* active,
+                                                     const float* mean, const float* scale, const float* stageRe,
+                                                     const float* stageIm, float* re, float* im)
 {
-    constexpr int kMiddle = 8, kStride = 64;
     constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     Float8 m[2], d[2];
     for (int h = 0; h < 2; ++h) {
         m[h] = Float8{mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h]};
         d[h] = Float8{scale[h], scale[h], scale[h], scale[h], scale[h], scale[h], scale[h], scale[h]};
     }
-    Float8 cr, ci;
-    FirstStageTwiddles(stageRe, stageIm, cr, ci);
     const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int b = 0; b < kMiddle; ++b) {
-        Float8 first[8], second[8];
-        if (active[0]) ReversedGroups(x, kStride, b, first);
-        if (active[1]) ReversedGroups(x + 512, kStride, b, second);
-        const int field = 8 * kReverse3[b];
-        for (int g = 0; g < 8; ++g) {
-            const int at = kReverse3[g] * kStride + field;
-            const Float8 w = Load8(reversedWindow + at);
-            Float8 vr = active[0] ? (first[g] - m[0]) * w / d[0] : zero;
-            Float8 vi = active[1] ? (second[g] - m[1]) * w / d[1] : zero;
-            FirstStages8(vr, vi, cr, ci);
-            Store8(re + at, vr);
-            Store8(im + at, vi);
+    for (int b = 0; b < 8; ++b) {
+        Float8 rowRe[8], rowIm[8];
+        for (int k = 0; k < 8; ++k) {
+            const int from = kReverse3[k] * 64 + 8 * b;
+            const Float8 w = Load8(window + from);
+            rowRe[k] = active[0] ? (Load8(x + from) - m[0]) * w / d[0] : zero;
+            rowIm[k] = active[1] ? (Load8(x + 512 + from) - m[1]) * w / d[1] : zero;
         }
+        FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
+        StoreReversedRows(rowRe, rowIm, b, re, im);
     }
 }
 
@@ -463,30 +499,20 @@ __attribute__((target("avx2"))) void FluxWindowsAvx2(const float* x, float a, co
                                                     const float* oddWindow, const float* stageRe,
                                                     const float* stageIm, float* re, float* im)
 {
-    constexpr int kMiddle = 8, kStride = 64;
     constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const Float8 a8 = {a, a, a, a, a, a, a, a};
-    Float8 cr, ci;
-    FirstStageTwiddles(stageRe, stageIm, cr, ci);
-    for (int b = 0; b < kMiddle; ++b) {
-        Float8 even[8], odd[8];
+    for (int b = 0; b < 8; ++b) {
+        Float8 rowRe[8], rowIm[8];
         for (int k = 0; k < 8; ++k) {
-            const float* from = x + 2 * (kReverse3[k] * kStride + 8 * b);
-            const Float8 x0 = Load8(from), x1 = Load8(from + 8);
-            even[k] = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
-            odd[k] = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+            const int from = kReverse3[k] * 64 + 8 * b;
+            const Float8 x0 = Load8(x + 2 * from), x1 = Load8(x + 2 * from + 8);
+            const Float8 even = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
+            const Float8 odd = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+            rowRe[k] = even / a8 * Load8(evenWindow + from);
+            rowIm[k] = odd / a8 * Load8(oddWindow + from);
         }
-        Transpose8(even);
-        Transpose8(odd);
-        const int field = 8 * kReverse3[b];
-        for (int g = 0; g < 8; ++g) {
-            const int at = kReverse3[g] * kStride + field;
-            Float8 vr = even[g] / a8 * Load8(evenWindow + at);
-            Float8 vi = odd[g] / a8 * Load8(oddWindow + at);
-            FirstStages8(vr, vi, cr, ci);
-            Store8(re + at, vr);
-            Store8(im + at, vi);
-        }
+        FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
+        StoreReversedRows(rowRe, rowIm, b, re, im);
     }
 }
 
@@ -927,7 +953,7 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame, const FrameMoments& moment
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
         if (level_ != SimdLevel::Sse) {
-            SlopeWindowsAvx2(frame, t.window512Reversed, active, mean, scale, t.stageRe, t.stageIm, slopeRe_,
+            SlopeWindowsAvx2(frame, t.window512, active, mean, scale, t.stageRe, t.stageIm, slopeRe_,
                              slopeIm_);
             StagesAvx(slopeRe_, slopeIm_, 512, t.stageRe, t.stageIm);
         } else {
@@ -1021,7 +1047,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
     if (level_ != SimdLevel::Sse) {
-        FluxWindowsAvx2(x, a, t.window1024EvenReversed, t.window1024OddReversed, t.stageRe, t.stageIm, fluxRe_,
+        FluxWindowsAvx2(x, a, t.window1024Even, t.window1024Odd, t.stageRe, t.stageIm, fluxRe_,
                         fluxIm_);
         StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
     } else {
