@@ -566,16 +566,37 @@ __attribute__((target("avx2"), always_inline)) inline Float8 SlopeDb8(const Floa
     return db;
 }
 
-// Bins k..k+7 into one half-frame's two sums, four bins at a time as the four-bin loop.
-__attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const Float8& db, int k, Double2& sumKd,
-                                                                        Double2& sumD)
+// The two half-frames' sums side by side: lanes 0 and 1 are the first half-frame's two
+// partial sums, lanes 2 and 3 the second's.
+struct SlopeSums4 {
+    __m256d kd, d;
+    // Bin numbers of the sums' low and high pairs: {b, b + 1, b, b + 1}, {b + 2, b + 3, ...}.
+    __m256d kLow, kHigh;
+};
+
+// Bins k .. k + 7 of both half-frames into the sums, four bins at a time as the four-bin
+// loop of SpeechAnalyzer::UpdateSlopes: the same levels, products and order per sum.
+__attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const float* re, const float* im, int k,
+                                                                        SlopeSums4& s)
 {
-    for (int q = 0; q < 8; q += 4) {
-        const double b = k + q;
-        const Double2 kLow = {b, b + 1}, kHigh = {b + 2, b + 3};
-        const Double2 low = {db[q], db[q + 1]}, high = {db[q + 2], db[q + 3]};
-        sumD += low + high;
-        sumKd += kLow * low + kHigh * high;
+    Float8 ar, ai, br, bi;
+    LoadMirroredBins8(re, im, k, ar, ai, br, bi);
+    const Float8 power0 = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
+    const Float8 power1 = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
+    const __m256d db0 = reinterpret_cast<__m256d>(SlopeDb8(power0));
+    const __m256d db1 = reinterpret_cast<__m256d>(SlopeDb8(power1));
+    // Per 128-bit lane, pairs of floats: bins q, q + 1 of both halves, and q + 2, q + 3.
+    const __m256 lowPairs = _mm256_castpd_ps(_mm256_unpacklo_pd(db0, db1));
+    const __m256 highPairs = _mm256_castpd_ps(_mm256_unpackhi_pd(db0, db1));
+    const __m256d four = _mm256_set1_pd(4.0);
+    for (int q = 0; q < 2; ++q) {
+        const __m256d low = _mm256_cvtps_pd(q == 0 ? _mm256_castps256_ps128(lowPairs) : _mm256_extractf128_ps(lowPairs, 1));
+        const __m256d high =
+            _mm256_cvtps_pd(q == 0 ? _mm256_castps256_ps128(highPairs) : _mm256_extractf128_ps(highPairs, 1));
+        s.d = _mm256_add_pd(s.d, _mm256_add_pd(low, high));
+        s.kd = _mm256_add_pd(s.kd, _mm256_add_pd(_mm256_mul_pd(s.kLow, low), _mm256_mul_pd(s.kHigh, high)));
+        s.kLow = _mm256_add_pd(s.kLow, four);
+        s.kHigh = _mm256_add_pd(s.kHigh, four);
     }
 }
 
@@ -584,19 +605,19 @@ __attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const F
 // there, so the slopes come out bit for bit the same. The sums stay in registers.
 __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float* im, Double2* sumKd, Double2* sumD)
 {
-    Double2 kd0 = {0, 0}, kd1 = {0, 0}, d0 = {0, 0}, d1 = {0, 0};
-    for (int k = 0; k < 256; k += 8) {
-        Float8 ar, ai, br, bi;
-        LoadMirroredBins8(re, im, k, ar, ai, br, bi);
-        const Float8 power0 = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
-        const Float8 power1 = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
-        AddSlopeBins8(SlopeDb8(power0), k, kd0, d0);
-        AddSlopeBins8(SlopeDb8(power1), k, kd1, d1);
+    SlopeSums4 s;
+    s.kd = s.d = _mm256_setzero_pd();
+    s.kLow = _mm256_set_pd(1, 0, 1, 0);
+    s.kHigh = _mm256_set_pd(3, 2, 3, 2);
+    AddSlopeBins8(re, im, 0, s);  // bin 0 pairs with itself
+    for (int k = 8; k < 256; k += 8) AddSlopeBins8(re, im, k, s);
+    alignas(32) double kd[4], d[4];
+    _mm256_store_pd(kd, s.kd);
+    _mm256_store_pd(d, s.d);
+    for (int h = 0; h < 2; ++h) {
+        sumKd[h] = Double2{kd[2 * h], kd[2 * h + 1]};
+        sumD[h] = Double2{d[2 * h], d[2 * h + 1]};
     }
-    sumKd[0] = kd0;
-    sumKd[1] = kd1;
-    sumD[0] = d0;
-    sumD[1] = d1;
 }
 
 }  // namespace
