@@ -106,18 +106,19 @@ inline Float4 PowerDb4(Float4 power)
 // Twiddles, per-stage twiddles, bit-reversal swaps and the two Hamming-type windows,
 // built once.
 struct Tables {
-    float cosine[512];
-    float sine[512];
-    // Stage with half-length h (a power of two) keeps e^(-i pi k / h), k < h, at h - 1.
-    float stageRe[1023];
-    float stageIm[1023];
+    alignas(32) float cosine[512];
+    alignas(32) float sine[512];
+    // Stage with half-length h (a power of two) keeps e^(-i pi k / h), k < h, at h, so the
+    // vector loads of the stages from half-length 8 on are aligned.
+    alignas(32) float stageRe[1024];
+    alignas(32) float stageIm[1024];
     // Swap pairs of the bit-reversal permutation for 256, 512 and 1024.
     uint16_t swaps[3][1024];
     int swapCount[3];
-    float window512[512];
+    alignas(32) float window512[512];
     float window1024[1024];
-    float window1024Even[512];  // window1024 at even and at odd indices
-    float window1024Odd[512];
+    alignas(32) float window1024Even[512];  // window1024 at even and at odd indices
+    alignas(32) float window1024Odd[512];
     // Bit-reversed indices of 256 and 512 (8 and 9 bits).
     uint16_t reverse256[256];
     uint16_t reverse512[512];
@@ -129,8 +130,8 @@ struct Tables {
         }
         for (int h = 1; h <= 512; h <<= 1)
             for (int k = 0; k < h; ++k) {
-                stageRe[h - 1 + k] = static_cast<float>(std::cos(kPi * k / h));
-                stageIm[h - 1 + k] = static_cast<float>(-std::sin(kPi * k / h));
+                stageRe[h + k] = static_cast<float>(std::cos(kPi * k / h));
+                stageIm[h + k] = static_cast<float>(-std::sin(kPi * k / h));
             }
         for (int t = 0; t < 3; ++t) {
             const int size = 256 << t;
@@ -251,8 +252,8 @@ __attribute__((target("avx2"), always_inline)) inline void FirstStageTwiddles(co
                                                                              const float* stageIm, Float8& cr,
                                                                              Float8& ci)
 {
-    const float* wr = stageRe + 3;
-    const float* wi = stageIm + 3;
+    const float* wr = stageRe + 4;
+    const float* wi = stageIm + 4;
     cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
     ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
 }
@@ -369,7 +370,7 @@ __attribute__((target("avx2"), always_inline)) inline void FirstStagesOfRows(Flo
     }
     // Half-length 4: y + w x and y - w x, y the first four rows, x the last four.
     for (int k = 0; k < 4; ++k) {
-        const float wr = stageRe[3 + k], wi = stageIm[3 + k];
+        const float wr = stageRe[4 + k], wi = stageIm[4 + k];
         const Float8 cr = {wr, wr, wr, wr, wr, wr, wr, wr}, ci = {wi, wi, wi, wi, wi, wi, wi, wi};
         const Float8 tr = re[4 + k] * cr - im[4 + k] * ci;
         const Float8 ti = re[4 + k] * ci + im[4 + k] * cr;
@@ -446,10 +447,10 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
 {
     int half = 8;
     for (; 2 * half < size; half <<= 2) {
-        const float* w1r = stageRe + half - 1;
-        const float* w1i = stageIm + half - 1;
-        const float* w2r = stageRe + 2 * half - 1;
-        const float* w2i = stageIm + 2 * half - 1;
+        const float* w1r = stageRe + half;
+        const float* w1i = stageIm + half;
+        const float* w2r = stageRe + 2 * half;
+        const float* w2i = stageIm + 2 * half;
         for (int base = 0; base < size; base += 4 * half) {
             for (int k = 0; k < half; k += 8) {
                 float* pr = re + base + k;
@@ -475,8 +476,8 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
         }
     }
     if (half < size) {
-        const float* wr = stageRe + half - 1;
-        const float* wi = stageIm + half - 1;
+        const float* wr = stageRe + half;
+        const float* wi = stageIm + half;
         for (int base = 0; base < size; base += 2 * half) {
             for (int k = 0; k < half; k += 8) {
                 float* pr = re + base + k;
@@ -852,8 +853,8 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
     }
     // Then four at a time.
     for (int half = 4; half < size; half <<= 1) {
-        const float* wr = t.stageRe + half - 1;
-        const float* wi = t.stageIm + half - 1;
+        const float* wr = t.stageRe + half;
+        const float* wi = t.stageIm + half;
         for (int base = 0; base < size; base += 2 * half) {
             float* ar = re + base;
             float* ai = im + base;
