@@ -119,9 +119,6 @@ struct Tables {
     float window1024[1024];
     alignas(32) float window1024Even[512];  // window1024 at even and at odd indices
     alignas(32) float window1024Odd[512];
-    // Bit-reversed indices of 256 and 512 (8 and 9 bits).
-    uint16_t reverse256[256];
-    uint16_t reverse512[512];
     Tables()
     {
         for (int m = 0; m < 512; ++m) {
@@ -152,12 +149,6 @@ struct Tables {
         for (int n = 0; n < 512; ++n) {
             window1024Even[n] = window1024[2 * n];
             window1024Odd[n] = window1024[2 * n + 1];
-        }
-        for (int n = 0; n < 512; ++n) {
-            int r = 0;
-            for (int b = 0; b < 9; ++b) r |= ((n >> b) & 1) << (8 - b);
-            reverse512[n] = static_cast<uint16_t>(r);
-            if (n < 256) reverse256[n] = static_cast<uint16_t>(r >> 1);
         }
     }
 };
@@ -207,73 +198,6 @@ namespace {
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = int __attribute__((vector_size(32)));
 
-// Negates the lanes whose mask holds the sign bit. A function of its own with the vector
-// target: clang refuses 256-bit arguments in a lambda compiled without it.
-__attribute__((target("avx2"), always_inline)) inline Float8 flip(Float8 v, Int8 negate)
-{
-    return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) ^ negate);
-}
-
-// The stages of half-length 1, 2 and 4 on eight values held in registers, with the very
-// operations of the portable loops (a - b as a + (-b), which rounds the same), so the
-// spectra come out bit for bit the same. No FMA: the portable path has none.
-__attribute__((target("avx2"), always_inline)) inline void FirstStages8(Float8& vr, Float8& vi, const Float8& cr,
-                                                                       const Float8& ci)
-{
-    constexpr int kSign = static_cast<int>(0x80000000u);
-    const Int8 odd = {0, kSign, 0, kSign, 0, kSign, 0, kSign};
-    const Int8 back = {0, 0, kSign, kSign, 0, 0, kSign, kSign};
-    const Int8 imagBack = {0, kSign, kSign, 0, 0, kSign, kSign, 0};
-    const Int8 upper = {0, 0, 0, 0, kSign, kSign, kSign, kSign};
-    // Half-length 1: (x0 + x1, x0 - x1) per pair.
-    const Float8 sr = __builtin_shufflevector(vr, vr, 0, 0, 2, 2, 4, 4, 6, 6) +
-                      flip(__builtin_shufflevector(vr, vr, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-    const Float8 si = __builtin_shufflevector(vi, vi, 0, 0, 2, 2, 4, 4, 6, 6) +
-                      flip(__builtin_shufflevector(vi, vi, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-    // Half-length 2 (twiddles 1 and -i): re r0 + r2, r1 + i3, r0 - r2, r1 - i3;
-    // im i0 + i2, i1 - r3, i0 - i2, i1 + r3.
-    const Float8 tr = __builtin_shufflevector(sr, sr, 0, 1, 0, 1, 4, 5, 4, 5) +
-                      flip(__builtin_shufflevector(sr, si, 2, 11, 2, 11, 6, 15, 6, 15), back);
-    const Float8 ti = __builtin_shufflevector(si, si, 0, 1, 0, 1, 4, 5, 4, 5) +
-                      flip(__builtin_shufflevector(si, sr, 2, 11, 2, 11, 6, 15, 6, 15), imagBack);
-    // Half-length 4: y + w x and y - w x, y the first four, x the last four.
-    const Float8 xr = __builtin_shufflevector(tr, tr, 4, 5, 6, 7, 4, 5, 6, 7);
-    const Float8 xi = __builtin_shufflevector(ti, ti, 4, 5, 6, 7, 4, 5, 6, 7);
-    const Float8 yr = __builtin_shufflevector(tr, tr, 0, 1, 2, 3, 0, 1, 2, 3);
-    const Float8 yi = __builtin_shufflevector(ti, ti, 0, 1, 2, 3, 0, 1, 2, 3);
-    const Float8 wr = xr * cr - xi * ci;
-    const Float8 wi = xr * ci + xi * cr;
-    vr = yr + flip(wr, upper);
-    vi = yi + flip(wi, upper);
-}
-
-// The twiddles of the stage of half-length 4, twice, for FirstStages8.
-__attribute__((target("avx2"), always_inline)) inline void FirstStageTwiddles(const float* stageRe,
-                                                                             const float* stageIm, Float8& cr,
-                                                                             Float8& ci)
-{
-    const float* wr = stageRe + 4;
-    const float* wi = stageIm + 4;
-    cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
-    ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
-}
-
-// The stages of half-length 1, 2 and 4, eight values at a time.
-__attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
-                                                   const float* stageIm)
-{
-    Float8 cr, ci;
-    FirstStageTwiddles(stageRe, stageIm, cr, ci);
-    for (int i = 0; i < size; i += 8) {
-        Float8 vr, vi;
-        __builtin_memcpy(&vr, re + i, sizeof vr);
-        __builtin_memcpy(&vi, im + i, sizeof vi);
-        FirstStages8(vr, vi, cr, ci);
-        __builtin_memcpy(re + i, &vr, sizeof vr);
-        __builtin_memcpy(im + i, &vi, sizeof vi);
-    }
-}
-
 __attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* p)
 {
     Float8 v;
@@ -302,47 +226,6 @@ __attribute__((target("avx2"), always_inline)) inline void Transpose8(Float8* r)
     for (int c = 0; c < 4; ++c) {
         r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
         r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
-// The 64 values whose index a 8M + 8 b + c (M = size / 64) has middle field b, as the
-// eight groups of eight they fill in bit-reversed order: group g holds the positions
-// rev3(g) 8M + revm(b) 8 .. + 7.
-__attribute__((target("avx2"), always_inline)) inline void ReversedGroups(const float* x, int stride, int b,
-                                                                         Float8* groups)
-{
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int k = 0; k < 8; ++k) groups[k] = Load8(x + kReverse3[k] * stride + 8 * b);
-    Transpose8(groups);
-}
-
-__attribute__((target("avx2"), always_inline)) inline void StoreGroups(float* x, int stride, int b,
-                                                                      const Float8* groups)
-{
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int g = 0; g < 8; ++g) Store8(x + kReverse3[g] * stride + 8 * b, groups[g]);
-}
-
-// The bit-reversal permutation by 8 x 8 transposes: the values of middle field b go where
-// those of field rev(b) were, so a field and its reverse are read before either is written.
-__attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
-{
-    const int middle = size / 64;
-    int bits = 0;
-    while ((1 << bits) < middle) ++bits;
-    const int stride = 8 * middle;
-    for (int b = 0; b < middle; ++b) {
-        int reversed = 0;
-        for (int bit = 0; bit < bits; ++bit) reversed |= ((b >> bit) & 1) << (bits - 1 - bit);
-        if (reversed < b) continue;
-        Float8 first[8];
-        ReversedGroups(x, stride, b, first);
-        if (reversed != b) {
-            Float8 second[8];
-            ReversedGroups(x, stride, reversed, second);
-            StoreGroups(x, stride, b, second);
-        }
-        StoreGroups(x, stride, reversed, first);
     }
 }
 
@@ -381,19 +264,63 @@ __attribute__((target("avx2"), always_inline)) inline void FirstStagesOfRows(Flo
     }
 }
 
-// Rows of a window routine, whose row k, lane c, of field b holds the value of source
-// index rev3(k) 64 + 8 b + c: transposed and stored at their bit-reversed places
-// rev3(c) 64 + rev3(b) 8 + k (the 512 positions of a transform in bit-reversed order).
-__attribute__((target("avx2"), always_inline)) inline void StoreReversedRows(Float8* re, Float8* im, int b,
-                                                                            float* outRe, float* outIm)
+// Rows whose row k, lane c, holds the value of source index rev3(k) stride + 8 b + c
+// (stride = size / 8, b the middle field), transposed and stored at their bit-reversed
+// places rev3(c) stride + rev(b) 8 + k.
+__attribute__((target("avx2"), always_inline)) inline void StoreReversedRows(Float8* re, Float8* im, int stride,
+                                                                            int reversedField, float* outRe,
+                                                                            float* outIm)
 {
     constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     Transpose8(re);
     Transpose8(im);
     for (int c = 0; c < 8; ++c) {
-        const int at = kReverse3[c] * 64 + 8 * kReverse3[b];
+        const int at = kReverse3[c] * stride + 8 * reversedField;
         Store8(outRe + at, re[c]);
         Store8(outIm + at, im[c]);
+    }
+}
+
+// The rows of middle field b (row k, lane c: index rev3(k) stride + 8 b + c) through the
+// first three stages; imaginary parts zero for a real input.
+template <bool kRealInput>
+__attribute__((target("avx2"), always_inline)) inline void LoadStagedRows(const float* re, const float* im, int stride,
+                                                                         int field, const float* stageRe,
+                                                                         const float* stageIm, Float8* rowRe,
+                                                                         Float8* rowIm)
+{
+    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int k = 0; k < 8; ++k) {
+        const int from = kReverse3[k] * stride + 8 * field;
+        rowRe[k] = Load8(re + from);
+        rowIm[k] = kRealInput ? Float8{0, 0, 0, 0, 0, 0, 0, 0} : Load8(im + from);
+    }
+    FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
+}
+
+// The bit-reversal permutation and the first three stages in one pass, in place: the rows
+// of middle field b go to the places of field rev(b), so a field and its reverse are read
+// before either is written. With kRealInput the imaginary parts are taken as zero and
+// only written.
+template <bool kRealInput>
+__attribute__((target("avx2"))) void ReorderFirstStagesAvx2(float* re, float* im, int size, const float* stageRe,
+                                                           const float* stageIm)
+{
+    const int middle = size / 64, stride = size / 8;
+    int bits = 0;
+    while ((1 << bits) < middle) ++bits;
+    for (int b = 0; b < middle; ++b) {
+        int reversed = 0;
+        for (int bit = 0; bit < bits; ++bit) reversed |= ((b >> bit) & 1) << (bits - 1 - bit);
+        if (reversed < b) continue;
+        Float8 firstRe[8], firstIm[8];
+        LoadStagedRows<kRealInput>(re, im, stride, b, stageRe, stageIm, firstRe, firstIm);
+        if (reversed != b) {
+            Float8 secondRe[8], secondIm[8];
+            LoadStagedRows<kRealInput>(re, im, stride, reversed, stageRe, stageIm, secondRe, secondIm);
+            StoreReversedRows(secondRe, secondIm, stride, b, re, im);
+        }
+        StoreReversedRows(firstRe, firstIm, stride, reversed, re, im);
     }
 }
 
@@ -423,7 +350,7 @@ __attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const floa
             rowIm[k] = active[1] ? (Load8(x + 512 + from) - m[1]) * w / d[1] : zero;
         }
         FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
-        StoreReversedRows(rowRe, rowIm, b, re, im);
+        StoreReversedRows(rowRe, rowIm, 64, kReverse3[b], re, im);
     }
 }
 
@@ -513,16 +440,8 @@ __attribute__((target("avx2"))) void FluxWindowsAvx2(const float* x, float a, co
             rowIm[k] = odd / a8 * Load8(oddWindow + from);
         }
         FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
-        StoreReversedRows(rowRe, rowIm, b, re, im);
+        StoreReversedRows(rowRe, rowIm, 64, kReverse3[b], re, im);
     }
-}
-
-// The transform (AVX2 stages) of values already in bit-reversed order.
-__attribute__((target("avx2"))) void TransformReorderedAvx2(float* re, float* im, int size, const float* stageRe,
-                                                           const float* stageIm)
-{
-    FirstStagesAvx(re, im, size, stageRe, stageIm);
-    StagesAvx(re, im, size, stageRe, stageIm);
 }
 
 }  // namespace
@@ -824,9 +743,7 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
     if (table < 0) return -1;
     const Tables& t = GetTables();
     if (level != SimdLevel::Sse) {
-        BitReverseAvx(re, size);
-        BitReverseAvx(im, size);
-        FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
+        ReorderFirstStagesAvx2<false>(re, im, size, t.stageRe, t.stageIm);
         StagesAvx(re, im, size, t.stageRe, t.stageIm);
         return 0;
     }
@@ -1213,19 +1130,14 @@ void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
         Fft::TransformAt(re, im, size, level_);
         return;
     }
-    // The imaginary parts are zero, which the bit reversal leaves as they are, and the
-    // powers are written where the reversal would move them.
+    // The imaginary parts are zero: the reordering pass reads the real parts only, both
+    // times.
     const Tables& t = GetTables();
-    const uint16_t* reverse = size == 256 ? t.reverse256 : t.reverse512;
-    BitReverseAvx(re, size);
-    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
-    float power[512];
-    for (int k = 0; k < size; ++k) power[k] = re[k] * re[k] + im[k] * im[k];
-    for (int k = 0; k < size; ++k) {
-        re[reverse[k]] = power[k];
-        im[k] = 0.0f;
-    }
-    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
+    ReorderFirstStagesAvx2<true>(re, im, size, t.stageRe, t.stageIm);
+    StagesAvx(re, im, size, t.stageRe, t.stageIm);
+    for (int k = 0; k < size; ++k) re[k] = re[k] * re[k] + im[k] * im[k];
+    ReorderFirstStagesAvx2<true>(re, im, size, t.stageRe, t.stageIm);
+    StagesAvx(re, im, size, t.stageRe, t.stageIm);
 }
 
 float SpeechAnalyzer::VarianceRhythm()
