@@ -824,7 +824,8 @@ void SpeechAnalyzer::Reset()
     std::memset(autocorr2_, 0, sizeof autocorr2_);
     std::memset(flux_, 0, sizeof flux_);
     fluxIndex_ = 0;
-    std::memset(previousMagnitude_, 0, sizeof previousMagnitude_);
+    std::memset(magnitudes_, 0, sizeof magnitudes_);
+    previousMagnitude_ = 0;
     for (ZeroCrossings& z : crossings_) {
         std::memset(z.counts, 0, sizeof z.counts);
         z.index = 0;
@@ -1000,10 +1001,11 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         }
         Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     }
-    float* magnitude = fluxRe_ + 512;
+    const float* previous = magnitudes_[previousMagnitude_];
+    float* magnitude = magnitudes_[previousMagnitude_ ^ 1];
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
+    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
@@ -1021,7 +1023,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const Float4 xi = ei + c * oi - sn * orr;
         const Float4 mk = Sqrt4(xr * xr + xi * xi);
         Store4(magnitude + k, mk);
-        const Float4 pk = Load4(previousMagnitude_ + k);
+        const Float4 pk = Load4(previous + k);
         const Float4 e = mk * mk + pk * pk;
         energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
     }
@@ -1030,16 +1032,16 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     // Bins 7 .. 499: the first one alone, then 492 two at a time on two sums.
     double flux = 0;
     {
-        const double d = (magnitude[7] - previousMagnitude_[7]) / g;
+        const double d = (magnitude[7] - previous[7]) / g;
         flux = d * d;
     }
     if (level_ != SimdLevel::Sse) {
-        flux += FluxSumAvx2(magnitude, previousMagnitude_, g);
+        flux += FluxSumAvx2(magnitude, previous, g);
     } else {
         const Double2 g2 = {g, g};
         Double2 flux0 = {0, 0}, flux1 = {0, 0};
         for (int k = 8; k < 500; k += 4) {
-            const Float4 difference = Load4(magnitude + k) - Load4(previousMagnitude_ + k);
+            const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
             const Double2 d0 = Double2{difference[0], difference[1]} / g2;
             const Double2 d1 = Double2{difference[2], difference[3]} / g2;
             flux0 += d0 * d0;
@@ -1048,7 +1050,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const Double2 fluxSum = flux0 + flux1;
         flux += fluxSum[0] + fluxSum[1];
     }
-    std::memcpy(previousMagnitude_, magnitude, sizeof previousMagnitude_);
+    previousMagnitude_ ^= 1;
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
 }

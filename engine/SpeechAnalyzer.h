@@ -111,9 +111,12 @@ private:
     // Spectral flux of each frame.
     float flux_[32];
     int fluxIndex_;
-    alignas(32) float previousMagnitude_[512];
-    alignas(32) float fluxRe_[1024];
-    alignas(32) float fluxIm_[1024];
+    // The magnitudes of this frame and the last one, in turn (the last one's at
+    // previousMagnitude_).
+    alignas(32) float magnitudes_[2][512];
+    int previousMagnitude_;
+    alignas(32) float fluxRe_[512];
+    alignas(32) float fluxIm_[512];
 
     // Two zero-crossing trackers, fed identically (one per feature).
     struct ZeroCrossings {
