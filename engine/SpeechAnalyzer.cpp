@@ -103,6 +103,25 @@ inline Float4 PowerDb4(Float4 power)
     return db;
 }
 
+// The first two stages (half-lengths 1 and 2, twiddles 1 and -i) of the four values at
+// i .. i + 3: on floats in the portable transform, on whole rows of eight in the AVX2 one.
+template <class T>
+__attribute__((always_inline)) inline void FirstTwoStages(T* re, T* im, int i)
+{
+    const T r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
+    const T r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
+    const T r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
+    const T r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
+    re[i] = r0 + r2;
+    im[i] = i0 + i2;
+    re[i + 2] = r0 - r2;
+    im[i + 2] = i0 - i2;
+    re[i + 1] = r1 + i3;  // t1 + (-i) t3
+    im[i + 1] = i1 - r3;
+    re[i + 3] = r1 - i3;
+    im[i + 3] = i1 + r3;
+}
+
 // Twiddles, per-stage twiddles, bit-reversal swaps and the two Hamming-type windows,
 // built once.
 struct Tables {
@@ -236,21 +255,8 @@ __attribute__((target("avx2"), always_inline)) inline void FirstStagesOfRows(Flo
                                                                             const float* stageRe,
                                                                             const float* stageIm)
 {
-    for (int k = 0; k < 8; k += 4) {
-        // Half-length 1, then 2 (twiddles 1 and -i).
-        const Float8 r0 = re[k] + re[k + 1], i0 = im[k] + im[k + 1];
-        const Float8 r1 = re[k] - re[k + 1], i1 = im[k] - im[k + 1];
-        const Float8 r2 = re[k + 2] + re[k + 3], i2 = im[k + 2] + im[k + 3];
-        const Float8 r3 = re[k + 2] - re[k + 3], i3 = im[k + 2] - im[k + 3];
-        re[k] = r0 + r2;
-        im[k] = i0 + i2;
-        re[k + 2] = r0 - r2;
-        im[k + 2] = i0 - i2;
-        re[k + 1] = r1 + i3;
-        im[k + 1] = i1 - r3;
-        re[k + 3] = r1 - i3;
-        im[k + 3] = i1 + r3;
-    }
+    FirstTwoStages(re, im, 0);
+    FirstTwoStages(re, im, 4);
     // Half-length 4: y + w x and y - w x, y the first four rows, x the last four.
     for (int k = 0; k < 4; ++k) {
         const float wr = stageRe[4 + k], wi = stageIm[4 + k];
@@ -753,21 +759,7 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
         std::swap(re[i], re[j]);
         std::swap(im[i], im[j]);
     }
-    // The first two stages together: twiddles 1 and -i.
-    for (int i = 0; i < size; i += 4) {
-        const float r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
-        const float r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
-        const float r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
-        const float r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
-        re[i] = r0 + r2;
-        im[i] = i0 + i2;
-        re[i + 2] = r0 - r2;
-        im[i + 2] = i0 - i2;
-        re[i + 1] = r1 + i3;  // t1 + (-i) t3
-        im[i + 1] = i1 - r3;
-        re[i + 3] = r1 - i3;
-        im[i + 3] = i1 + r3;
-    }
+    for (int i = 0; i < size; i += 4) FirstTwoStages(re, im, i);
     // Then four at a time.
     for (int half = 4; half < size; half <<= 1) {
         const float* wr = t.stageRe + half;
