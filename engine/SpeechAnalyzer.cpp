@@ -230,18 +230,25 @@ __attribute__((target("avx2"), always_inline)) inline void Store8(float* p, cons
 }
 
 // Rows r[k] become columns: r[k][c] moves to lane k of r[c].
+// Here and in the row routines below, loops over the eight rows are unrolled in full: only
+// then does GCC keep the rows in registers instead of arrays on the stack (the window
+// routines ran at less than half the speed with the arrays).
 __attribute__((target("avx2"), always_inline)) inline void Transpose8(Float8* r)
 {
     Float8 t[8], u[8];
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k += 2) {
         t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
         t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k += 4)
+#pragma GCC unroll 8
         for (int h = 0; h < 2; ++h) {
             u[k + 2 * h] = __builtin_shufflevector(t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
             u[k + 2 * h + 1] = __builtin_shufflevector(t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
+#pragma GCC unroll 8
     for (int c = 0; c < 4; ++c) {
         r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
         r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
@@ -258,6 +265,7 @@ __attribute__((target("avx2"), always_inline)) inline void FirstStagesOfRows(Flo
     FirstTwoStages(re, im, 0);
     FirstTwoStages(re, im, 4);
     // Half-length 4: y + w x and y - w x, y the first four rows, x the last four.
+#pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) {
         const float wr = stageRe[4 + k], wi = stageIm[4 + k];
         const Float8 cr = {wr, wr, wr, wr, wr, wr, wr, wr}, ci = {wi, wi, wi, wi, wi, wi, wi, wi};
@@ -280,6 +288,7 @@ __attribute__((target("avx2"), always_inline)) inline void StoreReversedRows(Flo
     constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     Transpose8(re);
     Transpose8(im);
+#pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
         const int at = kReverse3[c] * stride + 8 * reversedField;
         Store8(outRe + at, re[c]);
@@ -296,6 +305,7 @@ __attribute__((target("avx2"), always_inline)) inline void LoadStagedRows(const 
                                                                          Float8* rowIm)
 {
     constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int from = kReverse3[k] * stride + 8 * field;
         rowRe[k] = Load8(re + from);
@@ -349,6 +359,7 @@ __attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const floa
     const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int b = 0; b < 8; ++b) {
         Float8 rowRe[8], rowIm[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
             const int from = kReverse3[k] * 64 + 8 * b;
             const Float8 w = Load8(window + from);
@@ -437,6 +448,7 @@ __attribute__((target("avx2"))) void FluxWindowsAvx2(const float* x, float a, co
     const Float8 a8 = {a, a, a, a, a, a, a, a};
     for (int b = 0; b < 8; ++b) {
         Float8 rowRe[8], rowIm[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
             const int from = kReverse3[k] * 64 + 8 * b;
             const Float8 x0 = Load8(x + 2 * from), x1 = Load8(x + 2 * from + 8);
