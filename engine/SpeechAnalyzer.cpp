@@ -138,6 +138,10 @@ struct Tables {
     float window1024[1024];
     alignas(32) float window1024Even[512];  // window1024 at even and at odd indices
     alignas(32) float window1024Odd[512];
+    // The same two with each run of eight in the lane order {0, 1, 4, 5, 2, 3, 6, 7} of
+    // the AVX2 flux window.
+    alignas(32) float window1024EvenPaired[512];
+    alignas(32) float window1024OddPaired[512];
     Tables()
     {
         for (int m = 0; m < 512; ++m) {
@@ -168,6 +172,11 @@ struct Tables {
         for (int n = 0; n < 512; ++n) {
             window1024Even[n] = window1024[2 * n];
             window1024Odd[n] = window1024[2 * n + 1];
+        }
+        constexpr int kRunOfLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+        for (int n = 0; n < 512; ++n) {
+            window1024EvenPaired[n] = window1024Even[n - n % 8 + kRunOfLane[n % 8]];
+            window1024OddPaired[n] = window1024Odd[n - n % 8 + kRunOfLane[n % 8]];
         }
     }
 };
@@ -278,19 +287,22 @@ __attribute__((target("avx2"), always_inline)) inline void FirstStagesOfRows(Flo
     }
 }
 
+constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // Rows whose row k, lane c, holds the value of source index rev3(k) stride + 8 b + c
 // (stride = size / 8, b the middle field), transposed and stored at their bit-reversed
-// places rev3(c) stride + rev(b) 8 + k.
+// places rev3(c) stride + rev(b) 8 + k. With lanes in another order, placeOfLane[c] is
+// rev3 of the run that lane c holds.
 __attribute__((target("avx2"), always_inline)) inline void StoreReversedRows(Float8* re, Float8* im, int stride,
                                                                             int reversedField, float* outRe,
-                                                                            float* outIm)
+                                                                            float* outIm,
+                                                                            const int* placeOfLane = kReverse3)
 {
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     Transpose8(re);
     Transpose8(im);
 #pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
-        const int at = kReverse3[c] * stride + 8 * reversedField;
+        const int at = placeOfLane[c] * stride + 8 * reversedField;
         Store8(outRe + at, re[c]);
         Store8(outIm + at, im[c]);
     }
@@ -304,7 +316,6 @@ __attribute__((target("avx2"), always_inline)) inline void LoadStagedRows(const 
                                                                          const float* stageIm, Float8* rowRe,
                                                                          Float8* rowIm)
 {
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int from = kReverse3[k] * stride + 8 * field;
@@ -350,7 +361,6 @@ __attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const floa
                                                      const float* mean, const float* scale, const float* stageRe,
                                                      const float* stageIm, float* re, float* im)
 {
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     Float8 m[2], d[2];
     for (int h = 0; h < 2; ++h) {
         m[h] = Float8{mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h]};
@@ -439,12 +449,13 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
 
 // The flux window: the even samples / a times their window to re, the odd ones to im, in
 // bit-reversed order through the first three stages (as SlopeWindowsAvx2), the same two
-// operations on each value as the portable loop.
+// operations on each value as the portable loop. The rows hold the runs in the lane order
+// kRunOfLane = {0, 1, 4, 5, 2, 3, 6, 7} that splitting even and odd samples within 128-bit
+// lanes leaves, and so do the windows (Tables::window1024EvenPaired and OddPaired).
 __attribute__((target("avx2"))) void FluxWindowsAvx2(const float* x, float a, const float* evenWindow,
                                                     const float* oddWindow, const float* stageRe,
                                                     const float* stageIm, float* re, float* im)
 {
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const Float8 a8 = {a, a, a, a, a, a, a, a};
     for (int b = 0; b < 8; ++b) {
         Float8 rowRe[8], rowIm[8];
@@ -452,13 +463,15 @@ __attribute__((target("avx2"))) void FluxWindowsAvx2(const float* x, float a, co
         for (int k = 0; k < 8; ++k) {
             const int from = kReverse3[k] * 64 + 8 * b;
             const Float8 x0 = Load8(x + 2 * from), x1 = Load8(x + 2 * from + 8);
-            const Float8 even = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
-            const Float8 odd = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+            // One shuffle per half within the 128-bit lanes: the runs in the order of kRunOfLane.
+            const Float8 even = __builtin_shufflevector(x0, x1, 0, 2, 8, 10, 4, 6, 12, 14);
+            const Float8 odd = __builtin_shufflevector(x0, x1, 1, 3, 9, 11, 5, 7, 13, 15);
             rowRe[k] = even / a8 * Load8(evenWindow + from);
             rowIm[k] = odd / a8 * Load8(oddWindow + from);
         }
         FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
-        StoreReversedRows(rowRe, rowIm, 64, kReverse3[b], re, im);
+        constexpr int kPlaceOfLane[8] = {0, 4, 1, 5, 2, 6, 3, 7};  // kReverse3[kRunOfLane[c]]
+        StoreReversedRows(rowRe, rowIm, 64, kReverse3[b], re, im, kPlaceOfLane);
     }
 }
 
@@ -991,7 +1004,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
     if (level_ != SimdLevel::Sse) {
-        FluxWindowsAvx2(x, a, t.window1024Even, t.window1024Odd, t.stageRe, t.stageIm, fluxRe_,
+        FluxWindowsAvx2(x, a, t.window1024EvenPaired, t.window1024OddPaired, t.stageRe, t.stageIm, fluxRe_,
                         fluxIm_);
         StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
     } else {
