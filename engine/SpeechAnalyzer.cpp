@@ -103,29 +103,45 @@ inline Float4 PowerDb4(Float4 power)
     return db;
 }
 
+// The first two stages (half-lengths 1 and 2, twiddles 1 and -i) of the four values at
+// i .. i + 3: on floats in the portable transform, on whole rows of eight in the AVX2 one.
+template <class T>
+__attribute__((always_inline)) inline void FirstTwoStages(T* re, T* im, int i)
+{
+    const T r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
+    const T r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
+    const T r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
+    const T r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
+    re[i] = r0 + r2;
+    im[i] = i0 + i2;
+    re[i + 2] = r0 - r2;
+    im[i + 2] = i0 - i2;
+    re[i + 1] = r1 + i3;  // t1 + (-i) t3
+    im[i + 1] = i1 - r3;
+    re[i + 3] = r1 - i3;
+    im[i + 3] = i1 + r3;
+}
+
 // Twiddles, per-stage twiddles, bit-reversal swaps and the two Hamming-type windows,
 // built once.
 struct Tables {
-    float cosine[512];
-    float sine[512];
-    // Stage with half-length h (a power of two) keeps e^(-i pi k / h), k < h, at h - 1.
-    float stageRe[1023];
-    float stageIm[1023];
+    alignas(32) float cosine[512];
+    alignas(32) float sine[512];
+    // Stage with half-length h (a power of two) keeps e^(-i pi k / h), k < h, at h, so the
+    // vector loads of the stages from half-length 8 on are aligned.
+    alignas(32) float stageRe[1024];
+    alignas(32) float stageIm[1024];
     // Swap pairs of the bit-reversal permutation for 256, 512 and 1024.
     uint16_t swaps[3][1024];
     int swapCount[3];
-    float window512[512];
+    alignas(32) float window512[512];
     float window1024[1024];
-    float window1024Even[512];  // window1024 at even and at odd indices
-    float window1024Odd[512];
-    // The same three tables at the bit-reversed index (9 bits), for the AVX2 windows that
-    // write in that order.
-    float window512Reversed[512];
-    // Bit-reversed indices of 256 and 512 (8 and 9 bits).
-    uint16_t reverse256[256];
-    uint16_t reverse512[512];
-    float window1024EvenReversed[512];
-    float window1024OddReversed[512];
+    alignas(32) float window1024Even[512];  // window1024 at even and at odd indices
+    alignas(32) float window1024Odd[512];
+    // The same two with each run of eight in the lane order {0, 1, 4, 5, 2, 3, 6, 7} of
+    // the AVX2 flux window.
+    alignas(32) float window1024EvenPaired[512];
+    alignas(32) float window1024OddPaired[512];
     Tables()
     {
         for (int m = 0; m < 512; ++m) {
@@ -134,8 +150,8 @@ struct Tables {
         }
         for (int h = 1; h <= 512; h <<= 1)
             for (int k = 0; k < h; ++k) {
-                stageRe[h - 1 + k] = static_cast<float>(std::cos(kPi * k / h));
-                stageIm[h - 1 + k] = static_cast<float>(-std::sin(kPi * k / h));
+                stageRe[h + k] = static_cast<float>(std::cos(kPi * k / h));
+                stageIm[h + k] = static_cast<float>(-std::sin(kPi * k / h));
             }
         for (int t = 0; t < 3; ++t) {
             const int size = 256 << t;
@@ -157,14 +173,10 @@ struct Tables {
             window1024Even[n] = window1024[2 * n];
             window1024Odd[n] = window1024[2 * n + 1];
         }
+        constexpr int kRunOfLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
         for (int n = 0; n < 512; ++n) {
-            int r = 0;
-            for (int b = 0; b < 9; ++b) r |= ((n >> b) & 1) << (8 - b);
-            window512Reversed[n] = window512[r];
-            window1024EvenReversed[n] = window1024Even[r];
-            window1024OddReversed[n] = window1024Odd[r];
-            reverse512[n] = static_cast<uint16_t>(r);
-            if (n < 256) reverse256[n] = static_cast<uint16_t>(r >> 1);
+            window1024EvenPaired[n] = window1024Even[n - n % 8 + kRunOfLane[n % 8]];
+            window1024OddPaired[n] = window1024Odd[n - n % 8 + kRunOfLane[n % 8]];
         }
     }
 };
@@ -214,73 +226,6 @@ namespace {
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = int __attribute__((vector_size(32)));
 
-// Negates the lanes whose mask holds the sign bit. A function of its own with the vector
-// target: clang refuses 256-bit arguments in a lambda compiled without it.
-__attribute__((target("avx2"), always_inline)) inline Float8 flip(Float8 v, Int8 negate)
-{
-    return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) ^ negate);
-}
-
-// The stages of half-length 1, 2 and 4 on eight values held in registers, with the very
-// operations of the portable loops (a - b as a + (-b), which rounds the same), so the
-// spectra come out bit for bit the same. No FMA: the portable path has none.
-__attribute__((target("avx2"), always_inline)) inline void FirstStages8(Float8& vr, Float8& vi, const Float8& cr,
-                                                                       const Float8& ci)
-{
-    constexpr int kSign = static_cast<int>(0x80000000u);
-    const Int8 odd = {0, kSign, 0, kSign, 0, kSign, 0, kSign};
-    const Int8 back = {0, 0, kSign, kSign, 0, 0, kSign, kSign};
-    const Int8 imagBack = {0, kSign, kSign, 0, 0, kSign, kSign, 0};
-    const Int8 upper = {0, 0, 0, 0, kSign, kSign, kSign, kSign};
-    // Half-length 1: (x0 + x1, x0 - x1) per pair.
-    const Float8 sr = __builtin_shufflevector(vr, vr, 0, 0, 2, 2, 4, 4, 6, 6) +
-                      flip(__builtin_shufflevector(vr, vr, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-    const Float8 si = __builtin_shufflevector(vi, vi, 0, 0, 2, 2, 4, 4, 6, 6) +
-                      flip(__builtin_shufflevector(vi, vi, 1, 1, 3, 3, 5, 5, 7, 7), odd);
-    // Half-length 2 (twiddles 1 and -i): re r0 + r2, r1 + i3, r0 - r2, r1 - i3;
-    // im i0 + i2, i1 - r3, i0 - i2, i1 + r3.
-    const Float8 tr = __builtin_shufflevector(sr, sr, 0, 1, 0, 1, 4, 5, 4, 5) +
-                      flip(__builtin_shufflevector(sr, si, 2, 11, 2, 11, 6, 15, 6, 15), back);
-    const Float8 ti = __builtin_shufflevector(si, si, 0, 1, 0, 1, 4, 5, 4, 5) +
-                      flip(__builtin_shufflevector(si, sr, 2, 11, 2, 11, 6, 15, 6, 15), imagBack);
-    // Half-length 4: y + w x and y - w x, y the first four, x the last four.
-    const Float8 xr = __builtin_shufflevector(tr, tr, 4, 5, 6, 7, 4, 5, 6, 7);
-    const Float8 xi = __builtin_shufflevector(ti, ti, 4, 5, 6, 7, 4, 5, 6, 7);
-    const Float8 yr = __builtin_shufflevector(tr, tr, 0, 1, 2, 3, 0, 1, 2, 3);
-    const Float8 yi = __builtin_shufflevector(ti, ti, 0, 1, 2, 3, 0, 1, 2, 3);
-    const Float8 wr = xr * cr - xi * ci;
-    const Float8 wi = xr * ci + xi * cr;
-    vr = yr + flip(wr, upper);
-    vi = yi + flip(wi, upper);
-}
-
-// The twiddles of the stage of half-length 4, twice, for FirstStages8.
-__attribute__((target("avx2"), always_inline)) inline void FirstStageTwiddles(const float* stageRe,
-                                                                             const float* stageIm, Float8& cr,
-                                                                             Float8& ci)
-{
-    const float* wr = stageRe + 3;
-    const float* wi = stageIm + 3;
-    cr = Float8{wr[0], wr[1], wr[2], wr[3], wr[0], wr[1], wr[2], wr[3]};
-    ci = Float8{wi[0], wi[1], wi[2], wi[3], wi[0], wi[1], wi[2], wi[3]};
-}
-
-// The stages of half-length 1, 2 and 4, eight values at a time.
-__attribute__((target("avx2"))) void FirstStagesAvx(float* re, float* im, int size, const float* stageRe,
-                                                   const float* stageIm)
-{
-    Float8 cr, ci;
-    FirstStageTwiddles(stageRe, stageIm, cr, ci);
-    for (int i = 0; i < size; i += 8) {
-        Float8 vr, vi;
-        __builtin_memcpy(&vr, re + i, sizeof vr);
-        __builtin_memcpy(&vi, im + i, sizeof vi);
-        FirstStages8(vr, vi, cr, ci);
-        __builtin_memcpy(re + i, &vr, sizeof vr);
-        __builtin_memcpy(im + i, &vi, sizeof vi);
-    }
-}
-
 __attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* p)
 {
     Float8 v;
@@ -294,62 +239,115 @@ __attribute__((target("avx2"), always_inline)) inline void Store8(float* p, cons
 }
 
 // Rows r[k] become columns: r[k][c] moves to lane k of r[c].
+// Here and in the row routines below, loops over the eight rows are unrolled in full: only
+// then does GCC keep the rows in registers instead of arrays on the stack (the window
+// routines ran at less than half the speed with the arrays).
 __attribute__((target("avx2"), always_inline)) inline void Transpose8(Float8* r)
 {
     Float8 t[8], u[8];
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k += 2) {
         t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
         t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k += 4)
+#pragma GCC unroll 8
         for (int h = 0; h < 2; ++h) {
             u[k + 2 * h] = __builtin_shufflevector(t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
             u[k + 2 * h + 1] = __builtin_shufflevector(t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
+#pragma GCC unroll 8
     for (int c = 0; c < 4; ++c) {
         r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
         r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
-// The 64 values whose index a 8M + 8 b + c (M = size / 64) has middle field b, as the
-// eight groups of eight they fill in bit-reversed order: group g holds the positions
-// rev3(g) 8M + revm(b) 8 .. + 7.
-__attribute__((target("avx2"), always_inline)) inline void ReversedGroups(const float* x, int stride, int b,
-                                                                         Float8* groups)
+// The stages of half-length 1, 2 and 4 across eight rows: lane c of row k is value k of
+// run c, so every butterfly is one operation on whole rows and no lane moves. The
+// operations per value are those of the portable loops (no FMA: they have none).
+__attribute__((target("avx2"), always_inline)) inline void FirstStagesOfRows(Float8* re, Float8* im,
+                                                                            const float* stageRe,
+                                                                            const float* stageIm)
 {
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int k = 0; k < 8; ++k) groups[k] = Load8(x + kReverse3[k] * stride + 8 * b);
-    Transpose8(groups);
+    FirstTwoStages(re, im, 0);
+    FirstTwoStages(re, im, 4);
+    // Half-length 4: y + w x and y - w x, y the first four rows, x the last four.
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+        const float wr = stageRe[4 + k], wi = stageIm[4 + k];
+        const Float8 cr = {wr, wr, wr, wr, wr, wr, wr, wr}, ci = {wi, wi, wi, wi, wi, wi, wi, wi};
+        const Float8 tr = re[4 + k] * cr - im[4 + k] * ci;
+        const Float8 ti = re[4 + k] * ci + im[4 + k] * cr;
+        re[4 + k] = re[k] - tr;
+        im[4 + k] = im[k] - ti;
+        re[k] = re[k] + tr;
+        im[k] = im[k] + ti;
+    }
 }
 
-__attribute__((target("avx2"), always_inline)) inline void StoreGroups(float* x, int stride, int b,
-                                                                      const Float8* groups)
+constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Rows whose row k, lane c, holds the value of source index rev3(k) stride + 8 b + c
+// (stride = size / 8, b the middle field), transposed and stored at their bit-reversed
+// places rev3(c) stride + rev(b) 8 + k. With lanes in another order, placeOfLane[c] is
+// rev3 of the run that lane c holds.
+__attribute__((target("avx2"), always_inline)) inline void StoreReversedRows(Float8* re, Float8* im, int stride,
+                                                                            int reversedField, float* outRe,
+                                                                            float* outIm,
+                                                                            const int* placeOfLane = kReverse3)
 {
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int g = 0; g < 8; ++g) Store8(x + kReverse3[g] * stride + 8 * b, groups[g]);
+    Transpose8(re);
+    Transpose8(im);
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; ++c) {
+        const int at = placeOfLane[c] * stride + 8 * reversedField;
+        Store8(outRe + at, re[c]);
+        Store8(outIm + at, im[c]);
+    }
 }
 
-// The bit-reversal permutation by 8 x 8 transposes: the values of middle field b go where
-// those of field rev(b) were, so a field and its reverse are read before either is written.
-__attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
+// The rows of middle field b (row k, lane c: index rev3(k) stride + 8 b + c) through the
+// first three stages; imaginary parts zero for a real input.
+template <bool kRealInput>
+__attribute__((target("avx2"), always_inline)) inline void LoadStagedRows(const float* re, const float* im, int stride,
+                                                                         int field, const float* stageRe,
+                                                                         const float* stageIm, Float8* rowRe,
+                                                                         Float8* rowIm)
 {
-    const int middle = size / 64;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        const int from = kReverse3[k] * stride + 8 * field;
+        rowRe[k] = Load8(re + from);
+        rowIm[k] = kRealInput ? Float8{0, 0, 0, 0, 0, 0, 0, 0} : Load8(im + from);
+    }
+    FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
+}
+
+// The bit-reversal permutation and the first three stages in one pass, in place: the rows
+// of middle field b go to the places of field rev(b), so a field and its reverse are read
+// before either is written. With kRealInput the imaginary parts are taken as zero and
+// only written.
+template <bool kRealInput>
+__attribute__((target("avx2"))) void ReorderFirstStagesAvx2(float* re, float* im, int size, const float* stageRe,
+                                                           const float* stageIm)
+{
+    const int middle = size / 64, stride = size / 8;
     int bits = 0;
     while ((1 << bits) < middle) ++bits;
-    const int stride = 8 * middle;
     for (int b = 0; b < middle; ++b) {
         int reversed = 0;
         for (int bit = 0; bit < bits; ++bit) reversed |= ((b >> bit) & 1) << (bits - 1 - bit);
         if (reversed < b) continue;
-        Float8 first[8];
-        ReversedGroups(x, stride, b, first);
+        Float8 firstRe[8], firstIm[8];
+        LoadStagedRows<kRealInput>(re, im, stride, b, stageRe, stageIm, firstRe, firstIm);
         if (reversed != b) {
-            Float8 second[8];
-            ReversedGroups(x, stride, reversed, second);
-            StoreGroups(x, stride, b, second);
+            Float8 secondRe[8], secondIm[8];
+            LoadStagedRows<kRealInput>(re, im, stride, reversed, stageRe, stageIm, secondRe, secondIm);
+            StoreReversedRows(secondRe, secondIm, stride, b, re, im);
         }
-        StoreGroups(x, stride, reversed, first);
+        StoreReversedRows(firstRe, firstIm, stride, reversed, re, im);
     }
 }
 
@@ -357,36 +355,29 @@ __attribute__((target("avx2"))) void BitReverseAvx(float* x, int size)
 // first half as the real part and the second as the imaginary part, in bit-reversed
 // order (u[m] from x[rev(m)], the window taken at rev(m) too), through the transform's
 // first three stages: the same three operations on each value as the portable loop, and
-// the stages as FirstStagesAvx, so the stages from half-length 8 on finish the transform.
-__attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const float* reversedWindow,
-                                                     const bool* active, const float* mean, const float* scale,
-                                                     const float* stageRe, const float* stageIm, float* re,
-                                                     float* im)
+// the stages as the portable ones, so the stages from half-length 8 on finish the
+// transform. The stages run on rows of source values before they are transposed.
+__attribute__((target("avx2"))) void SlopeWindowsAvx2(const float* x, const float* window, const bool* active,
+                                                     const float* mean, const float* scale, const float* stageRe,
+                                                     const float* stageIm, float* re, float* im)
 {
-    constexpr int kMiddle = 8, kStride = 64;
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     Float8 m[2], d[2];
     for (int h = 0; h < 2; ++h) {
         m[h] = Float8{mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h], mean[h]};
         d[h] = Float8{scale[h], scale[h], scale[h], scale[h], scale[h], scale[h], scale[h], scale[h]};
     }
-    Float8 cr, ci;
-    FirstStageTwiddles(stageRe, stageIm, cr, ci);
     const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int b = 0; b < kMiddle; ++b) {
-        Float8 first[8], second[8];
-        if (active[0]) ReversedGroups(x, kStride, b, first);
-        if (active[1]) ReversedGroups(x + 512, kStride, b, second);
-        const int field = 8 * kReverse3[b];
-        for (int g = 0; g < 8; ++g) {
-            const int at = kReverse3[g] * kStride + field;
-            const Float8 w = Load8(reversedWindow + at);
-            Float8 vr = active[0] ? (first[g] - m[0]) * w / d[0] : zero;
-            Float8 vi = active[1] ? (second[g] - m[1]) * w / d[1] : zero;
-            FirstStages8(vr, vi, cr, ci);
-            Store8(re + at, vr);
-            Store8(im + at, vi);
+    for (int b = 0; b < 8; ++b) {
+        Float8 rowRe[8], rowIm[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const int from = kReverse3[k] * 64 + 8 * b;
+            const Float8 w = Load8(window + from);
+            rowRe[k] = active[0] ? (Load8(x + from) - m[0]) * w / d[0] : zero;
+            rowIm[k] = active[1] ? (Load8(x + 512 + from) - m[1]) * w / d[1] : zero;
         }
+        FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
+        StoreReversedRows(rowRe, rowIm, 64, kReverse3[b], re, im);
     }
 }
 
@@ -410,10 +401,10 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
 {
     int half = 8;
     for (; 2 * half < size; half <<= 2) {
-        const float* w1r = stageRe + half - 1;
-        const float* w1i = stageIm + half - 1;
-        const float* w2r = stageRe + 2 * half - 1;
-        const float* w2i = stageIm + 2 * half - 1;
+        const float* w1r = stageRe + half;
+        const float* w1i = stageIm + half;
+        const float* w2r = stageRe + 2 * half;
+        const float* w2i = stageIm + 2 * half;
         for (int base = 0; base < size; base += 4 * half) {
             for (int k = 0; k < half; k += 8) {
                 float* pr = re + base + k;
@@ -439,8 +430,8 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
         }
     }
     if (half < size) {
-        const float* wr = stageRe + half - 1;
-        const float* wi = stageIm + half - 1;
+        const float* wr = stageRe + half;
+        const float* wi = stageIm + half;
         for (int base = 0; base < size; base += 2 * half) {
             for (int k = 0; k < half; k += 8) {
                 float* pr = re + base + k;
@@ -458,44 +449,30 @@ __attribute__((target("avx2"))) void StagesAvx(float* re, float* im, int size, c
 
 // The flux window: the even samples / a times their window to re, the odd ones to im, in
 // bit-reversed order through the first three stages (as SlopeWindowsAvx2), the same two
-// operations on each value as the portable loop.
+// operations on each value as the portable loop. The rows hold the runs in the lane order
+// kRunOfLane = {0, 1, 4, 5, 2, 3, 6, 7} that splitting even and odd samples within 128-bit
+// lanes leaves, and so do the windows (Tables::window1024EvenPaired and OddPaired).
 __attribute__((target("avx2"))) void FluxWindowsAvx2(const float* x, float a, const float* evenWindow,
                                                     const float* oddWindow, const float* stageRe,
                                                     const float* stageIm, float* re, float* im)
 {
-    constexpr int kMiddle = 8, kStride = 64;
-    constexpr int kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const Float8 a8 = {a, a, a, a, a, a, a, a};
-    Float8 cr, ci;
-    FirstStageTwiddles(stageRe, stageIm, cr, ci);
-    for (int b = 0; b < kMiddle; ++b) {
-        Float8 even[8], odd[8];
+    for (int b = 0; b < 8; ++b) {
+        Float8 rowRe[8], rowIm[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
-            const float* from = x + 2 * (kReverse3[k] * kStride + 8 * b);
-            const Float8 x0 = Load8(from), x1 = Load8(from + 8);
-            even[k] = __builtin_shufflevector(x0, x1, 0, 2, 4, 6, 8, 10, 12, 14);
-            odd[k] = __builtin_shufflevector(x0, x1, 1, 3, 5, 7, 9, 11, 13, 15);
+            const int from = kReverse3[k] * 64 + 8 * b;
+            const Float8 x0 = Load8(x + 2 * from), x1 = Load8(x + 2 * from + 8);
+            // One shuffle per half within the 128-bit lanes: the runs in the order of kRunOfLane.
+            const Float8 even = __builtin_shufflevector(x0, x1, 0, 2, 8, 10, 4, 6, 12, 14);
+            const Float8 odd = __builtin_shufflevector(x0, x1, 1, 3, 9, 11, 5, 7, 13, 15);
+            rowRe[k] = even / a8 * Load8(evenWindow + from);
+            rowIm[k] = odd / a8 * Load8(oddWindow + from);
         }
-        Transpose8(even);
-        Transpose8(odd);
-        const int field = 8 * kReverse3[b];
-        for (int g = 0; g < 8; ++g) {
-            const int at = kReverse3[g] * kStride + field;
-            Float8 vr = even[g] / a8 * Load8(evenWindow + at);
-            Float8 vi = odd[g] / a8 * Load8(oddWindow + at);
-            FirstStages8(vr, vi, cr, ci);
-            Store8(re + at, vr);
-            Store8(im + at, vi);
-        }
+        FirstStagesOfRows(rowRe, rowIm, stageRe, stageIm);
+        constexpr int kPlaceOfLane[8] = {0, 4, 1, 5, 2, 6, 3, 7};  // kReverse3[kRunOfLane[c]]
+        StoreReversedRows(rowRe, rowIm, 64, kReverse3[b], re, im, kPlaceOfLane);
     }
-}
-
-// The transform (AVX2 stages) of values already in bit-reversed order.
-__attribute__((target("avx2"))) void TransformReorderedAvx2(float* re, float* im, int size, const float* stageRe,
-                                                           const float* stageIm)
-{
-    FirstStagesAvx(re, im, size, stageRe, stageIm);
-    StagesAvx(re, im, size, stageRe, stageIm);
 }
 
 }  // namespace
@@ -540,16 +517,37 @@ __attribute__((target("avx2"), always_inline)) inline Float8 SlopeDb8(const Floa
     return db;
 }
 
-// Bins k..k+7 into one half-frame's two sums, four bins at a time as the four-bin loop.
-__attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const Float8& db, int k, Double2& sumKd,
-                                                                        Double2& sumD)
+// The two half-frames' sums side by side: lanes 0 and 1 are the first half-frame's two
+// partial sums, lanes 2 and 3 the second's.
+struct SlopeSums4 {
+    __m256d kd, d;
+    // Bin numbers of the sums' low and high pairs: {b, b + 1, b, b + 1}, {b + 2, b + 3, ...}.
+    __m256d kLow, kHigh;
+};
+
+// Bins k .. k + 7 of both half-frames into the sums, four bins at a time as the four-bin
+// loop of SpeechAnalyzer::UpdateSlopes: the same levels, products and order per sum.
+__attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const float* re, const float* im, int k,
+                                                                        SlopeSums4& s)
 {
-    for (int q = 0; q < 8; q += 4) {
-        const double b = k + q;
-        const Double2 kLow = {b, b + 1}, kHigh = {b + 2, b + 3};
-        const Double2 low = {db[q], db[q + 1]}, high = {db[q + 2], db[q + 3]};
-        sumD += low + high;
-        sumKd += kLow * low + kHigh * high;
+    Float8 ar, ai, br, bi;
+    LoadMirroredBins8(re, im, k, ar, ai, br, bi);
+    const Float8 power0 = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
+    const Float8 power1 = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
+    const __m256d db0 = reinterpret_cast<__m256d>(SlopeDb8(power0));
+    const __m256d db1 = reinterpret_cast<__m256d>(SlopeDb8(power1));
+    // Per 128-bit lane, pairs of floats: bins q, q + 1 of both halves, and q + 2, q + 3.
+    const __m256 lowPairs = _mm256_castpd_ps(_mm256_unpacklo_pd(db0, db1));
+    const __m256 highPairs = _mm256_castpd_ps(_mm256_unpackhi_pd(db0, db1));
+    const __m256d four = _mm256_set1_pd(4.0);
+    for (int q = 0; q < 2; ++q) {
+        const __m256d low = _mm256_cvtps_pd(q == 0 ? _mm256_castps256_ps128(lowPairs) : _mm256_extractf128_ps(lowPairs, 1));
+        const __m256d high =
+            _mm256_cvtps_pd(q == 0 ? _mm256_castps256_ps128(highPairs) : _mm256_extractf128_ps(highPairs, 1));
+        s.d = _mm256_add_pd(s.d, _mm256_add_pd(low, high));
+        s.kd = _mm256_add_pd(s.kd, _mm256_add_pd(_mm256_mul_pd(s.kLow, low), _mm256_mul_pd(s.kHigh, high)));
+        s.kLow = _mm256_add_pd(s.kLow, four);
+        s.kHigh = _mm256_add_pd(s.kHigh, four);
     }
 }
 
@@ -558,19 +556,19 @@ __attribute__((target("avx2"), always_inline)) inline void AddSlopeBins8(const F
 // there, so the slopes come out bit for bit the same. The sums stay in registers.
 __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float* im, Double2* sumKd, Double2* sumD)
 {
-    Double2 kd0 = {0, 0}, kd1 = {0, 0}, d0 = {0, 0}, d1 = {0, 0};
-    for (int k = 0; k < 256; k += 8) {
-        Float8 ar, ai, br, bi;
-        LoadMirroredBins8(re, im, k, ar, ai, br, bi);
-        const Float8 power0 = 0.25f * ((ar + br) * (ar + br) + (ai - bi) * (ai - bi));
-        const Float8 power1 = 0.25f * ((ai + bi) * (ai + bi) + (ar - br) * (ar - br));
-        AddSlopeBins8(SlopeDb8(power0), k, kd0, d0);
-        AddSlopeBins8(SlopeDb8(power1), k, kd1, d1);
+    SlopeSums4 s;
+    s.kd = s.d = _mm256_setzero_pd();
+    s.kLow = _mm256_set_pd(1, 0, 1, 0);
+    s.kHigh = _mm256_set_pd(3, 2, 3, 2);
+    AddSlopeBins8(re, im, 0, s);  // bin 0 pairs with itself
+    for (int k = 8; k < 256; k += 8) AddSlopeBins8(re, im, k, s);
+    alignas(32) double kd[4], d[4];
+    _mm256_store_pd(kd, s.kd);
+    _mm256_store_pd(d, s.d);
+    for (int h = 0; h < 2; ++h) {
+        sumKd[h] = Double2{kd[2 * h], kd[2 * h + 1]};
+        sumD[h] = Double2{d[2 * h], d[2 * h + 1]};
     }
-    sumKd[0] = kd0;
-    sumKd[1] = kd1;
-    sumD[0] = d0;
-    sumD[1] = d1;
 }
 
 }  // namespace
@@ -665,7 +663,42 @@ struct SpeechAnalyzer::FrameMoments {
 namespace {
 
 using Double4 = double __attribute__((vector_size(32)));
-using UInt8 = unsigned __attribute__((vector_size(32)));
+
+// The running sums of FrameMomentsAvx2, in registers.
+struct MomentSums {
+    __m256 peak, zeros;
+    __m256d halfSum, halfMagnitudes, sum, squares;
+    __m256i changes;
+};
+
+// Samples n .. n + 3 of both halves into the sums. Each sample goes to double before any
+// sum, so lo and hi are the pairs of the portable four-sample step. Magnitudes are taken
+// in double: |x| of the converted sample is the converted |x|, but for the sign of -0
+// (which leaves a sum from +0 unchanged) and of a NaN (which only meets a comparison).
+template <bool kChanges>
+__attribute__((target("avx2"), always_inline)) inline void AddMoments(const float* x, int n, MomentSums& s)
+{
+    const __m128 v0 = _mm_loadu_ps(x + n), v1 = _mm_loadu_ps(x + 512 + n);
+    const __m256 v = _mm256_set_m128(v1, v0);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 a = _mm256_blendv_ps(v, _mm256_xor_ps(v, _mm256_set1_ps(-0.0f)), _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+    s.peak = _mm256_max_ps(s.peak, a);  // peak > a ? peak : a
+    const __m256d d0 = _mm256_cvtps_pd(v0), d1 = _mm256_cvtps_pd(v1);
+    const __m256d lo = _mm256_permute2f128_pd(d0, d1, 0x20), hi = _mm256_permute2f128_pd(d0, d1, 0x31);
+    const __m256d pair = _mm256_add_pd(lo, hi);
+    s.halfSum = _mm256_add_pd(s.halfSum, pair);
+    s.sum = _mm256_add_pd(s.sum, pair);
+    s.squares = _mm256_add_pd(s.squares, _mm256_add_pd(_mm256_mul_pd(lo, lo), _mm256_mul_pd(hi, hi)));
+    const __m256d magnitude = _mm256_set1_pd(-0.0);
+    s.halfMagnitudes =
+        _mm256_add_pd(s.halfMagnitudes, _mm256_add_pd(_mm256_andnot_pd(magnitude, lo), _mm256_andnot_pd(magnitude, hi)));
+    s.zeros = _mm256_or_ps(s.zeros, _mm256_cmp_ps(v, zero, _CMP_EQ_OQ));
+    if (kChanges) {
+        const __m256 p = _mm256_set_m128(_mm_loadu_ps(x + 511 + n), _mm_loadu_ps(x + n - 1));
+        const __m256i flips = _mm256_xor_si256(_mm256_castps_si256(p), _mm256_castps_si256(v));
+        s.changes = _mm256_add_epi32(s.changes, _mm256_srli_epi32(flips, 31));
+    }
+}
 
 // The moments and sign changes of SpeechAnalyzer::FrameMomentsOf in one pass, the two
 // halves side by side (and in them quarters 0 and 2, then 1 and 3): each double sum takes
@@ -674,34 +707,25 @@ using UInt8 = unsigned __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void FrameMomentsAvx2(const float* x, Moments* halves, Moments* quarters,
                                                      SignChanges* signs)
 {
-    Float8 peak = {0, 0, 0, 0, 0, 0, 0, 0};
-    Double4 halfSum = {0, 0, 0, 0}, halfMagnitudes = {0, 0, 0, 0};
+    MomentSums s;
+    s.peak = _mm256_setzero_ps();
+    s.halfSum = s.halfMagnitudes = _mm256_setzero_pd();
     for (int part = 0; part < 2; ++part) {
-        Double4 sum = {0, 0, 0, 0}, squares = {0, 0, 0, 0};
-        Int8 zeros = {0, 0, 0, 0, 0, 0, 0, 0};
-        UInt8 changes = {0, 0, 0, 0, 0, 0, 0, 0};
+        s.sum = s.squares = _mm256_setzero_pd();
+        s.zeros = _mm256_setzero_ps();
+        s.changes = _mm256_setzero_si256();
+        // A quarter's first four samples count no change (the ones at n = 1 .. 3 are
+        // counted by the caller).
         const int first = 256 * part;
-        for (int n = first; n < first + 256; n += 4) {
-            const Float4 v0 = Load4(x + n), v1 = Load4(x + 512 + n);
-            const Float8 v = __builtin_shufflevector(v0, v1, 0, 1, 2, 3, 4, 5, 6, 7);
-            const Float8 a = v < 0.0f ? -v : v;
-            peak = peak > a ? peak : a;
-            const Double4 lo = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 4, 5), Double4);
-            const Double4 hi = __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3, 6, 7), Double4);
-            const Double4 alo = __builtin_convertvector(__builtin_shufflevector(a, a, 0, 1, 4, 5), Double4);
-            const Double4 ahi = __builtin_convertvector(__builtin_shufflevector(a, a, 2, 3, 6, 7), Double4);
-            const Double4 pair = lo + hi;
-            halfSum += pair;
-            sum += pair;
-            squares += lo * lo + hi * hi;
-            halfMagnitudes += alo + ahi;
-            zeros |= v == 0.0f;
-            if (n != first) {
-                const Float4 p0 = Load4(x + n - 1), p1 = Load4(x + 511 + n);
-                const Float8 p = __builtin_shufflevector(p0, p1, 0, 1, 2, 3, 4, 5, 6, 7);
-                changes += (reinterpret_cast<UInt8>(p) ^ reinterpret_cast<UInt8>(v)) >> 31;
-            }
-        }
+        AddMoments<false>(x, first, s);
+        for (int n = first + 4; n < first + 256; n += 4) AddMoments<true>(x, n, s);
+        alignas(32) double sum[4], squares[4];
+        alignas(32) int zeros[8];
+        alignas(32) unsigned changes[8];
+        _mm256_store_pd(sum, s.sum);
+        _mm256_store_pd(squares, s.squares);
+        _mm256_store_ps(reinterpret_cast<float*>(zeros), s.zeros);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(changes), s.changes);
         for (int h = 0; h < 2; ++h) {
             Moments& q = quarters[2 * h + part];
             q.sum = sum[2 * h] + sum[2 * h + 1];
@@ -711,6 +735,11 @@ __attribute__((target("avx2"))) void FrameMomentsAvx2(const float* x, Moments* h
             c.changes = static_cast<int>(changes[4 * h] + changes[4 * h + 1] + changes[4 * h + 2] + changes[4 * h + 3]);
         }
     }
+    alignas(32) double halfSum[4], halfMagnitudes[4];
+    alignas(32) float peak[8];
+    _mm256_store_pd(halfSum, s.halfSum);
+    _mm256_store_pd(halfMagnitudes, s.halfMagnitudes);
+    _mm256_store_ps(peak, s.peak);
     for (int h = 0; h < 2; ++h) {
         halves[h].sum = halfSum[2 * h] + halfSum[2 * h + 1];
         halves[h].magnitudes = halfMagnitudes[2 * h] + halfMagnitudes[2 * h + 1];
@@ -745,9 +774,7 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
     if (table < 0) return -1;
     const Tables& t = GetTables();
     if (level != SimdLevel::Sse) {
-        BitReverseAvx(re, size);
-        BitReverseAvx(im, size);
-        FirstStagesAvx(re, im, size, t.stageRe, t.stageIm);
+        ReorderFirstStagesAvx2<false>(re, im, size, t.stageRe, t.stageIm);
         StagesAvx(re, im, size, t.stageRe, t.stageIm);
         return 0;
     }
@@ -757,25 +784,11 @@ int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
         std::swap(re[i], re[j]);
         std::swap(im[i], im[j]);
     }
-    // The first two stages together: twiddles 1 and -i.
-    for (int i = 0; i < size; i += 4) {
-        const float r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
-        const float r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
-        const float r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
-        const float r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
-        re[i] = r0 + r2;
-        im[i] = i0 + i2;
-        re[i + 2] = r0 - r2;
-        im[i + 2] = i0 - i2;
-        re[i + 1] = r1 + i3;  // t1 + (-i) t3
-        im[i + 1] = i1 - r3;
-        re[i + 3] = r1 - i3;
-        im[i + 3] = i1 + r3;
-    }
+    for (int i = 0; i < size; i += 4) FirstTwoStages(re, im, i);
     // Then four at a time.
     for (int half = 4; half < size; half <<= 1) {
-        const float* wr = t.stageRe + half - 1;
-        const float* wi = t.stageIm + half - 1;
+        const float* wr = t.stageRe + half;
+        const float* wi = t.stageIm + half;
         for (int base = 0; base < size; base += 2 * half) {
             float* ar = re + base;
             float* ai = im + base;
@@ -828,7 +841,8 @@ void SpeechAnalyzer::Reset()
     std::memset(autocorr2_, 0, sizeof autocorr2_);
     std::memset(flux_, 0, sizeof flux_);
     fluxIndex_ = 0;
-    std::memset(previousMagnitude_, 0, sizeof previousMagnitude_);
+    std::memset(magnitudes_, 0, sizeof magnitudes_);
+    previousMagnitude_ = 0;
     for (ZeroCrossings& z : crossings_) {
         std::memset(z.counts, 0, sizeof z.counts);
         z.index = 0;
@@ -896,7 +910,7 @@ void SpeechAnalyzer::UpdateSlopes(const float* frame, const FrameMoments& moment
     float slope[2] = {0.0f, 0.0f};
     if (active[0] || active[1]) {
         if (level_ != SimdLevel::Sse) {
-            SlopeWindowsAvx2(frame, t.window512Reversed, active, mean, scale, t.stageRe, t.stageIm, slopeRe_,
+            SlopeWindowsAvx2(frame, t.window512, active, mean, scale, t.stageRe, t.stageIm, slopeRe_,
                              slopeIm_);
             StagesAvx(slopeRe_, slopeIm_, 512, t.stageRe, t.stageIm);
         } else {
@@ -990,7 +1004,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
     if (level_ != SimdLevel::Sse) {
-        FluxWindowsAvx2(x, a, t.window1024EvenReversed, t.window1024OddReversed, t.stageRe, t.stageIm, fluxRe_,
+        FluxWindowsAvx2(x, a, t.window1024EvenPaired, t.window1024OddPaired, t.stageRe, t.stageIm, fluxRe_,
                         fluxIm_);
         StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
     } else {
@@ -1004,10 +1018,11 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         }
         Fft::TransformAt(fluxRe_, fluxIm_, 512, level_);
     }
-    float* magnitude = fluxRe_ + 512;
+    const float* previous = magnitudes_[previousMagnitude_];
+    float* magnitude = magnitudes_[previousMagnitude_ ^ 1];
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previousMagnitude_, magnitude);
+    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
@@ -1025,7 +1040,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const Float4 xi = ei + c * oi - sn * orr;
         const Float4 mk = Sqrt4(xr * xr + xi * xi);
         Store4(magnitude + k, mk);
-        const Float4 pk = Load4(previousMagnitude_ + k);
+        const Float4 pk = Load4(previous + k);
         const Float4 e = mk * mk + pk * pk;
         energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
     }
@@ -1034,16 +1049,16 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     // Bins 7 .. 499: the first one alone, then 492 two at a time on two sums.
     double flux = 0;
     {
-        const double d = (magnitude[7] - previousMagnitude_[7]) / g;
+        const double d = (magnitude[7] - previous[7]) / g;
         flux = d * d;
     }
     if (level_ != SimdLevel::Sse) {
-        flux += FluxSumAvx2(magnitude, previousMagnitude_, g);
+        flux += FluxSumAvx2(magnitude, previous, g);
     } else {
         const Double2 g2 = {g, g};
         Double2 flux0 = {0, 0}, flux1 = {0, 0};
         for (int k = 8; k < 500; k += 4) {
-            const Float4 difference = Load4(magnitude + k) - Load4(previousMagnitude_ + k);
+            const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
             const Double2 d0 = Double2{difference[0], difference[1]} / g2;
             const Double2 d1 = Double2{difference[2], difference[3]} / g2;
             flux0 += d0 * d0;
@@ -1052,7 +1067,7 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const Double2 fluxSum = flux0 + flux1;
         flux += fluxSum[0] + fluxSum[1];
     }
-    std::memcpy(previousMagnitude_, magnitude, sizeof previousMagnitude_);
+    previousMagnitude_ ^= 1;
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
 }
@@ -1134,19 +1149,14 @@ void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
         Fft::TransformAt(re, im, size, level_);
         return;
     }
-    // The imaginary parts are zero, which the bit reversal leaves as they are, and the
-    // powers are written where the reversal would move them.
+    // The imaginary parts are zero: the reordering pass reads the real parts only, both
+    // times.
     const Tables& t = GetTables();
-    const uint16_t* reverse = size == 256 ? t.reverse256 : t.reverse512;
-    BitReverseAvx(re, size);
-    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
-    float power[512];
-    for (int k = 0; k < size; ++k) power[k] = re[k] * re[k] + im[k] * im[k];
-    for (int k = 0; k < size; ++k) {
-        re[reverse[k]] = power[k];
-        im[k] = 0.0f;
-    }
-    TransformReorderedAvx2(re, im, size, t.stageRe, t.stageIm);
+    ReorderFirstStagesAvx2<true>(re, im, size, t.stageRe, t.stageIm);
+    StagesAvx(re, im, size, t.stageRe, t.stageIm);
+    for (int k = 0; k < size; ++k) re[k] = re[k] * re[k] + im[k] * im[k];
+    ReorderFirstStagesAvx2<true>(re, im, size, t.stageRe, t.stageIm);
+    StagesAvx(re, im, size, t.stageRe, t.stageIm);
 }
 
 float SpeechAnalyzer::VarianceRhythm()

@@ -80,18 +80,23 @@ private:
     float carried_[kFrameLag];
     alignas(32) float frame_[kBlockSize];
 
+    // The frame, transform and spectrum arrays start on 32 bytes, so that no vector access
+    // splits a cache line.
+
     // Spectral slope of each half-frame.
     float slopes_[64];
     int slopeIndex_;
     float halfPeaks_[16];
     int halfPeakIndex_;
-    float slopeRe_[512], slopeIm_[512];
+    alignas(32) float slopeRe_[512];
+    alignas(32) float slopeIm_[512];
 
     // Quarter-frame energies: envelope ring with its older history, and the dip ring.
     float envelope_[128];
     int envelopeIndex_;
     float envelopeHistory_[128];
-    float envelopeRe_[512], envelopeIm_[512];
+    alignas(32) float envelopeRe_[512];
+    alignas(32) float envelopeIm_[512];
     float dips_[128];
     int dipIndex_;
 
@@ -100,13 +105,18 @@ private:
     int varianceIndex_;
     float autocorr1_[128];
     float autocorr2_[128];
-    float varianceRe_[256], varianceIm_[256];
+    alignas(32) float varianceRe_[256];
+    alignas(32) float varianceIm_[256];
 
     // Spectral flux of each frame.
     float flux_[32];
     int fluxIndex_;
-    float previousMagnitude_[512];
-    float fluxRe_[1024], fluxIm_[1024];
+    // The magnitudes of this frame and the last one, in turn (the last one's at
+    // previousMagnitude_).
+    alignas(32) float magnitudes_[2][512];
+    int previousMagnitude_;
+    alignas(32) float fluxRe_[512];
+    alignas(32) float fluxIm_[512];
 
     // Two zero-crossing trackers, fed identically (one per feature).
     struct ZeroCrossings {

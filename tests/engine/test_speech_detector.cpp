@@ -380,6 +380,10 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
         if (block % 19 == 3) stream[i] = 20.0f;  // loud enough to analyse, flat: zero powers
         if (block % 6 == 4 && i % 263 == 0) stream[i] = (i / 263) % 3 ? -0.0f : 0.0f;  // lone zeros, every lane
         if (block % 7 == 2 && i % 1024 >= 600) stream[i] = 0.0f;  // an analysed and a silent half-frame
+        // Near the end (they stay in the rings): overs, infinities and NaN.
+        if (block == 88) stream[i] = syllables[i] * 3.0f;
+        if (block == 90 && i % 301 == 0) stream[i] = i % 2 ? -INFINITY : INFINITY;
+        if (block == 92 && i % 97 == 0) stream[i] = i % 2 ? -NAN : NAN;
     }
     SpeechAnalyzer portable;
     portable.UseKernelLevel(SimdLevel::Sse);
