@@ -160,12 +160,13 @@ double TruePeakFilter::ProcessBlockWithin(const double* samples, int frames, dou
   }
   else
   {
-    constexpr int kLead = kMaxTapsPerPhase - 1;
-    float window[kLead + kBlockRunFrames];
-    // The window starts with the latest kLead samples of the history, oldest first,
-    // converted by the vector kernel (the history is finite: its largest is not needed).
+    // The window starts with the whole history as floats, oldest first: 32 samples convert
+    // without the kernel's odd tail, and the run's floats land on whole vectors.
+    constexpr int kLead = kHistoryLength;
+    static_assert(kLead >= kMaxTapsPerPhase - 1);
+    alignas(32) float window[kLead + kBlockRunFrames];
     const int newest = position_ < 0 ? kHistoryLength - 1 : position_;
-    truepeakkernels::ConvertRun(history_ + newest + kHistoryLength - (kLead - 1), kLead, window);
+    truepeakkernels::ConvertRun(history_ + newest + 1, kLead, window);
     const float* h = FloatCoefficients(eco_);
     const float* q = PairedCoefficients(eco_);
     for (int done = 0; done < frames;)
@@ -175,8 +176,9 @@ double TruePeakFilter::ProcessBlockWithin(const double* samples, int frames, dou
       if (!(largestInput <= limit))
         return -1.0;
       peak = std::max(peak, truepeakkernels::PairedPeakOfRun(window + kLead - (taps - 1), run, h, q, taps));
-      std::memmove(window, window + run, sizeof(float) * kLead);
       done += run;
+      if (done < frames)
+        std::memcpy(window, window + run, sizeof(float) * kLead);
     }
     // Samples near the float range overflow the float filter (and beyond it become
     // infinite): such a block is measured again in double, from the history as it was.

@@ -223,6 +223,45 @@ TEST(TruePeakFilter, BlockPathMatchesPerSamplePathForAnyBlockSplit)
   }
 }
 
+// Every run length up to past one pass of the block path, each after a call of another
+// length, so the history's lead is taken at every ring position and pass edge; one
+// stretch lies near the float range (the exact fallback) and one is denormal.
+TEST(TruePeakFilter, BlockPathMatchesPerSamplePathForEveryRunLengthBetweenOthers)
+{
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (bool eco : {true, false})
+  {
+    TruePeakFilter single, block;
+    single.SetEco(eco);
+    block.SetEco(eco);
+    for (int frames = 1; frames <= 600; ++frames)
+    {
+      const int before = 1 + (frames * 37) % 70;
+      for (int length : {before, frames})
+      {
+        const double scale = frames == 300 ? 3e38 : frames == 400 ? 1e-40 : 1.0;
+        std::vector<double> samples(static_cast<size_t>(length));
+        for (double& x : samples)
+          x = scale * dist(random);
+        double expected = 0.0;
+        for (double x : samples)
+          expected = std::max(expected, single.Process(x));
+        const double got = block.ProcessBlock(samples.data(), length);
+        // Float denormals (below 1.2e-38) keep absolute, not relative, precision.
+        ASSERT_NEAR(got, expected, expected * 2e-6 + 1e-42)
+            << "eco " << eco << " frames " << frames << " length " << length;
+        if (scale > 1e36)
+          ASSERT_EQ(got, expected) << "eco " << eco << " frames " << frames;
+      }
+      double a[32], b[32];
+      single.CopyHistory(a, 32);
+      block.CopyHistory(b, 32);
+      ASSERT_TRUE(std::equal(a, a + 32, b)) << "eco " << eco << " frames " << frames;
+    }
+  }
+}
+
 TEST(TruePeakFilter, ChannelsBlockGivesEachChannelItsOwnPeak)
 {
   std::vector<double> loud(100, 0.0), quiet(100, 0.0);
