@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -86,10 +87,10 @@ struct MagnitudeWithFiniteMask
   }
 };
 
-// Samples to floats, and the largest |x| kept in double (infinite when a sample is not
-// finite), two vectors per step.
-template <typename VD, typename VF, typename Magnitude>
-__attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
+// The largest |x| kept in double (infinite when a sample is not finite), two vectors per
+// step; with kConvert the samples also go to out as floats.
+template <typename VD, typename VF, typename Magnitude, bool kConvert>
+__attribute__((always_inline)) inline double MagnitudeOfRun(const double* samples, int frames, float* out)
 {
   constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
   static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
@@ -100,10 +101,13 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
     VD a, b;
     std::memcpy(&a, samples + n, sizeof a);
     std::memcpy(&b, samples + n + kLanes, sizeof b);
-    const VF fa = __builtin_convertvector(a, VF);
-    const VF fb = __builtin_convertvector(b, VF);
-    std::memcpy(out + n, &fa, sizeof fa);
-    std::memcpy(out + n + kLanes, &fb, sizeof fb);
+    if constexpr (kConvert)
+    {
+      const VF fa = __builtin_convertvector(a, VF);
+      const VF fb = __builtin_convertvector(b, VF);
+      std::memcpy(out + n, &fa, sizeof fa);
+      std::memcpy(out + n + kLanes, &fb, sizeof fb);
+    }
     m0.Add(a);
     m1.Add(b);
   }
@@ -113,9 +117,101 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
   {
     m = std::fabs(samples[n]) <= std::numeric_limits<double>::max() ? std::max(m, std::fabs(samples[n]))
                                                                       : std::numeric_limits<double>::infinity();
-    out[n] = static_cast<float>(samples[n]);
+    if constexpr (kConvert)
+      out[n] = static_cast<float>(samples[n]);
   }
   return m;
+}
+
+template <typename VD, typename VF, typename Magnitude>
+__attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
+{
+  return MagnitudeOfRun<VD, VF, Magnitude, true>(samples, frames, out);
+}
+
+template <typename VD, typename VF, typename Magnitude>
+__attribute__((always_inline)) inline double LargestWith(const double* samples, int frames)
+{
+  return MagnitudeOfRun<VD, VF, Magnitude, false>(samples, frames, nullptr);
+}
+
+// Two half vectors side by side (out by reference: a returned vector wider than the
+// baseline's registers changes the ABI, and compilers warn of it).
+template <typename VF>
+struct Wider;
+template <>
+struct Wider<Float2>
+{
+  using Type = Float4;
+};
+template <>
+struct Wider<Float4>
+{
+  using Type = Float8;
+};
+template <>
+struct Wider<Float8>
+{
+  using Type = Float16;
+};
+
+template <typename VF>
+__attribute__((always_inline)) inline void Concat(const VF& a, const VF& b, typename Wider<VF>::Type& out)
+{
+  if constexpr (sizeof(VF) == 8)
+    out = __builtin_shufflevector(a, b, 0, 1, 2, 3);
+  else if constexpr (sizeof(VF) == 16)
+    out = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+  else
+    out = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+uint32_t MagnitudeBits(float x)
+{
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits & 0x7fffffffu;
+}
+
+// Samples to floats, and the largest |float| as its bits. Without the sign the bits of a
+// float order as its magnitude (infinity and NaN above every finite one), so one integer
+// maximum per vector of floats suffices: a third of the work of the exact double one.
+template <typename VD, typename VF>
+__attribute__((always_inline)) inline uint32_t ConvertBitsWith(const double* samples, int frames, float* out)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
+  static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
+  using VW = typename Wider<VF>::Type;
+  using Bits = decltype(VW{} < VW{});
+  Bits m0 = {}, m1 = {};
+  int n = 0;
+  for (; n + 4 * kLanes <= frames; n += 4 * kLanes)
+  {
+    VD a, b, c, d;
+    std::memcpy(&a, samples + n, sizeof a);
+    std::memcpy(&b, samples + n + kLanes, sizeof b);
+    std::memcpy(&c, samples + n + 2 * kLanes, sizeof c);
+    std::memcpy(&d, samples + n + 3 * kLanes, sizeof d);
+    VW f, g;
+    Concat(__builtin_convertvector(a, VF), __builtin_convertvector(b, VF), f);
+    Concat(__builtin_convertvector(c, VF), __builtin_convertvector(d, VF), g);
+    std::memcpy(out + n, &f, sizeof f);
+    std::memcpy(out + n + 2 * kLanes, &g, sizeof g);
+    const Bits fb = reinterpret_cast<Bits>(f) & 0x7fffffff;
+    const Bits gb = reinterpret_cast<Bits>(g) & 0x7fffffff;
+    m0 = fb > m0 ? fb : m0;
+    m1 = gb > m1 ? gb : m1;
+  }
+  m0 = m1 > m0 ? m1 : m0;
+  uint32_t largest = 0;
+  for (int lane = 0; lane < 2 * kLanes; ++lane)
+    largest = std::max(largest, static_cast<uint32_t>(m0[lane]));
+  for (; n < frames; ++n)
+  {
+    out[n] = static_cast<float>(samples[n]);
+    largest = std::max(largest, MagnitudeBits(out[n]));
+  }
+  return largest;
 }
 
 // Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,
@@ -439,6 +535,16 @@ double ConvertRunBaseline(const double* samples, int frames, float* out)
   return ConvertWith<Double2, Float2, MagnitudeWithFiniteMask<Double2>>(samples, frames, out);
 }
 
+uint32_t ConvertRunFloatBitsBaseline(const double* samples, int frames, float* out)
+{
+  return ConvertBitsWith<Double2, Float2>(samples, frames, out);
+}
+
+double LargestMagnitudeBaseline(const double* samples, int frames)
+{
+  return LargestWith<Double2, Float2, MagnitudeWithFiniteMask<Double2>>(samples, frames);
+}
+
 #if QV_TRUE_PEAK_X86_KERNELS
 __attribute__((target("avx2,fma"))) double ConvertRunAvx2(const double* samples, int frames, float* out)
 {
@@ -449,6 +555,27 @@ __attribute__((target("avx512f,avx2,fma"))) double ConvertRunAvx512(const double
                                                                     float* out)
 {
   return ConvertWith<Double8, Float8, MagnitudeByBits<Double8>>(samples, frames, out);
+}
+
+__attribute__((target("avx2,fma"))) uint32_t ConvertRunFloatBitsAvx2(const double* samples, int frames, float* out)
+{
+  return ConvertBitsWith<Double4, Float4>(samples, frames, out);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) uint32_t ConvertRunFloatBitsAvx512(const double* samples, int frames,
+                                                                               float* out)
+{
+  return ConvertBitsWith<Double8, Float8>(samples, frames, out);
+}
+
+__attribute__((target("avx2,fma"))) double LargestMagnitudeAvx2(const double* samples, int frames)
+{
+  return LargestWith<Double4, Float4, MagnitudeByBits<Double4>>(samples, frames);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) double LargestMagnitudeAvx512(const double* samples, int frames)
+{
+  return LargestWith<Double8, Float8, MagnitudeByBits<Double8>>(samples, frames);
 }
 
 __attribute__((target("avx2,fma"))) float PairedPeakOfRunAvx2(const float* window, int frames, const float* h,
@@ -509,6 +636,28 @@ ConvertRunFunction ChooseConvertRun()
   return ConvertRunBaseline;
 }
 
+ConvertRunFloatBitsFunction ChooseConvertRunFloatBits()
+{
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (HasAvx512())
+    return ConvertRunFloatBitsAvx512;
+  if (HasAvx2Fma())
+    return ConvertRunFloatBitsAvx2;
+#endif
+  return ConvertRunFloatBitsBaseline;
+}
+
+LargestMagnitudeFunction ChooseLargestMagnitude()
+{
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (HasAvx512())
+    return LargestMagnitudeAvx512;
+  if (HasAvx2Fma())
+    return LargestMagnitudeAvx2;
+#endif
+  return LargestMagnitudeBaseline;
+}
+
 float PeakOfRun(const float* window, int frames, const float* h, int taps)
 {
   static const PeakOfRunFunction chosen = ChoosePeakOfRun();
@@ -525,6 +674,18 @@ double ConvertRun(const double* samples, int frames, float* out)
 {
   static const ConvertRunFunction chosen = ChooseConvertRun();
   return chosen(samples, frames, out);
+}
+
+uint32_t ConvertRunFloatBits(const double* samples, int frames, float* out)
+{
+  static const ConvertRunFloatBitsFunction chosen = ChooseConvertRunFloatBits();
+  return chosen(samples, frames, out);
+}
+
+double LargestMagnitude(const double* samples, int frames)
+{
+  static const LargestMagnitudeFunction chosen = ChooseLargestMagnitude();
+  return chosen(samples, frames);
 }
 
 } // namespace truepeakkernels
