@@ -603,59 +603,62 @@ __attribute__((target("avx512f,avx2,fma"))) float PeakOfRunAvx512(const float* w
 }
 #endif
 
+#if QV_TRUE_PEAK_X86_KERNELS
+// The widest of a kernel's levels this processor runs.
+template <typename Function>
+Function Widest(Function baseline, Function avx2, Function avx512)
+{
+  if (HasAvx512())
+    return avx512;
+  if (HasAvx2Fma())
+    return avx2;
+  return baseline;
+}
+#endif
+
 PeakOfRunFunction ChoosePeakOfRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return PeakOfRunAvx512;
-  if (HasAvx2Fma())
-    return PeakOfRunAvx2;
-#endif
+  return Widest(PeakOfRunBaseline, PeakOfRunAvx2, PeakOfRunAvx512);
+#else
   return PeakOfRunBaseline;
+#endif
 }
 
 PairedPeakOfRunFunction ChoosePairedPeakOfRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return PairedPeakOfRunAvx512;
-  if (HasAvx2Fma())
-    return PairedPeakOfRunAvx2;
-#endif
+  return Widest(PairedPeakOfRunBaseline, PairedPeakOfRunAvx2, PairedPeakOfRunAvx512);
+#else
   return PairedPeakOfRunBaseline;
+#endif
 }
 
 ConvertRunFunction ChooseConvertRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return ConvertRunAvx512;
-  if (HasAvx2Fma())
-    return ConvertRunAvx2;
-#endif
+  return Widest(ConvertRunBaseline, ConvertRunAvx2, ConvertRunAvx512);
+#else
   return ConvertRunBaseline;
+#endif
 }
 
 ConvertRunFloatBitsFunction ChooseConvertRunFloatBits()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return ConvertRunFloatBitsAvx512;
-  if (HasAvx2Fma())
-    return ConvertRunFloatBitsAvx2;
-#endif
+  return Widest(ConvertRunFloatBitsBaseline, ConvertRunFloatBitsAvx2, ConvertRunFloatBitsAvx512);
+#else
   return ConvertRunFloatBitsBaseline;
+#endif
 }
 
 LargestMagnitudeFunction ChooseLargestMagnitude()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return LargestMagnitudeAvx512;
-  if (HasAvx2Fma())
-    return LargestMagnitudeAvx2;
-#endif
+  return Widest(LargestMagnitudeBaseline, LargestMagnitudeAvx2, LargestMagnitudeAvx512);
+#else
   return LargestMagnitudeBaseline;
+#endif
 }
 
 float PeakOfRun(const float* window, int frames, const float* h, int taps)
