@@ -135,37 +135,6 @@ __attribute__((always_inline)) inline double LargestWith(const double* samples, 
   return MagnitudeOfRun<VD, VF, Magnitude, false>(samples, frames, nullptr);
 }
 
-// Two half vectors side by side (out by reference: a returned vector wider than the
-// baseline's registers changes the ABI, and compilers warn of it).
-template <typename VF>
-struct Wider;
-template <>
-struct Wider<Float2>
-{
-  using Type = Float4;
-};
-template <>
-struct Wider<Float4>
-{
-  using Type = Float8;
-};
-template <>
-struct Wider<Float8>
-{
-  using Type = Float16;
-};
-
-template <typename VF>
-__attribute__((always_inline)) inline void Concat(const VF& a, const VF& b, typename Wider<VF>::Type& out)
-{
-  if constexpr (sizeof(VF) == 8)
-    out = __builtin_shufflevector(a, b, 0, 1, 2, 3);
-  else if constexpr (sizeof(VF) == 16)
-    out = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
-  else
-    out = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
-
 uint32_t MagnitudeBits(float x)
 {
   uint32_t bits;
@@ -181,31 +150,28 @@ __attribute__((always_inline)) inline uint32_t ConvertBitsWith(const double* sam
 {
   constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
   static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
-  using VW = typename Wider<VF>::Type;
-  using Bits = decltype(VW{} < VW{});
-  Bits m0 = {}, m1 = {};
+  using Bits = decltype(VF{} < VF{});
+  Bits m[4] = {};
   int n = 0;
   for (; n + 4 * kLanes <= frames; n += 4 * kLanes)
   {
-    VD a, b, c, d;
-    std::memcpy(&a, samples + n, sizeof a);
-    std::memcpy(&b, samples + n + kLanes, sizeof b);
-    std::memcpy(&c, samples + n + 2 * kLanes, sizeof c);
-    std::memcpy(&d, samples + n + 3 * kLanes, sizeof d);
-    VW f, g;
-    Concat(__builtin_convertvector(a, VF), __builtin_convertvector(b, VF), f);
-    Concat(__builtin_convertvector(c, VF), __builtin_convertvector(d, VF), g);
-    std::memcpy(out + n, &f, sizeof f);
-    std::memcpy(out + n + 2 * kLanes, &g, sizeof g);
-    const Bits fb = reinterpret_cast<Bits>(f) & 0x7fffffff;
-    const Bits gb = reinterpret_cast<Bits>(g) & 0x7fffffff;
-    m0 = fb > m0 ? fb : m0;
-    m1 = gb > m1 ? gb : m1;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+    {
+      VD x;
+      std::memcpy(&x, samples + n + k * kLanes, sizeof x);
+      const VF f = __builtin_convertvector(x, VF);
+      std::memcpy(out + n + k * kLanes, &f, sizeof f);
+      const Bits bits = reinterpret_cast<Bits>(f) & 0x7fffffff;
+      m[k] = bits > m[k] ? bits : m[k];
+    }
   }
-  m0 = m1 > m0 ? m1 : m0;
+  m[0] = m[1] > m[0] ? m[1] : m[0];
+  m[2] = m[3] > m[2] ? m[3] : m[2];
+  m[0] = m[2] > m[0] ? m[2] : m[0];
   uint32_t largest = 0;
-  for (int lane = 0; lane < 2 * kLanes; ++lane)
-    largest = std::max(largest, static_cast<uint32_t>(m0[lane]));
+  for (int lane = 0; lane < kLanes; ++lane)
+    largest = std::max(largest, static_cast<uint32_t>(m[0][lane]));
   for (; n < frames; ++n)
   {
     out[n] = static_cast<float>(samples[n]);
