@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -83,6 +84,13 @@ const float* FloatCoefficients(bool eco)
   return eco ? kTables.ecoFloat.data() : kTables.longFloat.data();
 }
 
+float FloatOfBits(uint32_t bits)
+{
+  float x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
 const float* PairedCoefficients(bool eco)
 {
   return eco ? kTables.ecoPaired.data() : kTables.longPaired.data();
@@ -160,27 +168,43 @@ double TruePeakFilter::ProcessBlockWithin(const double* samples, int frames, dou
   }
   else
   {
-    constexpr int kLead = kMaxTapsPerPhase - 1;
-    float window[kLead + kBlockRunFrames];
-    // The window starts with the latest kLead samples of the history, oldest first,
-    // converted by the vector kernel (the history is finite: its largest is not needed).
+    // The window starts with the whole history as floats, oldest first: 32 samples convert
+    // without the kernel's odd tail, and the run's floats land on whole vectors.
+    constexpr int kLead = kHistoryLength;
+    static_assert(kLead >= kMaxTapsPerPhase - 1);
+    alignas(32) float window[kLead + kBlockRunFrames];
     const int newest = position_ < 0 ? kHistoryLength - 1 : position_;
-    truepeakkernels::ConvertRun(history_ + newest + kHistoryLength - (kLead - 1), kLead, window);
+    truepeakkernels::ConvertRunFloatBits(history_ + newest + 1, kLead, window);
     const float* h = FloatCoefficients(eco_);
     const float* q = PairedCoefficients(eco_);
+    uint32_t largestBits = 0;
     for (int done = 0; done < frames;)
     {
       const int run = std::min(frames - done, kBlockRunFrames);
-      largestInput = std::max(largestInput, truepeakkernels::ConvertRun(samples + done, run, window + kLead));
+      largestBits = std::max(largestBits, truepeakkernels::ConvertRunFloatBits(samples + done, run, window + kLead));
+      peak = std::max(peak, truepeakkernels::PairedPeakOfRun(window + kLead - (taps - 1), run, h, q, taps));
+      done += run;
+      if (done < frames)
+        std::memcpy(window, window + run, sizeof(float) * kLead);
+    }
+    // Every |x| lies below the float above the largest |float| (rounding keeps the order;
+    // a normal float, so that flushing denormals to zero cannot hide a sample). When that
+    // bound is within the limit and the float-safe range, and the peak lies above the
+    // largest |float|, the exact largest input changes nothing; else it is found.
+    constexpr double kFloatSafeAmplitude = 1e36;
+    constexpr uint32_t kSmallestNormalBits = 0x00800000u;
+    constexpr uint32_t kInfinityBits = 0x7f800000u;
+    const bool belowPeak = largestBits >= kSmallestNormalBits && largestBits < kInfinityBits &&
+                           static_cast<double>(FloatOfBits(largestBits + 1)) <= std::min(limit, kFloatSafeAmplitude) &&
+                           peak > FloatOfBits(largestBits);
+    if (!belowPeak)
+    {
+      largestInput = truepeakkernels::LargestMagnitude(samples, frames);
       if (!(largestInput <= limit))
         return -1.0;
-      peak = std::max(peak, truepeakkernels::PairedPeakOfRun(window + kLead - (taps - 1), run, h, q, taps));
-      std::memmove(window, window + run, sizeof(float) * kLead);
-      done += run;
     }
     // Samples near the float range overflow the float filter (and beyond it become
     // infinite): such a block is measured again in double, from the history as it was.
-    constexpr double kFloatSafeAmplitude = 1e36;
     if (largestInput > kFloatSafeAmplitude || !(peak <= static_cast<float>(kFloatSafeAmplitude)))
     {
       double exact = 0.0;

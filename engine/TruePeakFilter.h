@@ -52,7 +52,8 @@ public:
   double ProcessBlock(const double* samples, int frames);
   // ProcessBlock for samples that are all finite and at most limit in magnitude; else
   // returns -1 and leaves the filter as it was (the caller measures a cleaned copy). The
-  // check rides on the pass that converts the samples to float.
+  // check rides on the pass that converts the samples to float; the samples are read
+  // again in double only where their floats cannot settle the check or the result.
   double ProcessBlockWithin(const double* samples, int frames, double limit);
 
   // Audio thread: no allocation, locks or I/O. ProcessBlock over several channels, one

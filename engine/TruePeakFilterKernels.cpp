@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -86,10 +87,10 @@ struct MagnitudeWithFiniteMask
   }
 };
 
-// Samples to floats, and the largest |x| kept in double (infinite when a sample is not
-// finite), two vectors per step.
-template <typename VD, typename VF, typename Magnitude>
-__attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
+// The largest |x| kept in double (infinite when a sample is not finite), two vectors per
+// step; with kConvert the samples also go to out as floats.
+template <typename VD, typename VF, typename Magnitude, bool kConvert>
+__attribute__((always_inline)) inline double MagnitudeOfRun(const double* samples, int frames, float* out)
 {
   constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
   static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
@@ -100,10 +101,13 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
     VD a, b;
     std::memcpy(&a, samples + n, sizeof a);
     std::memcpy(&b, samples + n + kLanes, sizeof b);
-    const VF fa = __builtin_convertvector(a, VF);
-    const VF fb = __builtin_convertvector(b, VF);
-    std::memcpy(out + n, &fa, sizeof fa);
-    std::memcpy(out + n + kLanes, &fb, sizeof fb);
+    if constexpr (kConvert)
+    {
+      const VF fa = __builtin_convertvector(a, VF);
+      const VF fb = __builtin_convertvector(b, VF);
+      std::memcpy(out + n, &fa, sizeof fa);
+      std::memcpy(out + n + kLanes, &fb, sizeof fb);
+    }
     m0.Add(a);
     m1.Add(b);
   }
@@ -113,9 +117,67 @@ __attribute__((always_inline)) inline double ConvertWith(const double* samples, 
   {
     m = std::fabs(samples[n]) <= std::numeric_limits<double>::max() ? std::max(m, std::fabs(samples[n]))
                                                                       : std::numeric_limits<double>::infinity();
-    out[n] = static_cast<float>(samples[n]);
+    if constexpr (kConvert)
+      out[n] = static_cast<float>(samples[n]);
   }
   return m;
+}
+
+template <typename VD, typename VF, typename Magnitude>
+__attribute__((always_inline)) inline double ConvertWith(const double* samples, int frames, float* out)
+{
+  return MagnitudeOfRun<VD, VF, Magnitude, true>(samples, frames, out);
+}
+
+template <typename VD, typename VF, typename Magnitude>
+__attribute__((always_inline)) inline double LargestWith(const double* samples, int frames)
+{
+  return MagnitudeOfRun<VD, VF, Magnitude, false>(samples, frames, nullptr);
+}
+
+uint32_t MagnitudeBits(float x)
+{
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits & 0x7fffffffu;
+}
+
+// Samples to floats, and the largest |float| as its bits. Without the sign the bits of a
+// float order as its magnitude (infinity and NaN above every finite one), so one integer
+// maximum per vector of floats suffices: a third of the work of the exact double one.
+template <typename VD, typename VF>
+__attribute__((always_inline)) inline uint32_t ConvertBitsWith(const double* samples, int frames, float* out)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(VD) / sizeof(double));
+  static_assert(sizeof(VF) / sizeof(float) == sizeof(VD) / sizeof(double));
+  using Bits = decltype(VF{} < VF{});
+  Bits m[4] = {};
+  int n = 0;
+  for (; n + 4 * kLanes <= frames; n += 4 * kLanes)
+  {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+    {
+      VD x;
+      std::memcpy(&x, samples + n + k * kLanes, sizeof x);
+      const VF f = __builtin_convertvector(x, VF);
+      std::memcpy(out + n + k * kLanes, &f, sizeof f);
+      const Bits bits = reinterpret_cast<Bits>(f) & 0x7fffffff;
+      m[k] = bits > m[k] ? bits : m[k];
+    }
+  }
+  m[0] = m[1] > m[0] ? m[1] : m[0];
+  m[2] = m[3] > m[2] ? m[3] : m[2];
+  m[0] = m[2] > m[0] ? m[2] : m[0];
+  uint32_t largest = 0;
+  for (int lane = 0; lane < kLanes; ++lane)
+    largest = std::max(largest, static_cast<uint32_t>(m[0][lane]));
+  for (; n < frames; ++n)
+  {
+    out[n] = static_cast<float>(samples[n]);
+    largest = std::max(largest, MagnitudeBits(out[n]));
+  }
+  return largest;
 }
 
 // Largest |phase output| over outputs [n, n + step) stepping by kVectors vectors of V,
@@ -439,6 +501,16 @@ double ConvertRunBaseline(const double* samples, int frames, float* out)
   return ConvertWith<Double2, Float2, MagnitudeWithFiniteMask<Double2>>(samples, frames, out);
 }
 
+uint32_t ConvertRunFloatBitsBaseline(const double* samples, int frames, float* out)
+{
+  return ConvertBitsWith<Double2, Float2>(samples, frames, out);
+}
+
+double LargestMagnitudeBaseline(const double* samples, int frames)
+{
+  return LargestWith<Double2, Float2, MagnitudeWithFiniteMask<Double2>>(samples, frames);
+}
+
 #if QV_TRUE_PEAK_X86_KERNELS
 __attribute__((target("avx2,fma"))) double ConvertRunAvx2(const double* samples, int frames, float* out)
 {
@@ -449,6 +521,27 @@ __attribute__((target("avx512f,avx2,fma"))) double ConvertRunAvx512(const double
                                                                     float* out)
 {
   return ConvertWith<Double8, Float8, MagnitudeByBits<Double8>>(samples, frames, out);
+}
+
+__attribute__((target("avx2,fma"))) uint32_t ConvertRunFloatBitsAvx2(const double* samples, int frames, float* out)
+{
+  return ConvertBitsWith<Double4, Float4>(samples, frames, out);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) uint32_t ConvertRunFloatBitsAvx512(const double* samples, int frames,
+                                                                               float* out)
+{
+  return ConvertBitsWith<Double8, Float8>(samples, frames, out);
+}
+
+__attribute__((target("avx2,fma"))) double LargestMagnitudeAvx2(const double* samples, int frames)
+{
+  return LargestWith<Double4, Float4, MagnitudeByBits<Double4>>(samples, frames);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) double LargestMagnitudeAvx512(const double* samples, int frames)
+{
+  return LargestWith<Double8, Float8, MagnitudeByBits<Double8>>(samples, frames);
 }
 
 __attribute__((target("avx2,fma"))) float PairedPeakOfRunAvx2(const float* window, int frames, const float* h,
@@ -476,37 +569,62 @@ __attribute__((target("avx512f,avx2,fma"))) float PeakOfRunAvx512(const float* w
 }
 #endif
 
+#if QV_TRUE_PEAK_X86_KERNELS
+// The widest of a kernel's levels this processor runs.
+template <typename Function>
+Function Widest(Function baseline, Function avx2, Function avx512)
+{
+  if (HasAvx512())
+    return avx512;
+  if (HasAvx2Fma())
+    return avx2;
+  return baseline;
+}
+#endif
+
 PeakOfRunFunction ChoosePeakOfRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return PeakOfRunAvx512;
-  if (HasAvx2Fma())
-    return PeakOfRunAvx2;
-#endif
+  return Widest(PeakOfRunBaseline, PeakOfRunAvx2, PeakOfRunAvx512);
+#else
   return PeakOfRunBaseline;
+#endif
 }
 
 PairedPeakOfRunFunction ChoosePairedPeakOfRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return PairedPeakOfRunAvx512;
-  if (HasAvx2Fma())
-    return PairedPeakOfRunAvx2;
-#endif
+  return Widest(PairedPeakOfRunBaseline, PairedPeakOfRunAvx2, PairedPeakOfRunAvx512);
+#else
   return PairedPeakOfRunBaseline;
+#endif
 }
 
 ConvertRunFunction ChooseConvertRun()
 {
 #if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx512())
-    return ConvertRunAvx512;
-  if (HasAvx2Fma())
-    return ConvertRunAvx2;
-#endif
+  return Widest(ConvertRunBaseline, ConvertRunAvx2, ConvertRunAvx512);
+#else
   return ConvertRunBaseline;
+#endif
+}
+
+ConvertRunFloatBitsFunction ChooseConvertRunFloatBits()
+{
+#if QV_TRUE_PEAK_X86_KERNELS
+  return Widest(ConvertRunFloatBitsBaseline, ConvertRunFloatBitsAvx2, ConvertRunFloatBitsAvx512);
+#else
+  return ConvertRunFloatBitsBaseline;
+#endif
+}
+
+LargestMagnitudeFunction ChooseLargestMagnitude()
+{
+#if QV_TRUE_PEAK_X86_KERNELS
+  return Widest(LargestMagnitudeBaseline, LargestMagnitudeAvx2, LargestMagnitudeAvx512);
+#else
+  return LargestMagnitudeBaseline;
+#endif
 }
 
 float PeakOfRun(const float* window, int frames, const float* h, int taps)
@@ -525,6 +643,18 @@ double ConvertRun(const double* samples, int frames, float* out)
 {
   static const ConvertRunFunction chosen = ChooseConvertRun();
   return chosen(samples, frames, out);
+}
+
+uint32_t ConvertRunFloatBits(const double* samples, int frames, float* out)
+{
+  static const ConvertRunFloatBitsFunction chosen = ChooseConvertRunFloatBits();
+  return chosen(samples, frames, out);
+}
+
+double LargestMagnitude(const double* samples, int frames)
+{
+  static const LargestMagnitudeFunction chosen = ChooseLargestMagnitude();
+  return chosen(samples, frames);
 }
 
 } // namespace truepeakkernels

@@ -2,6 +2,8 @@
 // set, and the one chosen for this machine.
 #pragma once
 
+#include <cstdint>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QV_TRUE_PEAK_X86_KERNELS 1
 #else
@@ -55,10 +57,20 @@ constexpr void PreparePaired(const float* h, int taps, float* q)
 // largest |x| in double, or infinity when a sample is not finite.
 using ConvertRunFunction = double (*)(const double* samples, int frames, float* out);
 
+// Audio thread: no allocation, locks or I/O. The samples as floats into out; returns the
+// bits of the largest |float| (the float of the largest |x|, rounding keeps the order):
+// 0x7f800000 or above when a sample is not finite or rounds beyond the float range.
+using ConvertRunFloatBitsFunction = uint32_t (*)(const double* samples, int frames, float* out);
+// Audio thread: no allocation, locks or I/O. The largest |x| in double, or infinity when a
+// sample is not finite (what ConvertRun returns, without the floats).
+using LargestMagnitudeFunction = double (*)(const double* samples, int frames);
+
 // Any machine (SSE width on x86-64).
 float PeakOfRunBaseline(const float* window, int frames, const float* h, int taps);
 double ConvertRunBaseline(const double* samples, int frames, float* out);
 float PairedPeakOfRunBaseline(const float* window, int frames, const float* h, const float* q, int taps);
+uint32_t ConvertRunFloatBitsBaseline(const double* samples, int frames, float* out);
+double LargestMagnitudeBaseline(const double* samples, int frames);
 #if QV_TRUE_PEAK_X86_KERNELS
 // Only where the processor has the instruction set (see ChoosePeakOfRun).
 float PeakOfRunAvx2(const float* window, int frames, const float* h, int taps);
@@ -67,15 +79,23 @@ double ConvertRunAvx2(const double* samples, int frames, float* out);
 double ConvertRunAvx512(const double* samples, int frames, float* out);
 float PairedPeakOfRunAvx2(const float* window, int frames, const float* h, const float* q, int taps);
 float PairedPeakOfRunAvx512(const float* window, int frames, const float* h, const float* q, int taps);
+uint32_t ConvertRunFloatBitsAvx2(const double* samples, int frames, float* out);
+uint32_t ConvertRunFloatBitsAvx512(const double* samples, int frames, float* out);
+double LargestMagnitudeAvx2(const double* samples, int frames);
+double LargestMagnitudeAvx512(const double* samples, int frames);
 #endif
 
 // The widest kernels this processor runs.
 PeakOfRunFunction ChoosePeakOfRun();
 ConvertRunFunction ChooseConvertRun();
 PairedPeakOfRunFunction ChoosePairedPeakOfRun();
+ConvertRunFloatBitsFunction ChooseConvertRunFloatBits();
+LargestMagnitudeFunction ChooseLargestMagnitude();
 // The chosen kernels, picked once.
 float PeakOfRun(const float* window, int frames, const float* h, int taps);
 double ConvertRun(const double* samples, int frames, float* out);
 float PairedPeakOfRun(const float* window, int frames, const float* h, const float* q, int taps);
+uint32_t ConvertRunFloatBits(const double* samples, int frames, float* out);
+double LargestMagnitude(const double* samples, int frames);
 
 } // namespace truepeakkernels

@@ -1,6 +1,7 @@
 // Prints the cost of the true-peak filter per hour of one channel at 48 kHz (block path
 // in the engine's run sizes, and the per-sample path), of its paired kernel and its float
-// conversion alone on a 10 ms run in cache, how much of the processor's multiply-add rate
+// conversions alone (with the exact largest |x|, and with the largest |float| the block path
+// takes) on a 10 ms run in cache, how much of the processor's multiply-add rate
 // the kernel uses, and of one re-measurement of a selection over a long stored history.
 // Options: --hours <n> for the history (default 18).
 #include "engine/QuorvanRecalculate.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -192,6 +194,19 @@ int main(int argc, char** argv)
       convert = std::min(convert, Seconds(start) / kRuns);
     }
     std::printf("convert_seconds_per_channel_hour: %.3f (largest %.2f)\n", convert * runsPerHour, sink);
+    // The block path's conversion: the largest |float| only, by its bits.
+    double convertBits = 1e9;
+    uint32_t largestBits = 0;
+    for (int round = 0; round < 5; ++round)
+    {
+      const auto start = std::chrono::steady_clock::now();
+      for (int r = 0; r < kRuns; ++r)
+        largestBits = std::max(largestBits, truepeakkernels::ConvertRunFloatBits(samples.data() + 480 * (r & 7), kRun,
+                                                                                 converted.data()));
+      convertBits = std::min(convertBits, Seconds(start) / kRuns);
+    }
+    std::printf("convert_float_bits_seconds_per_channel_hour: %.3f (largest bits %08x)\n", convertBits * runsPerHour,
+                largestBits);
     std::printf("multiply_adds_per_second: %.3g (%d lanes)\n", multiplyAddsPerSecond, lanes);
   }
 

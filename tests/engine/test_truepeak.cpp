@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -223,6 +226,47 @@ TEST(TruePeakFilter, BlockPathMatchesPerSamplePathForAnyBlockSplit)
   }
 }
 
+// Every run length up to past one pass of the block path, each after a call of another
+// length, so the history's lead is taken at every ring position and pass edge; one
+// stretch lies near the float range (the exact fallback) and one is denormal.
+TEST(TruePeakFilter, BlockPathMatchesPerSamplePathForEveryRunLengthBetweenOthers)
+{
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (bool eco : {true, false})
+  {
+    TruePeakFilter single, block;
+    single.SetEco(eco);
+    block.SetEco(eco);
+    for (int frames = 1; frames <= 600; ++frames)
+    {
+      const int before = 1 + (frames * 37) % 70;
+      for (int length : {before, frames})
+      {
+        const double scale = frames == 300 ? 3e38 : frames == 400 ? 1e-40 : 1.0;
+        std::vector<double> samples(static_cast<size_t>(length));
+        for (double& x : samples)
+          x = scale * dist(random);
+        double expected = 0.0;
+        for (double x : samples)
+          expected = std::max(expected, single.Process(x));
+        const double got = block.ProcessBlock(samples.data(), length);
+        // Float denormals (below 1.2e-38) keep absolute, not relative, precision.
+        ASSERT_NEAR(got, expected, expected * 2e-6 + 1e-42)
+            << "eco " << eco << " frames " << frames << " length " << length;
+        if (scale > 1e36)
+        {
+          ASSERT_EQ(got, expected) << "eco " << eco << " frames " << frames;
+        }
+      }
+      double a[32], b[32];
+      single.CopyHistory(a, 32);
+      block.CopyHistory(b, 32);
+      ASSERT_TRUE(std::equal(a, a + 32, b)) << "eco " << eco << " frames " << frames;
+    }
+  }
+}
+
 TEST(TruePeakFilter, ChannelsBlockGivesEachChannelItsOwnPeak)
 {
   std::vector<double> loud(100, 0.0), quiet(100, 0.0);
@@ -295,15 +339,35 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
   }
 }
 
+uint32_t MagnitudeBitsOf(float x)
+{
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits & 0x7fffffffu;
+}
+
 TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
 {
   using namespace truepeakkernels;
   std::vector<std::pair<const char*, ConvertRunFunction>> kernels = {{"baseline", ConvertRunBaseline}};
+  std::vector<std::pair<const char*, ConvertRunFloatBitsFunction>> floatBits = {
+      {"baseline", ConvertRunFloatBitsBaseline}};
+  std::vector<std::pair<const char*, LargestMagnitudeFunction>> largestOnly = {{"baseline", LargestMagnitudeBaseline}};
 #if QV_TRUE_PEAK_X86_KERNELS
   if (HasAvx2Fma())
+  {
     kernels.push_back({"avx2", ConvertRunAvx2});
+    floatBits.push_back({"avx2", ConvertRunFloatBitsAvx2});
+    largestOnly.push_back({"avx2", LargestMagnitudeAvx2});
+  }
   if (HasAvx512())
+  {
     kernels.push_back({"avx512", ConvertRunAvx512});
+    floatBits.push_back({"avx512", ConvertRunFloatBitsAvx512});
+    largestOnly.push_back({"avx512", LargestMagnitudeAvx512});
+  }
+  else
+    std::printf("This processor has no AVX-512: its conversions are not tested here.\n");
 #endif
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -317,10 +381,16 @@ TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
   // In the vector body and in the tail of every width; a NaN must not hide behind the
   // running maximum, and the largest finite double is still finite.
   const double largest = std::numeric_limits<double>::max();
+  const double floatMax = std::numeric_limits<float>::max();
   const Row rows[] = {
       {37, 3, -0.9, 0.9},  {37, 36, 0.95, 0.95}, {37, 5, nan, inf},  {37, 36, nan, inf},
       {37, 20, -inf, inf}, {37, 0, inf, inf},    {3, 1, nan, inf},    {64, 63, -0.7, 0.7},
       {37, 9, -largest, largest}, {37, 36, largest, largest}, {37, 12, -nan, inf},
+      // Past the float range by less than half its last step (the float is the largest
+      // finite one), and a sample the floats cannot tell from its neighbour; every step
+      // width's body and tail.
+      {100, 50, -(floatMax + 0x1p102), floatMax + 0x1p102}, {100, 99, 0.75 + 0x1p-40, 0.75 + 0x1p-40},
+      {100, 31, nan, inf}, {100, 64, -0.8, 0.8}, {31, 30, 0.9, 0.9},
   };
   for (const Row& row : rows)
   {
@@ -336,6 +406,28 @@ TEST(TruePeakKernels, EveryConversionFindsTheLargestSampleAndAnyNonFiniteOne)
       for (size_t k = 0; k < samples.size(); ++k) {
         if (std::isfinite(samples[k])) {
           ASSERT_EQ(out[k], static_cast<float>(samples[k])) << name << " sample " << k;
+        }
+      }
+    }
+    for (const auto& [name, kernel] : largestOnly)
+      EXPECT_EQ(kernel(samples.data(), row.frames), row.expected)
+          << "largest " << name << " frames " << row.frames << " at " << row.at;
+    // The float of the largest |x|, or at least infinity's bits.
+    const uint32_t expectedBits =
+        std::isfinite(row.expected) ? MagnitudeBitsOf(static_cast<float>(row.expected)) : 0x7f800000u;
+    for (const auto& [name, kernel] : floatBits)
+    {
+      std::vector<float> out(samples.size());
+      const uint32_t bits = kernel(samples.data(), row.frames, out.data());
+      if (expectedBits >= 0x7f800000u)
+        EXPECT_GE(bits, 0x7f800000u) << "float bits " << name << " frames " << row.frames << " at " << row.at;
+      else
+        EXPECT_EQ(bits, expectedBits) << "float bits " << name << " frames " << row.frames << " at " << row.at;
+      for (size_t k = 0; k < samples.size(); ++k)
+      {
+        if (std::isfinite(samples[k]))
+        {
+          ASSERT_EQ(out[k], static_cast<float>(samples[k])) << "float bits " << name << " sample " << k;
         }
       }
     }
@@ -369,6 +461,77 @@ TEST(TruePeakFilter, BlockWithinALimitRefusesOtherSamplesAndKeepsTheFilter)
         checked.CopyHistory(a, 32);
         plain.CopyHistory(b, 32);
         EXPECT_TRUE(std::equal(a, a + 32, b));
+      }
+}
+
+// The block result is the larger of the exact largest |x| and the float filter's peak,
+// also where floats cannot tell the largest sample from its neighbours and where the
+// filter's peak lies below it (a lone impulse rings below its own height).
+TEST(TruePeakFilter, BlockResultIsTheLargerOfTheExactSamplePeakAndTheFilterPeak)
+{
+  using namespace truepeakkernels;
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> dist(-0.1, 0.1);
+  for (bool eco : {true, false})
+  {
+    const int taps = TruePeakFilter::TapsPerPhase(eco);
+    std::vector<float> h(static_cast<size_t>(4 * taps));
+    for (size_t k = 0; k < h.size(); ++k)
+      h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
+    std::vector<float> q(static_cast<size_t>(PairedCount(taps)));
+    PreparePaired(h.data(), taps, q.data());
+    for (int frames : {16, 17, 100, 480, 512})
+      // The impulse against noise of 0.1: none, within it, above it, and alone (no noise).
+      for (double impulse : {0.0, 0.05, 0.1 * (1.0 + 0x1p-30), 0.7, 8.0 + 0x1p-27, 1e-39, 0.3})
+        for (bool noise : {true, false})
+        {
+          std::vector<double> samples(static_cast<size_t>(frames), 0.0);
+          if (noise)
+            for (double& x : samples)
+              x = dist(random);
+          samples[static_cast<size_t>(frames / 2)] = impulse;
+          std::vector<float> window(static_cast<size_t>(taps - 1 + frames), 0.0f);
+          double exact = 0.0;
+          for (int n = 0; n < frames; ++n)
+          {
+            window[static_cast<size_t>(taps - 1 + n)] = static_cast<float>(samples[static_cast<size_t>(n)]);
+            exact = std::max(exact, std::fabs(samples[static_cast<size_t>(n)]));
+          }
+          const double expected = std::max(exact, static_cast<double>(PairedPeakOfRun(window.data(), frames, h.data(),
+                                                                                      q.data(), taps)));
+          TruePeakFilter filter;
+          filter.SetEco(eco);
+          EXPECT_EQ(filter.ProcessBlock(samples.data(), frames), expected)
+              << "eco " << eco << " frames " << frames << " impulse " << impulse << " noise " << noise;
+        }
+  }
+}
+
+// The limit is compared with the samples in double, finer than floats tell them apart:
+// for a lone impulse (the filter's peak below the sample) and for a steady level (the
+// filter's peak above it).
+TEST(TruePeakFilter, BlockWithinALimitComparesEachSampleExactly)
+{
+  const double limit = 0.7;
+  for (bool eco : {true, false})
+    for (bool steady : {false, true})
+      for (int frames : {16, 480})
+      {
+        std::vector<double> samples(static_cast<size_t>(frames), steady ? limit : 0.01);
+        samples[3] = limit;
+        TruePeakFilter checked, plain;
+        checked.SetEco(eco);
+        plain.SetEco(eco);
+        // The steady level's second block starts with a full history of it.
+        if (steady)
+        {
+          EXPECT_EQ(checked.ProcessBlockWithin(samples.data(), frames, limit), plain.ProcessBlock(samples.data(), frames));
+        }
+        const double expected = plain.ProcessBlock(samples.data(), frames);
+        EXPECT_EQ(checked.ProcessBlockWithin(samples.data(), frames, limit), expected) << eco << steady << frames;
+        EXPECT_EQ(expected == limit, !steady) << eco << steady << frames;
+        samples[3] = std::nextafter(limit, 1.0);
+        EXPECT_EQ(checked.ProcessBlockWithin(samples.data(), frames, limit), -1.0) << eco << steady << frames;
       }
 }
 
