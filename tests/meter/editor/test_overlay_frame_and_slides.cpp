@@ -119,14 +119,18 @@ TEST(WindowSlideDrawing, OpeningShiftsAndFadesTheWindowAndItsPageUntilItIsInPlac
     // The red block's left edge moved by the window's offset; its colour is the fade's share.
     const double redLeft = 100 + offset;
     if (offset > 2)
+    {
       EXPECT_EQ(b.display.target.At(redLeft - 1.5, 40).r, SlideBench::kBg) << "left of the shifted block";
+    }
     const SheetColor red = b.display.target.At(redLeft + 5, 40);
     EXPECT_NEAR(red.r, SlideBench::kBg + (255 - SlideBench::kBg) * fade, 3);
     const double blueLeft = 100 + offset + pageOffset;
     const SheetColor blue = b.display.target.At(blueLeft + 5, 120);
     EXPECT_NEAR(blue.b, 32 + (255 - 32) * fade * pageFade, 3);
     if (offset + pageOffset > 2)
+    {
       EXPECT_EQ(b.display.target.At(blueLeft - 1.5, 120).b, 32);
+    }
   }
   EXPECT_EQ(b.start->Fade().GetValue(), 1.0);
 }
@@ -220,7 +224,9 @@ TEST(OverlayPageFrame, HeaderAndExitPressesCloseTheWindowAndThePanelBelowDoesNot
     f.Press(row.exitControl ? static_cast<IControl&>(*f.exit) : *f.panel, row.x, row.y);
     EXPECT_EQ(f.Closed(), row.closes);
     if (row.closes)
+    {
       EXPECT_EQ(f.display.plug.GetParam(kWindowParam)->Value(), 0.0);
+    }
   }
   // The shadow is wider than the panel and never hit.
   EXPECT_TRUE(f.shadow->GetDrawRect() == RectF(0, 0, 400, 605));
