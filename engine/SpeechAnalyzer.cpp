@@ -766,6 +766,40 @@ void SpeechAnalyzer::FrameMomentsOf(const float* frame, FrameMoments& moments) c
     moments.peak = MomentsOf(frame, 1024).peak;
 }
 
+namespace {
+
+// out = float(x * 32768) over a block; returns the largest |out|. The running maxima pass
+// over NaN as std::max does.
+template <class Double, class Float, class Int>
+__attribute__((always_inline)) inline float ScaleBlockOf(const double* block, float* out)
+{
+    constexpr int kLanes = sizeof(Float) / sizeof(float);
+    Float peaks = {};
+    for (int i = 0; i < SpeechAnalyzer::kBlockSize; i += kLanes) {
+        Double x;
+        __builtin_memcpy(&x, block + i, sizeof x);
+        const Float v = __builtin_convertvector(x * 32768.0, Float);
+        __builtin_memcpy(out + i, &v, sizeof v);
+        const Float magnitude = reinterpret_cast<Float>(reinterpret_cast<Int>(v) & 0x7fffffff);
+        peaks = peaks < magnitude ? magnitude : peaks;
+    }
+    float peak = 0.0f;
+    for (int lane = 0; lane < kLanes; ++lane) peak = std::max(peak, peaks[lane]);
+    return peak;
+}
+
+float ScaleBlock(const double* block, float* out)
+{
+    return ScaleBlockOf<double __attribute__((vector_size(32))), Float4, Int4>(block, out);
+}
+
+__attribute__((target("avx2"))) float ScaleBlockAvx2(const double* block, float* out)
+{
+    return ScaleBlockOf<double __attribute__((vector_size(64))), Float8, Int8>(block, out);
+}
+
+}  // namespace
+
 int Fft::Transform(float* re, float* im, int size) { return TransformAt(re, im, size, BestSimdLevel()); }
 
 int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
@@ -824,8 +858,7 @@ float SpeechClassifier::Score(const float* features)
 void SpeechAnalyzer::Reset()
 {
     GetTables();
-    std::memset(carried_, 0, sizeof carried_);
-    std::memset(frame_, 0, sizeof frame_);
+    std::memset(input_, 0, sizeof input_);
     std::memset(slopes_, 0, sizeof slopes_);
     slopeIndex_ = 0;
     std::fill(std::begin(halfPeaks_), std::end(halfPeaks_), 32768.0f);
@@ -860,17 +893,34 @@ void SpeechAnalyzer::UseKernelLevel(SimdLevel level)
     level_ = CpuFeatures::Get().Supports(level) ? level : BestSimdLevel();
 }
 
+void SpeechAnalyzer::CarryLag() { std::memcpy(input_, input_ + kBlockSize, kFrameLag * sizeof(float)); }
+
 int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
 {
-    std::memcpy(frame_, carried_, sizeof carried_);
-    std::memcpy(frame_ + kFrameLag, block, (kBlockSize - kFrameLag) * sizeof(float));
-    std::memcpy(carried_, block + kBlockSize - kFrameLag, sizeof carried_);
+    CarryLag();
+    std::memcpy(input_ + kFrameLag, block, kBlockSize * sizeof(float));
+    return AnalyzeFrame();
+}
 
+int SpeechAnalyzer::AnalyzeBlock(const double* block, const double* zeroBlock)
+{
+    CarryLag();
+    float* scaled = input_ + kFrameLag;
+    const float peak = level_ != SimdLevel::Sse ? ScaleBlockAvx2(block, scaled) : ScaleBlock(block, scaled);
+    if (peak < 1.0f) {
+        for (int i = 0; i < kBlockSize; ++i) scaled[i] = static_cast<float>(zeroBlock[i]);
+    }
+    return AnalyzeFrame();
+}
+
+int SpeechAnalyzer::AnalyzeFrame()
+{
+    const float* frame = input_;
     FrameMoments moments;
-    FrameMomentsOf(frame_, moments);
-    UpdateSlopes(frame_, moments);
-    for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q, moments, q);
-    UpdateFlux(frame_, moments);
+    FrameMomentsOf(frame, moments);
+    UpdateSlopes(frame, moments);
+    for (int q = 0; q < 4; ++q) UpdateQuarter(frame + 256 * q, moments, q);
+    UpdateFlux(frame, moments);
 
     if (++blockCounter_ == 8) {
         ComputeFeatures();

@@ -411,6 +411,63 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
     }
 }
 
+TEST(SpeechAnalyzer, EveryKernelLevelScalesFullScaleBlocksIntoTheFrameAsThePortableAnalyser)
+{
+    // Blocks at full scale 1, each scaled and rounded into the frame: speech at three levels,
+    // blocks whose peak lies just below, at and above one 16-bit step (the first two are
+    // analysed as the zero block), halves of -0, overs and a NaN among faint samples (NaN
+    // is passed over by the peak, as by std::max). The zero block is not silence here, so
+    // that a path writing zeros in its place fails.
+    const auto syllables = SyllableStream(40 * 1024);
+    std::vector<double> stream(syllables.size());
+    for (size_t i = 0; i < stream.size(); ++i) {
+        const size_t block = i / 1024, n = i % 1024;
+        const double x = syllables[i] / 32768.0;
+        const double level[] = {1.0, 0.03, 2.5};
+        stream[i] = x * level[block % 3];
+        if (block == 4) stream[i] = (n == 700 ? 0.999 : 0.5) / 32768.0;  // peak below one step
+        if (block == 7) stream[i] = (n == 3 ? -1.0 : 0.25) / 32768.0;    // peak of exactly one step
+        if (block == 10 && n < 512) stream[i] = -0.0;
+        if (block == 13) stream[i] = n == 77 ? std::nan("") : 0.5 / 32768.0;
+        if (block == 16) stream[i] = n % 5 ? 3e-20 : -1.7;
+    }
+    std::vector<double> zeroBlock(1024);
+    for (int n = 0; n < 1024; ++n) zeroBlock[size_t(n)] = (n % 3 - 1) * 1e-3;
+    // The scaled blocks as the analyser is to see them.
+    std::vector<float> scaled(stream.size());
+    for (size_t b = 0; b < stream.size() / 1024; ++b) {
+        float peak = 0.0f;
+        for (size_t n = 0; n < 1024; ++n) {
+            scaled[1024 * b + n] = static_cast<float>(stream[1024 * b + n] * 32768.0);
+            peak = std::max(peak, std::fabs(scaled[1024 * b + n]));
+        }
+        if (peak < 1.0f)
+            for (size_t n = 0; n < 1024; ++n) scaled[1024 * b + n] = static_cast<float>(zeroBlock[n]);
+    }
+    SpeechAnalyzer portable;
+    portable.UseKernelLevel(SimdLevel::Sse);
+    for (SimdLevel level : {SimdLevel::Sse, SimdLevel::Avx2, SimdLevel::Avx512}) {
+        if (!CpuFeatures::Get().Supports(level)) {
+            std::printf("kernel level %s: not supported by this processor, not tested here\n",
+                        level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
+            continue;
+        }
+        SpeechAnalyzer analyser;
+        analyser.UseKernelLevel(level);
+        portable.Reset();
+        for (int b = 0; b < 40; ++b) {
+            const int want = portable.AnalyzeScaledBlock(scaled.data() + 1024 * b);
+            ASSERT_EQ(SpeechDetector::AnalyzeBlock(analyser, stream.data() + 1024 * b, zeroBlock.data()), want)
+                << "block " << b;
+            ASSERT_EQ(std::memcmp(analyser.Frame(), portable.Frame(), 1024 * sizeof(float)), 0) << "block " << b;
+            ASSERT_EQ(std::memcmp(analyser.Features(), portable.Features(), kFeatureCount * sizeof(float)), 0)
+                << "block " << b;
+        }
+        // The frame lags by 32: its last sample is the 992nd of the last block.
+        EXPECT_EQ(analyser.Frame()[1023], scaled[39 * 1024 + 991]);
+    }
+}
+
 TEST(SpeechDetector, SilentBlocksAreAnalysedAsExactSilence)
 {
     SpeechAnalyzer analyser;
