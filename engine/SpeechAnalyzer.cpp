@@ -601,6 +601,23 @@ __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, cons
     return energy2;
 }
 
+// FluxMagnitudesAvx2 for a frame of zeros: every magnitude is +0, so each bin's energy
+// +0 + p p is p p, summed in the same order.
+__attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(const float* previous, float* magnitude)
+{
+    Double2 energy2 = {0, 0};
+    for (int k = 0; k < 512; k += 8) {
+        const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+        __builtin_memcpy(magnitude + k, &zero, sizeof zero);
+        Float8 pk;
+        __builtin_memcpy(&pk, previous + k, sizeof pk);
+        const Float8 e = pk * pk;
+        energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
+        energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
+    }
+    return energy2;
+}
+
 // The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499, four divisions to an
 // instruction: the same quotients, squares and two sums as the loop there.
 __attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous, double g)
@@ -798,6 +815,18 @@ __attribute__((target("avx2"))) float ScaleBlockAvx2(const double* block, float*
     return ScaleBlockOf<double __attribute__((vector_size(64))), Float8, Int8>(block, out);
 }
 
+// out = float(x) over a block.
+__attribute__((target("avx2"))) void ConvertBlockAvx2(const double* block, float* out)
+{
+    using Double8 = double __attribute__((vector_size(64)));
+    for (int i = 0; i < SpeechAnalyzer::kBlockSize; i += 8) {
+        Double8 x;
+        __builtin_memcpy(&x, block + i, sizeof x);
+        const Float8 v = __builtin_convertvector(x, Float8);
+        __builtin_memcpy(out + i, &v, sizeof v);
+    }
+}
+
 }  // namespace
 
 int Fft::Transform(float* re, float* im, int size) { return TransformAt(re, im, size, BestSimdLevel()); }
@@ -908,7 +937,8 @@ int SpeechAnalyzer::AnalyzeBlock(const double* block, const double* zeroBlock)
     float* scaled = input_ + kFrameLag;
     const float peak = level_ != SimdLevel::Sse ? ScaleBlockAvx2(block, scaled) : ScaleBlock(block, scaled);
     if (peak < 1.0f) {
-        for (int i = 0; i < kBlockSize; ++i) scaled[i] = static_cast<float>(zeroBlock[i]);
+        if (level_ != SimdLevel::Sse) ConvertBlockAvx2(zeroBlock, scaled);
+        else for (int i = 0; i < kBlockSize; ++i) scaled[i] = static_cast<float>(zeroBlock[i]);
     }
     return AnalyzeFrame();
 }
@@ -1033,6 +1063,9 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
         for (int n = 1; n < 4; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
         count += signs.changes;
         state = std::signbit(x[255]) ? 1 : 0;
+    } else if (squares == 0.0 && level_ != SimdLevel::Sse) {
+        // Every sample is +0 or -0 (a square of any other float is above 0 in double):
+        // no crossing, and the state stays.
     } else {
         for (int n = 0; n < 256; ++n) {
             const int cross = (state == 0) ? (x[n] < 0.0f) : (x[n] > 0.0f);
@@ -1053,10 +1086,17 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     const Tables& t = GetTables();
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
+    // A frame of +0 and -0 only (a square of any other float is above 0 in double) has a
+    // transform of zeros of either sign, whose magnitudes are all +0: the wide levels skip
+    // its windows and transform.
+    bool silent = level_ != SimdLevel::Sse;
+    for (const Moments& q : moments.quarters) silent &= q.squares == 0.0;
     if (level_ != SimdLevel::Sse) {
-        FluxWindowsAvx2(x, a, t.window1024EvenPaired, t.window1024OddPaired, t.stageRe, t.stageIm, fluxRe_,
-                        fluxIm_);
-        StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
+        if (!silent) {
+            FluxWindowsAvx2(x, a, t.window1024EvenPaired, t.window1024OddPaired, t.stageRe, t.stageIm, fluxRe_,
+                            fluxIm_);
+            StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
+        }
     } else {
         const Float4 a4 = {a, a, a, a};
         for (int n = 0; n < 512; n += 4) {
@@ -1072,7 +1112,8 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     float* magnitude = magnitudes_[previousMagnitude_ ^ 1];
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
+    if (silent) energy2 = SilentFluxMagnitudesAvx2(previous, magnitude);
+    else if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;

@@ -366,8 +366,9 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
 {
     // Syllables at three levels, with silent, near-silent, clipped and constant stretches
     // (a constant half-frame is analysed and has zero powers, which the slopes read as
-    // -120 dB), lone zeros among the sign changes and frames with one half silent between
-    // them: the moment, window, slope, flux and transform kernels all see their edge cases.
+    // -120 dB), lone zeros among the sign changes, frames with one half silent between
+    // them and whole silent frames: the moment, window, slope, flux and transform kernels
+    // all see their edge cases.
     const auto syllables = SyllableStream(96 * 1024);
     std::vector<float> stream(syllables.size());
     for (size_t i = 0; i < stream.size(); ++i) {
@@ -380,6 +381,13 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
         if (block % 19 == 3) stream[i] = 20.0f;  // loud enough to analyse, flat: zero powers
         if (block % 6 == 4 && i % 263 == 0) stream[i] = (i / 263) % 3 ? -0.0f : 0.0f;  // lone zeros, every lane
         if (block % 7 == 2 && i % 1024 >= 600) stream[i] = 0.0f;  // an analysed and a silent half-frame
+        // Whole frames of +0, of both zeros, and of zeros around a lone faint or subnormal
+        // sample; the first after a negative sample, so that the crossing state is held
+        // through them.
+        if (block == 59 && i % 1024 == 1023) stream[i] = -100.0f;
+        if (block >= 60 && block <= 62) stream[i] = 0.0f;
+        if (block >= 63 && block <= 64) stream[i] = i % 3 ? -0.0f : 0.0f;
+        if (block >= 65 && block <= 66) stream[i] = i % 1024 == 500 ? (block == 65 ? 1e-20f : 1e-45f) : 0.0f;
         // Near the end (they stay in the rings): overs, infinities and NaN.
         if (block == 88) stream[i] = syllables[i] * 3.0f;
         if (block == 90 && i % 301 == 0) stream[i] = i % 2 ? -INFINITY : INFINITY;
