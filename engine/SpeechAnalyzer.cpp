@@ -211,14 +211,6 @@ void InTimeOrder(const float (&ring)[N], int index, float* out)
     for (int k = 0; k < N; ++k) out[k] = ring[(index + k) % N];
 }
 
-template <int N>
-double Mean(const float (&ring)[N])
-{
-    double s = 0;
-    for (float v : ring) s += v;
-    return s / N;
-}
-
 }  // namespace
 
 namespace {
@@ -1165,22 +1157,42 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
 
 void SpeechAnalyzer::ComputeFeatures()
 {
+    // The rings' sums side by side, each in its own order: one chain of additions each,
+    // which would otherwise wait one after the other. The two crossing rings hold the same
+    // counts, so one sum serves both features.
+    const float* counts = crossings_[0].counts;
+    double fluxSum = 0, slopeSum = 0, dipSum = 0, countSum = 0, varianceSum = 0, envelopeSum = 0;
+    for (int i = 0; i < 128; ++i) {
+        if (i < 32) fluxSum += flux_[i];
+        if (i < 64) slopeSum += slopes_[i];
+        dipSum += dips_[i];
+        countSum += counts[i];
+        varianceSum += variances_[i];
+        envelopeSum += envelopeHistory_[i];  // the older half of the envelope series
+    }
+    const double slopeMean = slopeSum / 64, countMean = countSum / 128;
+    double slopeM3 = 0, countM2 = 0, countM3 = 0;
+    for (int i = 0; i < 128; ++i) {
+        if (i < 64) slopeM3 += (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean);
+        const double d = counts[i] - countMean;
+        countM2 += d * d;
+        countM3 += d * d * d;
+        envelopeSum += envelope_[(envelopeIndex_ + i) % 128];  // then the ring in time order
+    }
+
     // 0: flux level.
-    const double fluxMean = Mean(flux_);
+    const double fluxMean = fluxSum / 32;
     features_[kFluxLevel] = fluxMean > 0 ? static_cast<float>(std::log(fluxMean)) : 0.0f;
 
     // 1: third central moment of the slopes, on a log scale.
     {
-        const double mu = Mean(slopes_);
-        double m3 = 0;
-        for (float v : slopes_) m3 += (v - mu) * (v - mu) * (v - mu);
-        m3 /= 64;
+        const double m3 = slopeM3 / 64;
         features_[kSlopeIrregularity] = std::fabs(m3) > 0 ? static_cast<float>(std::log(std::fabs(m3))) : 0.0f;
     }
 
     // 2: deep dips of the energy below a quarter of its mean, in storage order.
     {
-        const float mu = static_cast<float>(Mean(dips_));
+        const float mu = static_cast<float>(dipSum / 128);
         int dips = 0;
         for (int i = 1; i < 128; ++i)
             if (4.0f * dips_[i] < mu && 4.0f * dips_[i - 1] > mu) ++dips;
@@ -1189,33 +1201,18 @@ void SpeechAnalyzer::ComputeFeatures()
 
     // 3: skewness of the zero-crossing counts.
     {
-        const float* c = crossings_[0].counts;
-        double mu = 0;
-        for (int i = 0; i < 128; ++i) mu += c[i];
-        mu /= 128;
-        double m2 = 0, m3 = 0;
-        for (int i = 0; i < 128; ++i) {
-            const double d = c[i] - mu;
-            m2 += d * d;
-            m3 += d * d * d;
-        }
-        m2 /= 128;
-        m3 /= 128;
+        const double m2 = countM2 / 128, m3 = countM3 / 128;
         features_[kZeroCrossingSkewness] = (std::fabs(m3) > 0 && m2 > 0) ? static_cast<float>(m3 / (m2 * std::sqrt(m2))) : 0.0f;
     }
 
     // 4: median over mean of the zero-crossing counts.
     {
-        // The counts are whole numbers, so their double sum is exact in any order.
-        double mean = 0;
-        for (float v : crossings_[1].counts) mean += v;
-        mean /= 128;
         const double median = MedianOf128(crossings_[1].counts);
-        features_[kZeroCrossingMedianRatio] = mean != 0 ? static_cast<float>(median / mean) : 0.0f;
+        features_[kZeroCrossingMedianRatio] = countMean != 0 ? static_cast<float>(median / countMean) : 0.0f;
     }
 
-    features_[kVarianceRhythm] = VarianceRhythm();
-    features_[kEnvelopeRhythm] = EnvelopeRhythm();
+    features_[kVarianceRhythm] = VarianceRhythm(varianceSum / 128);
+    features_[kEnvelopeRhythm] = EnvelopeRhythm(envelopeSum / 256);
 }
 
 double SpeechAnalyzer::MedianOf128(const float* values)
@@ -1250,9 +1247,8 @@ void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
     StagesAvx(re, im, size, t.stageRe, t.stageIm);
 }
 
-float SpeechAnalyzer::VarianceRhythm()
+float SpeechAnalyzer::VarianceRhythm(double m)
 {
-    const double m = Mean(variances_);
     if (m <= 0) return 0.0f;
     double t = 0;
     for (float v : variances_) t += v / m;
@@ -1275,14 +1271,11 @@ float SpeechAnalyzer::VarianceRhythm()
     return smoothed0 != 0.0f ? best / smoothed0 : 0.0f;
 }
 
-float SpeechAnalyzer::EnvelopeRhythm()
+float SpeechAnalyzer::EnvelopeRhythm(double mu)
 {
     float series[256];
     std::memcpy(series, envelopeHistory_, sizeof envelopeHistory_);
     InTimeOrder(envelope_, envelopeIndex_, series + 128);
-    double mu = 0;
-    for (float v : series) mu += v;
-    mu /= 256;
     for (int k = 0; k < 512; ++k) {
         envelopeRe_[k] = k < 256 ? static_cast<float>(series[k] - mu) : 0.0f;
         envelopeIm_[k] = 0.0f;

@@ -75,8 +75,10 @@ private:
     // Transforms re + i im (im zero), replaces it by its power spectrum and transforms
     // that (size 256 or 512).
     void TransformRealTwice(float* re, float* im, int size);
-    float VarianceRhythm();
-    float EnvelopeRhythm();
+    // From the means of the variance ring and of the envelope series (its history, then
+    // the ring in time order).
+    float VarianceRhythm(double varianceMean);
+    float EnvelopeRhythm(double envelopeMean);
 
     // The analysis frame lags the converted signal by 32 samples: the last 32 of the
     // previous block, then the first 992 of this one. A block is written at kFrameLag, so

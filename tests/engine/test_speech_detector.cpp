@@ -246,6 +246,15 @@ Tally Classify(const std::vector<std::vector<double>>& channels, int rateHz)
     return tally;
 }
 
+// Whether this processor runs a kernel level; says so when it does not.
+bool TestableHere(SimdLevel level)
+{
+    if (CpuFeatures::Get().Supports(level)) return true;
+    std::printf("kernel level %s: not supported by this processor, not tested here\n",
+                level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
+    return false;
+}
+
 }  // namespace
 
 TEST(Fft, MatchesTheDefinitionAndRefusesOtherSizes)
@@ -397,11 +406,7 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
     portable.UseKernelLevel(SimdLevel::Sse);
     ASSERT_EQ(portable.KernelLevel(), SimdLevel::Sse);
     for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
-        if (!CpuFeatures::Get().Supports(level)) {
-            std::printf("kernel level %s: not supported by this processor, not tested here\n",
-                        level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
-            continue;
-        }
+        if (!TestableHere(level)) continue;
         SpeechAnalyzer wide;
         wide.UseKernelLevel(level);
         ASSERT_EQ(wide.KernelLevel(), level);
@@ -455,11 +460,7 @@ TEST(SpeechAnalyzer, EveryKernelLevelScalesFullScaleBlocksIntoTheFrameAsThePorta
     SpeechAnalyzer portable;
     portable.UseKernelLevel(SimdLevel::Sse);
     for (SimdLevel level : {SimdLevel::Sse, SimdLevel::Avx2, SimdLevel::Avx512}) {
-        if (!CpuFeatures::Get().Supports(level)) {
-            std::printf("kernel level %s: not supported by this processor, not tested here\n",
-                        level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
-            continue;
-        }
+        if (!TestableHere(level)) continue;
         SpeechAnalyzer analyser;
         analyser.UseKernelLevel(level);
         portable.Reset();
