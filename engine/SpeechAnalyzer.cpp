@@ -211,14 +211,6 @@ void InTimeOrder(const float (&ring)[N], int index, float* out)
     for (int k = 0; k < N; ++k) out[k] = ring[(index + k) % N];
 }
 
-template <int N>
-double Mean(const float (&ring)[N])
-{
-    double s = 0;
-    for (float v : ring) s += v;
-    return s / N;
-}
-
 }  // namespace
 
 namespace {
@@ -601,6 +593,23 @@ __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, cons
     return energy2;
 }
 
+// FluxMagnitudesAvx2 for a frame of zeros: every magnitude is +0, so each bin's energy
+// +0 + p p is p p, summed in the same order.
+__attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(const float* previous, float* magnitude)
+{
+    Double2 energy2 = {0, 0};
+    for (int k = 0; k < 512; k += 8) {
+        const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+        __builtin_memcpy(magnitude + k, &zero, sizeof zero);
+        Float8 pk;
+        __builtin_memcpy(&pk, previous + k, sizeof pk);
+        const Float8 e = pk * pk;
+        energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
+        energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
+    }
+    return energy2;
+}
+
 // The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499, four divisions to an
 // instruction: the same quotients, squares and two sums as the loop there.
 __attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous, double g)
@@ -766,6 +775,52 @@ void SpeechAnalyzer::FrameMomentsOf(const float* frame, FrameMoments& moments) c
     moments.peak = MomentsOf(frame, 1024).peak;
 }
 
+namespace {
+
+// out = float(x * 32768) over a block; returns the largest |out|. The running maxima pass
+// over NaN as std::max does.
+template <class Double, class Float, class Int>
+__attribute__((always_inline)) inline float ScaleBlockOf(const double* block, float* out)
+{
+    constexpr int kLanes = sizeof(Float) / sizeof(float);
+    Float peaks = {};
+    for (int i = 0; i < SpeechAnalyzer::kBlockSize; i += kLanes) {
+        Double x;
+        __builtin_memcpy(&x, block + i, sizeof x);
+        const Float v = __builtin_convertvector(x * 32768.0, Float);
+        __builtin_memcpy(out + i, &v, sizeof v);
+        const Float magnitude = reinterpret_cast<Float>(reinterpret_cast<Int>(v) & 0x7fffffff);
+        peaks = peaks < magnitude ? magnitude : peaks;
+    }
+    float peak = 0.0f;
+    for (int lane = 0; lane < kLanes; ++lane) peak = std::max(peak, peaks[lane]);
+    return peak;
+}
+
+float ScaleBlock(const double* block, float* out)
+{
+    return ScaleBlockOf<double __attribute__((vector_size(32))), Float4, Int4>(block, out);
+}
+
+__attribute__((target("avx2"))) float ScaleBlockAvx2(const double* block, float* out)
+{
+    return ScaleBlockOf<double __attribute__((vector_size(64))), Float8, Int8>(block, out);
+}
+
+// out = float(x) over a block.
+__attribute__((target("avx2"))) void ConvertBlockAvx2(const double* block, float* out)
+{
+    using Double8 = double __attribute__((vector_size(64)));
+    for (int i = 0; i < SpeechAnalyzer::kBlockSize; i += 8) {
+        Double8 x;
+        __builtin_memcpy(&x, block + i, sizeof x);
+        const Float8 v = __builtin_convertvector(x, Float8);
+        __builtin_memcpy(out + i, &v, sizeof v);
+    }
+}
+
+}  // namespace
+
 int Fft::Transform(float* re, float* im, int size) { return TransformAt(re, im, size, BestSimdLevel()); }
 
 int Fft::TransformAt(float* re, float* im, int size, SimdLevel level)
@@ -824,8 +879,7 @@ float SpeechClassifier::Score(const float* features)
 void SpeechAnalyzer::Reset()
 {
     GetTables();
-    std::memset(carried_, 0, sizeof carried_);
-    std::memset(frame_, 0, sizeof frame_);
+    std::memset(input_, 0, sizeof input_);
     std::memset(slopes_, 0, sizeof slopes_);
     slopeIndex_ = 0;
     std::fill(std::begin(halfPeaks_), std::end(halfPeaks_), 32768.0f);
@@ -860,17 +914,35 @@ void SpeechAnalyzer::UseKernelLevel(SimdLevel level)
     level_ = CpuFeatures::Get().Supports(level) ? level : BestSimdLevel();
 }
 
+void SpeechAnalyzer::CarryLag() { std::memcpy(input_, input_ + kBlockSize, kFrameLag * sizeof(float)); }
+
 int SpeechAnalyzer::AnalyzeScaledBlock(const float* block)
 {
-    std::memcpy(frame_, carried_, sizeof carried_);
-    std::memcpy(frame_ + kFrameLag, block, (kBlockSize - kFrameLag) * sizeof(float));
-    std::memcpy(carried_, block + kBlockSize - kFrameLag, sizeof carried_);
+    CarryLag();
+    std::memcpy(input_ + kFrameLag, block, kBlockSize * sizeof(float));
+    return AnalyzeFrame();
+}
 
+int SpeechAnalyzer::AnalyzeBlock(const double* block, const double* zeroBlock)
+{
+    CarryLag();
+    float* scaled = input_ + kFrameLag;
+    const float peak = level_ != SimdLevel::Sse ? ScaleBlockAvx2(block, scaled) : ScaleBlock(block, scaled);
+    if (peak < 1.0f) {
+        if (level_ != SimdLevel::Sse) ConvertBlockAvx2(zeroBlock, scaled);
+        else for (int i = 0; i < kBlockSize; ++i) scaled[i] = static_cast<float>(zeroBlock[i]);
+    }
+    return AnalyzeFrame();
+}
+
+int SpeechAnalyzer::AnalyzeFrame()
+{
+    const float* frame = input_;
     FrameMoments moments;
-    FrameMomentsOf(frame_, moments);
-    UpdateSlopes(frame_, moments);
-    for (int q = 0; q < 4; ++q) UpdateQuarter(frame_ + 256 * q, moments, q);
-    UpdateFlux(frame_, moments);
+    FrameMomentsOf(frame, moments);
+    UpdateSlopes(frame, moments);
+    for (int q = 0; q < 4; ++q) UpdateQuarter(frame + 256 * q, moments, q);
+    UpdateFlux(frame, moments);
 
     if (++blockCounter_ == 8) {
         ComputeFeatures();
@@ -983,6 +1055,9 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
         for (int n = 1; n < 4; ++n) count += std::signbit(x[n - 1]) != std::signbit(x[n]);
         count += signs.changes;
         state = std::signbit(x[255]) ? 1 : 0;
+    } else if (squares == 0.0 && level_ != SimdLevel::Sse) {
+        // Every sample is +0 or -0 (a square of any other float is above 0 in double):
+        // no crossing, and the state stays.
     } else {
         for (int n = 0; n < 256; ++n) {
             const int cross = (state == 0) ? (x[n] < 0.0f) : (x[n] > 0.0f);
@@ -1003,10 +1078,17 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     const Tables& t = GetTables();
     // The real 1024-point transform as a 512-point complex one of the even and odd
     // samples, then split.
+    // A frame of +0 and -0 only (a square of any other float is above 0 in double) has a
+    // transform of zeros of either sign, whose magnitudes are all +0: the wide levels skip
+    // its windows and transform.
+    bool silent = level_ != SimdLevel::Sse;
+    for (const Moments& q : moments.quarters) silent &= q.squares == 0.0;
     if (level_ != SimdLevel::Sse) {
-        FluxWindowsAvx2(x, a, t.window1024EvenPaired, t.window1024OddPaired, t.stageRe, t.stageIm, fluxRe_,
-                        fluxIm_);
-        StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
+        if (!silent) {
+            FluxWindowsAvx2(x, a, t.window1024EvenPaired, t.window1024OddPaired, t.stageRe, t.stageIm, fluxRe_,
+                            fluxIm_);
+            StagesAvx(fluxRe_, fluxIm_, 512, t.stageRe, t.stageIm);
+        }
     } else {
         const Float4 a4 = {a, a, a, a};
         for (int n = 0; n < 512; n += 4) {
@@ -1022,7 +1104,8 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     float* magnitude = magnitudes_[previousMagnitude_ ^ 1];
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
+    if (silent) energy2 = SilentFluxMagnitudesAvx2(previous, magnitude);
+    else if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
@@ -1074,22 +1157,42 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
 
 void SpeechAnalyzer::ComputeFeatures()
 {
+    // The rings' sums side by side, each in its own order: one chain of additions each,
+    // which would otherwise wait one after the other. The two crossing rings hold the same
+    // counts, so one sum serves both features.
+    const float* counts = crossings_[0].counts;
+    double fluxSum = 0, slopeSum = 0, dipSum = 0, countSum = 0, varianceSum = 0, envelopeSum = 0;
+    for (int i = 0; i < 128; ++i) {
+        if (i < 32) fluxSum += flux_[i];
+        if (i < 64) slopeSum += slopes_[i];
+        dipSum += dips_[i];
+        countSum += counts[i];
+        varianceSum += variances_[i];
+        envelopeSum += envelopeHistory_[i];  // the older half of the envelope series
+    }
+    const double slopeMean = slopeSum / 64, countMean = countSum / 128;
+    double slopeM3 = 0, countM2 = 0, countM3 = 0;
+    for (int i = 0; i < 128; ++i) {
+        if (i < 64) slopeM3 += (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean);
+        const double d = counts[i] - countMean;
+        countM2 += d * d;
+        countM3 += d * d * d;
+        envelopeSum += envelope_[(envelopeIndex_ + i) % 128];  // then the ring in time order
+    }
+
     // 0: flux level.
-    const double fluxMean = Mean(flux_);
+    const double fluxMean = fluxSum / 32;
     features_[kFluxLevel] = fluxMean > 0 ? static_cast<float>(std::log(fluxMean)) : 0.0f;
 
     // 1: third central moment of the slopes, on a log scale.
     {
-        const double mu = Mean(slopes_);
-        double m3 = 0;
-        for (float v : slopes_) m3 += (v - mu) * (v - mu) * (v - mu);
-        m3 /= 64;
+        const double m3 = slopeM3 / 64;
         features_[kSlopeIrregularity] = std::fabs(m3) > 0 ? static_cast<float>(std::log(std::fabs(m3))) : 0.0f;
     }
 
     // 2: deep dips of the energy below a quarter of its mean, in storage order.
     {
-        const float mu = static_cast<float>(Mean(dips_));
+        const float mu = static_cast<float>(dipSum / 128);
         int dips = 0;
         for (int i = 1; i < 128; ++i)
             if (4.0f * dips_[i] < mu && 4.0f * dips_[i - 1] > mu) ++dips;
@@ -1098,33 +1201,18 @@ void SpeechAnalyzer::ComputeFeatures()
 
     // 3: skewness of the zero-crossing counts.
     {
-        const float* c = crossings_[0].counts;
-        double mu = 0;
-        for (int i = 0; i < 128; ++i) mu += c[i];
-        mu /= 128;
-        double m2 = 0, m3 = 0;
-        for (int i = 0; i < 128; ++i) {
-            const double d = c[i] - mu;
-            m2 += d * d;
-            m3 += d * d * d;
-        }
-        m2 /= 128;
-        m3 /= 128;
+        const double m2 = countM2 / 128, m3 = countM3 / 128;
         features_[kZeroCrossingSkewness] = (std::fabs(m3) > 0 && m2 > 0) ? static_cast<float>(m3 / (m2 * std::sqrt(m2))) : 0.0f;
     }
 
     // 4: median over mean of the zero-crossing counts.
     {
-        // The counts are whole numbers, so their double sum is exact in any order.
-        double mean = 0;
-        for (float v : crossings_[1].counts) mean += v;
-        mean /= 128;
         const double median = MedianOf128(crossings_[1].counts);
-        features_[kZeroCrossingMedianRatio] = mean != 0 ? static_cast<float>(median / mean) : 0.0f;
+        features_[kZeroCrossingMedianRatio] = countMean != 0 ? static_cast<float>(median / countMean) : 0.0f;
     }
 
-    features_[kVarianceRhythm] = VarianceRhythm();
-    features_[kEnvelopeRhythm] = EnvelopeRhythm();
+    features_[kVarianceRhythm] = VarianceRhythm(varianceSum / 128);
+    features_[kEnvelopeRhythm] = EnvelopeRhythm(envelopeSum / 256);
 }
 
 double SpeechAnalyzer::MedianOf128(const float* values)
@@ -1159,9 +1247,8 @@ void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
     StagesAvx(re, im, size, t.stageRe, t.stageIm);
 }
 
-float SpeechAnalyzer::VarianceRhythm()
+float SpeechAnalyzer::VarianceRhythm(double m)
 {
-    const double m = Mean(variances_);
     if (m <= 0) return 0.0f;
     double t = 0;
     for (float v : variances_) t += v / m;
@@ -1184,14 +1271,11 @@ float SpeechAnalyzer::VarianceRhythm()
     return smoothed0 != 0.0f ? best / smoothed0 : 0.0f;
 }
 
-float SpeechAnalyzer::EnvelopeRhythm()
+float SpeechAnalyzer::EnvelopeRhythm(double mu)
 {
     float series[256];
     std::memcpy(series, envelopeHistory_, sizeof envelopeHistory_);
     InTimeOrder(envelope_, envelopeIndex_, series + 128);
-    double mu = 0;
-    for (float v : series) mu += v;
-    mu /= 256;
     for (int k = 0; k < 512; ++k) {
         envelopeRe_[k] = k < 256 ? static_cast<float>(series[k] - mu) : 0.0f;
         envelopeIm_[k] = 0.0f;

@@ -50,6 +50,10 @@ public:
     // Audio thread: no allocation. One block of 1024 samples already scaled to 16-bit
     // full scale (x 32768). Returns the current result: -1 (no decision yet), 0 or 1.
     int AnalyzeScaledBlock(const float* block);
+    // The same for a block at full scale 1: each sample is scaled (x 32768, in double) and
+    // rounded to float straight into the frame; a block whose peak is below one 16-bit step
+    // is analysed as the zero block instead.
+    int AnalyzeBlock(const double* block, const double* zeroBlock);
 
     // The median of 128 values without NaN: the mean of the 64th and 65th largest.
     static double MedianOf128(const float* values);
@@ -57,7 +61,7 @@ public:
     int Result() const { return result_; }
     const float* Features() const { return features_; }
     // The last analysis frame (lags the input by 32 samples).
-    const float* Frame() const { return frame_; }
+    const float* Frame() const { return input_; }
 
 private:
     // Sums, peaks and sign changes of the frame, its halves and its quarters, in one pass
@@ -71,14 +75,19 @@ private:
     // Transforms re + i im (im zero), replaces it by its power spectrum and transforms
     // that (size 256 or 512).
     void TransformRealTwice(float* re, float* im, int size);
-    float VarianceRhythm();
-    float EnvelopeRhythm();
+    // From the means of the variance ring and of the envelope series (its history, then
+    // the ring in time order).
+    float VarianceRhythm(double varianceMean);
+    float EnvelopeRhythm(double envelopeMean);
 
     // The analysis frame lags the converted signal by 32 samples: the last 32 of the
-    // previous block, then the first 992 of this one.
+    // previous block, then the first 992 of this one. A block is written at kFrameLag, so
+    // the frame is the first 1024 samples; the last 32 move to the front before the next
+    // block comes in.
     static constexpr int kFrameLag = 32;
-    float carried_[kFrameLag];
-    alignas(32) float frame_[kBlockSize];
+    void CarryLag();
+    int AnalyzeFrame();
+    alignas(32) float input_[kFrameLag + kBlockSize];
 
     // The frame, transform and spectrum arrays start on 32 bytes, so that no vector access
     // splits a cache line.

@@ -173,24 +173,5 @@ void SpeechDetector::StageSamples(double* out, const double* a, const double* b,
 
 int SpeechDetector::AnalyzeBlock(SpeechAnalyzer& analyser, const double* block, const double* zeroBlock)
 {
-    using Double4 = double __attribute__((vector_size(32)));
-    using Float4 = float __attribute__((vector_size(16)));
-    using Int4 = int __attribute__((vector_size(16)));
-    float scaled[kBlockSize];
-    // Four running maxima instead of one chain; like std::max they pass over NaN.
-    Float4 peaks = {0, 0, 0, 0};
-    for (int i = 0; i < kBlockSize; i += 4) {
-        Double4 x;
-        __builtin_memcpy(&x, block + i, sizeof x);
-        const Float4 v = __builtin_convertvector(x * 32768.0, Float4);
-        __builtin_memcpy(scaled + i, &v, sizeof v);
-        const Float4 magnitude = reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & 0x7fffffff);
-        peaks = peaks < magnitude ? magnitude : peaks;
-    }
-    float peak = 0.0f;
-    for (int lane = 0; lane < 4; ++lane) peak = std::max(peak, peaks[lane]);
-    if (peak < 1.0f) {
-        for (int i = 0; i < kBlockSize; ++i) scaled[i] = static_cast<float>(zeroBlock[i]);
-    }
-    return analyser.AnalyzeScaledBlock(scaled);
+    return analyser.AnalyzeBlock(block, zeroBlock);
 }

@@ -246,6 +246,15 @@ Tally Classify(const std::vector<std::vector<double>>& channels, int rateHz)
     return tally;
 }
 
+// Whether this processor runs a kernel level; says so when it does not.
+bool TestableHere(SimdLevel level)
+{
+    if (CpuFeatures::Get().Supports(level)) return true;
+    std::printf("kernel level %s: not supported by this processor, not tested here\n",
+                level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
+    return false;
+}
+
 }  // namespace
 
 TEST(Fft, MatchesTheDefinitionAndRefusesOtherSizes)
@@ -366,8 +375,9 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
 {
     // Syllables at three levels, with silent, near-silent, clipped and constant stretches
     // (a constant half-frame is analysed and has zero powers, which the slopes read as
-    // -120 dB), lone zeros among the sign changes and frames with one half silent between
-    // them: the moment, window, slope, flux and transform kernels all see their edge cases.
+    // -120 dB), lone zeros among the sign changes, frames with one half silent between
+    // them and whole silent frames: the moment, window, slope, flux and transform kernels
+    // all see their edge cases.
     const auto syllables = SyllableStream(96 * 1024);
     std::vector<float> stream(syllables.size());
     for (size_t i = 0; i < stream.size(); ++i) {
@@ -380,6 +390,13 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
         if (block % 19 == 3) stream[i] = 20.0f;  // loud enough to analyse, flat: zero powers
         if (block % 6 == 4 && i % 263 == 0) stream[i] = (i / 263) % 3 ? -0.0f : 0.0f;  // lone zeros, every lane
         if (block % 7 == 2 && i % 1024 >= 600) stream[i] = 0.0f;  // an analysed and a silent half-frame
+        // Whole frames of +0, of both zeros, and of zeros around a lone faint or subnormal
+        // sample; the first after a negative sample, so that the crossing state is held
+        // through them.
+        if (block == 59 && i % 1024 == 1023) stream[i] = -100.0f;
+        if (block >= 60 && block <= 62) stream[i] = 0.0f;
+        if (block >= 63 && block <= 64) stream[i] = i % 3 ? -0.0f : 0.0f;
+        if (block >= 65 && block <= 66) stream[i] = i % 1024 == 500 ? (block == 65 ? 1e-20f : 1e-45f) : 0.0f;
         // Near the end (they stay in the rings): overs, infinities and NaN.
         if (block == 88) stream[i] = syllables[i] * 3.0f;
         if (block == 90 && i % 301 == 0) stream[i] = i % 2 ? -INFINITY : INFINITY;
@@ -389,11 +406,7 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
     portable.UseKernelLevel(SimdLevel::Sse);
     ASSERT_EQ(portable.KernelLevel(), SimdLevel::Sse);
     for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
-        if (!CpuFeatures::Get().Supports(level)) {
-            std::printf("kernel level %s: not supported by this processor, not tested here\n",
-                        level == SimdLevel::Avx2 ? "AVX2" : "AVX-512");
-            continue;
-        }
+        if (!TestableHere(level)) continue;
         SpeechAnalyzer wide;
         wide.UseKernelLevel(level);
         ASSERT_EQ(wide.KernelLevel(), level);
@@ -408,6 +421,59 @@ TEST(SpeechAnalyzer, EveryKernelLevelGivesThePortableFramesFeaturesAndResults)
             decisions += want != -1;
         }
         EXPECT_GT(decisions, 0);
+    }
+}
+
+TEST(SpeechAnalyzer, EveryKernelLevelScalesFullScaleBlocksIntoTheFrameAsThePortableAnalyser)
+{
+    // Blocks at full scale 1, each scaled and rounded into the frame: speech at three levels,
+    // blocks whose peak lies just below, at and above one 16-bit step (the first two are
+    // analysed as the zero block), halves of -0, overs and a NaN among faint samples (NaN
+    // is passed over by the peak, as by std::max). The zero block is not silence here, so
+    // that a path writing zeros in its place fails.
+    const auto syllables = SyllableStream(40 * 1024);
+    std::vector<double> stream(syllables.size());
+    for (size_t i = 0; i < stream.size(); ++i) {
+        const size_t block = i / 1024, n = i % 1024;
+        const double x = syllables[i] / 32768.0;
+        const double level[] = {1.0, 0.03, 2.5};
+        stream[i] = x * level[block % 3];
+        if (block == 4) stream[i] = (n == 700 ? 0.999 : 0.5) / 32768.0;  // peak below one step
+        if (block == 7) stream[i] = (n == 3 ? -1.0 : 0.25) / 32768.0;    // peak of exactly one step
+        if (block == 10 && n < 512) stream[i] = -0.0;
+        if (block == 13) stream[i] = n == 77 ? std::nan("") : 0.5 / 32768.0;
+        if (block == 16) stream[i] = n % 5 ? 3e-20 : -1.7;
+    }
+    std::vector<double> zeroBlock(1024);
+    for (int n = 0; n < 1024; ++n) zeroBlock[size_t(n)] = (n % 3 - 1) * 1e-3;
+    // The scaled blocks as the analyser is to see them.
+    std::vector<float> scaled(stream.size());
+    for (size_t b = 0; b < stream.size() / 1024; ++b) {
+        float peak = 0.0f;
+        for (size_t n = 0; n < 1024; ++n) {
+            scaled[1024 * b + n] = static_cast<float>(stream[1024 * b + n] * 32768.0);
+            peak = std::max(peak, std::fabs(scaled[1024 * b + n]));
+        }
+        if (peak < 1.0f)
+            for (size_t n = 0; n < 1024; ++n) scaled[1024 * b + n] = static_cast<float>(zeroBlock[n]);
+    }
+    SpeechAnalyzer portable;
+    portable.UseKernelLevel(SimdLevel::Sse);
+    for (SimdLevel level : {SimdLevel::Sse, SimdLevel::Avx2, SimdLevel::Avx512}) {
+        if (!TestableHere(level)) continue;
+        SpeechAnalyzer analyser;
+        analyser.UseKernelLevel(level);
+        portable.Reset();
+        for (int b = 0; b < 40; ++b) {
+            const int want = portable.AnalyzeScaledBlock(scaled.data() + 1024 * b);
+            ASSERT_EQ(SpeechDetector::AnalyzeBlock(analyser, stream.data() + 1024 * b, zeroBlock.data()), want)
+                << "block " << b;
+            ASSERT_EQ(std::memcmp(analyser.Frame(), portable.Frame(), 1024 * sizeof(float)), 0) << "block " << b;
+            ASSERT_EQ(std::memcmp(analyser.Features(), portable.Features(), kFeatureCount * sizeof(float)), 0)
+                << "block " << b;
+        }
+        // The frame lags by 32: its last sample is the 992nd of the last block.
+        EXPECT_EQ(analyser.Frame()[1023], scaled[39 * 1024 + 991]);
     }
 }
 
