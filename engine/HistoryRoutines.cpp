@@ -19,7 +19,7 @@ bool SortedPowerList::Remove(float value) {
     return true;
 }
 
-void GrowStates(ByteHistory& states, int64_t index) {
+void GrowStatesBeyond(ByteHistory& states, int64_t index) {
     const int64_t first = states.FirstValid();
     if (states.Length() < first) states.Resize(first);
     if (index >= states.Length()) states.Resize(index + 1);

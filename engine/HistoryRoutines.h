@@ -31,7 +31,12 @@ private:
 
 // `MeasurementState::Grow`: a state series grows to the first valid index when shorter,
 // then to index + 1 when the index is not inside; new entries are kNeverMeasured.
-void GrowStates(ByteHistory& states, int64_t index);
+void GrowStatesBeyond(ByteHistory& states, int64_t index);
+inline void GrowStates(ByteHistory& states, int64_t index) {
+    // Every tick but the first few writes inside the length or one past it.
+    if (index < states.Length() && states.Length() >= states.FirstValid()) return;
+    GrowStatesBeyond(states, index);
+}
 
 // Mean of the 10 Hz powers above 1e-7 and above the threshold over the 100 Hz range
 // [first, last] (last < 0: to the end), not before firstAllowed10Hz. Returns 0 when no
