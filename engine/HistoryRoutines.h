@@ -3,6 +3,7 @@
 // a state series and the collection of long empty runs.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -34,7 +35,11 @@ private:
 void GrowStatesBeyond(ByteHistory& states, int64_t index);
 inline void GrowStates(ByteHistory& states, int64_t index) {
     // Every tick but the first few writes inside the length or one past it.
-    if (index < states.Length() && states.Length() >= states.FirstValid()) return;
+    const int64_t length = states.Length();
+    if (index <= length && length >= states.FirstValid()) {
+        if (index == length) states.Resize(length + 1);
+        return;
+    }
     GrowStatesBeyond(states, index);
 }
 
@@ -58,7 +63,19 @@ struct SpeechRatio {
     bool dirty = false;
 
     void SetRange(int64_t newFirst, int64_t newLast);
-    void Update();
+    void Update() {
+        if (!dirty || !flags) return;
+        // Every tick's case: the range grew by the one position just written.
+        if (first == previousFirst && previousLast >= 0 && last == previousLast + 1) {
+            speechCount = std::max<int64_t>(speechCount + (flags->Get(last) != 0 ? 1 : 0), 0);
+            entries = std::max<int64_t>(entries + 1, 0);
+            percent = PercentOf(speechCount, entries);
+            previousLast = last;
+            dirty = false;
+            return;
+        }
+        Recount();
+    }
     void Clear();
     // count / entries x 100, 0 without entries. No speech (the rule while the dialogue
     // meter is off) gives the same 0 without the division.
@@ -66,6 +83,10 @@ struct SpeechRatio {
         if (count == 0 || entries <= 0) return 0.0;
         return static_cast<double>(count) / static_cast<double>(entries) * 100.0;
     }
+
+private:
+    // Update for any other change of the range.
+    void Recount();
 };
 
 // A run of equal values found by the state writer's run coder.
