@@ -197,6 +197,7 @@ void GatedPowerSet::NoteInsert(float key) {
 }
 
 void GatedPowerSet::Insert(float power) {
+    ++changes_;
     NoteInsert(power);
     root_ = InsertAt(root_, power);
 }
@@ -205,10 +206,12 @@ bool GatedPowerSet::Remove(float power) {
     rangeMemo_.valid = false;
     bool removed = false;
     root_ = RemoveAt(root_, power, removed);
+    if (removed) ++changes_;
     return removed;
 }
 
 void GatedPowerSet::Clear() {
+    ++changes_;
     rangeMemo_.valid = false;
     root_ = -1;
     freeList_ = -1;
@@ -293,11 +296,20 @@ float GatedPowerSet::ElementAt(int64_t rank) const {
 }
 
 double GatedPowerSet::RelativeGatedMean(double relativeFactor) const {
+    // The same factor: the same bits (a NaN factor never matches and is walked each time).
+    if (gatedMeanKnown_ && gatedMeanChanges_ == changes_ && gatedMeanFactor_ == relativeFactor) return gatedMean_;
     const Tally all = All();
-    if (all.count == 0) return 0.0;
-    const float relative = static_cast<float>(all.Mean() * relativeFactor);
-    const Tally gated = Above(std::max(relative, 1e-7f));
-    return static_cast<float>(gated.Mean());
+    double mean = 0.0;
+    if (all.count != 0) {
+        const float relative = static_cast<float>(all.Mean() * relativeFactor);
+        const Tally gated = Above(std::max(relative, 1e-7f));
+        mean = static_cast<float>(gated.Mean());
+    }
+    gatedMeanKnown_ = true;
+    gatedMeanChanges_ = changes_;
+    gatedMeanFactor_ = relativeFactor;
+    gatedMean_ = mean;
+    return mean;
 }
 
 GatedPowerSet::RangePowers GatedPowerSet::NearestRankRange(double relativeFactor) {

@@ -73,6 +73,8 @@ public:
     // BS.1770 gating over the held powers: relative threshold = mean of all elements x
     // relativeFactor (0.1 for -10 LU), and the mean of the elements above both it and the
     // absolute gate 1e-7 (-70 LUFS), compared as floats. 0 when no element passes.
+    // Remembers its answer: while the set and the factor stay the same (silence, a pause,
+    // blocks below the gate) it takes no walk.
     double RelativeGatedMean(double relativeFactor) const;
 
     // Loudness-range percentiles by nearest rank over the elements not below the
@@ -122,6 +124,14 @@ private:
     };
     RangeMemo rangeMemo_;
     void NoteInsert(float key);
+
+    // Counts every change of the elements (inserts, removals, clears): RelativeGatedMean's
+    // last answer holds while it and the factor are those it was given for.
+    uint64_t changes_ = 0;
+    mutable bool gatedMeanKnown_ = false;
+    mutable uint64_t gatedMeanChanges_ = 0;
+    mutable double gatedMeanFactor_ = 0.0;
+    mutable double gatedMean_ = 0.0;
 
     std::vector<std::unique_ptr<Node[]>> pages_;
     int32_t root_ = -1;

@@ -19,7 +19,7 @@ bool SortedPowerList::Remove(float value) {
     return true;
 }
 
-void GrowStates(ByteHistory& states, int64_t index) {
+void GrowStatesBeyond(ByteHistory& states, int64_t index) {
     const int64_t first = states.FirstValid();
     if (states.Length() < first) states.Resize(first);
     if (index >= states.Length()) states.Resize(index + 1);
@@ -56,8 +56,7 @@ void SpeechRatio::SetRange(int64_t newFirst, int64_t newLast) {
     }
 }
 
-void SpeechRatio::Update() {
-    if (!dirty || !flags) return;
+void SpeechRatio::Recount() {
     const auto flagAt = [this](int64_t i) { return flags->Get(i) != 0 ? 1 : 0; };
     if (first == previousFirst && previousLast >= 0 && last > previousLast) {
         for (int64_t i = previousLast + 1; i <= last; ++i) {

@@ -3,6 +3,7 @@
 // a state series and the collection of long empty runs.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -31,7 +32,16 @@ private:
 
 // `MeasurementState::Grow`: a state series grows to the first valid index when shorter,
 // then to index + 1 when the index is not inside; new entries are kNeverMeasured.
-void GrowStates(ByteHistory& states, int64_t index);
+void GrowStatesBeyond(ByteHistory& states, int64_t index);
+inline void GrowStates(ByteHistory& states, int64_t index) {
+    // Every tick but the first few writes inside the length or one past it.
+    const int64_t length = states.Length();
+    if (index <= length && length >= states.FirstValid()) {
+        if (index == length) states.Resize(length + 1);
+        return;
+    }
+    GrowStatesBeyond(states, index);
+}
 
 // Mean of the 10 Hz powers above 1e-7 and above the threshold over the 100 Hz range
 // [first, last] (last < 0: to the end), not before firstAllowed10Hz. Returns 0 when no
@@ -53,7 +63,19 @@ struct SpeechRatio {
     bool dirty = false;
 
     void SetRange(int64_t newFirst, int64_t newLast);
-    void Update();
+    void Update() {
+        if (!dirty || !flags) return;
+        // Every tick's case: the range grew by the one position just written.
+        if (first == previousFirst && previousLast >= 0 && last == previousLast + 1) {
+            speechCount = std::max<int64_t>(speechCount + (flags->Get(last) != 0 ? 1 : 0), 0);
+            entries = std::max<int64_t>(entries + 1, 0);
+            percent = PercentOf(speechCount, entries);
+            previousLast = last;
+            dirty = false;
+            return;
+        }
+        Recount();
+    }
     void Clear();
     // count / entries x 100, 0 without entries. No speech (the rule while the dialogue
     // meter is off) gives the same 0 without the division.
@@ -61,6 +83,10 @@ struct SpeechRatio {
         if (count == 0 || entries <= 0) return 0.0;
         return static_cast<double>(count) / static_cast<double>(entries) * 100.0;
     }
+
+private:
+    // Update for any other change of the range.
+    void Recount();
 };
 
 // A run of equal values found by the state writer's run coder.

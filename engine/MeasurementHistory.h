@@ -118,8 +118,11 @@ public:
     // without filling what lies between (use Put for that).
     void Set(int64_t index, T value) {
         if (index < 0 || index >= kHistoryIndexLimit) return;
-        PageFor(index)->values[index & (kPageSize - 1)].store(value, std::memory_order_relaxed);
-        if (index >= Length()) length_.store(index + 1, std::memory_order_relaxed);
+        const int64_t length = Length();
+        Page* page = directory_[index >> kPageBits].load(std::memory_order_relaxed);
+        if (!page) page = PageFor(index);
+        page->values[index & (kPageSize - 1)].store(value, std::memory_order_relaxed);
+        if (index >= length) length_.store(index + 1, std::memory_order_relaxed);
     }
 
     // Write with gap filling: when shorter than the first valid index the history first
@@ -127,12 +130,16 @@ public:
     // skipped positions get gapValue. False when the index is outside [0, limit).
     bool Put(int64_t index, T value, T gapValue) {
         if (index < 0 || index >= kHistoryIndexLimit) return false;
+        // The ticks' case, kept inline: an overwrite or the next position on a stored page.
         const int64_t length = Length();
-        const int64_t first = FirstValid();
-        if (length < first) Fill(length, first, empty_);
-        const int64_t grown = std::max(length, first);
-        if (index > grown) Fill(grown, index, gapValue);
-        Set(index, value);
+        if (index <= length && length >= FirstValid()) {
+            if (Page* page = directory_[index >> kPageBits].load(std::memory_order_relaxed)) {
+                page->values[index & (kPageSize - 1)].store(value, std::memory_order_relaxed);
+                if (index == length) length_.store(index + 1, std::memory_order_relaxed);
+                return true;
+            }
+        }
+        PutWithGaps(index, value, gapValue);
         return true;
     }
     bool Put(int64_t index, T value) { return Put(index, value, empty_); }
@@ -141,7 +148,13 @@ public:
     void Resize(int64_t length) {
         length = std::clamp<int64_t>(length, 0, kHistoryIndexLimit);
         const int64_t old = Length();
-        if (length > old) Fill(old, length, empty_);
+        if (length == old + 1) {
+            // Growth by one position (the state series at every tick), without the fill loop.
+            if (Page* page = directory_[old >> kPageBits].load(std::memory_order_relaxed))
+                page->values[old & (kPageSize - 1)].store(empty_, std::memory_order_relaxed);
+        } else if (length > old) {
+            Fill(old, length, empty_);
+        }
         length_.store(length, std::memory_order_relaxed);
     }
 
@@ -188,6 +201,15 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void PutWithGaps(int64_t index, T value, T gapValue) {
+        const int64_t length = Length();
+        const int64_t first = FirstValid();
+        if (length < first) Fill(length, first, empty_);
+        const int64_t grown = std::max(length, first);
+        if (index > grown) Fill(grown, index, gapValue);
+        Set(index, value);
+    }
+
     struct Page {
         Page* nextFree = nullptr;
         std::atomic<T> values[kPageSize];
@@ -196,7 +218,7 @@ private:
     // Writer: the page of an index, taken from the pool or, when the pool is dry, allocated
     // (counted) rather than losing the value; filled with the empty value before it is
     // published.
-    Page* PageFor(int64_t index) {
+    [[gnu::noinline]] Page* PageFor(int64_t index) {
         const int64_t slot = index >> kPageBits;
         Page* page = directory_[slot].load(std::memory_order_relaxed);
         if (page) return page;

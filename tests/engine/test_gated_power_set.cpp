@@ -88,7 +88,8 @@ TEST(GatedPowerSet, RememberedRangeAnswersAsAFreshSetAfterEveryChange) {
     // from the same values (which walks for every answer). Kinds of change: one insert
     // (below, at and above the percentiles and the gate), two inserts, a removal and a
     // clear; values from a few levels (ties at the gate and the percentiles), from a wide
-    // spread, and from a slowly moving level as a programme gives.
+    // spread, and from a slowly moving level as a programme gives. The gated mean is read
+    // the same way.
     struct Case {
         const char* name;
         float (*value)(std::mt19937& random, int step);
@@ -122,6 +123,16 @@ TEST(GatedPowerSet, RememberedRangeAnswersAsAFreshSetAfterEveryChange) {
                     set.Insert(v);
                     mirror.push_back(v);
                 }
+            }
+            // The gated mean, remembered while nothing changed, against the walk it stands for
+            // (read twice, with the factor changed now and then).
+            for (const double factor : {0.1, 0.1, kind % 3 == 0 ? 0.2 : 0.1}) {
+                const GatedPowerSet::Tally all = set.All();
+                const double walked =
+                    all.count == 0 ? 0.0
+                                   : static_cast<float>(
+                                         set.Above(std::max(static_cast<float>(all.Mean() * factor), 1e-7f)).Mean());
+                ASSERT_EQ(set.RelativeGatedMean(factor), walked) << "step " << step;
             }
             if (kind % 5 == 1) continue;  // now and then two changes between reads
             GatedPowerSet fresh;

@@ -74,6 +74,29 @@ TEST(MeasurementHistory, ClearedPagesAreReusedWithoutTheirOldValues) {
     EXPECT_EQ(series.Get(15), 1e-12f);
 }
 
+TEST(MeasurementHistory, RegrowingStepByStepReadsEmptyWhereOldValuesWere) {
+    // One position at a time, as the ticks grow their state series, across a page edge,
+    // over values a shrink left on the stored pages.
+    constexpr int64_t kPage = ByteHistory::kPageSize;
+    ByteHistory states(kNeverMeasured);
+    for (int64_t i = 0; i < kPage + 10; ++i) states.Put(i, kMeasuredFull);
+    states.Resize(kPage - 5);
+    for (int64_t length = kPage - 4; length <= kPage + 12; ++length) {
+        states.Resize(length);
+        ASSERT_EQ(states.Length(), length);
+        EXPECT_EQ(states.Get(length - 1), kNeverMeasured) << length;
+    }
+    EXPECT_EQ(states.Get(kPage - 6), kMeasuredFull);
+    // Appends at the end (on a stored and on a new page) and overwrites keep every other value.
+    FloatHistory series(-120.0f);
+    for (int64_t i = 0; i < 2 * kPage + 3; ++i) ASSERT_TRUE(series.Put(i, static_cast<float>(i)));
+    ASSERT_TRUE(series.Put(kPage, -1.0f));
+    EXPECT_EQ(series.Length(), 2 * kPage + 3);
+    for (int64_t i : {int64_t(0), kPage - 1, kPage + 1, 2 * kPage, 2 * kPage + 2})
+        EXPECT_EQ(series.Get(i), static_cast<float>(i)) << i;
+    EXPECT_EQ(series.Get(kPage), -1.0f);
+}
+
 TEST(MeasurementHistory, NewPagesComeFromThePoolAndOnlyADryPoolAllocatesAndIsCounted) {
     constexpr int64_t kPage = FloatHistory::kPageSize;
     FloatHistory series(-120.0f);
