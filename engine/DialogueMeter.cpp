@@ -144,44 +144,91 @@ double Sum(const double* x, int count)
     return total;
 }
 
-__attribute__((target("avx2"))) double SumAvx2(const double* x, int count)
+// The sums of n runs of one length (n of 1 to 3: the groups), each exactly as the
+// one-run sum forms it, side by side: one run's two chains of adds wait on each other's
+// latency, three runs' six keep the adders busy.
+template <int N>
+__attribute__((target("avx2"), always_inline)) inline void SumsOfAvx2(const double* const* x, int count,
+                                                                       double* totals)
 {
     using Double4 = double __attribute__((vector_size(32)));
-    Double4 s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
+    const double* const a = x[0];
+    const double* const b = N > 1 ? x[1] : x[0];
+    const double* const c = N > 2 ? x[2] : x[0];
+    // Named sums, not arrays: GCC keeps an array of vectors in memory.
+    Double4 a0 = {0, 0, 0, 0}, a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        Double4 a, b;
-        __builtin_memcpy(&a, x + i, sizeof a);
-        __builtin_memcpy(&b, x + i + 4, sizeof b);
-        s0 += a;
-        s1 += b;
+        Double4 v[6];
+        __builtin_memcpy(&v[0], a + i, sizeof v[0]);
+        __builtin_memcpy(&v[1], a + i + 4, sizeof v[1]);
+        a0 += v[0];
+        a1 += v[1];
+        if constexpr (N > 1) {
+            __builtin_memcpy(&v[2], b + i, sizeof v[2]);
+            __builtin_memcpy(&v[3], b + i + 4, sizeof v[3]);
+            b0 += v[2];
+            b1 += v[3];
+        }
+        if constexpr (N > 2) {
+            __builtin_memcpy(&v[4], c + i, sizeof v[4]);
+            __builtin_memcpy(&v[5], c + i + 4, sizeof v[5]);
+            c0 += v[4];
+            c1 += v[5];
+        }
     }
-    const Double4 s = s0 + s1;
-    double total = (s[0] + s[1]) + (s[2] + s[3]);
-    for (; i < count; ++i) total += x[i];
-    return total;
+    const Double4 sums[3] = {a0 + a1, b0 + b1, c0 + c1};
+    for (int r = 0; r < N; ++r) {
+        const Double4 s = sums[r];
+        double total = (s[0] + s[1]) + (s[2] + s[3]);
+        for (int k = i; k < count; ++k) total += x[r][k];
+        totals[r] = total;
+    }
 }
 
-double RunSum(const double* x, int count)
+__attribute__((target("avx2"))) void RunSumsAvx2(const double* const* runs, int runCount, int count, double* totals)
 {
-    return HasAvx2Fma() ? SumAvx2(x, count) : Sum(x, count);
+    switch (runCount) {
+    case 1: SumsOfAvx2<1>(runs, count, totals); break;
+    case 2: SumsOfAvx2<2>(runs, count, totals); break;
+    case 3: SumsOfAvx2<3>(runs, count, totals); break;
+    default: break;
+    }
+}
+
+void RunSumsSse(const double* const* runs, int runCount, int count, double* totals)
+{
+    for (int r = 0; r < runCount; ++r) totals[r] = Sum(runs[r], count);
 }
 
 }  // namespace
+
+DialogueMeter::RunSumsFunction DialogueMeter::RunSumsKernel(SimdLevel level)
+{
+    // AVX-512 runs the AVX2 sums: the same order of adds.
+    if (level != SimdLevel::Sse && HasAvx2Fma()) return RunSumsAvx2;
+    return RunSumsSse;
+}
 
 void DialogueMeter::PushPowers(const double* const* powers, int offset, int count, int channelCount)
 {
     // Groups that are not fed (fewer channels) take silence.
     const int groups = channelCount >= 3 ? 3 : (channelCount >= 1 ? channelCount : 0);
-    const double* sources[3] = {nullptr, nullptr, nullptr};
+    int fed[3];
+    int fedCount = 0;
     for (int g = 0; g < groups; ++g) {
         const int channel = channels_[g];
-        if (powers && channel >= 0 && channel < channelCount) sources[g] = powers[channel];
+        if (powers && channel >= 0 && channel < channelCount && powers[channel]) fed[fedCount++] = g;
     }
     for (int k = 0; k < count;) {
         const int run = static_cast<int>(std::min<int64_t>(count - k, openSegmentEnd_ - framesSinceSetup_));
-        for (int g = 0; g < groups; ++g)
-            if (sources[g]) segments_[g].open += RunSum(sources[g] + offset + k, run);
+        if (fedCount > 0) {
+            const double* runs[3];
+            double totals[3];
+            for (int f = 0; f < fedCount; ++f) runs[f] = powers[channels_[fed[f]]] + offset + k;
+            runSums_(runs, fedCount, run, totals);
+            for (int f = 0; f < fedCount; ++f) segments_[fed[f]].open += totals[f];
+        }
         k += run;
         framesSinceSetup_ += run;
         if (framesSinceSetup_ == openSegmentEnd_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/CpuFeatures.h"
 #include "engine/GatedPowerSet.h"
 #include "engine/MeasurementHistory.h"
 #include "engine/NoValue.h"
@@ -152,6 +153,12 @@ public:
     void UseInterpolatedConversion(bool interpolated) { detector_.UsePhaseTables(!interpolated); }
     int DetectorDelayFrames() const { return delayFrames_; }
 
+    // The groups' power sums over one stretch: totals[r] is the sum of runs[r][0 .. count),
+    // for runCount of 1 to 3 runs, each in its level's order whether summed alone or beside
+    // others (chosen once from the processor; a level it lacks gives the portable sums).
+    using RunSumsFunction = void (*)(const double* const* runs, int runCount, int count, double* totals);
+    static RunSumsFunction RunSumsKernel(SimdLevel level);
+
 private:
     // The 400 ms and 3 s windows of a group end D frames in the past at every tick, and
     // both window lengths and the tick period are whole numbers of segments, so a window
@@ -218,4 +225,5 @@ private:
     ByteHistory inRangeSet_{0};
 
     SpeechDetector detector_;
+    RunSumsFunction runSums_ = RunSumsKernel(BestSimdLevel());
 };

@@ -373,3 +373,53 @@ TEST_F(DialogueMeterTest, AfterAJumpBackFullPositionsKeepTheirValuesUnlessAGapLi
         EXPECT_NEAR(meter.LiveIntegratedDb(), StoredGatedLoudness(meter), 1e-9);
     }
 }
+
+// The group power sums at every level the processor has: each total equals the sum in
+// the level's own order (the portable level four values to a step in two pairs of
+// lanes, AVX2 and AVX-512 eight in two vectors, then the rest one by one), whether one
+// run is summed alone or beside one or two others.
+TEST(DialogueMeterRunSums, EveryLevelSumsEachRunInItsOwnOrderAloneOrBesideOthers)
+{
+    // Lanes lanes wide, two accumulators a step: lane sums folded as each level folds them.
+    auto model = [](const double* x, int count, int lanes) {
+        std::vector<double> first(static_cast<size_t>(lanes), 0.0), second(static_cast<size_t>(lanes), 0.0);
+        int i = 0;
+        for (; i + 2 * lanes <= count; i += 2 * lanes)
+            for (int l = 0; l < lanes; ++l) {
+                first[size_t(l)] += x[i + l];
+                second[size_t(l)] += x[i + lanes + l];
+            }
+        std::vector<double> s(static_cast<size_t>(lanes));
+        for (int l = 0; l < lanes; ++l) s[size_t(l)] = first[size_t(l)] + second[size_t(l)];
+        double total = lanes == 4 ? (s[0] + s[1]) + (s[2] + s[3]) : s[0] + s[1];
+        for (; i < count; ++i) total += x[i];
+        return total;
+    };
+    // Values of very different sizes, so that any other order rounds differently.
+    std::vector<double> values(3 * 1101 + 8);
+    uint32_t seed = 11;
+    for (size_t i = 0; i < values.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        values[i] = double(seed >> 8) / double(1 << 24) * std::pow(10.0, double(int(seed % 13)) - 6.0);
+    }
+    const struct { const char* name; SimdLevel level; int lanes; } levels[] = {
+        {"portable", SimdLevel::Sse, 2}, {"AVX2", SimdLevel::Avx2, 4}, {"AVX-512", SimdLevel::Avx512, 4}};
+    for (const auto& level : levels) {
+        if (!CpuFeatures::Get().Supports(level.level)) {
+            std::printf("%s is not on this processor: its sums are not checked here\n", level.name);
+            continue;
+        }
+        const DialogueMeter::RunSumsFunction sums = DialogueMeter::RunSumsKernel(level.level);
+        for (int count : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 100, 479, 480, 1023, 1024, 1025, 1100}) {
+            for (int runCount = 1; runCount <= 3; ++runCount) {
+                // Runs at different offsets, none of them on a vector boundary.
+                const double* runs[3] = {values.data() + 1, values.data() + 1102, values.data() + 2203};
+                double totals[3] = {-1, -1, -1};
+                sums(runs, runCount, count, totals);
+                for (int r = 0; r < runCount; ++r)
+                    EXPECT_EQ(totals[r], model(runs[r], count, level.lanes))
+                        << level.name << ", " << runCount << " runs of " << count << ", run " << r;
+            }
+        }
+    }
+}
