@@ -897,11 +897,9 @@ void SpeechAnalyzer::Reset()
     fluxIndex_ = 0;
     std::memset(magnitudes_, 0, sizeof magnitudes_);
     previousMagnitude_ = 0;
-    for (ZeroCrossings& z : crossings_) {
-        std::memset(z.counts, 0, sizeof z.counts);
-        z.index = 0;
-        z.negative = 0;
-    }
+    std::memset(crossings_.counts, 0, sizeof crossings_.counts);
+    crossings_.index = 0;
+    crossings_.negative = 0;
     std::memset(scores_, 0, sizeof scores_);
     scoreIndex_ = 0;
     std::memset(features_, 0, sizeof features_);
@@ -1044,10 +1042,9 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
     variances_[varianceIndex_] = static_cast<float>(deviation / 256);
     varianceIndex_ = (varianceIndex_ + 1) % 128;
 
-    // Both trackers see the same samples and start alike, so one count serves both.
     // Without zeros the crossings are the changes of sign bit (n = 1 .. 3 here, the rest
     // counted with the moments).
-    int state = crossings_[0].negative;
+    int state = crossings_.negative;
     int count = 0;
     const SignChanges& signs = moments.signs[index];
     if (!signs.zero) {
@@ -1065,11 +1062,9 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
             state ^= cross;
         }
     }
-    for (ZeroCrossings& z : crossings_) {
-        z.negative = state;
-        z.counts[z.index] = static_cast<float>(count);
-        z.index = (z.index + 1) % 128;
-    }
+    crossings_.negative = state;
+    crossings_.counts[crossings_.index] = static_cast<float>(count);
+    crossings_.index = (crossings_.index + 1) % 128;
 }
 
 void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
@@ -1158,9 +1153,9 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
 void SpeechAnalyzer::ComputeFeatures()
 {
     // The rings' sums side by side, each in its own order: one chain of additions each,
-    // which would otherwise wait one after the other. The two crossing rings hold the same
-    // counts, so one sum serves both features.
-    const float* counts = crossings_[0].counts;
+    // which would otherwise wait one after the other. The crossing counts' sum serves both
+    // crossing features.
+    const float* counts = crossings_.counts;
     double fluxSum = 0, slopeSum = 0, dipSum = 0, countSum = 0, varianceSum = 0, envelopeSum = 0;
     for (int i = 0; i < 128; ++i) {
         if (i < 32) fluxSum += flux_[i];
@@ -1207,7 +1202,7 @@ void SpeechAnalyzer::ComputeFeatures()
 
     // 4: median over mean of the zero-crossing counts.
     {
-        const double median = MedianOf128(crossings_[1].counts);
+        const double median = MedianOf128(crossings_.counts);
         features_[kZeroCrossingMedianRatio] = countMean != 0 ? static_cast<float>(median / countMean) : 0.0f;
     }
 

@@ -127,13 +127,13 @@ private:
     alignas(32) float fluxRe_[512];
     alignas(32) float fluxIm_[512];
 
-    // Two zero-crossing trackers, fed identically (one per feature).
+    // The zero-crossing counts of the last 128 quarters; both crossing features read them.
     struct ZeroCrossings {
         float counts[128];
         int index;
         int negative;  // 0: last non-zero sample positive (or none yet), 1: negative
     };
-    ZeroCrossings crossings_[2];
+    ZeroCrossings crossings_;
 
     float scores_[4];
     int scoreIndex_;
