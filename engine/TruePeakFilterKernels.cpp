@@ -311,45 +311,59 @@ __attribute__((always_inline)) inline int PairedPeakSteps(const float* window, i
   return n;
 }
 
+// Columns m .. m + 7 of eight window rows through registers (unpack and shuffle
+// steps): col[i][j] = window[start[j] + m + i].
+template <typename V8>
+__attribute__((always_inline)) inline void TransposeEight(const float* window, const int* start, int m, V8 (&col)[8])
+{
+  V8 r[8];
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j)
+    std::memcpy(&r[j], window + start[j] + m, sizeof(V8));
+  V8 u[8], v[8];
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j)
+  {
+    u[2 * j] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    u[2 * j + 1] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+#pragma GCC unroll 2
+  for (int j = 0; j < 2; ++j)
+  {
+    v[4 * j + 0] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    v[4 * j + 1] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    v[4 * j + 2] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    v[4 * j + 3] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j)
+  {
+    col[j] = __builtin_shufflevector(v[j], v[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    col[j + 4] = __builtin_shufflevector(v[j], v[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
 // Window rows of the strided form (below) turned into columns: t[kLanes x m + j] =
-// window[start[j] + m] for m < length. Whole blocks of kLanes x kLanes go through
-// registers (unpack and shuffle steps for 4 and 8 lanes), the rest element by element.
+// window[start[j] + m] for m < length. Whole blocks of eight columns go through
+// registers (for 16 lanes as two halves of eight rows), the rest element by element:
+// element by element, 16 lanes took about as long as the filter itself.
 template <typename V>
 __attribute__((always_inline)) inline void TransposeRows(const float* window, const int* start, int length, float* t)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
   int m = 0;
-  if constexpr (kLanes == 8)
+  if constexpr (kLanes == 8 || kLanes == 16)
   {
     for (; m + 8 <= length; m += 8)
     {
-      V r[8];
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j)
-        std::memcpy(&r[j], window + start[j] + m, sizeof(V));
-      V u[8], v[8];
-#pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j)
-      {
-        u[2 * j] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        u[2 * j + 1] = __builtin_shufflevector(r[2 * j], r[2 * j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-      }
 #pragma GCC unroll 2
-      for (int j = 0; j < 2; ++j)
+      for (int half = 0; half < kLanes / 8; ++half)
       {
-        v[4 * j + 0] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        v[4 * j + 1] = __builtin_shufflevector(u[4 * j], u[4 * j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        v[4 * j + 2] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        v[4 * j + 3] = __builtin_shufflevector(u[4 * j + 1], u[4 * j + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-      }
-      float* out = t + 8 * m;
-#pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j)
-      {
-        const V low = __builtin_shufflevector(v[j], v[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        const V high = __builtin_shufflevector(v[j], v[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        std::memcpy(out + 8 * j, &low, sizeof(V));
-        std::memcpy(out + 8 * (j + 4), &high, sizeof(V));
+        Float8 col[8];
+        TransposeEight<Float8>(window, start + 8 * half, m, col);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i)
+          std::memcpy(t + kLanes * (m + i) + 8 * half, &col[i], sizeof(Float8));
       }
     }
   }

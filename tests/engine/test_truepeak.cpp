@@ -339,6 +339,47 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
   }
 }
 
+TEST(TruePeakKernels, EveryKernelSeesEachWindowSampleInEachOfItsOutputs)
+{
+  // One unit impulse in a window of zeros, at every position: the peak is the largest
+  // |coefficient| of the taps that reach it from the outputs asked for. A sample a lane or
+  // a column of the kernel's rearranged window dropped or misplaced reads smaller or larger.
+  using namespace truepeakkernels;
+  std::vector<std::pair<const char*, PairedPeakOfRunFunction>> paired = {{"baseline", PairedPeakOfRunBaseline}};
+#if QV_TRUE_PEAK_X86_KERNELS
+  if (HasAvx2Fma())
+    paired.push_back({"avx2", PairedPeakOfRunAvx2});
+  if (HasAvx512())
+    paired.push_back({"avx512", PairedPeakOfRunAvx512});
+#endif
+  for (bool eco : {true, false})
+  {
+    const int taps = TruePeakFilter::TapsPerPhase(eco);
+    std::vector<float> h(static_cast<size_t>(4 * taps));
+    for (size_t k = 0; k < h.size(); ++k)
+      h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
+    std::vector<float> q(static_cast<size_t>(PairedCount(taps)));
+    PreparePaired(h.data(), taps, q.data());
+    for (int frames : {17, 33, 47, 100, 441, 480, 511, 512})
+    {
+      std::vector<float> window(static_cast<size_t>(frames + taps - 1), 0.0f);
+      for (int s = 0; s < frames + taps - 1; ++s)
+      {
+        float expected = 0.0f;
+        for (int i = 0; i < taps; ++i)
+          if (s - i >= 0 && s - i < frames)
+            for (int p = 0; p < 4; ++p)
+              expected = std::max(expected, std::fabs(h[static_cast<size_t>(4 * i + p)]));
+        window[static_cast<size_t>(s)] = 1.0f;
+        for (const auto& [name, kernel] : paired)
+          ASSERT_NEAR(kernel(window.data(), frames, h.data(), q.data(), taps), expected, 1e-6f * expected)
+              << name << " eco " << eco << " frames " << frames << " impulse at " << s;
+        window[static_cast<size_t>(s)] = 0.0f;
+      }
+    }
+  }
+}
+
 uint32_t MagnitudeBitsOf(float x)
 {
   uint32_t bits;
