@@ -106,7 +106,7 @@ void DialogueMeter::Process(const DialogueFeed& feed, DialogueHistoryStartFn his
         const int count = std::min(feed.frameCount - done, untilTick);
 
         detector_.PushSamples(feed.samples, feed.firstFrame + done, count, n, [this, n] { OnDetectorBlock(n); });
-        PushPowers(feed.powers, done, count, n);
+        PushPowers(feed, done, count);
         detector_.SetClockCounter(detector_.ClockCounter() + count);
         done += count;
 
@@ -210,22 +210,31 @@ DialogueMeter::RunSumsFunction DialogueMeter::RunSumsKernel(SimdLevel level)
     return RunSumsSse;
 }
 
-void DialogueMeter::PushPowers(const double* const* powers, int offset, int count, int channelCount)
+void DialogueMeter::PushPowers(const DialogueFeed& feed, int offset, int count)
 {
-    // Groups that are not fed (fewer channels) take silence.
+    const int channelCount = feed.channelCount;
+    const double* const* powers = feed.powers;
+    // Groups that are not fed (fewer channels) take silence. Frame sums feed the first
+    // group alone: the groups are gated alike, so only their total counts.
+    const bool sums = feed.frameSums && TakesFrameSums(channelCount);
     const int groups = channelCount >= 3 ? 3 : (channelCount >= 1 ? channelCount : 0);
     int fed[3];
     int fedCount = 0;
-    for (int g = 0; g < groups; ++g) {
-        const int channel = channels_[g];
-        if (powers && channel >= 0 && channel < channelCount && powers[channel]) fed[fedCount++] = g;
+    if (sums) {
+        fed[fedCount++] = 0;
+    } else {
+        for (int g = 0; g < groups; ++g) {
+            const int channel = channels_[g];
+            if (powers && channel >= 0 && channel < channelCount && powers[channel]) fed[fedCount++] = g;
+        }
     }
     for (int k = 0; k < count;) {
         const int run = static_cast<int>(std::min<int64_t>(count - k, openSegmentEnd_ - framesSinceSetup_));
         if (fedCount > 0) {
             const double* runs[3];
             double totals[3];
-            for (int f = 0; f < fedCount; ++f) runs[f] = powers[channels_[fed[f]]] + offset + k;
+            for (int f = 0; f < fedCount; ++f)
+                runs[f] = (sums ? feed.frameSums : powers[channels_[fed[f]]]) + offset + k;
             runSums_(runs, fedCount, run, totals);
             for (int f = 0; f < fedCount; ++f) segments_[fed[f]].open += totals[f];
         }

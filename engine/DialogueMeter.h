@@ -22,6 +22,9 @@ struct DialogueFeed {
     // K-weighted samples times the layout's channel weight, squared: powers[c][k] is the
     // power of channel c at the k-th frame of this call (not offset by firstFrame).
     const double* const* powers = nullptr;
+    // The engine's summed power of each frame (every measured channel), in place of
+    // powers where TakesFrameSums says the groups' channels are exactly the measured ones.
+    const double* frameSums = nullptr;
     int frameCount = 0;
     int channelCount = 0;          // channels measured, min(input, layout)
     int64_t position = 0;          // time-line sample position of the first frame
@@ -76,6 +79,14 @@ public:
     // Front-channel positions of the layout (-1: the layout has none), for the averages
     // and the detector.
     void SetChannels(int left, int right, int centre);
+    // True when the power groups of channelCount measured channels are those channels
+    // themselves (mono L; stereo L and R, gated alike): their summed power is then the
+    // engine's frame sum, which the feed may give instead of per-channel powers.
+    bool TakesFrameSums(int channelCount) const
+    {
+        return (channelCount == 1 && channels_[0] == 0) ||
+               (channelCount == 2 && ((channels_[0] == 0 && channels_[1] == 1) || (channels_[0] == 1 && channels_[1] == 0)));
+    }
     // Param::MinDialogPercent (threshold, a speech percentage) and Param::DialGateMode (1 = fallback on).
     void SetFallback(double thresholdPercent, bool enabled);
     // The programme's integrated loudness (selection-aware), copied in by the sample feed.
@@ -168,7 +179,7 @@ private:
         double open = 0;           // the segment being filled
     };
 
-    void PushPowers(const double* const* powers, int offset, int count, int channelCount);
+    void PushPowers(const DialogueFeed& feed, int offset, int count);
     void OnDetectorBlock(int channelCount);
     void Tick(const DialogueFeed& feed, int64_t tickPosition, DialogueHistoryStartFn historyStart, void* context);
     double GatedMean(const bool gates[3], bool shortTerm);

@@ -373,14 +373,16 @@ void LoudnessMeter::ProcessBlock(const double* const* channels, int firstFrame, 
     }
 }
 
-// Audio thread. The run's per-channel powers go to the dialogue sub-meter, which ticks
-// on its own 100 ms clock and asks back for the measurement start.
+// Audio thread. The run's per-channel powers (or, where the meter takes them, its frame
+// sums) go to the dialogue sub-meter, which ticks on its own 100 ms clock and asks back
+// for the measurement start.
 void LoudnessMeter::FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount,
-                                 int64_t position) {
+                                 int64_t position, const double* frameSums) {
     DialogueFeed feed;
     feed.samples = channels;
     feed.firstFrame = firstFrame;
     feed.powers = channelPowerPointers_.data();
+    feed.frameSums = frameSums;
     feed.frameCount = frames;
     feed.channelCount = channelCount;
     feed.position = position;
@@ -484,6 +486,7 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
 
     // K-weighting two channels at a time; the reference path then takes the true peak of
     // the cleaned samples sample by sample.
+    bool dialogueSums = false;
     if (referencePath_) {
         FilterReference(channels, firstFrame, frames, n, measured, allFinite);
         for (int c = 0; c < n; ++c) {
@@ -491,12 +494,15 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
             runningPeak_[c] = std::max(runningPeak_[c], peak);
         }
     } else {
+        // Mono and stereo dialogue groups are the measured channels: the meter sums the
+        // frame sums, and the filters skip the per-channel powers.
+        dialogueSums = dialogueEnabled_ && dialogue_.TakesFrameSums(n);
+        const bool powers = dialogueEnabled_ && !dialogueSums;
         for (int c = 0; c < n; c += 2) {
             const bool pair = c + 1 < n;
             const double weight[2] = {weights_[c], pair ? weights_[c + 1] : 0.0};
-            double* power0 = dialogueEnabled_ ? channelPowers_.data() + static_cast<size_t>(c) * stride : nullptr;
-            double* power1 =
-                dialogueEnabled_ && pair ? channelPowers_.data() + static_cast<size_t>(c + 1) * stride : nullptr;
+            double* power0 = powers ? channelPowers_.data() + static_cast<size_t>(c) * stride : nullptr;
+            double* power1 = powers && pair ? channelPowers_.data() + static_cast<size_t>(c + 1) * stride : nullptr;
             kweighting::State& s0 = filters_.section[c];
             kweighting::State& s1 = filters_.section[pair ? c + 1 : c];
             filterKernel_(section_, s0, s1, measured[c], pair ? measured[c + 1] : nullptr, frames, weight, power0,
@@ -505,10 +511,11 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
     }
 
     if (dialogueEnabled_) {
+        const double* sums = dialogueSums ? frameSums : nullptr;
         if (allFinite)
-            FeedDialogue(channels, firstFrame, frames, n, position);
+            FeedDialogue(channels, firstFrame, frames, n, position, sums);
         else
-            FeedDialogue(measured, 0, frames, n, position);
+            FeedDialogue(measured, 0, frames, n, position, sums);
     }
 
     // The summed power of each frame (0 without channels) enters both windows.

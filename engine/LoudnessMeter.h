@@ -369,7 +369,8 @@ private:
     int SpeechFlagOfTick() const;
     void FilterReference(const double* const* channels, int firstFrame, int frames, int n, const double** measured,
                          bool& allFinite);
-    void FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount, int64_t position);
+    void FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount, int64_t position,
+                      const double* frameSums);
     static int64_t DialogueHistoryStart(void* context, int64_t tickPosition);
     // Writes keeping the gated sets equal to the stored powers they mirror.
     void WriteMomentaryPower(int64_t index, float value, bool fullWindow);

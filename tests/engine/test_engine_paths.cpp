@@ -71,14 +71,15 @@ Channels PinkNoise(double rate, int channels, double seconds) {
     return out;
 }
 
-std::unique_ptr<LoudnessMeter> MakeEngine(double rate, int channels, bool reference) {
+std::unique_ptr<LoudnessMeter> MakeEngine(double rate, int channels, bool reference,
+                                          const DialogueChannels* dialogue = nullptr) {
     auto engine = std::make_unique<LoudnessMeter>(LoudnessMeterOwner{}, nullptr);
     engine->SetSampleRate(rate);
     engine->SetMeasurementMode(MeasurementMode::Elapsed);
     const ChannelLayout layout = DefaultLayoutForChannelCount(channels);
     const AutomaticLayout automatic = AutomaticLayout::ForInputChannels(channels);
     engine->SetLayout(layout, ChannelCountForLayout(automatic, layout));
-    engine->SetDialogueChannels(DialogueChannelsForLayout(automatic, layout));
+    engine->SetDialogueChannels(dialogue ? *dialogue : DialogueChannelsForLayout(automatic, layout));
     engine->SetInputChannelCount(channels);
     engine->ApplyHistoryCapacity(1);
     engine->SetReferencePath(reference);
@@ -108,10 +109,10 @@ void Feed(LoudnessMeter& engine, const Channels& signal) {
 
 double Db(float power) { return 10.0 * std::log10(std::max(power, 1e-12f)); }
 
-void ExpectSamePaths(const Channels& signal, double rate, const char* name) {
+void ExpectSamePaths(const Channels& signal, double rate, const char* name, const DialogueChannels* dialogue = nullptr) {
     const int channels = static_cast<int>(signal.size());
-    const auto fast = MakeEngine(rate, channels, false);
-    const auto reference = MakeEngine(rate, channels, true);
+    const auto fast = MakeEngine(rate, channels, false, dialogue);
+    const auto reference = MakeEngine(rate, channels, true, dialogue);
     ASSERT_FALSE(fast->ReferencePath());
     ASSERT_TRUE(reference->ReferencePath());
     Feed(*fast, signal);
@@ -185,6 +186,17 @@ TEST(EnginePaths, AChannelGainingAWeightMidProgrammeMeasuresAsOnTheReferencePath
 TEST(EnginePaths, GeneratedProgrammeMeasuresAsOnTheReferencePath) {
     ExpectSamePaths(Programme(48000.0, 2, 40.0), 48000.0, "programme stereo 48 kHz");
     ExpectSamePaths(Programme(44100.0, 6, 20.0), 44100.0, "programme 5.1 44.1 kHz");
+}
+
+TEST(EnginePaths, StereoWithOtherDialogueChannelsMeasuresAsOnTheReferencePath) {
+    // The fast path hands a stereo dialogue meter the frame sums only when its groups are
+    // L and R; with one of them, or none, it must still sum the right channels' powers.
+    const Channels signal = Programme(48000.0, 2, 20.0);
+    const DialogueChannels leftOnly{0, -1, -1}, rightOnly{1, -1, -1}, swapped{1, 0, -1}, none{-1, -1, -1};
+    ExpectSamePaths(signal, 48000.0, "stereo, dialogue left only", &leftOnly);
+    ExpectSamePaths(signal, 48000.0, "stereo, dialogue right only", &rightOnly);
+    ExpectSamePaths(signal, 48000.0, "stereo, dialogue channels swapped", &swapped);
+    ExpectSamePaths(signal, 48000.0, "stereo, no dialogue channels", &none);
 }
 
 TEST(EnginePaths, PinkNoiseMeasuresAsOnTheReferencePath) {
