@@ -283,6 +283,56 @@ TEST(TruePeakFilter, ChannelsBlockGivesEachChannelItsOwnPeak)
   EXPECT_GT(peaks[0], 0.9 - 1e-12);
 }
 
+// The levels of a kernel this processor runs, and a set's coefficients as the kernels
+// take them (h plain, q paired).
+template <typename F>
+std::vector<std::pair<const char*, F>> KernelsHere(F baseline, F avx2, F avx512)
+{
+  std::vector<std::pair<const char*, F>> kernels = {{"baseline", baseline}};
+  if (avx2 && HasAvx2Fma())
+    kernels.push_back({"avx2", avx2});
+  if (avx512 && HasAvx512())
+    kernels.push_back({"avx512", avx512});
+  return kernels;
+}
+
+#if QV_TRUE_PEAK_X86_KERNELS
+auto PlainKernelsHere()
+{
+  using namespace truepeakkernels;
+  return KernelsHere<PeakOfRunFunction>(PeakOfRunBaseline, PeakOfRunAvx2, PeakOfRunAvx512);
+}
+auto PairedKernelsHere()
+{
+  using namespace truepeakkernels;
+  return KernelsHere<PairedPeakOfRunFunction>(PairedPeakOfRunBaseline, PairedPeakOfRunAvx2, PairedPeakOfRunAvx512);
+}
+#else
+auto PlainKernelsHere()
+{
+  return KernelsHere<truepeakkernels::PeakOfRunFunction>(truepeakkernels::PeakOfRunBaseline, nullptr, nullptr);
+}
+auto PairedKernelsHere()
+{
+  return KernelsHere<truepeakkernels::PairedPeakOfRunFunction>(truepeakkernels::PairedPeakOfRunBaseline, nullptr,
+                                                               nullptr);
+}
+#endif
+
+struct KernelCoefficients
+{
+  int taps;
+  std::vector<float> h, q;
+  explicit KernelCoefficients(bool eco) : taps(TruePeakFilter::TapsPerPhase(eco))
+  {
+    h.resize(static_cast<size_t>(4 * taps));
+    for (size_t k = 0; k < h.size(); ++k)
+      h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
+    q.resize(static_cast<size_t>(truepeakkernels::PairedCount(taps)));
+    truepeakkernels::PreparePaired(h.data(), taps, q.data());
+  }
+};
+
 TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
 {
   std::mt19937 random(99);
@@ -291,30 +341,12 @@ TEST(TruePeakKernels, EveryInstructionSetAndFormGivesThePlainSumsPeak)
   for (auto& x : window)
     x = dist(random);
   using namespace truepeakkernels;
-  std::vector<std::pair<const char*, PeakOfRunFunction>> kernels = {{"baseline", PeakOfRunBaseline}};
-  std::vector<std::pair<const char*, PairedPeakOfRunFunction>> paired = {
-      {"baseline", PairedPeakOfRunBaseline}};
-#if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx2Fma())
-  {
-    kernels.push_back({"avx2", PeakOfRunAvx2});
-    paired.push_back({"avx2", PairedPeakOfRunAvx2});
-  }
-  if (HasAvx512())
-  {
-    kernels.push_back({"avx512", PeakOfRunAvx512});
-    paired.push_back({"avx512", PairedPeakOfRunAvx512});
-  }
-#endif
+  const auto kernels = PlainKernelsHere();
+  const auto paired = PairedKernelsHere();
   for (bool eco : {true, false})
   {
-    const int taps = TruePeakFilter::TapsPerPhase(eco);
-    std::vector<float> h(static_cast<size_t>(4 * taps));
-    for (size_t k = 0; k < h.size(); ++k)
-      h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
+    const auto& [taps, h, q] = KernelCoefficients(eco);
     ASSERT_TRUE(IsPhaseMirrored(h.data(), taps));
-    std::vector<float> q(static_cast<size_t>(PairedCount(taps)));
-    PreparePaired(h.data(), taps, q.data());
     // Run lengths around every step width (1, 4, 8, 16, 32, 48 outputs), the engine's
     // 10 ms runs (441, 480), strides that overlap (511) and runs past the strided form.
     for (int frames : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 100, 441, 480,
@@ -344,22 +376,10 @@ TEST(TruePeakKernels, EveryKernelSeesEachWindowSampleInEachOfItsOutputs)
   // One unit impulse in a window of zeros, at every position: the peak is the largest
   // |coefficient| of the taps that reach it from the outputs asked for. A sample a lane or
   // a column of the kernel's rearranged window dropped or misplaced reads smaller or larger.
-  using namespace truepeakkernels;
-  std::vector<std::pair<const char*, PairedPeakOfRunFunction>> paired = {{"baseline", PairedPeakOfRunBaseline}};
-#if QV_TRUE_PEAK_X86_KERNELS
-  if (HasAvx2Fma())
-    paired.push_back({"avx2", PairedPeakOfRunAvx2});
-  if (HasAvx512())
-    paired.push_back({"avx512", PairedPeakOfRunAvx512});
-#endif
+  const auto paired = PairedKernelsHere();
   for (bool eco : {true, false})
   {
-    const int taps = TruePeakFilter::TapsPerPhase(eco);
-    std::vector<float> h(static_cast<size_t>(4 * taps));
-    for (size_t k = 0; k < h.size(); ++k)
-      h[k] = static_cast<float>(TruePeakFilter::Coefficients(eco)[k]);
-    std::vector<float> q(static_cast<size_t>(PairedCount(taps)));
-    PreparePaired(h.data(), taps, q.data());
+    const auto& [taps, h, q] = KernelCoefficients(eco);
     for (int frames : {17, 33, 47, 100, 441, 480, 511, 512})
     {
       std::vector<float> window(static_cast<size_t>(frames + taps - 1), 0.0f);
