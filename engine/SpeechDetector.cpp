@@ -122,21 +122,27 @@ void SpeechDetector::CloseStep()
 namespace {
 
 // out = a + b over whole vectors (b may be missing); returns the count done. Non-finite
-// sums become 0: x - x is 0 for finite x and NaN otherwise.
-template <class Vector, class Mask>
+// sums become 0: x - x is 0 for finite x and NaN otherwise. Two vectors a step, the
+// missing b decided once: the loop is short and runs for every input frame.
+template <class Vector, class Mask, bool kTwo>
 __attribute__((always_inline)) inline int StageVectors(double* out, const double* a, const double* b, int count)
 {
     constexpr int kLanes = sizeof(Vector) / sizeof(double);
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
+    const auto stage = [&](int i) {
         Vector x, y = {};  // a alone is a + 0, so -0 reads +0
         __builtin_memcpy(&x, a + i, sizeof x);
-        if (b) __builtin_memcpy(&y, b + i, sizeof y);
+        if constexpr (kTwo) __builtin_memcpy(&y, b + i, sizeof y);
         x += y;
         const Mask finite = (x - x) == Vector{};
         x = reinterpret_cast<Vector>(reinterpret_cast<Mask>(x) & finite);
         __builtin_memcpy(out + i, &x, sizeof x);
+    };
+    int i = 0;
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+        stage(i);
+        stage(i + kLanes);
     }
+    for (; i + kLanes <= count; i += kLanes) stage(i);
     return i;
 }
 
@@ -147,12 +153,12 @@ using Mask4 = long long __attribute__((vector_size(32)));
 
 int StageSse(double* out, const double* a, const double* b, int count)
 {
-    return StageVectors<Double2, Mask2>(out, a, b, count);
+    return b ? StageVectors<Double2, Mask2, true>(out, a, b, count) : StageVectors<Double2, Mask2, false>(out, a, b, count);
 }
 
 __attribute__((target("avx2"))) int StageAvx2(double* out, const double* a, const double* b, int count)
 {
-    return StageVectors<Double4, Mask4>(out, a, b, count);
+    return b ? StageVectors<Double4, Mask4, true>(out, a, b, count) : StageVectors<Double4, Mask4, false>(out, a, b, count);
 }
 
 }  // namespace
