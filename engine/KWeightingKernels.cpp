@@ -436,7 +436,11 @@ __attribute__((target("avx2,fma"))) void FilterPairAvx2(const Section& k, State&
 PairFunction PairKernel(SimdLevel level) {
 #if defined(__x86_64__) && defined(__GNUC__)
     switch (level) {
-        // Four outputs fill an AVX2 vector; AVX-512 runs the same blocks.
+        // AVX-512 runs the AVX2 blocks: the kernel is bound by its multiply-adds, and where
+        // a 512-bit one is two 256-bit halves (AMD Zen 4) wider vectors only add work. A
+        // pair's eight-blocks, one vector per channel (a third more multiply-adds), measured
+        // 30 % slower; a pair's two chains interleaved in one vector (as many, plus the
+        // shuffles), 12 %; a lone channel's eight-blocks in one vector, within noise.
         case SimdLevel::Avx512:
         case SimdLevel::Avx2: return FilterPairAvx2;
         case SimdLevel::Sse: break;
