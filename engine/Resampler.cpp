@@ -604,6 +604,12 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
     return total;
 }
 
+bool HasLaneShape(const SincJob& job)
+{
+    return (job.ratio == 3.0 && job.taps == 40) || (job.ratio == 2.0 && job.taps == 28) ||
+           (job.ratio == 6.0 && job.taps == 76);
+}
+
 // PhaseRunsAvx where its shape is built (the detector's 48, 32 and 96 kHz); else none.
 __attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count)
 {
@@ -815,8 +821,18 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot4Avx51
     __builtin_memcpy(sums, &r, sizeof r);
 }
 
+// Where the AVX-512 level runs the AVX2 kernels: the lane shapes and the per-fraction
+// rows. On processors that split each 512-bit operation in two halves (measured on AMD's
+// Zen 4) the wider vectors give no more arithmetic, and those AVX2 kernels share their
+// loads better (and the three groups' work) than the 512-bit ones.
+bool Avx512TakesAvx2(const SincJob& job)
+{
+    return (job.taps & 3) == 0 && job.exact && (job.rows != 1 || HasLaneShape(job));
+}
+
 __attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& job, double& p, double* out, int count)
 {
+    if (Avx512TakesAvx2(job)) return SincLoopAvx(job, p, out, count);
     QV_SINC_QUADS(Dot4Avx512, SincPairsAvx512)
 }
 
@@ -1283,8 +1299,10 @@ void Resampler::ProcessGroup(Resampler* const* group, double* const* destination
 {
     // The three converters of the speech detector's groups run in step: same table,
     // position and fill. Then the outputs of all three come from one pass that computes
-    // each position and row once (AVX2); anything else converts one by one.
-    bool together = group[0]->kernelLevel_ == SimdLevel::Avx2;
+    // each position and row once (the AVX2 kernels, which the AVX-512 level takes for
+    // these shapes too); anything else converts one by one.
+    const SimdLevel level = group[0]->kernelLevel_;
+    bool together = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
     for (int g = 0; g < kGroupSize && together; ++g) {
         if (group[g]->sincTaps_ != 0) group[g]->EnsureTable();
         together = group[g]->InStepWith(*group[0]) && inputCounts[g] == inputCounts[0];
@@ -1302,7 +1320,8 @@ void Resampler::ProcessGroup(Resampler* const* group, double* const* destination
         valid[g] = group[g]->PrepareSincJob(steps[g].end, jobs[g]);
         ready = ready && valid[g];
     }
-    ready = ready && jobs[1].end == jobs[0].end && jobs[2].end == jobs[0].end;
+    ready = ready && jobs[1].end == jobs[0].end && jobs[2].end == jobs[0].end &&
+            (level == SimdLevel::Avx2 || Avx512TakesAvx2(jobs[0]));
     double positions[kGroupSize];
     for (int g = 0; g < kGroupSize; ++g) positions[g] = group[0]->position_;
     if (ready) {
@@ -1313,7 +1332,7 @@ void Resampler::ProcessGroup(Resampler* const* group, double* const* destination
         }
     } else {
         for (int g = 0; g < kGroupSize; ++g)
-            produced[g] = valid[g] ? RunSincLoop(SimdLevel::Avx2, jobs[g], positions[g], destinations[g], outputCount) : 0;
+            produced[g] = valid[g] ? RunSincLoop(level, jobs[g], positions[g], destinations[g], outputCount) : 0;
     }
     for (int g = 0; g < kGroupSize; ++g)
         produced[g] = group[g]->FinishStep(steps[g], positions[g], destinations[g], produced[g]);

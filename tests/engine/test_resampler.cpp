@@ -495,7 +495,9 @@ namespace {
 // the level has them, then the lanes' pairwise sum. Single: the level's lone-output dot
 // product (AVX2: even four-tap blocks in one vector, odd ones in another; SSE: taps
 // 4 k + {0, 1} in one pair, 4 k + {2, 3} in another). AVX-512 forms both alike: eight
-// partials over whole eight-tap blocks, folded to four, a last four-tap block into those.
+// partials over whole eight-tap blocks, folded to four, a last four-tap block into those;
+// but it runs the AVX2 kernels, and so forms their sums, at the lane shapes (the
+// detector's 32, 48 and 96 kHz) and for per-fraction rows (see SumsOf).
 double Avx512Sum(const double* x, const double* w, int taps)
 {
     double s[8] = {};
@@ -535,6 +537,14 @@ double SingleSum(const double* x, const double* w, int taps, SimdLevel level)
     double lane[4];
     for (int l = 0; l < 4; ++l) lane[l] = s[0][l] + s[1][l];
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+// The level whose sums a kernel level forms at a whole ratio of `taps` taps (padded) or,
+// perFraction, for per-fraction rows.
+SimdLevel SumsOf(SimdLevel level, int taps, bool perFraction)
+{
+    const bool laneShape = taps == 28 || taps == 40 || taps == 76;
+    return level == SimdLevel::Avx512 && (perFraction || laneShape) ? SimdLevel::Avx2 : level;
 }
 
 enum class Values { Noise, Denormal, SignedZeros, Huge };
@@ -627,25 +637,26 @@ void ConvertWhileRoom(Resampler& r, const std::vector<double>& in, int step, siz
 
 TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
 {
-    // Integer ratios (the detector's 32, 48 and 96 kHz) take one row for every output,
+    // Integer ratios (the detector's 32, 48 and 96 kHz, and 192 kHz) take one row for every output,
     // and each kernel level must form each output's sum in its fixed order, whatever the
     // step size, the history's fill or the values: outputs of a call come in blocks and
     // pairs with lane sums, an odd last one alone. Compared byte for byte with the sums
     // made here over noise, denormal-range values, zeros of both signs and huge values.
-    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}}, {64, 1, 3, 6, 7, 13, 250},
+    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}, {192000, 104}}, {64, 1, 3, 6, 7, 13, 250},
                     [](const SumLevel& level, const SumRate& row, Values values, const std::vector<double>& in,
                        const std::vector<double>& history, int step, Resampler& r) {
         ASSERT_TRUE(r.TableIsExact());
         ASSERT_EQ(r.TableRows(), 1);
         const int taps = (row.taps + 3) & ~3;
         const int ratio = row.rate / 16000;
+        const SimdLevel sums = SumsOf(level.level, taps, false);
         size_t done = 0;
         ConvertWhileRoom(r, in, step, size_t(step * ratio + 2 * taps), [&](const std::vector<double>& chunk) {
             for (int k = 0; k < step; ++k, ++done) {
                 const double* x = history.data() + done * size_t(ratio);
                 const bool alone = step % 2 == 1 && k == step - 1;
-                const double want = alone ? SingleSum(x, r.TableRow(1), taps, level.level)
-                                          : LaneSums(x, r.TableRow(1), taps, level.level);
+                const double want = alone ? SingleSum(x, r.TableRow(1), taps, sums)
+                                          : LaneSums(x, r.TableRow(1), taps, sums);
                 ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
                     << row.rate << " Hz, " << level.name << ", values " << static_cast<int>(values) << ", step "
                     << step << ", output " << done << ": " << chunk[size_t(k)] << " against " << want;
@@ -675,7 +686,8 @@ TEST(Resampler, PerFractionRowKernelsFormTheirSumsToTheBit)
             for (int k = 0; k < step; ++k, ++done) {
                 const auto i = static_cast<int64_t>(p);
                 const int slot = phases - static_cast<int>((p - double(i)) * phases + 0.5);
-                const double want = SingleSum(history.data() + base + size_t(i), r.PhaseRow(slot), taps, level.level);
+                const double want = SingleSum(history.data() + base + size_t(i), r.PhaseRow(slot), taps,
+                                              SumsOf(level.level, taps, true));
                 ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
                     << row.rate << " Hz, " << level.name << ", values " << static_cast<int>(values) << ", step "
                     << step << ", output " << done << ": " << chunk[size_t(k)] << " against " << want;
