@@ -505,8 +505,8 @@ struct SymmetricTile {
 };
 
 template <int R, int L, int B, int D, int M>
-__attribute__((target("avx2,fma"), always_inline)) inline void SymmetricLoad(const __m256d* z,
-                                                                              __m256d (&v)[SymmetricTile<R, L, B>::kSpan])
+__attribute__((target("avx2,fma"), always_inline)) inline void SymmetricLoad(
+    const __m256d* z, __m256d (&v)[SymmetricTile<R, L, B>::kSpan])
 {
     if constexpr (SymmetricTile<R, L, B>::FirstStep(M) == D) {
         // The empty asm keeps GCC from loading it again as a memory operand.
@@ -526,7 +526,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline void SymmetricStep(
         const __m256d w = _mm256_broadcast_sd(row + L);
         ((acc[Row][0] = _mm256_fmadd_pd(v[R * Row + L], w, acc[Row][0])), ...);
     } else if constexpr (D <= L) {
-        ((SymmetricLoad<R, L, B, D, R * Row + L - D>(z, v), SymmetricLoad<R, L, B, D, R * Row + L + D>(z, v)), ...);
+        ((SymmetricLoad<R, L, B, D, R * Row + L - D>(z, v), SymmetricLoad<R, L, B, D, R * Row + L + D>(z, v)),
+         ...);
         const __m256d w = _mm256_broadcast_sd(row + L - D);
         ((acc[Row][D & 3] =
               _mm256_fmadd_pd(_mm256_add_pd(v[R * Row + L - D], v[R * Row + L + D]), w, acc[Row][D & 3])),
@@ -620,7 +621,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline void StoreQuarters(con
 // fits in the history (the blocks OneRowRunsAvx would take); returns how many, with p
 // moved on past them.
 template <int R, int T, int L>
-__attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double& p, double* out, int count, bool wide)
+__attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double& p, double* out, int count,
+                                                     bool wide)
 {
     using Shape = LaneShape<R, T>;
     // One-row tables keep the position on whole samples.
@@ -659,18 +661,19 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
 bool HasLaneShape(const SincJob& job)
 {
     return (job.ratio == 3.0 && job.taps == 40 && job.lead == 18) ||
-           (job.ratio == 2.0 && job.taps == 28 && job.lead == 12) || (job.ratio == 6.0 && job.taps == 76 && job.lead == 37);
+           (job.ratio == 2.0 && job.taps == 28 && job.lead == 12) ||
+           (job.ratio == 6.0 && job.taps == 76 && job.lead == 37);
 }
 
 // PhaseRunsAvx where its shape is built (the detector's 48, 32 and 96 kHz); else none.
 // wide: with the AVX-512 level's registers.
-__attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count, bool wide)
+__attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count,
+                                                     bool wide)
 {
     if (!HasLaneShape(job)) return 0;
     if (job.ratio == 3.0) return PhaseRunsAvx<3, 40, 18>(job, p, out, count, wide);
     if (job.ratio == 2.0) return PhaseRunsAvx<2, 28, 12>(job, p, out, count, wide);
     return PhaseRunsAvx<6, 76, 37>(job, p, out, count, wide);
-    return 0;
 }
 
 // One step of four taps of a row into the sums of three histories.
@@ -879,7 +882,8 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot4Avx51
 // Where the AVX-512 level runs the AVX2 kernels: the lane shapes and the per-fraction
 // rows. On processors that split each 512-bit operation in two halves (measured on AMD's
 // Zen 4) the wider vectors give no more arithmetic, and those AVX2 kernels share their
-// loads better (and the three groups' work) than the 512-bit ones.
+// loads better (and the three groups' work) than the 512-bit ones. The lane kernels
+// still use the level's 32 registers.
 bool Avx512TakesAvx2(const SincJob& job)
 {
     return (job.taps & 3) == 0 && job.exact && (job.rows != 1 || HasLaneShape(job));
@@ -1389,7 +1393,8 @@ void Resampler::ProcessGroup(Resampler* const* group, double* const* destination
     double positions[kGroupSize];
     for (int g = 0; g < kGroupSize; ++g) positions[g] = group[0]->position_;
     if (ready) {
-        produced[0] = SincGroupLoopAvx(jobs, positions[0], destinations, outputCount, level == SimdLevel::Avx512);
+        produced[0] =
+            SincGroupLoopAvx(jobs, positions[0], destinations, outputCount, level == SimdLevel::Avx512);
         for (int g = 1; g < kGroupSize; ++g) {
             positions[g] = positions[0];
             produced[g] = produced[0];

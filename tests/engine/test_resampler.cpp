@@ -655,11 +655,11 @@ void ConvertWhileRoom(Resampler& r, const std::vector<double>& in, int step, siz
 
 TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
 {
-    // Integer ratios (the detector's 32, 48 and 96 kHz, and 192 kHz) take one row for every output,
-    // and each kernel level must form each output's sum in its fixed order, whatever the
-    // step size, the history's fill or the values: outputs of a call come in blocks of
-    // four (along the lanes at the lane shapes, with their symmetric sums) and pairs
-    // with lane sums, an odd last one alone. Compared byte for byte with the sums
+    // Integer ratios (the detector's 32, 48 and 96 kHz; 192 kHz) take one row for every
+    // output, and each kernel level must form each output's sum in its fixed order,
+    // whatever the step size, the history's fill or the values: outputs of a call come in
+    // blocks of four (along the lanes at the lane shapes, with their symmetric sums) and
+    // pairs with lane sums, an odd last one alone. Compared byte for byte with the sums
     // made here over noise, denormal-range values, zeros of both signs and huge values.
     ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}, {192000, 104}}, {64, 1, 3, 6, 7, 13, 250},
                     [](const SumLevel& level, const SumRate& row, Values values, const std::vector<double>& in,
@@ -672,7 +672,8 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
         // The lane kernels rely on a row symmetric to the bit.
         const double* w = r.TableRow(1);
         const int lead = row.taps / 2 - 1;
-        for (int d = 1; d <= lead; ++d) ASSERT_EQ(std::memcmp(&w[lead - d], &w[lead + d], sizeof(double)), 0) << d;
+        for (int d = 1; d <= lead; ++d)
+            ASSERT_EQ(std::memcmp(&w[lead - d], &w[lead + d], sizeof(double)), 0) << row.rate << " Hz, tap " << d;
         const bool lanes = sums != SimdLevel::Sse && IsLaneShape(taps);
         size_t done = 0;
         ConvertWhileRoom(r, in, step, size_t(step * ratio + 2 * taps), [&](const std::vector<double>& chunk) {
