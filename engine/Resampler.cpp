@@ -555,8 +555,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void SymmetricRows(std
 
 // Not inlined: inside a loop GCC keeps every tap's address in a register of its own,
 // spilled and reloaded, where here they are fixed offsets. The AVX-512 level's copy has
-// 32 vector registers for its sums and the vectors it keeps (with 16 the AVX2 copy
-// spills a few at R = 3, and takes one row at a time at R = 6).
+// 32 vector registers for its sums and the vectors it keeps.
 template <int R, int L, int B>
 __attribute__((target("avx2,fma"), noinline)) void SymmetricTileAvx(const __m256d* z, const double* row,
                                                                      __m256d* sums)
@@ -572,8 +571,9 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"), noinline)) void SymmetricTil
     SymmetricRows<R, L, B>(std::make_integer_sequence<int, L + 2>{}, z, row, sums);
 }
 
-// Rows per symmetric tile at the AVX-512 level: two (measured: three and four, which
-// also fit in 32 registers at R = 2 and 3, are slower per row).
+// Rows per symmetric tile, measured: at AVX-512 three and four (which fit in 32 registers
+// at R = 2 and 3) are slower per row than two; at AVX2 two beat one though they spill a
+// few vectors at R = 3 and more at R = 6.
 constexpr int kSymmetricRows = 2;
 
 // z[t] = (x[t], x[t + span], x[t + 2 span], x[t + 3 span]) for t < width: four at a time
@@ -642,13 +642,12 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
         const int s = n / 4;
         // The last output of the run reads x[R (n - 1) + T - 1], the end of z's last lane.
         SpreadQuarters(job.history + first + static_cast<int64_t>(done) * R, R * s, R * (s - 1) + T, z);
+        constexpr int kRows = kSymmetricRows;
         int k = 0;
         if (wide) {
-            constexpr int kRows = kSymmetricRows;
             for (; k + kRows <= s; k += kRows) SymmetricTileAvx512<R, L, kRows>(z + R * k, row, sums + k);
             for (; k < s; ++k) SymmetricTileAvx512<R, L, 1>(z + R * k, row, sums + k);
         }
-        constexpr int kRows = R <= 3 ? 2 : 1;  // within 16 registers
         for (; k + kRows <= s; k += kRows) SymmetricTileAvx<R, L, kRows>(z + R * k, row, sums + k);
         for (; k < s; ++k) SymmetricTileAvx<R, L, 1>(z + R * k, row, sums + k);
         StoreQuarters(sums, s, out + done);
