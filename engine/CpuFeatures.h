@@ -3,7 +3,8 @@
 #pragma once
 
 // Kernel levels, widest last. Sse is the baseline of x86-64 (and the portable vector code
-// elsewhere); Avx2 means AVX2 with FMA; Avx512 means AVX-512F with AVX2 and FMA.
+// elsewhere); Avx2 means AVX2 with FMA; Avx512 means AVX-512F and VL (the 32 registers
+// for 256-bit vectors too) with AVX2 and FMA.
 enum class SimdLevel : int { Sse = 0, Avx2 = 1, Avx512 = 2 };
 
 struct CpuFeatures {

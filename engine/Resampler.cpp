@@ -237,6 +237,9 @@ struct Resampler::SincJob {
     // rows are stored in the order the outputs take them, so that one output's row
     // follows the last one's in memory.
     const int* rowOffsets;
+    // An exact one-row table's row is symmetric about tap `lead` (half the taps less
+    // one) to the bit: taps lead - d and lead + d hold the same weight.
+    int lead;
 };
 
 namespace {
@@ -472,62 +475,106 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(con
 // (outputs k, k + s, k + 2 s, k + 3 s) is the aligned vector z[R k + j] beside one
 // broadcast weight. Loads of four consecutive outputs from the history itself start at
 // every offset and one in three crosses a 32-byte boundary, which costs about as much
-// as the arithmetic. Each output keeps four partial sums, tap j into partial j mod 4 in
-// increasing j from a zero start, then (0 + 1) + (2 + 3): the sums Dot8Avx and Dot2Avx
-// form, to the bit.
+// as the arithmetic. The sums are those of the symmetric tiles below, at both levels.
 template <int R, int T>
 struct LaneShape {
     static constexpr int kChunk = 64;                        // outputs per run of quarters
     static constexpr int kWidth = R * (kChunk / 4 - 1) + T;  // z vectors of a full run
 };
 
-// Rows k and k + 1: row k + 1 at tap j reads z[R k + R + j], which row k reads at tap
-// j + R, so each tap loads one vector and keeps it R taps for the other row (the empty
-// asm keeps GCC from loading it again as a memory operand).
-template <int R, int T, int J>
-__attribute__((target("avx2,fma"), always_inline)) inline void LaneTap2(const __m256d* z, const double* row,
-                                                                         __m256d (&window)[T + R],
-                                                                         __m256d (&acc)[2][4])
+// Symmetric rows, B at a time (rows k .. k + B - 1): the taps lead - d and lead + d of a
+// row share their weight, so they are added first and multiplied once, which halves the
+// multiply-adds (the adds run beside them). Row b, step d reads z[R (k + b) + lead +- d];
+// each vector is loaded once, at the first step a row of the tile reads it, and kept
+// for the rows after it. Each output keeps four partial sums: term d (0: the centre
+// tap; 1 .. lead: the pairs; lead + 1: the last tap, which has no partner) goes to
+// partial d mod 4 in increasing d from a zero start, then (0 + 1) + (2 + 3). The zero
+// padding taps are left out.
+template <int R, int L, int B>
+struct SymmetricTile {
+    static constexpr int kSpan = R * (B - 1) + 2 * L + 2;  // z vectors the tile reads
+    static constexpr int FirstStep(int m)
+    {
+        int first = 1 << 20;
+        for (int b = 0; b < B; ++b) {
+            const int e = m - R * b - L;
+            if (e >= -L && e <= L + 1) first = std::min(first, e < 0 ? -e : e);
+        }
+        return first;
+    }
+};
+
+template <int R, int L, int B, int D, int M>
+__attribute__((target("avx2,fma"), always_inline)) inline void SymmetricLoad(
+    const __m256d* z, __m256d (&v)[SymmetricTile<R, L, B>::kSpan])
 {
-    __m256d fresh = z[J + R];
-    asm("" : "+x"(fresh));
-    window[J + R] = fresh;
-    const __m256d w = _mm256_broadcast_sd(row + J);
-    acc[0][J & 3] = _mm256_fmadd_pd(window[J], w, acc[0][J & 3]);
-    acc[1][J & 3] = _mm256_fmadd_pd(fresh, w, acc[1][J & 3]);
+    if constexpr (SymmetricTile<R, L, B>::FirstStep(M) == D) {
+        // The empty asm keeps GCC from loading it again as a memory operand.
+        __m256d fresh = z[M];
+        asm("" : "+v"(fresh));
+        v[M] = fresh;
+    }
 }
 
-template <int R, int T, int J>
-__attribute__((target("avx2,fma"), always_inline)) inline void LaneTap1(const __m256d* z, const double* row,
-                                                                         __m256d (&acc)[4])
+template <int R, int L, int B, int D, int... Row>
+__attribute__((target("avx2,fma"), always_inline)) inline void SymmetricStep(
+    std::integer_sequence<int, Row...>, const __m256d* z, const double* row,
+    __m256d (&v)[SymmetricTile<R, L, B>::kSpan], __m256d (&acc)[B][4])
 {
-    acc[J & 3] = _mm256_fmadd_pd(z[J], _mm256_broadcast_sd(row + J), acc[J & 3]);
+    if constexpr (D == 0) {
+        (SymmetricLoad<R, L, B, D, R * Row + L>(z, v), ...);
+        const __m256d w = _mm256_broadcast_sd(row + L);
+        ((acc[Row][0] = _mm256_fmadd_pd(v[R * Row + L], w, acc[Row][0])), ...);
+    } else if constexpr (D <= L) {
+        ((SymmetricLoad<R, L, B, D, R * Row + L - D>(z, v), SymmetricLoad<R, L, B, D, R * Row + L + D>(z, v)),
+         ...);
+        const __m256d w = _mm256_broadcast_sd(row + L - D);
+        ((acc[Row][D & 3] =
+              _mm256_fmadd_pd(_mm256_add_pd(v[R * Row + L - D], v[R * Row + L + D]), w, acc[Row][D & 3])),
+         ...);
+    } else {
+        (SymmetricLoad<R, L, B, D, R * Row + L + D>(z, v), ...);
+        const __m256d w = _mm256_broadcast_sd(row + L + D);
+        ((acc[Row][D & 3] = _mm256_fmadd_pd(v[R * Row + L + D], w, acc[Row][D & 3])), ...);
+    }
+}
+
+template <int R, int L, int B, int... D>
+__attribute__((target("avx2,fma"), always_inline)) inline void SymmetricRows(std::integer_sequence<int, D...>,
+                                                                              const __m256d* z, const double* row,
+                                                                              __m256d* sums)
+{
+    __m256d acc[B][4];
+    for (int b = 0; b < B; ++b)
+        for (int l = 0; l < 4; ++l) acc[b][l] = _mm256_setzero_pd();
+    __m256d v[SymmetricTile<R, L, B>::kSpan];
+    (SymmetricStep<R, L, B, D>(std::make_integer_sequence<int, B>{}, z, row, v, acc), ...);
+    for (int b = 0; b < B; ++b)
+        sums[b] = _mm256_add_pd(_mm256_add_pd(acc[b][0], acc[b][1]), _mm256_add_pd(acc[b][2], acc[b][3]));
 }
 
 // Not inlined: inside a loop GCC keeps every tap's address in a register of its own,
-// spilled and reloaded, where here they are fixed offsets.
-template <int R, int T, int... J>
-__attribute__((target("avx2,fma"), noinline)) void LaneTile2(std::integer_sequence<int, J...>, const __m256d* z,
-                                                              const double* row, __m256d* sums)
+// spilled and reloaded, where here they are fixed offsets. The AVX-512 level's copy has
+// 32 vector registers for its sums and the vectors it keeps.
+template <int R, int L, int B>
+__attribute__((target("avx2,fma"), noinline)) void SymmetricTileAvx(const __m256d* z, const double* row,
+                                                                     __m256d* sums)
 {
-    __m256d acc[2][4];
-    for (int v = 0; v < 2; ++v)
-        for (int l = 0; l < 4; ++l) acc[v][l] = _mm256_setzero_pd();
-    __m256d window[T + R];
-    for (int i = 0; i < R; ++i) window[i] = z[i];
-    (LaneTap2<R, T, J>(z, row, window, acc), ...);
-    for (int v = 0; v < 2; ++v)
-        sums[v] = _mm256_add_pd(_mm256_add_pd(acc[v][0], acc[v][1]), _mm256_add_pd(acc[v][2], acc[v][3]));
+    SymmetricRows<R, L, B>(std::make_integer_sequence<int, L + 2>{}, z, row, sums);
 }
 
-template <int R, int T, int... J>
-__attribute__((target("avx2,fma"), noinline)) void LaneTile1(std::integer_sequence<int, J...>, const __m256d* z,
-                                                              const double* row, __m256d* sums)
+template <int R, int L, int B>
+__attribute__((target("avx512f,avx512vl,avx2,fma"), noinline)) void SymmetricTileAvx512(const __m256d* z,
+                                                                                        const double* row,
+                                                                                        __m256d* sums)
 {
-    __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
-    (LaneTap1<R, T, J>(z, row, acc), ...);
-    *sums = _mm256_add_pd(_mm256_add_pd(acc[0], acc[1]), _mm256_add_pd(acc[2], acc[3]));
+    SymmetricRows<R, L, B>(std::make_integer_sequence<int, L + 2>{}, z, row, sums);
 }
+
+// Rows per symmetric tile, measured: at AVX-512 three and four (which fit in 32 registers
+// at R = 2 and 3) are slower per row than two; at AVX2 two beat one though they spill a
+// few vectors at R = 3 and more at R = 6.
+constexpr int kSymmetricRows = 2;
 
 // z[t] = (x[t], x[t + span], x[t + 2 span], x[t + 3 span]) for t < width: four at a time
 // by a 4 x 4 transpose, then one by one.
@@ -573,8 +620,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline void StoreQuarters(con
 // The outputs from position p in blocks of four while a whole block is asked for and
 // fits in the history (the blocks OneRowRunsAvx would take); returns how many, with p
 // moved on past them.
-template <int R, int T>
-__attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double& p, double* out, int count)
+template <int R, int T, int L>
+__attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double& p, double* out, int count,
+                                                     bool wide)
 {
     using Shape = LaneShape<R, T>;
     // One-row tables keep the position on whole samples.
@@ -594,9 +642,14 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
         const int s = n / 4;
         // The last output of the run reads x[R (n - 1) + T - 1], the end of z's last lane.
         SpreadQuarters(job.history + first + static_cast<int64_t>(done) * R, R * s, R * (s - 1) + T, z);
+        constexpr int kRows = kSymmetricRows;
         int k = 0;
-        for (; k + 2 <= s; k += 2) LaneTile2<R, T>(std::make_integer_sequence<int, T>{}, z + R * k, row, sums + k);
-        if (k < s) LaneTile1<R, T>(std::make_integer_sequence<int, T>{}, z + R * k, row, sums + k);
+        if (wide) {
+            for (; k + kRows <= s; k += kRows) SymmetricTileAvx512<R, L, kRows>(z + R * k, row, sums + k);
+            for (; k < s; ++k) SymmetricTileAvx512<R, L, 1>(z + R * k, row, sums + k);
+        }
+        for (; k + kRows <= s; k += kRows) SymmetricTileAvx<R, L, kRows>(z + R * k, row, sums + k);
+        for (; k < s; ++k) SymmetricTileAvx<R, L, 1>(z + R * k, row, sums + k);
         StoreQuarters(sums, s, out + done);
         done += n;
     }
@@ -604,13 +657,22 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
     return total;
 }
 
-// PhaseRunsAvx where its shape is built (the detector's 48, 32 and 96 kHz); else none.
-__attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count)
+bool HasLaneShape(const SincJob& job)
 {
-    if (job.ratio == 3.0 && job.taps == 40) return PhaseRunsAvx<3, 40>(job, p, out, count);
-    if (job.ratio == 2.0 && job.taps == 28) return PhaseRunsAvx<2, 28>(job, p, out, count);
-    if (job.ratio == 6.0 && job.taps == 76) return PhaseRunsAvx<6, 76>(job, p, out, count);
-    return 0;
+    return (job.ratio == 3.0 && job.taps == 40 && job.lead == 18) ||
+           (job.ratio == 2.0 && job.taps == 28 && job.lead == 12) ||
+           (job.ratio == 6.0 && job.taps == 76 && job.lead == 37);
+}
+
+// PhaseRunsAvx where its shape is built (the detector's 48, 32 and 96 kHz); else none.
+// wide: with the AVX-512 level's registers.
+__attribute__((target("avx2,fma"))) int PhaseRunsFor(const SincJob& job, double& p, double* out, int count,
+                                                     bool wide)
+{
+    if (!HasLaneShape(job)) return 0;
+    if (job.ratio == 3.0) return PhaseRunsAvx<3, 40, 18>(job, p, out, count, wide);
+    if (job.ratio == 2.0) return PhaseRunsAvx<2, 28, 12>(job, p, out, count, wide);
+    return PhaseRunsAvx<6, 76, 37>(job, p, out, count, wide);
 }
 
 // One step of four taps of a row into the sums of three histories.
@@ -704,13 +766,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
 // one-row table, each of its own row of an exact table, or each interpolated between
 // its own two rows), then the pairs loop for the rest.
 // Positions advance as in the pairs loop and every output is the same to the bit.
-__attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count)
+__attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& p, double* out, int count,
+                                                    bool wide = false)
 {
     int produced = 0;
     const int t = job.taps;
     const int r = job.rows;
     if ((t & 3) == 0 && job.exact && r == 1) {
-        produced = PhaseRunsFor(job, p, out, count);
+        produced = PhaseRunsFor(job, p, out, count, wide);
         OneRowRunsAvx<8, 1>(&job, p, &out, produced, count);
         OneRowRunsAvx<4, 1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
@@ -745,7 +808,7 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
 // position and row is worked out once, and for per-output rows each row step is loaded
 // once for the three. Outputs and the final position are those of SincLoopAvx on each.
 __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, double& p, double* const* outs,
-                                                         int count)
+                                                         int count, bool wide)
 {
     const SincJob& job = jobs[0];
     constexpr int G = Resampler::kGroupSize;
@@ -756,7 +819,7 @@ __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, do
         const double start = p;
         for (int g = 0; g < G; ++g) {
             p = start;
-            produced = PhaseRunsFor(jobs[g], p, outs[g], count);
+            produced = PhaseRunsFor(jobs[g], p, outs[g], count, wide);
         }
         OneRowRunsAvx<8, G>(jobs, p, outs, produced, count);
         OneRowRunsAvx<4, G>(jobs, p, outs, produced, count);
@@ -767,7 +830,7 @@ __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, do
         const double start = p;
         for (int g = 0; g < G; ++g) {
             p = start;
-            produced = SincLoopAvx(jobs[g], p, outs[g], count);
+            produced = SincLoopAvx(jobs[g], p, outs[g], count, wide);
         }
         return produced;
     }
@@ -815,8 +878,19 @@ __attribute__((target("avx512f,avx2,fma"), always_inline)) inline void Dot4Avx51
     __builtin_memcpy(sums, &r, sizeof r);
 }
 
+// Where the AVX-512 level runs the AVX2 kernels: the lane shapes and the per-fraction
+// rows. On processors that split each 512-bit operation in two halves (measured on AMD's
+// Zen 4) the wider vectors give no more arithmetic, and those AVX2 kernels share their
+// loads better (and the three groups' work) than the 512-bit ones. The lane kernels
+// still use the level's 32 registers.
+bool Avx512TakesAvx2(const SincJob& job)
+{
+    return (job.taps & 3) == 0 && job.exact && (job.rows != 1 || HasLaneShape(job));
+}
+
 __attribute__((target("avx512f,avx2,fma"))) int SincLoopAvx512(const SincJob& job, double& p, double* out, int count)
 {
+    if (Avx512TakesAvx2(job)) return SincLoopAvx(job, p, out, count, true);
     QV_SINC_QUADS(Dot4Avx512, SincPairsAvx512)
 }
 
@@ -1056,6 +1130,15 @@ void Resampler::BuildTable(double cutoff)
         table_.swap(padded);
     }
     tableStride_ = stride;
+    if (exact && rows == 1) {
+        // The row of every output, symmetric to the bit about its centre tap so that the
+        // kernels may add each pair of taps before the multiply (it was so to ~1e-17);
+        // row 0 stays its mirror image.
+        double* row = table_.data() + stride;
+        const int lead = taps / 2 - 1;
+        for (int d = 1; d <= lead; ++d) row[lead + d] = row[lead - d];
+        for (int j = 0; j < taps; ++j) table_[static_cast<size_t>(j)] = row[taps - 1 - j];
+    }
     try {
         tableOffsets_.resize(static_cast<size_t>(rows + 1));
     } catch (const std::bad_alloc&) {
@@ -1200,7 +1283,7 @@ bool Resampler::PrepareSincJob(int64_t end, SincJob& job)
         std::fill(history_.begin() + end, history_.begin() + end + pad, 0.0);
     }
     job = SincJob{history_.data(), table, tableStride_, r, exact, ratio_, end + pad,
-                  phased ? phaseOffsets_.data() : tableOffsets_.data()};
+                  phased ? phaseOffsets_.data() : tableOffsets_.data(), t / 2 - 1};
     return true;
 }
 
@@ -1283,8 +1366,10 @@ void Resampler::ProcessGroup(Resampler* const* group, double* const* destination
 {
     // The three converters of the speech detector's groups run in step: same table,
     // position and fill. Then the outputs of all three come from one pass that computes
-    // each position and row once (AVX2); anything else converts one by one.
-    bool together = group[0]->kernelLevel_ == SimdLevel::Avx2;
+    // each position and row once (the AVX2 kernels, which the AVX-512 level takes for
+    // these shapes too); anything else converts one by one.
+    const SimdLevel level = group[0]->kernelLevel_;
+    bool together = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
     for (int g = 0; g < kGroupSize && together; ++g) {
         if (group[g]->sincTaps_ != 0) group[g]->EnsureTable();
         together = group[g]->InStepWith(*group[0]) && inputCounts[g] == inputCounts[0];
@@ -1302,18 +1387,20 @@ void Resampler::ProcessGroup(Resampler* const* group, double* const* destination
         valid[g] = group[g]->PrepareSincJob(steps[g].end, jobs[g]);
         ready = ready && valid[g];
     }
-    ready = ready && jobs[1].end == jobs[0].end && jobs[2].end == jobs[0].end;
+    ready = ready && jobs[1].end == jobs[0].end && jobs[2].end == jobs[0].end &&
+            (level == SimdLevel::Avx2 || Avx512TakesAvx2(jobs[0]));
     double positions[kGroupSize];
     for (int g = 0; g < kGroupSize; ++g) positions[g] = group[0]->position_;
     if (ready) {
-        produced[0] = SincGroupLoopAvx(jobs, positions[0], destinations, outputCount);
+        produced[0] =
+            SincGroupLoopAvx(jobs, positions[0], destinations, outputCount, level == SimdLevel::Avx512);
         for (int g = 1; g < kGroupSize; ++g) {
             positions[g] = positions[0];
             produced[g] = produced[0];
         }
     } else {
         for (int g = 0; g < kGroupSize; ++g)
-            produced[g] = valid[g] ? RunSincLoop(SimdLevel::Avx2, jobs[g], positions[g], destinations[g], outputCount) : 0;
+            produced[g] = valid[g] ? RunSincLoop(level, jobs[g], positions[g], destinations[g], outputCount) : 0;
     }
     for (int g = 0; g < kGroupSize; ++g)
         produced[g] = group[g]->FinishStep(steps[g], positions[g], destinations[g], produced[g]);

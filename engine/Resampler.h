@@ -55,9 +55,9 @@ public:
     // many. Audio thread once the history and table are sized: no allocation.
     int Process(double* destination, int inputCount, int outputCount);
     // Process for three converters fed alike (the speech detector's channel groups:
-    // same mode, rates, position and fill, and the same input counts): in step, with
-    // AVX2, one pass computes each output position and table row once for all three;
-    // otherwise each converts alone. The same outputs and counts (produced[g]) as
+    // same mode, rates, position and fill, and the same input counts): in step, where
+    // the level runs the AVX2 kernels, one pass computes each output position and table
+    // row once for all three; otherwise each converts alone. The same outputs and counts (produced[g]) as
     // Process on each.
     static constexpr int kGroupSize = 3;
     static void ProcessGroup(Resampler* const* group, double* const* destinations, const int* inputCounts,

@@ -489,13 +489,20 @@ TEST(Resampler, ThreeConvertersInStepGiveWhatEachGivesAlone)
 
 namespace {
 
+// The whole-ratio shapes (padded taps) with lane kernels at AVX2 and AVX-512: the
+// detector's 32, 48 and 96 kHz.
+bool IsLaneShape(int taps) { return taps == 28 || taps == 40 || taps == 76; }
+
 // The sums each kernel level forms for one output of a one-row table, tap by tap: x is
 // the output's history from its first tap, w the padded row (taps a multiple of four).
-// Lanes: partial j mod L in increasing j from a zero start, multiply-adds fused where
+// Lanes (pairs and blocks of outputs, but for the lane shapes' blocks: SymmetricSum):
+// partial j mod L in increasing j from a zero start, multiply-adds fused where
 // the level has them, then the lanes' pairwise sum. Single: the level's lone-output dot
 // product (AVX2: even four-tap blocks in one vector, odd ones in another; SSE: taps
 // 4 k + {0, 1} in one pair, 4 k + {2, 3} in another). AVX-512 forms both alike: eight
-// partials over whole eight-tap blocks, folded to four, a last four-tap block into those.
+// partials over whole eight-tap blocks, folded to four, a last four-tap block into those;
+// but it runs the AVX2 kernels, and so forms their sums, at the lane shapes (the
+// detector's 32, 48 and 96 kHz) and for per-fraction rows (see SumsOf).
 double Avx512Sum(const double* x, const double* w, int taps)
 {
     double s[8] = {};
@@ -535,6 +542,27 @@ double SingleSum(const double* x, const double* w, int taps, SimdLevel level)
     double lane[4];
     for (int l = 0; l < 4; ++l) lane[l] = s[0][l] + s[1][l];
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+// The sum of the AVX2 and AVX-512 lane kernels at the lane shapes, whose row is symmetric
+// about tap lead = sincTaps / 2 - 1: term d (0: the centre tap; 1 .. lead: the pair
+// lead - d, lead + d, added first; lead + 1: the last tap alone) into partial d mod 4 in
+// increasing d from a zero start, then (0 + 1) + (2 + 3). Padding taps are left out.
+double SymmetricSum(const double* x, const double* w, int sincTaps)
+{
+    const int lead = sincTaps / 2 - 1;
+    double s[4] = {};
+    s[0] = std::fma(x[lead], w[lead], s[0]);
+    for (int d = 1; d <= lead; ++d) s[d & 3] = std::fma(x[lead - d] + x[lead + d], w[lead - d], s[d & 3]);
+    s[(lead + 1) & 3] = std::fma(x[2 * lead + 1], w[2 * lead + 1], s[(lead + 1) & 3]);
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// The level whose sums a kernel level forms at a whole ratio of `taps` taps (padded) or,
+// perFraction, for per-fraction rows.
+SimdLevel SumsOf(SimdLevel level, int taps, bool perFraction)
+{
+    return level == SimdLevel::Avx512 && (perFraction || IsLaneShape(taps)) ? SimdLevel::Avx2 : level;
 }
 
 enum class Values { Noise, Denormal, SignedZeros, Huge };
@@ -627,25 +655,35 @@ void ConvertWhileRoom(Resampler& r, const std::vector<double>& in, int step, siz
 
 TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
 {
-    // Integer ratios (the detector's 32, 48 and 96 kHz) take one row for every output,
-    // and each kernel level must form each output's sum in its fixed order, whatever the
-    // step size, the history's fill or the values: outputs of a call come in blocks and
+    // Integer ratios (the detector's 32, 48 and 96 kHz; 192 kHz) take one row for every
+    // output, and each kernel level must form each output's sum in its fixed order,
+    // whatever the step size, the history's fill or the values: outputs of a call come in
+    // blocks of four (along the lanes at the lane shapes, with their symmetric sums) and
     // pairs with lane sums, an odd last one alone. Compared byte for byte with the sums
     // made here over noise, denormal-range values, zeros of both signs and huge values.
-    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}}, {64, 1, 3, 6, 7, 13, 250},
+    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}, {192000, 104}}, {64, 1, 3, 6, 7, 13, 250},
                     [](const SumLevel& level, const SumRate& row, Values values, const std::vector<double>& in,
                        const std::vector<double>& history, int step, Resampler& r) {
         ASSERT_TRUE(r.TableIsExact());
         ASSERT_EQ(r.TableRows(), 1);
         const int taps = (row.taps + 3) & ~3;
         const int ratio = row.rate / 16000;
+        const SimdLevel sums = SumsOf(level.level, taps, false);
+        // The lane kernels rely on a row symmetric to the bit.
+        const double* w = r.TableRow(1);
+        const int lead = row.taps / 2 - 1;
+        for (int d = 1; d <= lead; ++d)
+            ASSERT_EQ(std::memcmp(&w[lead - d], &w[lead + d], sizeof(double)), 0) << row.rate << " Hz, tap " << d;
+        const bool lanes = sums != SimdLevel::Sse && IsLaneShape(taps);
         size_t done = 0;
         ConvertWhileRoom(r, in, step, size_t(step * ratio + 2 * taps), [&](const std::vector<double>& chunk) {
             for (int k = 0; k < step; ++k, ++done) {
                 const double* x = history.data() + done * size_t(ratio);
                 const bool alone = step % 2 == 1 && k == step - 1;
-                const double want = alone ? SingleSum(x, r.TableRow(1), taps, level.level)
-                                          : LaneSums(x, r.TableRow(1), taps, level.level);
+                const bool block = lanes && k < step - step % 4;
+                const double want = block   ? SymmetricSum(x, w, row.taps)
+                                    : alone ? SingleSum(x, w, taps, sums)
+                                            : LaneSums(x, w, taps, sums);
                 ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
                     << row.rate << " Hz, " << level.name << ", values " << static_cast<int>(values) << ", step "
                     << step << ", output " << done << ": " << chunk[size_t(k)] << " against " << want;
@@ -675,7 +713,8 @@ TEST(Resampler, PerFractionRowKernelsFormTheirSumsToTheBit)
             for (int k = 0; k < step; ++k, ++done) {
                 const auto i = static_cast<int64_t>(p);
                 const int slot = phases - static_cast<int>((p - double(i)) * phases + 0.5);
-                const double want = SingleSum(history.data() + base + size_t(i), r.PhaseRow(slot), taps, level.level);
+                const double want = SingleSum(history.data() + base + size_t(i), r.PhaseRow(slot), taps,
+                                              SumsOf(level.level, taps, true));
                 ASSERT_EQ(std::memcmp(&chunk[size_t(k)], &want, sizeof want), 0)
                     << row.rate << " Hz, " << level.name << ", values " << static_cast<int>(values) << ", step "
                     << step << ", output " << done << ": " << chunk[size_t(k)] << " against " << want;
