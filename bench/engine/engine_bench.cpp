@@ -12,6 +12,9 @@
 //
 // --repeat N measures both meters N times side by side, alternating which goes first, and
 // prints the median and the spread of the N speed ratios (the machine may be shared).
+//
+// --dialogue-share runs a second engine with the dialogue meter switched the other way in
+// step with the first (each block to both, in turn) and prints the percentage the meter adds.
 #include <ebur128.h>
 #include <sndfile.h>
 
@@ -28,6 +31,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/LoudnessMeter.h"
@@ -358,11 +363,9 @@ struct EngineRun {
     double plr = 0.0, dialogueIntegrated = 0.0, speechPercent = 0.0;
 };
 
-// The rate was checked against the engine before the first run.
-EngineRun RunEngine(Source& source, const FileLayout& layout, const Options& options,
-                    std::vector<std::vector<double>>& block, const std::vector<const double*>& pointers) {
+// An engine set up for the source as the options say.
+std::unique_ptr<LoudnessMeter> MakeEngine(const Source& source, const FileLayout& layout, const Options& options) {
     const double rate = source.Rate();
-    const int64_t frames = source.Frames();
     auto engine = std::make_unique<LoudnessMeter>(LoudnessMeterOwner{}, nullptr);
     engine->SetSampleRate(rate);
     engine->SetMeasurementMode(MeasurementMode::Elapsed);
@@ -371,27 +374,53 @@ EngineRun RunEngine(Source& source, const FileLayout& layout, const Options& opt
     engine->SetDialogueChannels(layout.dialogue);
     engine->SetInputChannelCount(source.Channels());
     engine->SetDialogueEnabled(options.dialogue);
-    engine->ApplyHistoryCapacity(std::ceil(static_cast<double>(frames) / rate / 3600.0));
+    engine->ApplyHistoryCapacity(std::ceil(static_cast<double>(source.Frames()) / rate / 3600.0));
     engine->Reset();
-    EngineRun run;
-    while (run.measured < frames) {
+    return engine;
+}
+
+void ReadOut(const LoudnessMeter& engine, EngineRun& run) {
+    run.integrated = engine.GetReadout(kReadoutIntegratedLufs);
+    run.loudnessRange = engine.GetReadout(kReadoutLoudnessRangeLu);
+    run.maxMomentary = engine.GetReadout(kReadoutMaxMomentaryLufs);
+    run.maxShortTerm = engine.GetReadout(kReadoutMaxShortTermLufs);
+    run.maxTruePeak = engine.GetReadout(kReadoutMaxTruePeakDbtp);
+    run.plr = engine.GetReadout(kReadoutPlrLu);
+    run.dialogueIntegrated = engine.GetReadout(kReadoutDialogueIntegratedLufs);
+    run.speechPercent = engine.Dialogue().GetSpeechPercent();
+}
+
+// One pass over the source of the engine the options describe, and with withOther of a
+// second one that differs in `other`, fed the same blocks in step: each block goes to the
+// two in turn, which one first alternating, and each is timed alone. A burst of load on a
+// shared machine then falls on both alike, where two passes one after the other would
+// each see their own. The rate was checked against the engine before the first run.
+std::pair<EngineRun, EngineRun> RunEngines(Source& source, const FileLayout& layout, const Options& options,
+                                           const Options& other, bool withOther,
+                                           std::vector<std::vector<double>>& block,
+                                           const std::vector<const double*>& pointers) {
+    const int64_t frames = source.Frames();
+    const auto engine = MakeEngine(source, layout, options);
+    const auto second = withOther ? MakeEngine(source, layout, other) : nullptr;
+    EngineRun run, secondRun;
+    for (int64_t k = 0; run.measured < frames; ++k) {
         const int count =
             source.Block(run.measured, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - run.measured)), block);
         if (count <= 0) break;
-        const auto begin = Clock::now();
-        engine->ProcessBlock(pointers.data(), 0, count);
-        run.seconds += (Clock::now() - begin);
+        for (int turn = 0; turn < (second ? 2 : 1); ++turn) {
+            const bool first = (turn == 0) == (k % 2 == 0) || !second;
+            LoudnessMeter& meter = first ? *engine : *second;
+            EngineRun& timed = first ? run : secondRun;
+            const auto begin = Clock::now();
+            meter.ProcessBlock(pointers.data(), 0, count);
+            timed.seconds += (Clock::now() - begin);
+        }
         run.measured += count;
     }
-    run.integrated = engine->GetReadout(kReadoutIntegratedLufs);
-    run.loudnessRange = engine->GetReadout(kReadoutLoudnessRangeLu);
-    run.maxMomentary = engine->GetReadout(kReadoutMaxMomentaryLufs);
-    run.maxShortTerm = engine->GetReadout(kReadoutMaxShortTermLufs);
-    run.maxTruePeak = engine->GetReadout(kReadoutMaxTruePeakDbtp);
-    run.plr = engine->GetReadout(kReadoutPlrLu);
-    run.dialogueIntegrated = engine->GetReadout(kReadoutDialogueIntegratedLufs);
-    run.speechPercent = engine->Dialogue().GetSpeechPercent();
-    return run;
+    secondRun.measured = run.measured;
+    ReadOut(*engine, run);
+    if (second) ReadOut(*second, secondRun);
+    return {run, secondRun};
 }
 
 // One pass of libebur128 (I + LRA + true peak) over the same frames, with the engine's
@@ -499,15 +528,12 @@ int main(int argc, char** argv) {
     for (int r = 0; r < options.repeat; ++r) {
         const bool engineFirst = r % 2 == 0;
         if (options.reference && !engineFirst) reference = RunReference(*source, layout, frames, block);
-        // With --dialogue-share the engine runs again with the dialogue meter switched the
-        // other way, after the first run when r is even and before it when odd, for the time
-        // the meter adds.
+        // With --dialogue-share a second engine with the dialogue meter switched the other
+        // way runs in step with the first, for the time the meter adds.
         Options other = options;
         other.dialogue = !options.dialogue;
         EngineRun second;
-        if (options.dialogueShare && !engineFirst) second = RunEngine(*source, layout, other, block, pointers);
-        engine = RunEngine(*source, layout, options, block, pointers);
-        if (options.dialogueShare && engineFirst) second = RunEngine(*source, layout, other, block, pointers);
+        std::tie(engine, second) = RunEngines(*source, layout, options, other, options.dialogueShare, block, pointers);
         if (options.reference && engineFirst) reference = RunReference(*source, layout, engine.measured, block);
         if (options.reference && !reference.ok) {
             std::fprintf(stderr, "engine_bench: libebur128 could not start\n");
