@@ -10,8 +10,10 @@
 // --channels N generates N channels (default 2) in the default layout of that count
 // (6: 5.1 with its LFE); a file gives its own.
 //
-// --repeat N measures both meters N times side by side, alternating which goes first, and
-// prints the median and the spread of the N speed ratios (the machine may be shared).
+// --repeat N measures both meters N times side by side and prints the median and the
+// spread of the N speed ratios (the machine may be shared). Side by side means in step:
+// each block of the source goes to each meter in turn, which one first rotating, and each
+// is timed alone, so that a burst of load falls on all of them alike.
 //
 // --dialogue-share runs a second engine with the dialogue meter switched the other way in
 // step with the first (each block to both, in turn) and prints the percentage the meter adds.
@@ -31,8 +33,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "engine/LoudnessMeter.h"
@@ -390,88 +390,122 @@ void ReadOut(const LoudnessMeter& engine, EngineRun& run) {
     run.speechPercent = engine.Dialogue().GetSpeechPercent();
 }
 
-// One pass over the source of the engine the options describe, and with withOther of a
-// second one that differs in `other`, fed the same blocks in step: each block goes to the
-// two in turn, which one first alternating, and each is timed alone. A burst of load on a
-// shared machine then falls on both alike, where two passes one after the other would
-// each see their own. The rate was checked against the engine before the first run.
-std::pair<EngineRun, EngineRun> RunEngines(Source& source, const FileLayout& layout, const Options& options,
-                                           const Options& other, bool withOther,
-                                           std::vector<std::vector<double>>& block,
-                                           const std::vector<const double*>& pointers) {
-    const int64_t frames = source.Frames();
-    const auto engine = MakeEngine(source, layout, options);
-    const auto second = withOther ? MakeEngine(source, layout, other) : nullptr;
-    EngineRun run, secondRun;
-    for (int64_t k = 0; run.measured < frames; ++k) {
-        const int count =
-            source.Block(run.measured, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - run.measured)), block);
-        if (count <= 0) break;
-        for (int turn = 0; turn < (second ? 2 : 1); ++turn) {
-            const bool first = (turn == 0) == (k % 2 == 0) || !second;
-            LoudnessMeter& meter = first ? *engine : *second;
-            EngineRun& timed = first ? run : secondRun;
-            const auto begin = Clock::now();
-            meter.ProcessBlock(pointers.data(), 0, count);
-            timed.seconds += (Clock::now() - begin);
-        }
-        run.measured += count;
-    }
-    secondRun.measured = run.measured;
-    ReadOut(*engine, run);
-    if (second) ReadOut(*second, secondRun);
-    return {run, secondRun};
-}
-
-// One pass of libebur128 (I + LRA + true peak) over the same frames, with the engine's
-// channel weights: unmeasured channels unused, +1.5 dB as a surround.
+// libebur128 (I + LRA + true peak) over the same frames, with the engine's channel
+// weights: unmeasured channels unused, +1.5 dB as a surround. Fed block by block; the
+// interleaving of a block is not timed.
 struct ReferenceRun {
     bool ok = false;
     double seconds = 0.0;
     double integrated = 0.0, loudnessRange = 0.0, maxTruePeakDb = 0.0;
 };
 
-ReferenceRun RunReference(Source& source, const FileLayout& layout, int64_t frames,
-                          std::vector<std::vector<double>>& block) {
-    const int channels = source.Channels();
-    ReferenceRun run;
-    ebur128_state* state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(source.Rate()),
-                                        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-    if (!state) return run;
-    for (int c = 0; c < channels; ++c) {
-        const double weight = c < layout.measuredChannels ? layout.weights[static_cast<size_t>(c)] : 0.0;
-        ebur128_set_channel(state, static_cast<unsigned>(c),
-                            weight == 0.0 ? EBUR128_UNUSED : weight > 1.1 ? EBUR128_LEFT_SURROUND : EBUR128_CENTER);
+class ReferenceMeter {
+public:
+    ReferenceMeter(const Source& source, const FileLayout& layout)
+        : channels_(source.Channels()), measured_(layout.measuredChannels),
+          interleaved_(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(source.Channels())) {
+        state_ = ebur128_init(static_cast<unsigned>(channels_), static_cast<unsigned long>(source.Rate()),
+                              EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        if (!state_) return;
+        for (int c = 0; c < channels_; ++c) {
+            const double weight = c < layout.measuredChannels ? layout.weights[static_cast<size_t>(c)] : 0.0;
+            ebur128_set_channel(state_, static_cast<unsigned>(c),
+                                weight == 0.0 ? EBUR128_UNUSED : weight > 1.1 ? EBUR128_LEFT_SURROUND : EBUR128_CENTER);
+        }
     }
-    std::vector<double> interleaved(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
-    for (int64_t start = 0; start < frames;) {
-        const int count = source.Block(start, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - start)), block);
-        if (count <= 0) break;
+    ~ReferenceMeter() {
+        if (state_) ebur128_destroy(&state_);
+    }
+    ReferenceMeter(const ReferenceMeter&) = delete;
+    ReferenceMeter& operator=(const ReferenceMeter&) = delete;
+
+    bool Ok() const { return state_ != nullptr; }
+
+    void Add(const std::vector<std::vector<double>>& block, int count) {
         for (int k = 0; k < count; ++k)
-            for (int c = 0; c < channels; ++c)
-                interleaved[static_cast<size_t>(k * channels + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
+            for (int c = 0; c < channels_; ++c)
+                interleaved_[static_cast<size_t>(k * channels_ + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
         const auto begin = Clock::now();
-        ebur128_add_frames_double(state, interleaved.data(), static_cast<size_t>(count));
-        run.seconds += (Clock::now() - begin);
-        start += count;
+        ebur128_add_frames_double(state_, interleaved_.data(), static_cast<size_t>(count));
+        seconds_ += (Clock::now() - begin);
     }
-    double integrated = 0.0, range = 0.0, peak = 0.0;
-    const auto begin = Clock::now();
-    ebur128_loudness_global(state, &integrated);
-    ebur128_loudness_range(state, &range);
-    for (int c = 0; c < layout.measuredChannels; ++c) {
-        double channelPeak = 0.0;
-        ebur128_true_peak(state, static_cast<unsigned>(c), &channelPeak);
-        peak = std::max(peak, channelPeak);
+
+    ReferenceRun Finish() {
+        ReferenceRun run;
+        double integrated = 0.0, range = 0.0, peak = 0.0;
+        const auto begin = Clock::now();
+        ebur128_loudness_global(state_, &integrated);
+        ebur128_loudness_range(state_, &range);
+        for (int c = 0; c < measured_; ++c) {
+            double channelPeak = 0.0;
+            ebur128_true_peak(state_, static_cast<unsigned>(c), &channelPeak);
+            peak = std::max(peak, channelPeak);
+        }
+        run.seconds = seconds_ + (Clock::now() - begin);
+        run.ok = true;
+        run.integrated = std::isfinite(integrated) ? integrated : kNoValueDb;
+        run.loudnessRange = range;
+        run.maxTruePeakDb = peak > 1e-6 ? 20.0 * std::log10(peak) : kNoValueDb;
+        return run;
     }
-    run.seconds += (Clock::now() - begin);
-    ebur128_destroy(&state);
-    run.ok = true;
-    run.integrated = std::isfinite(integrated) ? integrated : kNoValueDb;
-    run.loudnessRange = range;
-    run.maxTruePeakDb = peak > 1e-6 ? 20.0 * std::log10(peak) : kNoValueDb;
-    return run;
+
+private:
+    int channels_;
+    int measured_;
+    std::vector<double> interleaved_;
+    ebur128_state* state_ = nullptr;
+    double seconds_ = 0.0;
+};
+
+// One pass over the source of the engine the options describe, with withOther of a second
+// one that differs in `other` and with withReference of libebur128, all fed the same blocks
+// in step: each block goes to each meter in turn, which one first rotating, and each is
+// timed alone. A burst of load on a shared machine then falls on all alike, where passes
+// one after the other would each see their own. The rate was checked against the engine
+// before the first run.
+struct Runs {
+    EngineRun engine, second;
+    ReferenceRun reference;
+};
+
+Runs RunInStep(Source& source, const FileLayout& layout, const Options& options, const Options& other, bool withOther,
+               bool withReference, std::vector<std::vector<double>>& block,
+               const std::vector<const double*>& pointers) {
+    const int64_t frames = source.Frames();
+    const auto engine = MakeEngine(source, layout, options);
+    const auto second = withOther ? MakeEngine(source, layout, other) : nullptr;
+    const auto reference = withReference ? std::make_unique<ReferenceMeter>(source, layout) : nullptr;
+    Runs runs;
+    if (reference && !reference->Ok()) return runs;
+    // The meters of this pass, fed each block in a rotation that starts one further on
+    // with every block.
+    const int meters = 1 + (second ? 1 : 0) + (reference ? 1 : 0);
+    int64_t measured = 0;
+    for (int64_t k = 0; measured < frames; ++k) {
+        const int count =
+            source.Block(measured, static_cast<int>(std::min<int64_t>(kBlockFrames, frames - measured)), block);
+        if (count <= 0) break;
+        for (int turn = 0; turn < meters; ++turn) {
+            const int which = static_cast<int>((k + turn) % meters);
+            if (which == 0 || (which == 1 && second)) {
+                LoudnessMeter& meter = which == 0 ? *engine : *second;
+                EngineRun& timed = which == 0 ? runs.engine : runs.second;
+                const auto begin = Clock::now();
+                meter.ProcessBlock(pointers.data(), 0, count);
+                timed.seconds += (Clock::now() - begin);
+            } else {
+                reference->Add(block, count);
+            }
+        }
+        measured += count;
+    }
+    runs.engine.measured = runs.second.measured = measured;
+    ReadOut(*engine, runs.engine);
+    if (second) ReadOut(*second, runs.second);
+    if (reference) runs.reference = reference->Finish();
+    return runs;
 }
+
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -521,20 +555,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Side by side: run r puts the engine first when r is even, libebur128 first when odd.
+    // Side by side: the engine and libebur128 (and with --dialogue-share a second engine
+    // with the dialogue meter switched the other way) in step, block by block.
     std::vector<double> engineSeconds, referenceSeconds, ratios, dialogueExtra;
     EngineRun engine;
     ReferenceRun reference;
     for (int r = 0; r < options.repeat; ++r) {
-        const bool engineFirst = r % 2 == 0;
-        if (options.reference && !engineFirst) reference = RunReference(*source, layout, frames, block);
-        // With --dialogue-share a second engine with the dialogue meter switched the other
-        // way runs in step with the first, for the time the meter adds.
         Options other = options;
         other.dialogue = !options.dialogue;
-        EngineRun second;
-        std::tie(engine, second) = RunEngines(*source, layout, options, other, options.dialogueShare, block, pointers);
-        if (options.reference && engineFirst) reference = RunReference(*source, layout, engine.measured, block);
+        const Runs runs =
+            RunInStep(*source, layout, options, other, options.dialogueShare, options.reference, block, pointers);
+        engine = runs.engine;
+        const EngineRun& second = runs.second;
+        reference = runs.reference;
         if (options.reference && !reference.ok) {
             std::fprintf(stderr, "engine_bench: libebur128 could not start\n");
             return 1;
