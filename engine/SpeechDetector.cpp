@@ -151,14 +151,20 @@ using Mask2 = long long __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
 using Mask4 = long long __attribute__((vector_size(32)));
 
+template <class Vector, class Mask>
+__attribute__((always_inline)) inline int StageWith(double* out, const double* a, const double* b, int count)
+{
+    return b ? StageVectors<Vector, Mask, true>(out, a, b, count) : StageVectors<Vector, Mask, false>(out, a, b, count);
+}
+
 int StageSse(double* out, const double* a, const double* b, int count)
 {
-    return b ? StageVectors<Double2, Mask2, true>(out, a, b, count) : StageVectors<Double2, Mask2, false>(out, a, b, count);
+    return StageWith<Double2, Mask2>(out, a, b, count);
 }
 
 __attribute__((target("avx2"))) int StageAvx2(double* out, const double* a, const double* b, int count)
 {
-    return b ? StageVectors<Double4, Mask4, true>(out, a, b, count) : StageVectors<Double4, Mask4, false>(out, a, b, count);
+    return StageWith<Double4, Mask4>(out, a, b, count);
 }
 
 }  // namespace
