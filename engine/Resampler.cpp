@@ -476,9 +476,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(con
 // broadcast weight. Loads of four consecutive outputs from the history itself start at
 // every offset and one in three crosses a 32-byte boundary, which costs about as much
 // as the arithmetic. The sums are those of the symmetric tiles below, at both levels.
+// The quarters overlap by the taps, so longer runs spread fewer vectors per output:
+// 256 outputs (128 at R = 6) measured about a seventh faster than 64 at both levels,
+// longer ones no faster; z then takes 5 to 9 kB of stack.
 template <int R, int T>
 struct LaneShape {
-    static constexpr int kChunk = 64;                        // outputs per run of quarters
+    static constexpr int kChunk = R <= 3 ? 256 : 128;        // outputs per run of quarters
     static constexpr int kWidth = R * (kChunk / 4 - 1) + T;  // z vectors of a full run
 };
 

@@ -661,7 +661,7 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
     // blocks of four (along the lanes at the lane shapes, with their symmetric sums) and
     // pairs with lane sums, an odd last one alone. Compared byte for byte with the sums
     // made here over noise, denormal-range values, zeros of both signs and huge values.
-    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}, {192000, 104}}, {64, 1, 3, 6, 7, 13, 250},
+    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}, {192000, 104}}, {64, 1, 3, 6, 7, 13, 250, 700},
                     [](const SumLevel& level, const SumRate& row, Values values, const std::vector<double>& in,
                        const std::vector<double>& history, int step, Resampler& r) {
         ASSERT_TRUE(r.TableIsExact());
