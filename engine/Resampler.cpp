@@ -476,9 +476,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OneRowRunsAvx(con
 // broadcast weight. Loads of four consecutive outputs from the history itself start at
 // every offset and one in three crosses a 32-byte boundary, which costs about as much
 // as the arithmetic. The sums are those of the symmetric tiles below, at both levels.
+// The quarters overlap by the taps, so longer runs spread fewer vectors per output:
+// 256 outputs (128 at R = 6) measured about a seventh faster than 64 at both levels,
+// longer ones no faster; z then takes 5 to 9 kB of stack.
 template <int R, int T>
 struct LaneShape {
-    static constexpr int kChunk = 64;                        // outputs per run of quarters
+    static constexpr int kChunk = R <= 3 ? 256 : 128;        // outputs per run of quarters
     static constexpr int kWidth = R * (kChunk / 4 - 1) + T;  // z vectors of a full run
 };
 
@@ -486,10 +489,13 @@ struct LaneShape {
 // row share their weight, so they are added first and multiplied once, which halves the
 // multiply-adds (the adds run beside them). Row b, step d reads z[R (k + b) + lead +- d];
 // each vector is loaded once, at the first step a row of the tile reads it, and kept
-// for the rows after it. Each output keeps four partial sums: term d (0: the centre
+// for the rows after it. Each output keeps two partial sums: term d (0: the centre
 // tap; 1 .. lead: the pairs; lead + 1: the last tap, which has no partner) goes to
-// partial d mod 4 in increasing d from a zero start, then (0 + 1) + (2 + 3). The zero
-// padding taps are left out.
+// partial d mod 2 in increasing d from a zero start, then 0 + 1. The zero padding taps
+// are left out. Two partials rather than four leave the registers for more rows a tile,
+// whose sums keep the multiply-adds' latency covered.
+constexpr int kSymmetricPartials = 2;
+
 template <int R, int L, int B>
 struct SymmetricTile {
     static constexpr int kSpan = R * (B - 1) + 2 * L + 2;  // z vectors the tile reads
@@ -519,7 +525,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void SymmetricLoad(
 template <int R, int L, int B, int D, int... Row>
 __attribute__((target("avx2,fma"), always_inline)) inline void SymmetricStep(
     std::integer_sequence<int, Row...>, const __m256d* z, const double* row,
-    __m256d (&v)[SymmetricTile<R, L, B>::kSpan], __m256d (&acc)[B][4])
+    __m256d (&v)[SymmetricTile<R, L, B>::kSpan], __m256d (&acc)[B][kSymmetricPartials])
 {
     if constexpr (D == 0) {
         (SymmetricLoad<R, L, B, D, R * Row + L>(z, v), ...);
@@ -529,13 +535,13 @@ __attribute__((target("avx2,fma"), always_inline)) inline void SymmetricStep(
         ((SymmetricLoad<R, L, B, D, R * Row + L - D>(z, v), SymmetricLoad<R, L, B, D, R * Row + L + D>(z, v)),
          ...);
         const __m256d w = _mm256_broadcast_sd(row + L - D);
-        ((acc[Row][D & 3] =
-              _mm256_fmadd_pd(_mm256_add_pd(v[R * Row + L - D], v[R * Row + L + D]), w, acc[Row][D & 3])),
+        ((acc[Row][D % kSymmetricPartials] =
+              _mm256_fmadd_pd(_mm256_add_pd(v[R * Row + L - D], v[R * Row + L + D]), w, acc[Row][D % kSymmetricPartials])),
          ...);
     } else {
         (SymmetricLoad<R, L, B, D, R * Row + L + D>(z, v), ...);
         const __m256d w = _mm256_broadcast_sd(row + L + D);
-        ((acc[Row][D & 3] = _mm256_fmadd_pd(v[R * Row + L + D], w, acc[Row][D & 3])), ...);
+        ((acc[Row][D % kSymmetricPartials] = _mm256_fmadd_pd(v[R * Row + L + D], w, acc[Row][D % kSymmetricPartials])), ...);
     }
 }
 
@@ -544,13 +550,13 @@ __attribute__((target("avx2,fma"), always_inline)) inline void SymmetricRows(std
                                                                               const __m256d* z, const double* row,
                                                                               __m256d* sums)
 {
-    __m256d acc[B][4];
+    __m256d acc[B][kSymmetricPartials];
     for (int b = 0; b < B; ++b)
-        for (int l = 0; l < 4; ++l) acc[b][l] = _mm256_setzero_pd();
+        for (int l = 0; l < kSymmetricPartials; ++l) acc[b][l] = _mm256_setzero_pd();
     __m256d v[SymmetricTile<R, L, B>::kSpan];
     (SymmetricStep<R, L, B, D>(std::make_integer_sequence<int, B>{}, z, row, v, acc), ...);
     for (int b = 0; b < B; ++b)
-        sums[b] = _mm256_add_pd(_mm256_add_pd(acc[b][0], acc[b][1]), _mm256_add_pd(acc[b][2], acc[b][3]));
+        sums[b] = _mm256_add_pd(acc[b][0], acc[b][1]);
 }
 
 // Not inlined: inside a loop GCC keeps every tap's address in a register of its own,
@@ -571,10 +577,13 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"), noinline)) void SymmetricTil
     SymmetricRows<R, L, B>(std::make_integer_sequence<int, L + 2>{}, z, row, sums);
 }
 
-// Rows per symmetric tile, measured: at AVX-512 three and four (which fit in 32 registers
-// at R = 2 and 3) are slower per row than two; at AVX2 two beat one though they spill a
-// few vectors at R = 3 and more at R = 6.
+// Rows per symmetric tile, measured: at AVX2 two beat one though they spill a few vectors
+// at R = 3 and more at R = 6. At AVX-512 four, about a fifth faster per row than two
+// with four partials at R = 2 and 3 and a little at R = 6 (three, five, six and eight
+// were slower, and so was keeping the weights in registers across tiles: they crowd
+// out the vectors the tile keeps).
 constexpr int kSymmetricRows = 2;
+constexpr int kSymmetricRowsWide = 4;
 
 // z[t] = (x[t], x[t + span], x[t + 2 span], x[t + 3 span]) for t < width: four at a time
 // by a 4 x 4 transpose, then one by one.
@@ -645,7 +654,8 @@ __attribute__((target("avx2,fma"))) int PhaseRunsAvx(const SincJob& job, double&
         constexpr int kRows = kSymmetricRows;
         int k = 0;
         if (wide) {
-            for (; k + kRows <= s; k += kRows) SymmetricTileAvx512<R, L, kRows>(z + R * k, row, sums + k);
+            constexpr int kWide = kSymmetricRowsWide;
+            for (; k + kWide <= s; k += kWide) SymmetricTileAvx512<R, L, kWide>(z + R * k, row, sums + k);
             for (; k < s; ++k) SymmetricTileAvx512<R, L, 1>(z + R * k, row, sums + k);
         }
         for (; k + kRows <= s; k += kRows) SymmetricTileAvx<R, L, kRows>(z + R * k, row, sums + k);

@@ -30,6 +30,16 @@ int SpeechDetector::SincLengthForRate(int rateHz)
     }
 }
 
+int SpeechDetector::StepOutputsForRate(int rateHz)
+{
+    // At a whole ratio every output moves the input on by exactly the ratio and the
+    // position stays on whole samples, so a block asks for the same input in one step as
+    // in sixteen and completes at the same frame, with the same outputs. Elsewhere each
+    // step rounds the position and its input count, and longer steps would move both.
+    const bool whole = rateHz >= kInternalRate && rateHz % kInternalRate == 0 && SincLengthForRate(rateHz) >= 4;
+    return whole ? kBlockSize : kStep;
+}
+
 void SpeechDetector::SetSampleRate(int rateHz)
 {
     clockCounter_ = 0;
@@ -71,8 +81,15 @@ void SpeechDetector::UsePhaseTables(bool use)
     PrepareConverters();
 }
 
+void SpeechDetector::UseLongSteps(bool use)
+{
+    longSteps_ = use;
+    PrepareConverters();
+}
+
 void SpeechDetector::PrepareConverters()
 {
+    step_ = longSteps_ ? StepOutputsForRate(rate_) : kStep;
     // A step never asks for more than step_ outputs (OpenStep).
     for (Resampler& r : converters_) r.Prepare(step_);
 }

@@ -13,6 +13,10 @@ public:
     static constexpr int kBlockSize = 1024;
     static constexpr int kInternalRate = 16000;
     static constexpr int kStep = 64;
+    // Outputs per step at a rate whose converters take whole steps of input (whole
+    // ratios: the rates that are multiples of 16 kHz): a whole block at once, which saves
+    // the per-step set-up; elsewhere kStep.
+    static int StepOutputsForRate(int rateHz);
 
     SpeechDetector();
 
@@ -46,6 +50,10 @@ public:
     // Resampler::UsePhaseTable for every converter (set-up only: the tables are rebuilt
     // here).
     void UsePhaseTables(bool use);
+    // Whole-block steps where the rate allows them (on by default); off keeps every
+    // step at kStep, for comparison. Set-up only.
+    void UseLongSteps(bool use);
+    int StepOutputs() const { return step_; }
 
     // The 100 ms clock of the dialogue meter, in input frames.
     int ClockCounter() const { return clockCounter_; }
@@ -65,6 +73,7 @@ private:
 
     Resampler converters_[3];
     int step_ = kStep;
+    bool longSteps_ = true;
     double* stagingArea_[3] = {nullptr, nullptr, nullptr};
     int stagingNeed_[3] = {0, 0, 0};
     int stagingFill_ = 0;

@@ -2,7 +2,7 @@
 // generated programme, fed in 1024-frame calls from a small buffer as the engine feeds
 // it (its samples and powers are in cache, as the engine's just-filtered block is).
 // Counts only the meter's own CPU time, the median of the repeats. Also times the 16 kHz
-// converters alone, driven in the detector's 64-output steps (one, or the three groups of
+// converters alone, driven in the detector's steps at the rate (one, or the three groups of
 // 5.1 in step). Prints `name: value` lines; asserts nothing.
 //
 //   dialogue_bench [--seconds N] [--rate HZ] [--channels 1|2|6] [--repeat N]
@@ -109,17 +109,19 @@ double ConverterNanoseconds(const std::vector<std::vector<double>>& loop, double
 {
     const int groups = loop.size() >= 3 ? Resampler::kGroupSize : 1;
     const int taps = SpeechDetector::SincLengthForRate(static_cast<int>(rate));
+    // Steps as the detector takes them at this rate.
+    const int step = SpeechDetector::StepOutputsForRate(static_cast<int>(rate));
     Resampler converters[Resampler::kGroupSize];
     for (Resampler& r : converters) {
         r.SetMode(false, 0, true, taps, taps / 2);
         r.SetFilterParameters(1.0, 0.707);
         r.SetRates(rate, SpeechDetector::kInternalRate);
-        r.Prepare(SpeechDetector::kStep);
+        r.Prepare(step);
         r.Reset();
     }
     const int64_t loopFrames = static_cast<int64_t>(loop[0].size());
     const int64_t total = static_cast<int64_t>(seconds * rate);
-    double out[Resampler::kGroupSize][SpeechDetector::kStep];
+    static double out[Resampler::kGroupSize][SpeechDetector::kBlockSize];
     int64_t outputs = 0;
     int64_t at = 0;
     const double t0 = ThreadSeconds();
@@ -127,7 +129,7 @@ double ConverterNanoseconds(const std::vector<std::vector<double>>& loop, double
         int need[Resampler::kGroupSize] = {};
         for (int g = 0; g < groups; ++g) {
             double* area = nullptr;
-            need[g] = converters[g].PrepareInput(SpeechDetector::kStep, &area);
+            need[g] = converters[g].PrepareInput(step, &area);
             const std::vector<double>& source = loop[static_cast<size_t>(g)];
             const int64_t first = std::min<int64_t>(need[g], loopFrames - at);
             std::copy_n(source.begin() + at, first, area);
@@ -139,10 +141,10 @@ double ConverterNanoseconds(const std::vector<std::vector<double>>& loop, double
             Resampler* group[] = {&converters[0], &converters[1], &converters[2]};
             double* destinations[] = {out[0], out[1], out[2]};
             int produced[Resampler::kGroupSize];
-            Resampler::ProcessGroup(group, destinations, need, SpeechDetector::kStep, produced);
+            Resampler::ProcessGroup(group, destinations, need, step, produced);
             outputs += produced[0];
         } else {
-            outputs += converters[0].Process(out[0], need[0], SpeechDetector::kStep);
+            outputs += converters[0].Process(out[0], need[0], step);
         }
     }
     const double cpu = ThreadSeconds() - t0;

@@ -546,16 +546,16 @@ double SingleSum(const double* x, const double* w, int taps, SimdLevel level)
 
 // The sum of the AVX2 and AVX-512 lane kernels at the lane shapes, whose row is symmetric
 // about tap lead = sincTaps / 2 - 1: term d (0: the centre tap; 1 .. lead: the pair
-// lead - d, lead + d, added first; lead + 1: the last tap alone) into partial d mod 4 in
-// increasing d from a zero start, then (0 + 1) + (2 + 3). Padding taps are left out.
+// lead - d, lead + d, added first; lead + 1: the last tap alone) into partial d mod 2 in
+// increasing d from a zero start, then 0 + 1. Padding taps are left out.
 double SymmetricSum(const double* x, const double* w, int sincTaps)
 {
     const int lead = sincTaps / 2 - 1;
-    double s[4] = {};
+    double s[2] = {};
     s[0] = std::fma(x[lead], w[lead], s[0]);
-    for (int d = 1; d <= lead; ++d) s[d & 3] = std::fma(x[lead - d] + x[lead + d], w[lead - d], s[d & 3]);
-    s[(lead + 1) & 3] = std::fma(x[2 * lead + 1], w[2 * lead + 1], s[(lead + 1) & 3]);
-    return (s[0] + s[1]) + (s[2] + s[3]);
+    for (int d = 1; d <= lead; ++d) s[d & 1] = std::fma(x[lead - d] + x[lead + d], w[lead - d], s[d & 1]);
+    s[(lead + 1) & 1] = std::fma(x[2 * lead + 1], w[2 * lead + 1], s[(lead + 1) & 1]);
+    return s[0] + s[1];
 }
 
 // The level whose sums a kernel level forms at a whole ratio of `taps` taps (padded) or,
@@ -661,7 +661,7 @@ TEST(Resampler, WholeRatioKernelsFormTheirSumsToTheBit)
     // blocks of four (along the lanes at the lane shapes, with their symmetric sums) and
     // pairs with lane sums, an odd last one alone. Compared byte for byte with the sums
     // made here over noise, denormal-range values, zeros of both signs and huge values.
-    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}, {192000, 104}}, {64, 1, 3, 6, 7, 13, 250},
+    ForEachSumSetUp({{32000, 26}, {48000, 38}, {96000, 76}, {192000, 104}}, {64, 1, 3, 6, 7, 13, 250, 700},
                     [](const SumLevel& level, const SumRate& row, Values values, const std::vector<double>& in,
                        const std::vector<double>& history, int step, Resampler& r) {
         ASSERT_TRUE(r.TableIsExact());

@@ -578,3 +578,64 @@ TEST(SpeechDetector, NonFiniteSamplesAreSilence)
     ASSERT_GE(blocks, 40);
     for (int f = 0; f < kFeatureCount; ++f) EXPECT_TRUE(std::isfinite(analyser.Features()[f])) << "feature " << f;
 }
+
+TEST(SpeechDetector, LongStepsCompleteEachBlockAtTheSameFrameWithTheSameContents)
+{
+    // Whole-block steps (at the multiples of 16 kHz) against steps of kStep: each block
+    // must complete in the same call, after the same frame, and hold the same bits in
+    // every group, for mono, stereo and 5.1, fed frame by frame (which tells the frame
+    // itself) and in calls of odd sizes.
+    struct Block {
+        int call;
+        std::vector<double> samples;  // the active groups' blocks, one after another
+    };
+    for (int rate : {32000, 44100, 48000, 96000, 192000}) {
+        for (int channels : {1, 2, 6}) {
+            const int frames = rate * 3;
+            std::vector<std::vector<double>> signal(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
+            uint32_t seed = 12345u + uint32_t(rate + channels);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < frames; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.2;
+                    signal[size_t(c)][size_t(i)] = 0.4 * std::sin(2 * kPi * (220.0 + 90.0 * c) * i / rate) + noise;
+                }
+            std::vector<const double*> pointers;
+            for (const auto& s : signal) pointers.push_back(s.data());
+            const int groups = channels >= 3 ? 3 : 1;
+            for (bool oneByOne : {true, false}) {
+                auto run = [&](bool longSteps) {
+                    SpeechDetector d;
+                    d.UseLongSteps(longSteps);
+                    d.SetSampleRate(rate);
+                    EXPECT_EQ(d.StepOutputs(), longSteps ? SpeechDetector::StepOutputsForRate(rate) : SpeechDetector::kStep);
+                    std::vector<Block> blocks;
+                    const int sizes[] = {1, 7, 333, 64, 4097, 191, 2, 1500, 12001};
+                    int done = 0;
+                    for (int call = 0; done < frames; ++call) {
+                        const int n = std::min(oneByOne ? 1 : sizes[call % 9], frames - done);
+                        d.PushSamples(pointers.data(), done, n, channels, [&] {
+                            Block b{call, {}};
+                            for (int g = 0; g < groups; ++g) b.samples.insert(b.samples.end(), d.Block(g), d.Block(g) + 1024);
+                            blocks.push_back(std::move(b));
+                        });
+                        done += n;
+                    }
+                    return blocks;
+                };
+                const std::vector<Block> shortSteps = run(false), longSteps = run(true);
+                ASSERT_GE(shortSteps.size(), 40u) << rate;
+                ASSERT_EQ(longSteps.size(), shortSteps.size()) << rate << " Hz, " << channels << " channels";
+                for (size_t b = 0; b < shortSteps.size(); ++b) {
+                    ASSERT_EQ(longSteps[b].call, shortSteps[b].call)
+                        << rate << " Hz, " << channels << " channels, one by one " << oneByOne << ", block " << b;
+                    ASSERT_EQ(std::memcmp(longSteps[b].samples.data(), shortSteps[b].samples.data(),
+                                          shortSteps[b].samples.size() * sizeof(double)), 0)
+                        << rate << " Hz, " << channels << " channels, one by one " << oneByOne << ", block " << b;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(SpeechDetector::StepOutputsForRate(48000), SpeechDetector::kBlockSize);
+    EXPECT_EQ(SpeechDetector::StepOutputsForRate(44100), SpeechDetector::kStep);
+}
