@@ -233,9 +233,14 @@ void DialogueMeter::PushPowers(const DialogueFeed& feed, int offset, int count)
         if (fedCount > 0) {
             const double* runs[3];
             double totals[3];
-            for (int f = 0; f < fedCount; ++f)
-                runs[f] = (sums ? feed.frameSums : powers[channels_[fed[f]]]) + offset + k;
-            runSums_(runs, fedCount, run, totals);
+            if (sums && run == feed.frameCount) {
+                // The whole call in one segment: the engine has summed it already.
+                totals[0] = feed.frameSumTotal;
+            } else {
+                for (int f = 0; f < fedCount; ++f)
+                    runs[f] = (sums ? feed.frameSums : powers[channels_[fed[f]]]) + offset + k;
+                runSums_(runs, fedCount, run, totals);
+            }
             for (int f = 0; f < fedCount; ++f) segments_[fed[f]].open += totals[f];
         }
         k += run;

@@ -25,6 +25,8 @@ struct DialogueFeed {
     // The engine's summed power of each frame (every measured channel), in place of
     // powers where TakesFrameSums says the groups' channels are exactly the measured ones.
     const double* frameSums = nullptr;
+    // The sum of frameSums over the call, as the engine's windows take it (with frameSums).
+    double frameSumTotal = 0.0;
     int frameCount = 0;
     int channelCount = 0;          // channels measured, min(input, layout)
     int64_t position = 0;          // time-line sample position of the first frame

@@ -377,12 +377,13 @@ void LoudnessMeter::ProcessBlock(const double* const* channels, int firstFrame, 
 // sums) go to the dialogue sub-meter, which ticks on its own 100 ms clock and asks back
 // for the measurement start.
 void LoudnessMeter::FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount,
-                                 int64_t position, const double* frameSums) {
+                                 int64_t position, const double* frameSums, double frameSumTotal) {
     DialogueFeed feed;
     feed.samples = channels;
     feed.firstFrame = firstFrame;
     feed.powers = channelPowerPointers_.data();
     feed.frameSums = frameSums;
+    feed.frameSumTotal = frameSumTotal;
     feed.frameCount = frames;
     feed.channelCount = channelCount;
     feed.position = position;
@@ -510,17 +511,18 @@ void LoudnessMeter::ProcessRun(const double* const* channels, int firstFrame, in
         }
     }
 
-    if (dialogueEnabled_) {
-        const double* sums = dialogueSums ? frameSums : nullptr;
-        if (allFinite)
-            FeedDialogue(channels, firstFrame, frames, n, position, sums);
-        else
-            FeedDialogue(measured, 0, frames, n, position, sums);
-    }
-
     // The summed power of each frame (0 without channels) enters both windows.
     if (n == 0) std::fill(frameSums, frameSums + frames, 0.0);
     const double runSum = runSum_(frameSums, frames);
+
+    if (dialogueEnabled_) {
+        const double* sums = dialogueSums ? frameSums : nullptr;
+        if (allFinite)
+            FeedDialogue(channels, firstFrame, frames, n, position, sums, runSum);
+        else
+            FeedDialogue(measured, 0, frames, n, position, sums, runSum);
+    }
+
     momentaryWindow_.PushRun(frameSums, frames, runSum);
     shortTermWindow_.PushRun(frameSums, frames, runSum);
 

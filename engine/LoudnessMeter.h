@@ -370,7 +370,7 @@ private:
     void FilterReference(const double* const* channels, int firstFrame, int frames, int n, const double** measured,
                          bool& allFinite);
     void FeedDialogue(const double* const* channels, int firstFrame, int frames, int channelCount, int64_t position,
-                      const double* frameSums);
+                      const double* frameSums, double frameSumTotal);
     static int64_t DialogueHistoryStart(void* context, int64_t tickPosition);
     // Writes keeping the gated sets equal to the stored powers they mirror.
     void WriteMomentaryPower(int64_t index, float value, bool fullWindow);
