@@ -196,9 +196,10 @@ TEST_F(Qvm2Test, RangeAndTruePeakMeetTheEbuSignals)
 
 TEST_F(Qvm2Test, SlowInputPrintsProgressLines)
 {
-  // Twenty minutes of 8 kHz mono keep the job in its pass for about a second (the reader takes
-  // regular files only, so the input cannot be fed slowly through a pipe).
-  const fs::path slow = Write("slow.wav", WavBytes(SineSignal(8000, 1, 16, 8000 * 60 * 20)));
+  // Forty-five minutes of 8 kHz mono keep the job in its pass for a second or more, however
+  // fast the meter gets on a quiet machine (the reader takes regular files only, so the input
+  // cannot be fed slowly through a pipe).
+  const fs::path slow = Write("slow.wav", WavBytes(SineSignal(8000, 1, 16, 8000 * 60 * 45)));
   const Qvm2Run run = Run({"--input-file-path", slow.string()});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::regex line(R"(Analyzing: (\d+)%, Remaining: -?\d+[hms]( \d+[ms])?\n)");
