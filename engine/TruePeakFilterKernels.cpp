@@ -344,18 +344,19 @@ __attribute__((always_inline)) inline void TransposeEight(const float* window, c
 }
 
 // Window rows of the strided form (below) turned into columns: t[kLanes x m + j] =
-// window[start[j] + m] for m < length. Whole blocks of eight columns go through
-// registers (for 16 lanes as two halves of eight rows), the rest element by element:
-// element by element, 16 lanes took about as long as the filter itself.
+// window[start[j] + m] for m < length (at least one block). Blocks of eight columns go
+// through registers (for 16 lanes as two halves of eight rows), the last one ending at
+// length and overlapping the one before: element by element, 16 lanes took about as
+// long as the filter itself, and even the last few columns so cost a tenth of it.
 template <typename V>
 __attribute__((always_inline)) inline void TransposeRows(const float* window, const int* start, int length, float* t)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
-  int m = 0;
   if constexpr (kLanes == 8 || kLanes == 16)
   {
-    for (; m + 8 <= length; m += 8)
+    for (int next = 0; next < length; next += 8)
     {
+      const int m = std::min(next, length - 8);
 #pragma GCC unroll 2
       for (int half = 0; half < kLanes / 8; ++half)
       {
@@ -367,10 +368,12 @@ __attribute__((always_inline)) inline void TransposeRows(const float* window, co
       }
     }
   }
-  else if constexpr (kLanes == 4)
+  else
   {
-    for (; m + 4 <= length; m += 4)
+    static_assert(kLanes == 4);
+    for (int next = 0; next < length; next += 4)
     {
+      const int m = std::min(next, length - 4);
       V r[4];
 #pragma GCC unroll 4
       for (int j = 0; j < 4; ++j)
@@ -384,9 +387,6 @@ __attribute__((always_inline)) inline void TransposeRows(const float* window, co
       std::memcpy(t + 4 * m, c, sizeof c);
     }
   }
-  for (; m < length; ++m)
-    for (int j = 0; j < kLanes; ++j)
-      t[kLanes * m + j] = window[start[j] + m];
 }
 
 // The paired form with lanes along time in kLanes strides of the run instead of side
@@ -395,8 +395,10 @@ __attribute__((always_inline)) inline void TransposeRows(const float* window, co
 // outputs load each tap across a cache line about half the time, and those loads set
 // the pace). The last strides overlap where frames is no multiple of kLanes, and a
 // last odd output is taken with the one before it: outputs counted twice change no
-// maximum. Needs frames >= 2 x kLanes and taps <= kMaxTaps.
-template <typename V, int kTaps>
+// maximum. Each step takes kSteps neighbouring outputs of every lane, which share the
+// coefficient broadcasts and most window loads. Needs frames >= kSteps x kLanes and
+// taps <= kMaxTaps.
+template <typename V, int kTaps, int kSteps>
 __attribute__((always_inline)) inline float StridedPairedPeak(const float* window, int frames, const float* q)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
@@ -410,12 +412,12 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
   TransposeRows<V>(window, start, stride + kTaps - 1, t);
 
   V peak = {};
-  for (int m = 0; m < stride; m += 2)
+  for (int m = 0; m < stride; m += kSteps)
   {
-    const float* x = t + kLanes * std::min(m, stride - 2);
-    V a03[2] = {}, b03[2] = {}, a12[2] = {}, b12[2] = {};
-    // For the long set the coefficients are broadcast inside the step, once for both
-    // vectors (the pointer is made opaque to the compiler): hoisted out of the loop they
+    const float* x = t + kLanes * std::min(m, stride - kSteps);
+    V a03[kSteps] = {}, b03[kSteps] = {}, a12[kSteps] = {}, b12[kSteps] = {};
+    // For the long set the coefficients are broadcast inside the step, once for all
+    // its vectors (the pointer is made opaque to the compiler): hoisted out of the loop they
     // no longer fit the registers and come back as one load per multiply-add, and the
     // loads then set the pace. The eco set is no faster so and keeps them hoisted.
     const float* qs = q;
@@ -424,15 +426,15 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
 #pragma GCC unroll 16
     for (int i = 0; i < kPairs; ++i)
     {
-#pragma GCC unroll 2
-      for (int k = 0; k < 2; ++k)
+#pragma GCC unroll 4
+      for (int k = 0; k < kSteps; ++k)
         AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), qs + 4 * i, a03[k], b03[k], a12[k], b12[k]);
     }
     if constexpr ((kTaps & 1) != 0)
     {
       const float m03 = q[4 * kPairs + 0], m12 = q[4 * kPairs + 1];
-#pragma GCC unroll 2
-      for (int k = 0; k < 2; ++k)
+#pragma GCC unroll 4
+      for (int k = 0; k < kSteps; ++k)
       {
         V centre;
         std::memcpy(&centre, x + kLanes * (kPairs + k), sizeof(V));
@@ -440,8 +442,8 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
         a12[k] += m12 * centre;
       }
     }
-#pragma GCC unroll 2
-    for (int k = 0; k < 2; ++k)
+#pragma GCC unroll 4
+    for (int k = 0; k < kSteps; ++k)
       RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
   }
   float result = 0.0f;
@@ -480,18 +482,23 @@ __attribute__((always_inline)) inline float PeakOfRunWith(const float* window, i
 } // namespace
 
 // Wide steps of the paired form, then one vector, then single outputs of the plain form
-// (h the plain coefficients, q the paired ones).
-template <typename V, int kWide>
+// (h the plain coefficients, q the paired ones). The strided form takes two outputs per
+// lane and step, the long set kLongSteps where the run is long enough: three with the 32
+// registers of AVX-512 (about 8 % faster than two; the eco set gains nothing so, and 16
+// registers spill).
+template <typename V, int kWide, int kLongSteps = 2>
 __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* window, int frames,
                                                                 const float* h, const float* q, int taps)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  if (frames >= kLongSteps * kLanes && frames <= 512 && taps == TruePeakFilter::kLongTapsPerPhase)
+    return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase, kLongSteps>(window, frames, q);
   if (frames >= 2 * kLanes && frames <= 512)
   {
     if (taps == TruePeakFilter::kLongTapsPerPhase)
-      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase>(window, frames, q);
+      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase, 2>(window, frames, q);
     if (taps == TruePeakFilter::kEcoTapsPerPhase)
-      return StridedPairedPeak<V, TruePeakFilter::kEcoTapsPerPhase>(window, frames, q);
+      return StridedPairedPeak<V, TruePeakFilter::kEcoTapsPerPhase, 2>(window, frames, q);
   }
   float result = 0.0f;
   int n = PairedPeakSteps<V, kWide>(window, 0, frames, q, taps, result);
@@ -567,7 +574,7 @@ __attribute__((target("avx2,fma"))) float PairedPeakOfRunAvx2(const float* windo
 __attribute__((target("avx512f,avx2,fma"))) float
 PairedPeakOfRunAvx512(const float* window, int frames, const float* h, const float* q, int taps)
 {
-  return PairedPeakOfRunWith<Float16, 3>(window, frames, h, q, taps);
+  return PairedPeakOfRunWith<Float16, 3, 3>(window, frames, h, q, taps);
 }
 
 __attribute__((target("avx2,fma"))) float PeakOfRunAvx2(const float* window, int frames, const float* h,
