@@ -389,21 +389,62 @@ __attribute__((always_inline)) inline void TransposeRows(const float* window, co
   }
 }
 
+// One step of the strided form (below): kCount neighbouring outputs of every lane from
+// the columns at x, which share the coefficient broadcasts and most window loads.
+template <typename V, int kTaps, int kCount>
+__attribute__((always_inline)) inline void StridedStep(const float* x, const float* q, V& peak)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  constexpr int kPairs = kTaps / 2;
+  V a03[kCount] = {}, b03[kCount] = {}, a12[kCount] = {}, b12[kCount] = {};
+  // For the long set the coefficients are broadcast inside the step, once for all its
+  // vectors (the pointer is made opaque to the compiler): hoisted out of the loop they no
+  // longer fit the registers and come back as one load per multiply-add, and the loads
+  // then set the pace. The eco set is no faster so and keeps them hoisted.
+  const float* qs = q;
+  if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase)
+    asm("" : "+r"(qs));
+  // Opaque too, so that no window rows are carried in registers into the next step,
+  // which spilled.
+  asm("" : "+r"(x));
+#pragma GCC unroll 16
+  for (int i = 0; i < kPairs; ++i)
+  {
+#pragma GCC unroll 4
+    for (int k = 0; k < kCount; ++k)
+      AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), qs + 4 * i, a03[k], b03[k], a12[k], b12[k]);
+  }
+  if constexpr ((kTaps & 1) != 0)
+  {
+    const float m03 = q[4 * kPairs + 0], m12 = q[4 * kPairs + 1];
+#pragma GCC unroll 4
+    for (int k = 0; k < kCount; ++k)
+    {
+      V centre;
+      std::memcpy(&centre, x + kLanes * (kPairs + k), sizeof(V));
+      a03[k] += m03 * centre;
+      a12[k] += m12 * centre;
+    }
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < kCount; ++k)
+    RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
+}
+
 // The paired form with lanes along time in kLanes strides of the run instead of side
 // by side: lane j takes outputs start[j] .. start[j] + stride - 1, so that every tap of
 // every lane is one aligned load from the columns TransposeRows made (side-by-side
 // outputs load each tap across a cache line about half the time, and those loads set
-// the pace). The last strides overlap where frames is no multiple of kLanes, and a
-// last odd output is taken with the one before it: outputs counted twice change no
-// maximum. Each step takes kSteps neighbouring outputs of every lane, which share the
-// coefficient broadcasts and most window loads. Needs frames >= kSteps x kLanes and
+// the pace). Steps of kSteps outputs per lane, then the last one or two in a step of two
+// (overlapping the one before); the last strides overlap where frames is no multiple of
+// kLanes: outputs counted twice change no maximum. Needs frames >= 2 x kLanes and
 // taps <= kMaxTaps.
 template <typename V, int kTaps, int kSteps>
 __attribute__((always_inline)) inline float StridedPairedPeak(const float* window, int frames, const float* q)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
   constexpr int kMaxRun = 512;
-  constexpr int kPairs = kTaps / 2;
+  static_assert(kSteps >= 2);
   const int stride = (frames + kLanes - 1) / kLanes;
   int start[kLanes];
   for (int j = 0; j < kLanes; ++j)
@@ -412,40 +453,11 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
   TransposeRows<V>(window, start, stride + kTaps - 1, t);
 
   V peak = {};
-  for (int m = 0; m < stride; m += kSteps)
-  {
-    const float* x = t + kLanes * std::min(m, stride - kSteps);
-    V a03[kSteps] = {}, b03[kSteps] = {}, a12[kSteps] = {}, b12[kSteps] = {};
-    // For the long set the coefficients are broadcast inside the step, once for all
-    // its vectors (the pointer is made opaque to the compiler): hoisted out of the loop they
-    // no longer fit the registers and come back as one load per multiply-add, and the
-    // loads then set the pace. The eco set is no faster so and keeps them hoisted.
-    const float* qs = q;
-    if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase)
-      asm("" : "+r"(qs));
-#pragma GCC unroll 16
-    for (int i = 0; i < kPairs; ++i)
-    {
-#pragma GCC unroll 4
-      for (int k = 0; k < kSteps; ++k)
-        AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), qs + 4 * i, a03[k], b03[k], a12[k], b12[k]);
-    }
-    if constexpr ((kTaps & 1) != 0)
-    {
-      const float m03 = q[4 * kPairs + 0], m12 = q[4 * kPairs + 1];
-#pragma GCC unroll 4
-      for (int k = 0; k < kSteps; ++k)
-      {
-        V centre;
-        std::memcpy(&centre, x + kLanes * (kPairs + k), sizeof(V));
-        a03[k] += m03 * centre;
-        a12[k] += m12 * centre;
-      }
-    }
-#pragma GCC unroll 4
-    for (int k = 0; k < kSteps; ++k)
-      RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
-  }
+  int m = 0;
+  for (; m + kSteps <= stride; m += kSteps)
+    StridedStep<V, kTaps, kSteps>(t + kLanes * m, q, peak);
+  if (m < stride)
+    StridedStep<V, kTaps, 2>(t + kLanes * (stride - 2), q, peak);
   float result = 0.0f;
   for (int lane = 0; lane < kLanes; ++lane)
     result = std::max(result, peak[lane]);
@@ -491,12 +503,10 @@ __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* win
                                                                 const float* h, const float* q, int taps)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
-  if (frames >= kLongSteps * kLanes && frames <= 512 && taps == TruePeakFilter::kLongTapsPerPhase)
-    return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase, kLongSteps>(window, frames, q);
   if (frames >= 2 * kLanes && frames <= 512)
   {
     if (taps == TruePeakFilter::kLongTapsPerPhase)
-      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase, 2>(window, frames, q);
+      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase, kLongSteps>(window, frames, q);
     if (taps == TruePeakFilter::kEcoTapsPerPhase)
       return StridedPairedPeak<V, TruePeakFilter::kEcoTapsPerPhase, 2>(window, frames, q);
   }
