@@ -435,10 +435,10 @@ __attribute__((always_inline)) inline void StridedStep(const float* x, const flo
 // by side: lane j takes outputs start[j] .. start[j] + stride - 1, so that every tap of
 // every lane is one aligned load from the columns TransposeRows made (side-by-side
 // outputs load each tap across a cache line about half the time, and those loads set
-// the pace). Steps of kSteps outputs per lane, then the last one or two in a step of two
-// (overlapping the one before); the last strides overlap where frames is no multiple of
-// kLanes: outputs counted twice change no maximum. Needs frames >= 2 x kLanes and
-// taps <= kMaxTaps.
+// the pace). Steps of kSteps outputs per lane, then the rest in steps of two (the last
+// overlapping the one before where one output is left); the last strides overlap where
+// frames is no multiple of kLanes: outputs counted twice change no maximum. Needs
+// frames >= 2 x kLanes and taps <= kMaxTaps.
 template <typename V, int kTaps, int kSteps>
 __attribute__((always_inline)) inline float StridedPairedPeak(const float* window, int frames, const float* q)
 {
@@ -456,8 +456,8 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
   int m = 0;
   for (; m + kSteps <= stride; m += kSteps)
     StridedStep<V, kTaps, kSteps>(t + kLanes * m, q, peak);
-  if (m < stride)
-    StridedStep<V, kTaps, 2>(t + kLanes * (stride - 2), q, peak);
+  for (; m < stride; m += 2)
+    StridedStep<V, kTaps, 2>(t + kLanes * std::min(m, stride - 2), q, peak);
   float result = 0.0f;
   for (int lane = 0; lane < kLanes; ++lane)
     result = std::max(result, peak[lane]);
@@ -495,9 +495,9 @@ __attribute__((always_inline)) inline float PeakOfRunWith(const float* window, i
 
 // Wide steps of the paired form, then one vector, then single outputs of the plain form
 // (h the plain coefficients, q the paired ones). The strided form takes two outputs per
-// lane and step, the long set kLongSteps where the run is long enough: three with the 32
-// registers of AVX-512 (about 8 % faster than two; the eco set gains nothing so, and 16
-// registers spill).
+// lane and step, the long set kLongSteps: four with the 32 registers of AVX-512 (about
+// 10 % faster than two, and a little faster than three or five; the eco set runs slower
+// so, and 16 registers spill).
 template <typename V, int kWide, int kLongSteps = 2>
 __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* window, int frames,
                                                                 const float* h, const float* q, int taps)
@@ -584,7 +584,7 @@ __attribute__((target("avx2,fma"))) float PairedPeakOfRunAvx2(const float* windo
 __attribute__((target("avx512f,avx2,fma"))) float
 PairedPeakOfRunAvx512(const float* window, int frames, const float* h, const float* q, int taps)
 {
-  return PairedPeakOfRunWith<Float16, 3, 3>(window, frames, h, q, taps);
+  return PairedPeakOfRunWith<Float16, 3, 4>(window, frames, h, q, taps);
 }
 
 __attribute__((target("avx2,fma"))) float PeakOfRunAvx2(const float* window, int frames, const float* h,
