@@ -347,7 +347,7 @@ __attribute__((always_inline)) inline void TransposeEight(const float* window, c
 // window[start[j] + m] for m < length (at least one block). Blocks of eight columns go
 // through registers (for 16 lanes as two halves of eight rows), the last one ending at
 // length and overlapping the one before: element by element, 16 lanes took about as
-// long as the filter itself, and even the last few columns so cost a tenth of it.
+// long as the filter itself, and even one last column so measured slower.
 template <typename V>
 __attribute__((always_inline)) inline void TransposeRows(const float* window, const int* start, int length, float* t)
 {
@@ -401,12 +401,14 @@ __attribute__((always_inline)) inline void StridedStep(const float* x, const flo
   // vectors (the pointer is made opaque to the compiler): hoisted out of the loop they no
   // longer fit the registers and come back as one load per multiply-add, and the loads
   // then set the pace. The eco set is no faster so and keeps them hoisted.
+  // The columns' pointer is opaque too, so that no window rows are carried in registers
+  // into the next step, which spilled (the eco set runs a little faster without).
   const float* qs = q;
   if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase)
+  {
     asm("" : "+r"(qs));
-  // Opaque too, so that no window rows are carried in registers into the next step,
-  // which spilled.
-  asm("" : "+r"(x));
+    asm("" : "+r"(x));
+  }
 #pragma GCC unroll 16
   for (int i = 0; i < kPairs; ++i)
   {
