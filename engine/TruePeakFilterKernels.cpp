@@ -402,13 +402,13 @@ __attribute__((always_inline)) inline void StridedStep(const float* x, const flo
   // longer fit the registers and come back as one load per multiply-add, and the loads
   // then set the pace. The eco set is no faster so and keeps them hoisted.
   // The columns' pointer is opaque too, so that no window rows are carried in registers
-  // into the next step, which spilled (the eco set runs a little faster without).
+  // into the next step, which spilled; only the eco set in 32 registers (16 lanes) runs a
+  // little faster without.
   const float* qs = q;
   if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase)
-  {
     asm("" : "+r"(qs));
+  if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase || kLanes < 16)
     asm("" : "+r"(x));
-  }
 #pragma GCC unroll 16
   for (int i = 0; i < kPairs; ++i)
   {
