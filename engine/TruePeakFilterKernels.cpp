@@ -344,7 +344,7 @@ __attribute__((always_inline)) inline void TransposeEight(const float* window, c
 }
 
 // Window rows of the strided form (below) turned into columns: t[kLanes x m + j] =
-// window[start[j] + m] for m < length (at least one block). Blocks of eight columns go
+// window[start[j] + m] for m < length (at least one block long). Blocks of eight columns go
 // through registers (for 16 lanes as two halves of eight rows), the last one ending at
 // length and overlapping the one before: element by element, 16 lanes took about as
 // long as the filter itself, and even one last column so measured slower.
@@ -498,8 +498,8 @@ __attribute__((always_inline)) inline float PeakOfRunWith(const float* window, i
 // Wide steps of the paired form, then one vector, then single outputs of the plain form
 // (h the plain coefficients, q the paired ones). The strided form takes two outputs per
 // lane and step, the long set kLongSteps: four with the 32 registers of AVX-512 (about
-// 10 % faster than two, and a little faster than three or five; the eco set runs slower
-// so, and 16 registers spill).
+// 10 % faster than two, faster than three at 44.1 kHz and no slower than five; the eco
+// set runs slower so, and 16 registers spill).
 template <typename V, int kWide, int kLongSteps = 2>
 __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* window, int frames,
                                                                 const float* h, const float* q, int taps)
