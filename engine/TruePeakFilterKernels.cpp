@@ -344,18 +344,19 @@ __attribute__((always_inline)) inline void TransposeEight(const float* window, c
 }
 
 // Window rows of the strided form (below) turned into columns: t[kLanes x m + j] =
-// window[start[j] + m] for m < length. Whole blocks of eight columns go through
-// registers (for 16 lanes as two halves of eight rows), the rest element by element:
-// element by element, 16 lanes took about as long as the filter itself.
+// window[start[j] + m] for m < length (at least one block long). Blocks of eight columns go
+// through registers (for 16 lanes as two halves of eight rows), the last one ending at
+// length and overlapping the one before: element by element, 16 lanes took about as
+// long as the filter itself, and even one last column so measured slower.
 template <typename V>
 __attribute__((always_inline)) inline void TransposeRows(const float* window, const int* start, int length, float* t)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
-  int m = 0;
   if constexpr (kLanes == 8 || kLanes == 16)
   {
-    for (; m + 8 <= length; m += 8)
+    for (int next = 0; next < length; next += 8)
     {
+      const int m = std::min(next, length - 8);
 #pragma GCC unroll 2
       for (int half = 0; half < kLanes / 8; ++half)
       {
@@ -367,10 +368,12 @@ __attribute__((always_inline)) inline void TransposeRows(const float* window, co
       }
     }
   }
-  else if constexpr (kLanes == 4)
+  else
   {
-    for (; m + 4 <= length; m += 4)
+    static_assert(kLanes == 4);
+    for (int next = 0; next < length; next += 4)
     {
+      const int m = std::min(next, length - 4);
       V r[4];
 #pragma GCC unroll 4
       for (int j = 0; j < 4; ++j)
@@ -384,24 +387,66 @@ __attribute__((always_inline)) inline void TransposeRows(const float* window, co
       std::memcpy(t + 4 * m, c, sizeof c);
     }
   }
-  for (; m < length; ++m)
-    for (int j = 0; j < kLanes; ++j)
-      t[kLanes * m + j] = window[start[j] + m];
+}
+
+// One step of the strided form (below): kCount neighbouring outputs of every lane from
+// the columns at x, which share the coefficient broadcasts and most window loads.
+template <typename V, int kTaps, int kCount>
+__attribute__((always_inline)) inline void StridedStep(const float* x, const float* q, V& peak)
+{
+  constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+  constexpr int kPairs = kTaps / 2;
+  V a03[kCount] = {}, b03[kCount] = {}, a12[kCount] = {}, b12[kCount] = {};
+  // For the long set the coefficients are broadcast inside the step, once for all its
+  // vectors (the pointer is made opaque to the compiler): hoisted out of the loop they no
+  // longer fit the registers and come back as one load per multiply-add, and the loads
+  // then set the pace. The eco set is no faster so and keeps them hoisted.
+  // The columns' pointer is opaque too, so that no window rows are carried in registers
+  // into the next step, which spilled; only the eco set in 32 registers (16 lanes) runs a
+  // little faster without.
+  const float* qs = q;
+  if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase)
+    asm("" : "+r"(qs));
+  if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase || kLanes < 16)
+    asm("" : "+r"(x));
+#pragma GCC unroll 16
+  for (int i = 0; i < kPairs; ++i)
+  {
+#pragma GCC unroll 4
+    for (int k = 0; k < kCount; ++k)
+      AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), qs + 4 * i, a03[k], b03[k], a12[k], b12[k]);
+  }
+  if constexpr ((kTaps & 1) != 0)
+  {
+    const float m03 = q[4 * kPairs + 0], m12 = q[4 * kPairs + 1];
+#pragma GCC unroll 4
+    for (int k = 0; k < kCount; ++k)
+    {
+      V centre;
+      std::memcpy(&centre, x + kLanes * (kPairs + k), sizeof(V));
+      a03[k] += m03 * centre;
+      a12[k] += m12 * centre;
+    }
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < kCount; ++k)
+    RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
 }
 
 // The paired form with lanes along time in kLanes strides of the run instead of side
 // by side: lane j takes outputs start[j] .. start[j] + stride - 1, so that every tap of
 // every lane is one aligned load from the columns TransposeRows made (side-by-side
 // outputs load each tap across a cache line about half the time, and those loads set
-// the pace). The last strides overlap where frames is no multiple of kLanes, and a
-// last odd output is taken with the one before it: outputs counted twice change no
-// maximum. Needs frames >= 2 x kLanes and taps <= kMaxTaps.
-template <typename V, int kTaps>
+// the pace). Steps of kSteps outputs per lane, then the rest in steps of two (the last
+// overlapping the one before where one output is left); the last strides overlap where
+// frames is no multiple of kLanes: outputs counted twice change no maximum. Needs
+// frames >= 2 x kLanes and taps <= kMaxTaps.
+template <typename V, int kTaps, int kSteps>
 __attribute__((always_inline)) inline float StridedPairedPeak(const float* window, int frames, const float* q)
 {
   constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
   constexpr int kMaxRun = 512;
-  constexpr int kPairs = kTaps / 2;
+  static_assert(kSteps >= 2);
   const int stride = (frames + kLanes - 1) / kLanes;
   int start[kLanes];
   for (int j = 0; j < kLanes; ++j)
@@ -410,40 +455,11 @@ __attribute__((always_inline)) inline float StridedPairedPeak(const float* windo
   TransposeRows<V>(window, start, stride + kTaps - 1, t);
 
   V peak = {};
-  for (int m = 0; m < stride; m += 2)
-  {
-    const float* x = t + kLanes * std::min(m, stride - 2);
-    V a03[2] = {}, b03[2] = {}, a12[2] = {}, b12[2] = {};
-    // For the long set the coefficients are broadcast inside the step, once for both
-    // vectors (the pointer is made opaque to the compiler): hoisted out of the loop they
-    // no longer fit the registers and come back as one load per multiply-add, and the
-    // loads then set the pace. The eco set is no faster so and keeps them hoisted.
-    const float* qs = q;
-    if constexpr (kTaps > TruePeakFilter::kEcoTapsPerPhase)
-      asm("" : "+r"(qs));
-#pragma GCC unroll 16
-    for (int i = 0; i < kPairs; ++i)
-    {
-#pragma GCC unroll 2
-      for (int k = 0; k < 2; ++k)
-        AddTapPair(x + kLanes * (i + k), x + kLanes * (kTaps - 1 - i + k), qs + 4 * i, a03[k], b03[k], a12[k], b12[k]);
-    }
-    if constexpr ((kTaps & 1) != 0)
-    {
-      const float m03 = q[4 * kPairs + 0], m12 = q[4 * kPairs + 1];
-#pragma GCC unroll 2
-      for (int k = 0; k < 2; ++k)
-      {
-        V centre;
-        std::memcpy(&centre, x + kLanes * (kPairs + k), sizeof(V));
-        a03[k] += m03 * centre;
-        a12[k] += m12 * centre;
-      }
-    }
-#pragma GCC unroll 2
-    for (int k = 0; k < 2; ++k)
-      RaisePeak(a03[k], b03[k], a12[k], b12[k], peak);
-  }
+  int m = 0;
+  for (; m + kSteps <= stride; m += kSteps)
+    StridedStep<V, kTaps, kSteps>(t + kLanes * m, q, peak);
+  for (; m < stride; m += 2)
+    StridedStep<V, kTaps, 2>(t + kLanes * std::min(m, stride - 2), q, peak);
   float result = 0.0f;
   for (int lane = 0; lane < kLanes; ++lane)
     result = std::max(result, peak[lane]);
@@ -480,8 +496,11 @@ __attribute__((always_inline)) inline float PeakOfRunWith(const float* window, i
 } // namespace
 
 // Wide steps of the paired form, then one vector, then single outputs of the plain form
-// (h the plain coefficients, q the paired ones).
-template <typename V, int kWide>
+// (h the plain coefficients, q the paired ones). The strided form takes two outputs per
+// lane and step, the long set kLongSteps: four with the 32 registers of AVX-512 (about
+// 10 % faster than two, faster than three at 44.1 kHz and no slower than five; the eco
+// set runs slower so, and 16 registers spill).
+template <typename V, int kWide, int kLongSteps = 2>
 __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* window, int frames,
                                                                 const float* h, const float* q, int taps)
 {
@@ -489,9 +508,9 @@ __attribute__((always_inline)) inline float PairedPeakOfRunWith(const float* win
   if (frames >= 2 * kLanes && frames <= 512)
   {
     if (taps == TruePeakFilter::kLongTapsPerPhase)
-      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase>(window, frames, q);
+      return StridedPairedPeak<V, TruePeakFilter::kLongTapsPerPhase, kLongSteps>(window, frames, q);
     if (taps == TruePeakFilter::kEcoTapsPerPhase)
-      return StridedPairedPeak<V, TruePeakFilter::kEcoTapsPerPhase>(window, frames, q);
+      return StridedPairedPeak<V, TruePeakFilter::kEcoTapsPerPhase, 2>(window, frames, q);
   }
   float result = 0.0f;
   int n = PairedPeakSteps<V, kWide>(window, 0, frames, q, taps, result);
@@ -567,7 +586,7 @@ __attribute__((target("avx2,fma"))) float PairedPeakOfRunAvx2(const float* windo
 __attribute__((target("avx512f,avx2,fma"))) float
 PairedPeakOfRunAvx512(const float* window, int frames, const float* h, const float* q, int taps)
 {
-  return PairedPeakOfRunWith<Float16, 3>(window, frames, h, q, taps);
+  return PairedPeakOfRunWith<Float16, 3, 4>(window, frames, h, q, taps);
 }
 
 __attribute__((target("avx2,fma"))) float PeakOfRunAvx2(const float* window, int frames, const float* h,
