@@ -900,6 +900,8 @@ void SpeechAnalyzer::Reset()
     std::memset(crossings_.counts, 0, sizeof crossings_.counts);
     crossings_.index = 0;
     crossings_.negative = 0;
+    std::memset(crossings_.histogram, 0, sizeof crossings_.histogram);
+    crossings_.histogram[0] = 128;
     std::memset(scores_, 0, sizeof scores_);
     scoreIndex_ = 0;
     std::memset(features_, 0, sizeof features_);
@@ -1063,6 +1065,8 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
         }
     }
     crossings_.negative = state;
+    --crossings_.histogram[static_cast<int>(crossings_.counts[crossings_.index])];
+    ++crossings_.histogram[count];
     crossings_.counts[crossings_.index] = static_cast<float>(count);
     crossings_.index = (crossings_.index + 1) % 128;
 }
@@ -1202,7 +1206,7 @@ void SpeechAnalyzer::ComputeFeatures()
 
     // 4: median over mean of the zero-crossing counts.
     {
-        const double median = MedianOf128(crossings_.counts);
+        const double median = CountMedian();
         features_[kZeroCrossingMedianRatio] = countMean != 0 ? static_cast<float>(median / countMean) : 0.0f;
     }
 
@@ -1219,6 +1223,17 @@ double SpeechAnalyzer::MedianOf128(const float* values)
     std::nth_element(order, order + 63, order + 128, std::greater<float>());
     const float next = *std::max_element(order + 64, order + 128);
     return (order[63] + next) / 2.0;
+}
+
+double SpeechAnalyzer::CountMedian() const
+{
+    // The 64th and 65th largest are the 65th and 64th smallest; whole numbers this small
+    // add exactly in float, as the sum MedianOf128 takes.
+    int below = 0, count = 0;
+    while (below + crossings_.histogram[count] < 64) below += crossings_.histogram[count++];
+    const float lower = static_cast<float>(count);
+    while (below + crossings_.histogram[count] < 65) below += crossings_.histogram[count++];
+    return (lower + static_cast<float>(count)) / 2.0;
 }
 
 void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
@@ -1245,15 +1260,17 @@ void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
 float SpeechAnalyzer::VarianceRhythm(double m)
 {
     if (m <= 0) return 0.0f;
+    // Each quotient once, in storage order for their sum, then read in time order.
+    alignas(32) double quotients[128];
+    for (int i = 0; i < 128; ++i) quotients[i] = variances_[i] / m;
     double t = 0;
-    for (float v : variances_) t += v / m;
+    for (double q : quotients) t += q;
     t /= 128;
-    float ordered[128];
-    InTimeOrder(variances_, varianceIndex_, ordered);
-    for (int k = 0; k < 256; ++k) {
-        varianceRe_[k] = k < 128 ? static_cast<float>(ordered[k] / m - t) : 0.0f;
-        varianceIm_[k] = 0.0f;
-    }
+    const int older = 128 - varianceIndex_;
+    for (int k = 0; k < older; ++k) varianceRe_[k] = static_cast<float>(quotients[varianceIndex_ + k] - t);
+    for (int k = older; k < 128; ++k) varianceRe_[k] = static_cast<float>(quotients[k - older] - t);
+    std::memset(varianceRe_ + 128, 0, 128 * sizeof(float));
+    std::memset(varianceIm_, 0, sizeof varianceIm_);
     TransformRealTwice(varianceRe_, varianceIm_, 256);  // autocorrelation x 256
     float smoothed0 = 0.0f, best = 0.0f;
     for (int k = 0; k < 128; ++k) {
