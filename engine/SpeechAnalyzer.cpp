@@ -204,13 +204,6 @@ constexpr Stump kStumps[20] = {
     {0, 5.820068f, +1, 0.015777f}, {4, 0.868066f, -1, 0.01912f},
 };
 
-// Copies a ring into time order, oldest (the entry at the write index) first.
-template <int N>
-void InTimeOrder(const float (&ring)[N], int index, float* out)
-{
-    for (int k = 0; k < N; ++k) out[k] = ring[(index + k) % N];
-}
-
 }  // namespace
 
 namespace {
@@ -1287,11 +1280,12 @@ float SpeechAnalyzer::EnvelopeRhythm(double mu)
 {
     float series[256];
     std::memcpy(series, envelopeHistory_, sizeof envelopeHistory_);
-    InTimeOrder(envelope_, envelopeIndex_, series + 128);
-    for (int k = 0; k < 512; ++k) {
-        envelopeRe_[k] = k < 256 ? static_cast<float>(series[k] - mu) : 0.0f;
-        envelopeIm_[k] = 0.0f;
-    }
+    const int older = 128 - envelopeIndex_;
+    std::memcpy(series + 128, envelope_ + envelopeIndex_, older * sizeof(float));
+    std::memcpy(series + 128 + older, envelope_, envelopeIndex_ * sizeof(float));
+    for (int k = 0; k < 256; ++k) envelopeRe_[k] = static_cast<float>(series[k] - mu);
+    std::memset(envelopeRe_ + 256, 0, 256 * sizeof(float));
+    std::memset(envelopeIm_, 0, sizeof envelopeIm_);
     // The history moves on by the 32 entries the ring is about to drop.
     std::memmove(envelopeHistory_, envelopeHistory_ + 32, 96 * sizeof(float));
     std::memcpy(envelopeHistory_ + 96, series + 128, 32 * sizeof(float));
