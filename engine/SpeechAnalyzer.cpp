@@ -603,16 +603,15 @@ __attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(const float* pr
     return energy2;
 }
 
-// The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499, four divisions to an
-// instruction: the same quotients, squares and two sums as the loop there.
-__attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous, double g)
+// The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499: the same squares and
+// two sums as the loop there.
+__attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous)
 {
     using Double4 = double __attribute__((vector_size(32)));
-    const Double4 g4 = {g, g, g, g};
     Double2 flux0 = {0, 0}, flux1 = {0, 0};
     for (int k = 8; k < 500; k += 4) {
         const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
-        const Double4 d = __builtin_convertvector(difference, Double4) / g4;
+        const Double4 d = __builtin_convertvector(difference, Double4);
         const Double4 squares = d * d;
         flux0 += Double2{squares[0], squares[1]};
         flux1 += Double2{squares[2], squares[3]};
@@ -1121,27 +1120,28 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     }
     const double energy = energy2[0] + energy2[1];
     const double g = energy > 0.0 ? std::sqrt(energy / 1024) : 1.0;
-    // Bins 7 .. 499: the first one alone, then 492 two at a time on two sums.
+    // Bins 7 .. 499: the first one alone, then 492 two at a time on two sums. The squares
+    // of float differences are exact in double, so they are summed first and divided once.
     double flux = 0;
     {
-        const double d = (magnitude[7] - previous[7]) / g;
+        const double d = magnitude[7] - previous[7];
         flux = d * d;
     }
     if (level_ != SimdLevel::Sse) {
-        flux += FluxSumAvx2(magnitude, previous, g);
+        flux += FluxSumAvx2(magnitude, previous);
     } else {
-        const Double2 g2 = {g, g};
         Double2 flux0 = {0, 0}, flux1 = {0, 0};
         for (int k = 8; k < 500; k += 4) {
             const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
-            const Double2 d0 = Double2{difference[0], difference[1]} / g2;
-            const Double2 d1 = Double2{difference[2], difference[3]} / g2;
+            const Double2 d0 = Double2{difference[0], difference[1]};
+            const Double2 d1 = Double2{difference[2], difference[3]};
             flux0 += d0 * d0;
             flux1 += d1 * d1;
         }
         const Double2 fluxSum = flux0 + flux1;
         flux += fluxSum[0] + fluxSum[1];
     }
+    flux /= g * g;
     previousMagnitude_ ^= 1;
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
