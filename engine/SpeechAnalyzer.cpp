@@ -204,13 +204,6 @@ constexpr Stump kStumps[20] = {
     {0, 5.820068f, +1, 0.015777f}, {4, 0.868066f, -1, 0.01912f},
 };
 
-// Copies a ring into time order, oldest (the entry at the write index) first.
-template <int N>
-void InTimeOrder(const float (&ring)[N], int index, float* out)
-{
-    for (int k = 0; k < N; ++k) out[k] = ring[(index + k) % N];
-}
-
 }  // namespace
 
 namespace {
@@ -610,16 +603,15 @@ __attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(const float* pr
     return energy2;
 }
 
-// The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499, four divisions to an
-// instruction: the same quotients, squares and two sums as the loop there.
-__attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous, double g)
+// The flux sum of SpeechAnalyzer::UpdateFlux over bins 8 .. 499: the same squares and
+// two sums as the loop there.
+__attribute__((target("avx2"))) double FluxSumAvx2(const float* magnitude, const float* previous)
 {
     using Double4 = double __attribute__((vector_size(32)));
-    const Double4 g4 = {g, g, g, g};
     Double2 flux0 = {0, 0}, flux1 = {0, 0};
     for (int k = 8; k < 500; k += 4) {
         const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
-        const Double4 d = __builtin_convertvector(difference, Double4) / g4;
+        const Double4 d = __builtin_convertvector(difference, Double4);
         const Double4 squares = d * d;
         flux0 += Double2{squares[0], squares[1]};
         flux1 += Double2{squares[2], squares[3]};
@@ -900,6 +892,8 @@ void SpeechAnalyzer::Reset()
     std::memset(crossings_.counts, 0, sizeof crossings_.counts);
     crossings_.index = 0;
     crossings_.negative = 0;
+    std::memset(crossings_.histogram, 0, sizeof crossings_.histogram);
+    crossings_.histogram[0] = 128;
     std::memset(scores_, 0, sizeof scores_);
     scoreIndex_ = 0;
     std::memset(features_, 0, sizeof features_);
@@ -1063,6 +1057,8 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
         }
     }
     crossings_.negative = state;
+    --crossings_.histogram[static_cast<int>(crossings_.counts[crossings_.index])];
+    ++crossings_.histogram[count];
     crossings_.counts[crossings_.index] = static_cast<float>(count);
     crossings_.index = (crossings_.index + 1) % 128;
 }
@@ -1124,27 +1120,28 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     }
     const double energy = energy2[0] + energy2[1];
     const double g = energy > 0.0 ? std::sqrt(energy / 1024) : 1.0;
-    // Bins 7 .. 499: the first one alone, then 492 two at a time on two sums.
+    // Bins 7 .. 499: the first one alone, then 492 two at a time on two sums. The squares
+    // of float differences are exact in double, so they are summed first and divided once.
     double flux = 0;
     {
-        const double d = (magnitude[7] - previous[7]) / g;
+        const double d = magnitude[7] - previous[7];
         flux = d * d;
     }
     if (level_ != SimdLevel::Sse) {
-        flux += FluxSumAvx2(magnitude, previous, g);
+        flux += FluxSumAvx2(magnitude, previous);
     } else {
-        const Double2 g2 = {g, g};
         Double2 flux0 = {0, 0}, flux1 = {0, 0};
         for (int k = 8; k < 500; k += 4) {
             const Float4 difference = Load4(magnitude + k) - Load4(previous + k);
-            const Double2 d0 = Double2{difference[0], difference[1]} / g2;
-            const Double2 d1 = Double2{difference[2], difference[3]} / g2;
+            const Double2 d0 = Double2{difference[0], difference[1]};
+            const Double2 d1 = Double2{difference[2], difference[3]};
             flux0 += d0 * d0;
             flux1 += d1 * d1;
         }
         const Double2 fluxSum = flux0 + flux1;
         flux += fluxSum[0] + fluxSum[1];
     }
+    flux /= g * g;
     previousMagnitude_ ^= 1;
     flux_[fluxIndex_] = static_cast<float>(flux);
     fluxIndex_ = (fluxIndex_ + 1) % 32;
@@ -1202,7 +1199,7 @@ void SpeechAnalyzer::ComputeFeatures()
 
     // 4: median over mean of the zero-crossing counts.
     {
-        const double median = MedianOf128(crossings_.counts);
+        const double median = CountMedian();
         features_[kZeroCrossingMedianRatio] = countMean != 0 ? static_cast<float>(median / countMean) : 0.0f;
     }
 
@@ -1219,6 +1216,17 @@ double SpeechAnalyzer::MedianOf128(const float* values)
     std::nth_element(order, order + 63, order + 128, std::greater<float>());
     const float next = *std::max_element(order + 64, order + 128);
     return (order[63] + next) / 2.0;
+}
+
+double SpeechAnalyzer::CountMedian() const
+{
+    // The 64th and 65th largest are the 65th and 64th smallest; whole numbers this small
+    // add exactly in float, as the sum MedianOf128 takes.
+    int below = 0, count = 0;
+    while (below + crossings_.histogram[count] < 64) below += crossings_.histogram[count++];
+    const float lower = static_cast<float>(count);
+    while (below + crossings_.histogram[count] < 65) below += crossings_.histogram[count++];
+    return (lower + static_cast<float>(count)) / 2.0;
 }
 
 void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
@@ -1245,15 +1253,17 @@ void SpeechAnalyzer::TransformRealTwice(float* re, float* im, int size)
 float SpeechAnalyzer::VarianceRhythm(double m)
 {
     if (m <= 0) return 0.0f;
+    // Each quotient once, in storage order for their sum, then read in time order.
+    alignas(32) double quotients[128];
+    for (int i = 0; i < 128; ++i) quotients[i] = variances_[i] / m;
     double t = 0;
-    for (float v : variances_) t += v / m;
+    for (double q : quotients) t += q;
     t /= 128;
-    float ordered[128];
-    InTimeOrder(variances_, varianceIndex_, ordered);
-    for (int k = 0; k < 256; ++k) {
-        varianceRe_[k] = k < 128 ? static_cast<float>(ordered[k] / m - t) : 0.0f;
-        varianceIm_[k] = 0.0f;
-    }
+    const int older = 128 - varianceIndex_;
+    for (int k = 0; k < older; ++k) varianceRe_[k] = static_cast<float>(quotients[varianceIndex_ + k] - t);
+    for (int k = older; k < 128; ++k) varianceRe_[k] = static_cast<float>(quotients[k - older] - t);
+    std::memset(varianceRe_ + 128, 0, 128 * sizeof(float));
+    std::memset(varianceIm_, 0, sizeof varianceIm_);
     TransformRealTwice(varianceRe_, varianceIm_, 256);  // autocorrelation x 256
     float smoothed0 = 0.0f, best = 0.0f;
     for (int k = 0; k < 128; ++k) {
@@ -1270,11 +1280,12 @@ float SpeechAnalyzer::EnvelopeRhythm(double mu)
 {
     float series[256];
     std::memcpy(series, envelopeHistory_, sizeof envelopeHistory_);
-    InTimeOrder(envelope_, envelopeIndex_, series + 128);
-    for (int k = 0; k < 512; ++k) {
-        envelopeRe_[k] = k < 256 ? static_cast<float>(series[k] - mu) : 0.0f;
-        envelopeIm_[k] = 0.0f;
-    }
+    const int older = 128 - envelopeIndex_;
+    std::memcpy(series + 128, envelope_ + envelopeIndex_, older * sizeof(float));
+    std::memcpy(series + 128 + older, envelope_, envelopeIndex_ * sizeof(float));
+    for (int k = 0; k < 256; ++k) envelopeRe_[k] = static_cast<float>(series[k] - mu);
+    std::memset(envelopeRe_ + 256, 0, 256 * sizeof(float));
+    std::memset(envelopeIm_, 0, sizeof envelopeIm_);
     // The history moves on by the 32 entries the ring is about to drop.
     std::memmove(envelopeHistory_, envelopeHistory_ + 32, 96 * sizeof(float));
     std::memcpy(envelopeHistory_ + 96, series + 128, 32 * sizeof(float));

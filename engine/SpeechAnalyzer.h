@@ -128,11 +128,16 @@ private:
     alignas(32) float fluxIm_[512];
 
     // The zero-crossing counts of the last 128 quarters; both crossing features read them.
+    // A count is a whole number 0 .. 256, so the ring also keeps how many of its entries
+    // hold each one, from which the median is read without sorting.
     struct ZeroCrossings {
         float counts[128];
         int index;
         int negative;  // 0: last non-zero sample positive (or none yet), 1: negative
+        uint8_t histogram[257];
     };
+    // MedianOf128 of the counts, from their histogram.
+    double CountMedian() const;
     ZeroCrossings crossings_;
 
     float scores_[4];
