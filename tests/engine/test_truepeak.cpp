@@ -380,7 +380,7 @@ TEST(TruePeakKernels, EveryKernelSeesEachWindowSampleInEachOfItsOutputs)
   for (bool eco : {true, false})
   {
     const auto& [taps, h, q] = KernelCoefficients(eco);
-    for (int frames : {17, 33, 47, 100, 441, 480, 511, 512})
+    for (int frames : {17, 33, 47, 80, 100, 441, 480, 511, 512})
     {
       std::vector<float> window(static_cast<size_t>(frames + taps - 1), 0.0f);
       for (int s = 0; s < frames + taps - 1; ++s)
