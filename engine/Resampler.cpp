@@ -1071,6 +1071,7 @@ int Resampler::PrepareInput(int outputCount, double** input)
 
 void Resampler::BuildTable(double cutoff)
 {
+    tableCurrent_ = false;
     const int taps = sincTaps_;
     if (taps == 0) return;
     const int wanted = sincOversampling_;
@@ -1240,12 +1241,12 @@ void Resampler::BuildPhaseTable()
 
 void Resampler::EnsureTable()
 {
-    // The table depends on the cut-off, the taps, the oversampling and the rates.
-    const double cutoff = SincCutoff();
-    if (!tableCurrent_ || cutoff != tableCutoff_ || tableTaps_ == 0) {
-        BuildTable(cutoff);
-        tableCurrent_ = tableTaps_ != 0;
-    }
+    // The table depends on the cut-off (the ratio's), the taps, the oversampling and the
+    // rates; every change of them, and a table built for another cut-off, clears
+    // tableCurrent_, so a step with nothing changed costs one test.
+    if (tableCurrent_) return;
+    BuildTable(SincCutoff());
+    tableCurrent_ = tableTaps_ != 0;
 }
 
 void Resampler::Prepare(int maxOutputCount)
