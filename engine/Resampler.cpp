@@ -365,10 +365,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Dot8Avx(const dou
 
 // Four outputs, each of its own row. Each sum is formed as DotAvx forms it: alternate
 // steps of four taps in two sums, the odd last step to the first.
+// N: the tap count where it is known when compiled (0: count), so the steps unroll on
+// fixed offsets and the sums stay in registers.
+template <int N>
 __attribute__((target("avx2,fma"), always_inline)) inline void RowDot4Avx(const double* const* a,
-                                                                           const double* const* rows, int count,
+                                                                           const double* const* rows, int taps,
                                                                            double* sums)
 {
+    const int count = N ? N : taps;
     Double4 e0 = {0, 0, 0, 0}, e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
     int j = 0;
     for (; j + 8 <= count; j += 8) {
@@ -699,10 +703,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline void StepOf3(const dou
 // Two outputs, each of its own row, for each of three histories: each row step is
 // loaded once for the three. Every sum is formed as RowDot4Avx (and DotAvx) forms it.
 // Gives the six vectors whose lane sums are the outputs, output-major.
+template <int N>
 __attribute__((target("avx2,fma"), always_inline)) inline void RowDot2x3Avx(const double* const* a,
-                                                                             const double* const* rows, int count,
+                                                                             const double* const* rows, int taps,
                                                                              Double4* sums)
 {
+    const int count = N ? N : taps;
     // a[3 k + g]: output k of history g.
     const double *a0 = a[0], *a1 = a[1], *a2 = a[2], *b0 = a[3], *b1 = a[4], *b2 = a[5];
     const double *rowA = rows[0], *rowB = rows[1];
@@ -730,7 +736,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void RowDot2x3Avx(cons
 // Four outputs of an exact table at a time, each of its own row, for one history
 // (RowDot4Avx) or for three that share the table, the positions and the end (each row
 // step loaded once for the three), while four more are asked for and fit.
-template <int G>
+template <int G, int N>
 __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(const SincJob* jobs, double& p,
                                                                              double* const* outs, int& produced,
                                                                              int count)
@@ -757,11 +763,11 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
             for (int k = 0; k < 4; ++k)
                 for (int g = 0; g < G; ++g) a[G * k + g] = jobs[g].history + starts[b][k];
             if constexpr (G == 1) {
-                RowDot4Avx(a, rows[b], job.taps, outs[0] + produced);
+                RowDot4Avx<N>(a, rows[b], job.taps, outs[0] + produced);
             } else {
                 Double4 sums[4 * G];
-                RowDot2x3Avx(a, rows[b], job.taps, sums);
-                RowDot2x3Avx(a + 2 * G, rows[b] + 2, job.taps, sums + 2 * G);
+                RowDot2x3Avx<N>(a, rows[b], job.taps, sums);
+                RowDot2x3Avx<N>(a + 2 * G, rows[b] + 2, job.taps, sums + 2 * G);
                 for (int g = 0; g < G; ++g) {
                     const Double4 v = LaneSums4(sums[g], sums[G + g], sums[2 * G + g], sums[3 * G + g]);
                     __builtin_memcpy(outs[g] + produced, &v, sizeof v);
@@ -769,6 +775,21 @@ __attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsAvx(con
             }
         }
     } while (blocks == kBlocks);
+}
+
+// OwnRowRunsAvx on the detector's per-fraction row lengths (44.1, 22.05 and 88.2 kHz)
+// fixed when compiled; others as they come.
+template <int G>
+__attribute__((target("avx2,fma"), always_inline)) inline void OwnRowRunsFor(const SincJob* jobs, double& p,
+                                                                             double* const* outs, int& produced,
+                                                                             int count)
+{
+    switch (jobs[0].taps) {
+    case 36: OwnRowRunsAvx<G, 36>(jobs, p, outs, produced, count); break;
+    case 24: OwnRowRunsAvx<G, 24>(jobs, p, outs, produced, count); break;
+    case 72: OwnRowRunsAvx<G, 72>(jobs, p, outs, produced, count); break;
+    default: OwnRowRunsAvx<G, 0>(jobs, p, outs, produced, count); break;
+    }
 }
 
 // Four outputs at a time (along the lanes from quarters of the run at 32, 48 and 96 kHz, else
@@ -787,7 +808,7 @@ __attribute__((target("avx2,fma"))) int SincLoopAvx(const SincJob& job, double& 
         OneRowRunsAvx<8, 1>(&job, p, &out, produced, count);
         OneRowRunsAvx<4, 1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
-        OwnRowRunsAvx<1>(&job, p, &out, produced, count);
+        OwnRowRunsFor<1>(&job, p, &out, produced, count);
     } else if ((t & 3) == 0) {
         double q[4];
         while (produced + 3 < count && NextPositions<4>(job, p, q)) {
@@ -834,7 +855,7 @@ __attribute__((target("avx2,fma"))) int SincGroupLoopAvx(const SincJob* jobs, do
         OneRowRunsAvx<8, G>(jobs, p, outs, produced, count);
         OneRowRunsAvx<4, G>(jobs, p, outs, produced, count);
     } else if ((t & 3) == 0 && job.exact) {
-        OwnRowRunsAvx<G>(jobs, p, outs, produced, count);
+        OwnRowRunsFor<G>(jobs, p, outs, produced, count);
     } else {
         // Rows interpolated (the reference path): each history alone.
         const double start = p;
@@ -1050,6 +1071,7 @@ int Resampler::PrepareInput(int outputCount, double** input)
 
 void Resampler::BuildTable(double cutoff)
 {
+    tableCurrent_ = false;
     const int taps = sincTaps_;
     if (taps == 0) return;
     const int wanted = sincOversampling_;
@@ -1219,12 +1241,12 @@ void Resampler::BuildPhaseTable()
 
 void Resampler::EnsureTable()
 {
-    // The table depends on the cut-off, the taps, the oversampling and the rates.
-    const double cutoff = SincCutoff();
-    if (!tableCurrent_ || cutoff != tableCutoff_ || tableTaps_ == 0) {
-        BuildTable(cutoff);
-        tableCurrent_ = tableTaps_ != 0;
-    }
+    // The table depends on the cut-off (the ratio's), the taps, the oversampling and the
+    // rates; every change of them, and a table built for another cut-off, clears
+    // tableCurrent_, so a step with nothing changed costs one test.
+    if (tableCurrent_) return;
+    BuildTable(SincCutoff());
+    tableCurrent_ = tableTaps_ != 0;
 }
 
 void Resampler::Prepare(int maxOutputCount)
