@@ -1164,13 +1164,18 @@ void SpeechAnalyzer::ComputeFeatures()
     }
     const double slopeMean = slopeSum / 64, countMean = countSum / 128;
     double slopeM3 = 0, countM2 = 0, countM3 = 0;
-    for (int i = 0; i < 128; ++i) {
+    // Then the ring in time order, in two ranges: from envelopeIndex_ to the end, then
+    // from the start.
+    const int older = 128 - envelopeIndex_;
+    const auto central = [&](int i, float envelope) {
         if (i < 64) slopeM3 += (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean);
         const double d = counts[i] - countMean;
         countM2 += d * d;
         countM3 += d * d * d;
-        envelopeSum += envelope_[(envelopeIndex_ + i) % 128];  // then the ring in time order
-    }
+        envelopeSum += envelope;
+    };
+    for (int i = 0; i < older; ++i) central(i, envelope_[envelopeIndex_ + i]);
+    for (int i = older; i < 128; ++i) central(i, envelope_[i - older]);
 
     // 0: flux level.
     const double fluxMean = fluxSum / 32;
