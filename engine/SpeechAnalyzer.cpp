@@ -562,9 +562,10 @@ namespace {
 
 // The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
 // operations on each bin and the same order of the double sums as the four-bin loop
-// there, so flux comes out bit for bit the same.
+// there, so flux comes out bit for bit the same. squares holds the last frame's squared
+// magnitudes and takes this frame's.
 __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, const float* im, const float* cosine,
-                                                          const float* sine, const float* previous, float* magnitude)
+                                                          const float* sine, float* squares, float* magnitude)
 {
     Double2 energy2 = {0, 0};
     for (int k = 0; k < 512; k += 8) {
@@ -578,25 +579,27 @@ __attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, cons
         const Float8 xi = ei + c * oi - sn * orr;
         const Float8 mk = reinterpret_cast<Float8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(xr * xr + xi * xi)));
         __builtin_memcpy(magnitude + k, &mk, sizeof mk);
-        __builtin_memcpy(&pk, previous + k, sizeof pk);
-        const Float8 e = mk * mk + pk * pk;
+        __builtin_memcpy(&pk, squares + k, sizeof pk);
+        const Float8 mk2 = mk * mk;
+        __builtin_memcpy(squares + k, &mk2, sizeof mk2);
+        const Float8 e = mk2 + pk;
         energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
         energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
     }
     return energy2;
 }
 
-// FluxMagnitudesAvx2 for a frame of zeros: every magnitude is +0, so each bin's energy
-// +0 + p p is p p, summed in the same order.
-__attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(const float* previous, float* magnitude)
+// FluxMagnitudesAvx2 for a frame of zeros: every magnitude and square is +0, so each
+// bin's energy +0 + p p is the kept p p, summed in the same order.
+__attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(float* squares, float* magnitude)
 {
     Double2 energy2 = {0, 0};
     for (int k = 0; k < 512; k += 8) {
         const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
         __builtin_memcpy(magnitude + k, &zero, sizeof zero);
-        Float8 pk;
-        __builtin_memcpy(&pk, previous + k, sizeof pk);
-        const Float8 e = pk * pk;
+        Float8 e;
+        __builtin_memcpy(&e, squares + k, sizeof e);
+        __builtin_memcpy(squares + k, &zero, sizeof zero);
         energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
         energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
     }
@@ -888,6 +891,7 @@ void SpeechAnalyzer::Reset()
     std::memset(flux_, 0, sizeof flux_);
     fluxIndex_ = 0;
     std::memset(magnitudes_, 0, sizeof magnitudes_);
+    std::memset(squares_, 0, sizeof squares_);
     previousMagnitude_ = 0;
     std::memset(crossings_.counts, 0, sizeof crossings_.counts);
     crossings_.index = 0;
@@ -1095,8 +1099,8 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     float* magnitude = magnitudes_[previousMagnitude_ ^ 1];
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (silent) energy2 = SilentFluxMagnitudesAvx2(previous, magnitude);
-    else if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
+    if (silent) energy2 = SilentFluxMagnitudesAvx2(squares_, magnitude);
+    else if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, squares_, magnitude);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
@@ -1114,8 +1118,9 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const Float4 xi = ei + c * oi - sn * orr;
         const Float4 mk = Sqrt4(xr * xr + xi * xi);
         Store4(magnitude + k, mk);
-        const Float4 pk = Load4(previous + k);
-        const Float4 e = mk * mk + pk * pk;
+        const Float4 pk = Load4(squares_ + k), mk2 = mk * mk;
+        Store4(squares_ + k, mk2);
+        const Float4 e = mk2 + pk;
         energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
     }
     const double energy = energy2[0] + energy2[1];

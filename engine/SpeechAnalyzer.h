@@ -124,6 +124,9 @@ private:
     // previousMagnitude_).
     alignas(32) float magnitudes_[2][512];
     int previousMagnitude_;
+    // The squares of the last frame's magnitudes, as its energy summed them; each bin is
+    // read and then replaced by this frame's, so one array serves both.
+    alignas(32) float squares_[512];
     alignas(32) float fluxRe_[512];
     alignas(32) float fluxIm_[512];
 
