@@ -882,8 +882,6 @@ void SpeechAnalyzer::Reset()
     std::memset(envelope_, 0, sizeof envelope_);
     envelopeIndex_ = 0;
     std::memset(envelopeHistory_, 0, sizeof envelopeHistory_);
-    std::memset(dips_, 0, sizeof dips_);
-    dipIndex_ = 0;
     std::memset(variances_, 0, sizeof variances_);
     varianceIndex_ = 0;
     std::memset(autocorr1_, 0, sizeof autocorr1_);
@@ -1032,8 +1030,6 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
     const float energy = static_cast<float>(squares / 256);
     envelope_[envelopeIndex_] = energy;
     envelopeIndex_ = (envelopeIndex_ + 1) % 128;
-    dips_[dipIndex_] = energy;
-    dipIndex_ = (dipIndex_ + 1) % 128;
 
     const double mean = sum / 256;
     const double deviation = std::max(0.0, squares - 256 * mean * mean);
@@ -1162,7 +1158,7 @@ void SpeechAnalyzer::ComputeFeatures()
     for (int i = 0; i < 128; ++i) {
         if (i < 32) fluxSum += flux_[i];
         if (i < 64) slopeSum += slopes_[i];
-        dipSum += dips_[i];
+        dipSum += envelope_[i];
         countSum += counts[i];
         varianceSum += variances_[i];
         envelopeSum += envelopeHistory_[i];  // the older half of the envelope series
@@ -1192,12 +1188,17 @@ void SpeechAnalyzer::ComputeFeatures()
         features_[kSlopeIrregularity] = std::fabs(m3) > 0 ? static_cast<float>(std::log(std::fabs(m3))) : 0.0f;
     }
 
-    // 2: deep dips of the energy below a quarter of its mean, in storage order.
+    // 2: deep dips of the energy below a quarter of its mean, in storage order (of the
+    // envelope ring, which holds the same energies).
     {
         const float mu = static_cast<float>(dipSum / 128);
         int dips = 0;
-        for (int i = 1; i < 128; ++i)
-            if (4.0f * dips_[i] < mu && 4.0f * dips_[i - 1] > mu) ++dips;
+        float last = 4.0f * envelope_[0];
+        for (int i = 1; i < 128; ++i) {
+            const float next = 4.0f * envelope_[i];
+            if (next < mu && last > mu) ++dips;
+            last = next;
+        }
         features_[kEnvelopeDips] = static_cast<float>(dips);
     }
 
