@@ -560,43 +560,85 @@ __attribute__((target("avx2"))) void SlopeSumsAvx2(const float* re, const float*
 
 namespace {
 
-// The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
-// operations on each bin and the same order of the double sums as the four-bin loop
-// there, so flux comes out bit for bit the same.
-__attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, const float* im, const float* cosine,
-                                                          const float* sine, const float* previous, float* magnitude)
-{
+// The sums FluxMagnitudesAvx2 keeps in registers: the energy, and the flux's two sums
+// over bins 8 .. 499 as FluxSumAvx2 takes them.
+struct FluxSums {
     Double2 energy2 = {0, 0};
-    for (int k = 0; k < 512; k += 8) {
-        Float8 ar, ai, br, bi, c, sn, pk;
-        LoadMirroredBins8(re, im, k, ar, ai, br, bi);
-        const Float8 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
-        const Float8 orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
-        __builtin_memcpy(&c, cosine + k, sizeof c);
-        __builtin_memcpy(&sn, sine + k, sizeof sn);
-        const Float8 xr = er + c * orr + sn * oi;
-        const Float8 xi = ei + c * oi - sn * orr;
-        const Float8 mk = reinterpret_cast<Float8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(xr * xr + xi * xi)));
-        __builtin_memcpy(magnitude + k, &mk, sizeof mk);
-        __builtin_memcpy(&pk, previous + k, sizeof pk);
-        const Float8 e = mk * mk + pk * pk;
-        energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
-        energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
+    Double2 flux0 = {0, 0}, flux1 = {0, 0};
+};
+
+// Bins k .. k + 7 of FluxMagnitudesAvx2, with the flux squares of the first kFluxGroups
+// runs of four among them.
+template <int kFluxGroups>
+__attribute__((target("avx2"), always_inline)) inline void FluxBins8(const float* re, const float* im,
+                                                                    const float* cosine, const float* sine,
+                                                                    const float* previous, float* squares,
+                                                                    float* magnitude, int k, FluxSums& s)
+{
+    using Double4 = double __attribute__((vector_size(32)));
+    Float8 ar, ai, br, bi, c, sn, pk;
+    LoadMirroredBins8(re, im, k, ar, ai, br, bi);
+    const Float8 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+    const Float8 orr = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
+    __builtin_memcpy(&c, cosine + k, sizeof c);
+    __builtin_memcpy(&sn, sine + k, sizeof sn);
+    const Float8 xr = er + c * orr + sn * oi;
+    const Float8 xi = ei + c * oi - sn * orr;
+    const Float8 mk = reinterpret_cast<Float8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(xr * xr + xi * xi)));
+    __builtin_memcpy(magnitude + k, &mk, sizeof mk);
+    __builtin_memcpy(&pk, squares + k, sizeof pk);
+    const Float8 mk2 = mk * mk;
+    __builtin_memcpy(squares + k, &mk2, sizeof mk2);
+    const Float8 e = mk2 + pk;
+    s.energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
+    s.energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
+    if (kFluxGroups > 0) {
+        Float8 pm;
+        __builtin_memcpy(&pm, previous + k, sizeof pm);
+        const Float8 difference = mk - pm;
+        const Double4 lo = __builtin_convertvector(__builtin_shufflevector(difference, difference, 0, 1, 2, 3), Double4);
+        const Double4 loSquares = lo * lo;
+        s.flux0 += Double2{loSquares[0], loSquares[1]};
+        s.flux1 += Double2{loSquares[2], loSquares[3]};
+        if (kFluxGroups > 1) {
+            const Double4 hi = __builtin_convertvector(__builtin_shufflevector(difference, difference, 4, 5, 6, 7), Double4);
+            const Double4 hiSquares = hi * hi;
+            s.flux0 += Double2{hiSquares[0], hiSquares[1]};
+            s.flux1 += Double2{hiSquares[2], hiSquares[3]};
+        }
     }
-    return energy2;
 }
 
-// FluxMagnitudesAvx2 for a frame of zeros: every magnitude is +0, so each bin's energy
-// +0 + p p is p p, summed in the same order.
-__attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(const float* previous, float* magnitude)
+// The magnitudes and energy of SpeechAnalyzer::UpdateFlux eight bins at a time: the same
+// operations on each bin and the same order of the double sums as the four-bin loop
+// there, so flux comes out bit for bit the same. squares holds the last frame's squared
+// magnitudes and takes this frame's. The flux sum of FluxSumAvx2 is taken on the way,
+// from the magnitudes still in registers; it is returned in fluxSum.
+__attribute__((target("avx2"))) Double2 FluxMagnitudesAvx2(const float* re, const float* im, const float* cosine,
+                                                          const float* sine, const float* previous, float* squares,
+                                                          float* magnitude, double& fluxSum)
+{
+    FluxSums s;
+    FluxBins8<0>(re, im, cosine, sine, previous, squares, magnitude, 0, s);
+    for (int k = 8; k < 496; k += 8) FluxBins8<2>(re, im, cosine, sine, previous, squares, magnitude, k, s);
+    FluxBins8<1>(re, im, cosine, sine, previous, squares, magnitude, 496, s);  // bins 496 .. 499
+    FluxBins8<0>(re, im, cosine, sine, previous, squares, magnitude, 504, s);
+    const Double2 flux = s.flux0 + s.flux1;
+    fluxSum = flux[0] + flux[1];
+    return s.energy2;
+}
+
+// FluxMagnitudesAvx2 for a frame of zeros: every magnitude and square is +0, so each
+// bin's energy +0 + p p is the kept p p, summed in the same order.
+__attribute__((target("avx2"))) Double2 SilentFluxMagnitudesAvx2(float* squares, float* magnitude)
 {
     Double2 energy2 = {0, 0};
     for (int k = 0; k < 512; k += 8) {
         const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
         __builtin_memcpy(magnitude + k, &zero, sizeof zero);
-        Float8 pk;
-        __builtin_memcpy(&pk, previous + k, sizeof pk);
-        const Float8 e = pk * pk;
+        Float8 e;
+        __builtin_memcpy(&e, squares + k, sizeof e);
+        __builtin_memcpy(squares + k, &zero, sizeof zero);
         energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
         energy2 += Double2{e[4], e[5]} + Double2{e[6], e[7]};
     }
@@ -879,8 +921,6 @@ void SpeechAnalyzer::Reset()
     std::memset(envelope_, 0, sizeof envelope_);
     envelopeIndex_ = 0;
     std::memset(envelopeHistory_, 0, sizeof envelopeHistory_);
-    std::memset(dips_, 0, sizeof dips_);
-    dipIndex_ = 0;
     std::memset(variances_, 0, sizeof variances_);
     varianceIndex_ = 0;
     std::memset(autocorr1_, 0, sizeof autocorr1_);
@@ -888,6 +928,7 @@ void SpeechAnalyzer::Reset()
     std::memset(flux_, 0, sizeof flux_);
     fluxIndex_ = 0;
     std::memset(magnitudes_, 0, sizeof magnitudes_);
+    std::memset(squares_, 0, sizeof squares_);
     previousMagnitude_ = 0;
     std::memset(crossings_.counts, 0, sizeof crossings_.counts);
     crossings_.index = 0;
@@ -1028,8 +1069,6 @@ void SpeechAnalyzer::UpdateQuarter(const float* x, const FrameMoments& moments, 
     const float energy = static_cast<float>(squares / 256);
     envelope_[envelopeIndex_] = energy;
     envelopeIndex_ = (envelopeIndex_ + 1) % 128;
-    dips_[dipIndex_] = energy;
-    dipIndex_ = (dipIndex_ + 1) % 128;
 
     const double mean = sum / 256;
     const double deviation = std::max(0.0, squares - 256 * mean * mean);
@@ -1095,8 +1134,10 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
     float* magnitude = magnitudes_[previousMagnitude_ ^ 1];
     // Bin k pairs with bin 512 - k: four bins at a time against four reversed ones.
     Double2 energy2 = {0, 0};
-    if (silent) energy2 = SilentFluxMagnitudesAvx2(previous, magnitude);
-    else if (level_ != SimdLevel::Sse) energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, magnitude);
+    double fluxSum = 0;  // bins 8 .. 499, where the wide magnitudes loop takes it
+    if (silent) energy2 = SilentFluxMagnitudesAvx2(squares_, magnitude);
+    else if (level_ != SimdLevel::Sse)
+        energy2 = FluxMagnitudesAvx2(fluxRe_, fluxIm_, t.cosine, t.sine, previous, squares_, magnitude, fluxSum);
     else for (int k = 0; k < 512; k += 4) {
         const Float4 ar = Load4(fluxRe_ + k), ai = Load4(fluxIm_ + k);
         Float4 br, bi;
@@ -1114,8 +1155,9 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const Float4 xi = ei + c * oi - sn * orr;
         const Float4 mk = Sqrt4(xr * xr + xi * xi);
         Store4(magnitude + k, mk);
-        const Float4 pk = Load4(previous + k);
-        const Float4 e = mk * mk + pk * pk;
+        const Float4 pk = Load4(squares_ + k), mk2 = mk * mk;
+        Store4(squares_ + k, mk2);
+        const Float4 e = mk2 + pk;
         energy2 += Double2{e[0], e[1]} + Double2{e[2], e[3]};
     }
     const double energy = energy2[0] + energy2[1];
@@ -1127,8 +1169,10 @@ void SpeechAnalyzer::UpdateFlux(const float* x, const FrameMoments& moments)
         const double d = magnitude[7] - previous[7];
         flux = d * d;
     }
-    if (level_ != SimdLevel::Sse) {
+    if (silent) {
         flux += FluxSumAvx2(magnitude, previous);
+    } else if (level_ != SimdLevel::Sse) {
+        flux += fluxSum;
     } else {
         Double2 flux0 = {0, 0}, flux1 = {0, 0};
         for (int k = 8; k < 500; k += 4) {
@@ -1157,20 +1201,25 @@ void SpeechAnalyzer::ComputeFeatures()
     for (int i = 0; i < 128; ++i) {
         if (i < 32) fluxSum += flux_[i];
         if (i < 64) slopeSum += slopes_[i];
-        dipSum += dips_[i];
+        dipSum += envelope_[i];
         countSum += counts[i];
         varianceSum += variances_[i];
         envelopeSum += envelopeHistory_[i];  // the older half of the envelope series
     }
     const double slopeMean = slopeSum / 64, countMean = countSum / 128;
     double slopeM3 = 0, countM2 = 0, countM3 = 0;
-    for (int i = 0; i < 128; ++i) {
+    // Then the ring in time order, in two ranges: from envelopeIndex_ to the end, then
+    // from the start.
+    const int older = 128 - envelopeIndex_;
+    const auto central = [&](int i, float envelope) {
         if (i < 64) slopeM3 += (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean) * (slopes_[i] - slopeMean);
         const double d = counts[i] - countMean;
         countM2 += d * d;
         countM3 += d * d * d;
-        envelopeSum += envelope_[(envelopeIndex_ + i) % 128];  // then the ring in time order
-    }
+        envelopeSum += envelope;
+    };
+    for (int i = 0; i < older; ++i) central(i, envelope_[envelopeIndex_ + i]);
+    for (int i = older; i < 128; ++i) central(i, envelope_[i - older]);
 
     // 0: flux level.
     const double fluxMean = fluxSum / 32;
@@ -1182,12 +1231,17 @@ void SpeechAnalyzer::ComputeFeatures()
         features_[kSlopeIrregularity] = std::fabs(m3) > 0 ? static_cast<float>(std::log(std::fabs(m3))) : 0.0f;
     }
 
-    // 2: deep dips of the energy below a quarter of its mean, in storage order.
+    // 2: deep dips of the energy below a quarter of its mean, in storage order (of the
+    // envelope ring, which holds the same energies).
     {
         const float mu = static_cast<float>(dipSum / 128);
         int dips = 0;
-        for (int i = 1; i < 128; ++i)
-            if (4.0f * dips_[i] < mu && 4.0f * dips_[i - 1] > mu) ++dips;
+        float last = 4.0f * envelope_[0];
+        for (int i = 1; i < 128; ++i) {
+            const float next = 4.0f * envelope_[i];
+            if (next < mu && last > mu) ++dips;
+            last = next;
+        }
         features_[kEnvelopeDips] = static_cast<float>(dips);
     }
 

@@ -100,14 +100,13 @@ private:
     alignas(32) float slopeRe_[512];
     alignas(32) float slopeIm_[512];
 
-    // Quarter-frame energies: envelope ring with its older history, and the dip ring.
+    // Quarter-frame energies: envelope ring with its older history. The dips are counted
+    // on the ring as it is stored.
     float envelope_[128];
     int envelopeIndex_;
     float envelopeHistory_[128];
     alignas(32) float envelopeRe_[512];
     alignas(32) float envelopeIm_[512];
-    float dips_[128];
-    int dipIndex_;
 
     // Quarter-frame variances and the two earlier autocorrelations.
     float variances_[128];
@@ -124,6 +123,9 @@ private:
     // previousMagnitude_).
     alignas(32) float magnitudes_[2][512];
     int previousMagnitude_;
+    // The squares of the last frame's magnitudes, as its energy summed them; each bin is
+    // read and then replaced by this frame's, so one array serves both.
+    alignas(32) float squares_[512];
     alignas(32) float fluxRe_[512];
     alignas(32) float fluxIm_[512];
 
