@@ -70,6 +70,34 @@ double NanosecondsPerChannelSample(const Case& test, const Input& input, int run
   return best;
 }
 
+#if defined(__x86_64__)
+// Four-lane double multiply-adds per second over twelve independent chains (enough to
+// cover the latency): the rate the block kernels' vectors run at.
+__attribute__((target("avx2,fma"))) double MultiplyAddRateAvx2()
+{
+  typedef double Double4 __attribute__((vector_size(32)));
+  constexpr int kChains = 12;
+  constexpr long kSteps = 20000000;
+  Double4 a[kChains];
+  for (int c = 0; c < kChains; ++c)
+    a[c] = Double4{} + 0.001 * c;
+  const Double4 m = Double4{} + 0.999, k = Double4{} + 0.0001;
+  const auto start = std::chrono::steady_clock::now();
+  for (long step = 0; step < kSteps; ++step)
+  {
+#pragma GCC unroll 12
+    for (int c = 0; c < kChains; ++c)
+      a[c] = a[c] * m + k;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double sink = 0.0;
+  for (int c = 0; c < kChains; ++c)
+    sink += a[c][0];
+  asm volatile("" : : "x"(sink));
+  return static_cast<double>(kSteps) * kChains / seconds;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +155,14 @@ int main(int argc, char** argv)
         check += sums[0];
       });
       std::printf("%s_%s_ns_per_channel_sample: %.3f\n", level.name, test.name, ns);
+#if defined(__x86_64__)
+      // A pair's block of four frames takes, per channel, 14 multiplies and multiply-adds
+      // on four-lane vectors: 3 for the FIR, 6 for the input lags, 4 for the earlier
+      // outputs and 1 for the square.
+      if (level.level != SimdLevel::Sse && test.channels == 2 && !test.powers)
+        std::printf("%s_stereo_multiply_add_use: %.2f\n", level.name,
+                    14.0 / 4.0 / (ns * 1e-9) / MultiplyAddRateAvx2());
+#endif
     }
   }
 

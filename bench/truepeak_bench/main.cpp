@@ -2,8 +2,9 @@
 // in the engine's run sizes, and the per-sample path), of its paired kernel and its float
 // conversions alone (with the exact largest |x|, and with the largest |float| the block path
 // takes) on a 10 ms run in cache, how much of the processor's multiply-add rate
-// the kernel uses, and of one re-measurement of a selection over a long stored history.
+// the kernel uses (and that rate at each vector width), and of one re-measurement of a selection over a long stored history.
 // Options: --hours <n> for the history (default 18).
+#include "engine/CpuFeatures.h"
 #include "engine/QuorvanRecalculate.h"
 #include "engine/TruePeakFilter.h"
 #include "engine/TruePeakFilterKernels.h"
@@ -208,6 +209,16 @@ int main(int argc, char** argv)
     std::printf("convert_float_bits_seconds_per_channel_hour: %.3f (largest bits %08x)\n", convertBits * runsPerHour,
                 largestBits);
     std::printf("multiply_adds_per_second: %.3g (%d lanes)\n", multiplyAddsPerSecond, lanes);
+    // Lanes a second at each width this processor runs: where the widest gives no more
+    // than the one below it, its kernels can only save instructions, not arithmetic.
+    std::printf("multiply_add_lanes_per_second: sse %.3g", 4.0 * MultiplyAddRateBaseline());
+#if QV_TRUE_PEAK_X86_KERNELS
+    if (HasAvx2Fma())
+      std::printf(", avx2 %.3g", 8.0 * MultiplyAddRateAvx2());
+    if (HasAvx512())
+      std::printf(", avx512 %.3g", 16.0 * MultiplyAddRateAvx512());
+#endif
+    std::printf("\n");
   }
 
   // A stored history of the given length, measured whole.
