@@ -13,7 +13,8 @@
 // --repeat N measures both meters N times side by side and prints the median and the
 // spread of the N speed ratios (the machine may be shared). Side by side means in step:
 // each block of the source goes to each meter in turn, which one first rotating, and each
-// is timed alone, so that a burst of load falls on all of them alike.
+// is timed alone, so that a burst of load falls on all of them alike. Each timed interval
+// is charged without what the clock itself costs (clock_cost_microseconds).
 //
 // --dialogue-share runs a second engine with the dialogue meter switched the other way in
 // step with the first (each block to both, in turn) and prints the percentage the meter adds.
@@ -349,6 +350,21 @@ struct ThreadClock {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     }
+    // This clock is a system call: an empty interval reads about 0.7 us, which is a few
+    // per cent of the engine's time for a block. Each interval is charged without the
+    // least that an empty one read, so neither meter pays for the clock.
+    static double Cost() {
+        static const double cost = [] {
+            double least = 1.0;
+            for (int i = 0; i < 1000; ++i) {
+                const double begin = now();
+                least = std::min(least, now() - begin);
+            }
+            return least;
+        }();
+        return cost;
+    }
+    static double Since(double begin) { return std::max(0.0, now() - begin - Cost()); }
 };
 using Clock = ThreadClock;
 
@@ -427,7 +443,7 @@ public:
                 interleaved_[static_cast<size_t>(k * channels_ + c)] = block[static_cast<size_t>(c)][static_cast<size_t>(k)];
         const auto begin = Clock::now();
         ebur128_add_frames_double(state_, interleaved_.data(), static_cast<size_t>(count));
-        seconds_ += (Clock::now() - begin);
+        seconds_ += Clock::Since(begin);
     }
 
     ReferenceRun Finish() {
@@ -441,7 +457,7 @@ public:
             ebur128_true_peak(state_, static_cast<unsigned>(c), &channelPeak);
             peak = std::max(peak, channelPeak);
         }
-        run.seconds = seconds_ + (Clock::now() - begin);
+        run.seconds = seconds_ + Clock::Since(begin);
         run.ok = true;
         run.integrated = std::isfinite(integrated) ? integrated : kNoValueDb;
         run.loudnessRange = range;
@@ -492,7 +508,7 @@ Runs RunInStep(Source& source, const FileLayout& layout, const Options& options,
                 EngineRun& timed = which == 0 ? runs.engine : runs.second;
                 const auto begin = Clock::now();
                 meter.ProcessBlock(pointers.data(), 0, count);
-                timed.seconds += (Clock::now() - begin);
+                timed.seconds += Clock::Since(begin);
             } else {
                 reference->Add(block, count);
             }
@@ -602,6 +618,7 @@ int main(int argc, char** argv) {
     Print("engine_seconds", engineMedian);
     Print("seconds_per_hour", engineMedian / audioSeconds * 3600.0);
     Print("times_realtime", audioSeconds / engineMedian);
+    Print("clock_cost_microseconds", Clock::Cost() * 1e6);
     if (options.reference) {
         const double referenceMedian = Median(referenceSeconds);
         Print("libebur128_integrated", reference.integrated);
