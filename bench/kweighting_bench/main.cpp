@@ -5,6 +5,7 @@
 // one 100 Hz tick. Options: --seconds <n> of audio per figure (default 600), --rate <hz>
 // (default 48000), --run <frames> per call (default a 100 Hz tick; a plug-in's host may
 // hand over blocks as short as 32 frames, where each call's own work shows).
+#include "bench/support/MultiplyAddRate.h"
 #include "engine/CpuFeatures.h"
 #include "engine/KWeightingKernels.h"
 
@@ -71,30 +72,11 @@ double NanosecondsPerChannelSample(const Case& test, const Input& input, int run
 }
 
 #if defined(__x86_64__)
-// Four-lane double multiply-adds per second over twelve independent chains (enough to
-// cover the latency): the rate the block kernels' vectors run at.
+// Four-lane double multiply-adds a second: the rate the block kernels' vectors run at.
 __attribute__((target("avx2,fma"))) double MultiplyAddRateAvx2()
 {
   typedef double Double4 __attribute__((vector_size(32)));
-  constexpr int kChains = 12;
-  constexpr long kSteps = 20000000;
-  Double4 a[kChains];
-  for (int c = 0; c < kChains; ++c)
-    a[c] = Double4{} + 0.001 * c;
-  const Double4 m = Double4{} + 0.999, k = Double4{} + 0.0001;
-  const auto start = std::chrono::steady_clock::now();
-  for (long step = 0; step < kSteps; ++step)
-  {
-#pragma GCC unroll 12
-    for (int c = 0; c < kChains; ++c)
-      a[c] = a[c] * m + k;
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double sink = 0.0;
-  for (int c = 0; c < kChains; ++c)
-    sink += a[c][0];
-  asm volatile("" : : "x"(sink));
-  return static_cast<double>(kSteps) * kChains / seconds;
+  return MultiplyAddRateOf<Double4, double>();
 }
 #endif
 

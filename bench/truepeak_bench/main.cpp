@@ -4,6 +4,7 @@
 // takes) on a 10 ms run in cache, how much of the processor's multiply-add rate
 // the kernel uses (and that rate at each vector width), and of one re-measurement of a selection over a long stored history.
 // Options: --hours <n> for the history (default 18).
+#include "bench/support/MultiplyAddRate.h"
 #include "engine/CpuFeatures.h"
 #include "engine/QuorvanRecalculate.h"
 #include "engine/TruePeakFilter.h"
@@ -44,44 +45,18 @@ typedef float Float4 __attribute__((vector_size(16)));
 typedef float Float8 __attribute__((vector_size(32)));
 typedef float Float16 __attribute__((vector_size(64)));
 
-// Multiply-add instructions per second over twelve independent chains (enough to cover
-// the latency), in the chosen kernel's vector width.
-template <typename V>
-__attribute__((always_inline)) inline double MultiplyAddRateWith()
-{
-  constexpr int kChains = 12;
-  constexpr long kSteps = 20000000;
-  V a[kChains];
-  for (int c = 0; c < kChains; ++c)
-    a[c] = V{} + 0.001f * static_cast<float>(c);
-  const V m = V{} + 0.999f, k = V{} + 0.0001f;
-  const auto start = std::chrono::steady_clock::now();
-  for (long step = 0; step < kSteps; ++step)
-  {
-#pragma GCC unroll 12
-    for (int c = 0; c < kChains; ++c)
-      a[c] = a[c] * m + k;
-  }
-  const double seconds = Seconds(start);
-  float sink = 0.0f;
-  for (int c = 0; c < kChains; ++c)
-    sink += a[c][0];
-  asm volatile("" : : "r"(sink));
-  return static_cast<double>(kSteps) * kChains / seconds;
-}
-
 double MultiplyAddRateBaseline()
 {
-  return MultiplyAddRateWith<Float4>();
+  return MultiplyAddRateOf<Float4, float>();
 }
 #if QV_TRUE_PEAK_X86_KERNELS
 __attribute__((target("avx2,fma"))) double MultiplyAddRateAvx2()
 {
-  return MultiplyAddRateWith<Float8>();
+  return MultiplyAddRateOf<Float8, float>();
 }
 __attribute__((target("avx512f,avx2,fma"))) double MultiplyAddRateAvx512()
 {
-  return MultiplyAddRateWith<Float16>();
+  return MultiplyAddRateOf<Float16, float>();
 }
 #endif
 
