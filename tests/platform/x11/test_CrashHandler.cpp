@@ -105,6 +105,15 @@ int CrashInChild(const std::string& folder, Crash how, bool withPreviousHandler 
   ::waitpid(pid, &status, 0);
   return status;
 }
+
+// The clock the handler names its reports by. std::time reads the coarse clock, which
+// can still show the second before the one the handler read.
+std::time_t RealtimeSeconds()
+{
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
 } // namespace
 
 TEST(CrashReportName, FollowsTheLocalTimeFormat)
@@ -191,7 +200,7 @@ TEST(CrashHandler, ChildThatCrashesWritesOneReportAndStillDies)
     const fs::path maker = config.Path() / "Quorvan";
     fs::create_directories(maker);
     const fs::path folder = maker / "Crash Reports";
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = RealtimeSeconds();
     const int status = CrashInChild(folder.string(), row.how);
     EXPECT_TRUE(EndedByCrash(status, row.signalNumber)) << row.label << ": status " << status;
 
@@ -201,7 +210,7 @@ TEST(CrashHandler, ChildThatCrashesWritesOneReportAndStillDies)
     // The name is one of the seconds the child lived in.
     bool nameMatches = false;
     std::tm local{};
-    for (std::time_t t = before; t <= std::time(nullptr) && !nameMatches; ++t)
+    for (std::time_t t = before; t <= RealtimeSeconds() && !nameMatches; ++t)
     {
       ::localtime_r(&t, &local);
       char expected[64];
