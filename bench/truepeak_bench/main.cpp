@@ -1,8 +1,9 @@
 // Prints the cost of the true-peak filter per hour of one channel at 48 kHz (block path
 // in the engine's run sizes, and the per-sample path), of its paired kernel and its float
 // conversions alone (with the exact largest |x|, and with the largest |float| the block path
-// takes) on a 10 ms run in cache, how much of the processor's multiply-add rate
-// the kernel uses (and that rate at each vector width), and of one re-measurement of a selection over a long stored history.
+// takes) on a 10 ms run in cache, how much of the processor's multiply-add rate the
+// kernel uses (and that rate at each vector width), and of one re-measurement of a
+// selection over a long stored history.
 // Options: --hours <n> for the history (default 18).
 #include "bench/support/MultiplyAddRate.h"
 #include "engine/CpuFeatures.h"
